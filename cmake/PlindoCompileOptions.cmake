@@ -1,0 +1,28 @@
+# Shared warning, definition and sanitizer settings for every target of the project.
+add_library(plindo_options INTERFACE)
+target_compile_options(plindo_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(PLINDO_WERROR)
+    target_compile_options(plindo_options INTERFACE -Werror)
+endif()
+target_compile_definitions(plindo_options INTERFACE
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_USE_QSTRINGBUILDER
+    QT_STRICT_ITERATORS)
+if(PLINDO_SANITIZE)
+    target_compile_options(plindo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined)
+    target_link_options(plindo_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Collects every source below the given folders; folders own their files, so parallel work never
+# fights over one list.
+function(plindo_collect_sources out)
+    set(all)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+        list(APPEND all ${found})
+    endforeach()
+    set(${out} ${all} PARENT_SCOPE)
+endfunction()

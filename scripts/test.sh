@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs, builds (Debug, AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+# Exits non-zero on any failure.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${PLINDO_TEST_BUILD_DIR:-$ROOT/build-test}"
+JOBS="${PLINDO_JOBS:-$(nproc)}"
+
+bash "$ROOT/scripts/install.sh"
+
+WERROR=OFF
+if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DPLINDO_SANITIZE=ON -DPLINDO_WERROR="$WERROR" \
+    -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+# Tests that need a session bus, a keyring or a notification daemon get them from the wrappers in
+# scripts/test-env; everything else runs headless (offscreen) as set in CTest.
+export HOME_FOR_TESTS="$(mktemp -d)"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
+
+# Fuzz smoke runs: only where clang is present.
+if command -v clang++ >/dev/null 2>&1 && [ -d "$ROOT/fuzz" ] && ls "$ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
+    bash "$ROOT/scripts/fuzz-smoke.sh"
+fi

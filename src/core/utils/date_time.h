@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <optional>
+
+// The one date-time value of the project. QDateTime keeps milliseconds only, while records written by
+// other builds may carry microseconds; this keeps the sub-millisecond part beside it so a value read is
+// written back unchanged. A value is either a local wall-clock time or a UTC instant (read with "Z" or an
+// offset), and keeps that form when written.
+class DateTime final {
+public:
+    DateTime() = default; // null
+    explicit DateTime(const QDateTime& dt, int subMilliMicros = 0);
+
+    static DateTime local(QDate date, QTime time = QTime(0, 0));
+    static DateTime localFromMSecs(qint64 msecsSinceEpoch);
+    static DateTime utcFromMSecs(qint64 msecsSinceEpoch);
+
+    // ISO-8601 reader: date only, "T" or a blank, '.' or ',' before up to any number of fraction digits
+    // (six kept), "Z" or ±hh[:mm]. Text it does not accept, or a date/time out of range, gives nullopt.
+    static std::optional<DateTime> parse(QStringView text);
+    // Same, but a null DateTime for unreadable text.
+    static DateTime parseOrNull(QStringView text);
+
+    // yyyy-MM-ddTHH:mm:ss.zzz, then three more digits only when the microseconds are not zero, and "Z"
+    // only for UTC instants.
+    QString toIsoString() const;
+    QString toUtcIsoString() const { return toUtc().toIsoString(); }
+
+    bool isNull() const { return !m_dt.isValid(); }
+    bool isValid() const { return m_dt.isValid(); }
+    bool isUtc() const { return m_dt.timeSpec() == Qt::UTC; }
+
+    const QDateTime& toQDateTime() const { return m_dt; }
+    DateTime toLocal() const;
+    DateTime toUtc() const;
+
+    QDate date() const { return m_dt.date(); }
+    QTime time() const { return m_dt.time(); }
+    int year() const { return m_dt.date().year(); }
+    int month() const { return m_dt.date().month(); }
+    int day() const { return m_dt.date().day(); }
+    int hour() const { return m_dt.time().hour(); }
+    int minute() const { return m_dt.time().minute(); }
+    int second() const { return m_dt.time().second(); }
+    int millisecond() const { return m_dt.time().msec(); }
+    int microsecond() const { return m_subMicros; } // 0..999, below the millisecond
+    int weekday() const { return m_dt.date().dayOfWeek(); } // 1 = Monday .. 7 = Sunday
+
+    qint64 toMSecsSinceEpoch() const { return m_dt.toMSecsSinceEpoch(); }
+    qint64 toMicrosSinceEpoch() const { return m_dt.toMSecsSinceEpoch() * 1000 + m_subMicros; }
+
+    // Elapsed-time arithmetic (a day here is 24 hours).
+    DateTime addMSecs(qint64 ms) const;
+    DateTime addSecs(qint64 s) const { return addMSecs(s * 1000); }
+    DateTime addMinutes(qint64 m) const { return addMSecs(m * 60'000); }
+    DateTime addHours(qint64 h) const { return addMSecs(h * 3'600'000); }
+    // Calendar arithmetic: the same wall-clock time on another date.
+    DateTime addDays(qint64 days) const;
+    DateTime addMonths(int months) const;
+
+    qint64 msecsTo(const DateTime& other) const { return other.toMSecsSinceEpoch() - toMSecsSinceEpoch(); }
+    qint64 secsTo(const DateTime& other) const { return msecsTo(other) / 1000; }
+    qint64 microsTo(const DateTime& other) const { return other.toMicrosSinceEpoch() - toMicrosSinceEpoch(); }
+
+    // Local midnight of this value's calendar date (its own date for local values).
+    DateTime startOfDay() const;
+    // The same calendar date with the time cut to whole minutes.
+    DateTime truncatedToMinute() const;
+
+    // Instants compare by the moment they stand for, whatever their form; null sorts first.
+    friend bool operator==(const DateTime& a, const DateTime& b);
+    friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b);
+
+private:
+    QDateTime m_dt;
+    int m_subMicros = 0;
+};
+
+using OptDateTime = std::optional<DateTime>;
+
+// Helpers for record JSON: nullable date-times written as text or null.
+QString isoOrEmpty(const OptDateTime& value);

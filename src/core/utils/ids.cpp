@@ -1,0 +1,8 @@
+#include "ids.h"
+
+#include <QUuid>
+
+QString newUuidV4()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}

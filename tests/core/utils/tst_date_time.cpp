@@ -1,0 +1,82 @@
+#include "fake_clock.h"
+#include "test_registry.h"
+#include "utils/date_time.h"
+
+#include <QTest>
+
+class TstDateTime : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("local millis") << "2025-03-01T09:30:00.000" << "2025-03-01T09:30:00.000";
+        QTest::addRow("local micros") << "2025-03-01T09:30:12.345678" << "2025-03-01T09:30:12.345678";
+        QTest::addRow("micros zero dropped") << "2025-03-01T09:30:12.345000" << "2025-03-01T09:30:12.345";
+        QTest::addRow("utc stays utc") << "2025-03-01T09:30:00Z" << "2025-03-01T09:30:00.000Z";
+        QTest::addRow("offset becomes utc") << "2025-03-01T09:30:00+08:00" << "2025-03-01T01:30:00.000Z";
+        QTest::addRow("negative offset") << "2025-03-01T20:00:00.5-05:30" << "2025-03-02T01:30:00.500Z";
+        QTest::addRow("date only") << "2025-03-01" << "2025-03-01T00:00:00.000";
+        QTest::addRow("blank and comma") << "2025-03-01 09:30:00,25" << "2025-03-01T09:30:00.250";
+        QTest::addRow("long fraction kept to micros") << "2025-03-01T09:30:00.1234567" << "2025-03-01T09:30:00.123456";
+        QTest::addRow("utc micros") << "2025-03-01T09:30:00.000001Z" << "2025-03-01T09:30:00.000001Z";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, written);
+        const auto dt = DateTime::parse(input);
+        QVERIFY(dt.has_value());
+        QCOMPARE(dt->toIsoString(), written);
+        QCOMPARE(DateTime::parse(dt->toIsoString())->toIsoString(), written);
+    }
+
+    void rejects_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addRow("empty") << "";
+        QTest::addRow("words") << "tomorrow";
+        QTest::addRow("bad month") << "2025-13-01";
+        QTest::addRow("bad day") << "2025-02-30";
+        QTest::addRow("bad hour") << "2025-02-01T25:00";
+        QTest::addRow("trailing junk") << "2025-02-01T10:00:00x";
+    }
+    void rejects()
+    {
+        QFETCH(QString, input);
+        QVERIFY(!DateTime::parse(input).has_value());
+        QVERIFY(DateTime::parseOrNull(input).isNull());
+    }
+
+    void ordersByInstantAcrossForms()
+    {
+        const auto local = *DateTime::parse(u"2025-03-01T09:30:00");   // +08:00 here
+        const auto utc = *DateTime::parse(u"2025-03-01T01:30:00Z");
+        QCOMPARE(local, utc);
+        QVERIFY(*DateTime::parse(u"2025-03-01T01:30:00.000001Z") > local);
+        QVERIFY(DateTime() < local);
+    }
+
+    void calendarDaysKeepWallTime()
+    {
+        const DateTime d = DateTime::local(QDate(2024, 2, 28), QTime(23, 30));
+        QCOMPARE(d.addDays(1).toIsoString(), QStringLiteral("2024-02-29T23:30:00.000"));
+        QCOMPARE(d.addDays(2).toIsoString(), QStringLiteral("2024-03-01T23:30:00.000"));
+    }
+
+    void fakeClockIsInstalledForItsLifetime()
+    {
+        const DateTime moment = FakeClock::at(2025, 3, 7, 9, 30);
+        {
+            FakeClock clock(moment);
+            QCOMPARE(clockNow(), moment);
+            clock.advanceMinutes(90);
+            QCOMPARE(clockNow().toIsoString(), QStringLiteral("2025-03-07T11:00:00.000"));
+        }
+        QVERIFY(clockNow() != moment);
+    }
+};
+
+PLINDO_TEST(TstDateTime)
+#include "tst_date_time.moc"
