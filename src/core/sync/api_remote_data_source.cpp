@@ -21,11 +21,11 @@ namespace {
 const QString kNetworkFailed = QStringLiteral("网络连接失败");
 const QString kSessionExpired = QStringLiteral("登录已失效，请重新登录");
 
-// Errors of the connection itself (transport, proxy, malformed HTTP), as opposed to an HTTP status.
+// Errors of the connection itself (transport, proxy), as opposed to those Qt derives from an HTTP status.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+    return code >= 1 && code < 200;
 }
 
 std::chrono::milliseconds backoff(int attempt)
