@@ -4,6 +4,7 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/wait_outcome.h"
 #include "services/sqlite_prefs_store.h"
+#include "services/storage_error.h"
 #include "services/storage_service.h"
 
 #include <QJsonDocument>
