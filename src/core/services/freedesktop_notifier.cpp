@@ -112,8 +112,15 @@ void FreedesktopNotifier::onActionInvoked(uint serverId, const QString& actionKe
 {
     // The signal reaches every client of the server: only our own notifications count.
     const auto it = m_idByServerId.constFind(serverId);
-    if (it != m_idByServerId.constEnd())
-        emit activated(*it, actionKey);
+    if (it == m_idByServerId.constEnd())
+        return;
+    const int id = *it;
+    emit activated(id, actionKey);
+    // A pressed notification is done with, whether or not the server removes it by itself.
+    if (m_serverIdById.value(id) == serverId) {
+        close(id);
+        emit closed(id);
+    }
 }
 
 void FreedesktopNotifier::onNotificationClosed(uint serverId, uint)
