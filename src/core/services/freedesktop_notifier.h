@@ -1,0 +1,38 @@
+#pragma once
+
+#include "notification_presenter.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+// Shows notifications through the desktop's notification server (org.freedesktop.Notifications on the
+// session bus), one button per action, and maps the server's ids back to ours.
+class FreedesktopNotifier final : public NotificationPresenter {
+    Q_OBJECT
+public:
+    explicit FreedesktopNotifier(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(FreedesktopNotifier)
+
+    PlatformError initialize(const QString& appName) override;
+    void show(const PendingNotification& notification) override;
+    void close(int id) override;
+    void closeAll() override;
+
+private slots:
+    void onActionInvoked(uint serverId, const QString& actionKey);
+    void onNotificationClosed(uint serverId, uint reason);
+
+private:
+    void closeOnServer(uint serverId);
+
+    QDBusConnection m_bus;
+    QString m_appName;
+    bool m_initialized = false;
+    // Until the server says otherwise, assume it reads the body as markup (most do).
+    bool m_bodyMarkup = true;
+    QHash<uint, int> m_idByServerId;
+    QHash<int, uint> m_serverIdById;
+    // The newest show or close per id: a reply that arrives for an older request is stale.
+    QHash<int, quint64> m_latestRequest;
+    quint64 m_requestCounter = 0;
+};

@@ -1,0 +1,115 @@
+#include "linux_notification_facility.h"
+
+#include "freedesktop_notifier.h"
+#include "utils/clock.h"
+
+#include <QDebug>
+
+LinuxNotificationFacility::LinuxNotificationFacility(PlatformPrefs& prefs,
+                                                     std::unique_ptr<NotificationPresenter> presenter, QObject* parent)
+    : NotificationFacility(parent), m_store(prefs),
+      m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>())
+{
+    // A rebuild schedules hundreds of reminders in one go: write the list once afterwards.
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(0);
+    connect(&m_saveTimer, &QTimer::timeout, this, &LinuxNotificationFacility::flush);
+    connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
+        if (m_initialized)
+            m_saveTimer.start();
+    });
+    connect(&m_scheduler, &NotificationScheduler::due, this, &LinuxNotificationFacility::onDue);
+    connect(m_presenter.get(), &NotificationPresenter::activated, this, &LinuxNotificationFacility::onActivated);
+    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) { m_shown.remove(id); });
+    connect(m_presenter.get(), &NotificationPresenter::failed, this, &NotificationFacility::deliveryFailed);
+}
+
+LinuxNotificationFacility::~LinuxNotificationFacility()
+{
+    if (m_saveTimer.isActive())
+        flush();
+}
+
+PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
+{
+    if (m_initialized)
+        return std::nullopt;
+    if (const PlatformError error = m_presenter->initialize(settings.appName))
+        return error;
+    m_initialized = true;
+
+    const DateTime oldest = clockNow().addSecs(-kLateOnStartSecs);
+    bool dropped = false;
+    for (const PendingNotification& notification : m_store.load()) {
+        if (notification.at < oldest)
+            dropped = true;
+        else
+            m_scheduler.add(notification);
+    }
+    if (dropped)
+        m_saveTimer.start();
+    return std::nullopt;
+}
+
+PlatformError LinuxNotificationFacility::schedule(const PendingNotification& notification)
+{
+    if (!m_initialized)
+        return QStringLiteral("通知设施尚未初始化");
+    if (notification.buttons.size() > kMaxButtons)
+        return QStringLiteral("一条通知最多 %1 个按钮").arg(kMaxButtons);
+    if (notification.at.isNull())
+        return QStringLiteral("通知时间无效");
+    m_scheduler.add(notification);
+    return std::nullopt;
+}
+
+PlatformError LinuxNotificationFacility::cancel(int id)
+{
+    if (!m_initialized)
+        return QStringLiteral("通知设施尚未初始化");
+    m_scheduler.remove(id);
+    if (m_shown.remove(id))
+        m_presenter->close(id);
+    return std::nullopt;
+}
+
+PlatformError LinuxNotificationFacility::cancelAll()
+{
+    if (!m_initialized)
+        return QStringLiteral("通知设施尚未初始化");
+    m_scheduler.clear();
+    m_shown.clear();
+    m_presenter->closeAll();
+    return std::nullopt;
+}
+
+void LinuxNotificationFacility::flush()
+{
+    m_saveTimer.stop();
+    if (!m_store.save(m_scheduler.pending()))
+        qWarning().noquote() << QStringLiteral("保存待发提醒失败：偏好存储写入未成功");
+}
+
+void LinuxNotificationFacility::onDue(const PendingNotification& notification)
+{
+    m_shown.insert(notification.id, notification);
+    m_presenter->show(notification);
+}
+
+void LinuxNotificationFacility::onActivated(int id, const QString& actionKey)
+{
+    const auto it = m_shown.constFind(id);
+    if (it == m_shown.constEnd())
+        return;
+    // Reported as the clicked element's argument, in both places, as the facility's contract says.
+    if (actionKey == QLatin1String(NotificationPresenter::kDefaultAction)) {
+        emit responded({it->launchArgument, std::nullopt, it->launchArgument});
+        return;
+    }
+    for (const ToastButton& button : it->buttons) {
+        if (button.argument == actionKey) {
+            emit responded({actionKey, std::nullopt, actionKey});
+            return;
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "notification_types.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+// Keeps scheduled notifications in the process and hands each one out when it falls due. Timers run on
+// a monotonic clock that stands still while the machine sleeps, while due times are wall-clock instants:
+// the scheduler therefore never waits longer than kMaxWaitMs before reading the wall clock again, which
+// catches up after a sleep or a clock change by itself.
+class NotificationScheduler final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxWaitMs = 30'000;
+
+    explicit NotificationScheduler(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(NotificationScheduler)
+
+    // Replaces a notification with the same id. One already due is handed out on the next turn of the
+    // event loop, never from inside this call.
+    void add(const PendingNotification& notification);
+    bool remove(int id);
+    void clear();
+    bool contains(int id) const { return m_pending.contains(id); }
+    // In due order (time, then id).
+    QList<PendingNotification> pending() const;
+
+    // Hands out everything due by now, then arms the next check.
+    void checkDue();
+    // The wait of the armed check in milliseconds; -1 when nothing is pending.
+    int armedIntervalMs() const;
+
+signals:
+    void due(const PendingNotification& notification);
+    // The set of pending notifications changed.
+    void changed();
+
+private:
+    void rearm();
+
+    QHash<int, PendingNotification> m_pending;
+    QTimer m_timer;
+};

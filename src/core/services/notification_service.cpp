@@ -1,0 +1,149 @@
+#include "notification_service.h"
+
+#include "linux_notification_facility.h"
+#include "platform_notification_service.h"
+#include "platform_prefs.h"
+
+namespace {
+NotificationService* g_installed = nullptr;
+}
+
+NotificationService::NotificationService(QObject* parent) : QObject(parent) {}
+
+NotificationService* NotificationService::instance()
+{
+    if (g_installed)
+        return g_installed;
+    static auto* const service =
+        new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(PlatformPrefs::current()));
+    return service;
+}
+
+void NotificationService::setInstance(NotificationService* service)
+{
+    g_installed = service;
+}
+
+int NotificationService::idFor(QStringView key)
+{
+    quint32 h = 0x811C9DC5u;
+    for (const QChar unit : key) {
+        h = (h ^ unit.unicode()) * 0x01000193u;
+        h &= 0x7FFFFFFFu;
+    }
+    // The start value itself has the top bit set: an empty key must still give an id below 2^31.
+    return static_cast<int>(h & 0x7FFFFFFFu);
+}
+
+int NotificationService::occurrenceId(int id, int index)
+{
+    return idFor(QString(QString::number(id) + u'#' + QString::number(index)));
+}
+
+QList<DateTime> NotificationService::upcomingOccurrences(const DateTime& first, RepeatKind kind)
+{
+    QList<DateTime> result;
+    if (first.isNull())
+        return result;
+    const DateTime start = first.isUtc() ? first.toLocal() : first;
+    const QDate firstDate = start.date();
+    const QTime wallTime(start.hour(), start.minute());
+
+    int target = 1;
+    switch (kind) {
+    case RepeatKind::Daily:
+        target = 7;
+        break;
+    case RepeatKind::Weekly:
+        target = 4;
+        break;
+    case RepeatKind::Monthly:
+        target = 3;
+        break;
+    case RepeatKind::Once:
+        break;
+    }
+
+    for (int i = 0; result.size() < target && i < target + 12; ++i) {
+        QDate date;
+        switch (kind) {
+        case RepeatKind::Daily:
+            date = firstDate.addDays(i);
+            break;
+        case RepeatKind::Weekly:
+            date = firstDate.addDays(7 * i);
+            break;
+        case RepeatKind::Monthly:
+            // The day is carried over as the calendar does (the 31st of a 30-day month is the 1st of
+            // the next), then months without that day are left out.
+            date = QDate(firstDate.year(), firstDate.month(), 1).addMonths(i).addDays(firstDate.day() - 1);
+            if (date.day() != firstDate.day())
+                continue;
+            break;
+        case RepeatKind::Once:
+            date = firstDate;
+            break;
+        }
+        result.append(DateTime::local(date, wallTime));
+    }
+    return result;
+}
+
+NotificationResponse NotificationService::normalizeResponse(const std::optional<QString>& payload,
+                                                            const std::optional<QString>& actionId,
+                                                            std::optional<int> notificationId, bool platformFlag)
+{
+    if (!platformFlag)
+        return {actionId, notificationId, payload};
+
+    const std::optional<QString>& text = actionId ? actionId : payload;
+    if (text && text->startsWith(u"act:")) {
+        const QStringList parts = text->mid(4).split(u'|');
+        if (parts.size() >= 3) {
+            bool ok = false;
+            const int id = parts.at(1).toInt(&ok, 10);
+            return {parts.at(0), ok ? std::optional<int>(id) : std::nullopt, parts.mid(2).join(u'|')};
+        }
+    }
+    const bool actionIsPayload = actionId && payload && *actionId == *payload;
+    return {actionIsPayload ? std::nullopt : actionId, notificationId, payload};
+}
+
+QList<NotificationAction> NotificationService::itemActions()
+{
+    return {{QStringLiteral("done"), QStringLiteral("完成")}, {QStringLiteral("tomorrow"), QStringLiteral("改到明天")}};
+}
+
+bool NotificationService::scheduleFocusFinish(const QString& title, const QString& body, const DateTime& time)
+{
+    return schedule(kFocusFinishId, title, body, time, QStringLiteral("focus"));
+}
+
+void NotificationService::cancelFocusFinish()
+{
+    cancel(kFocusFinishId);
+}
+
+bool NotificationService::showFocusLive(const QString&, const QString&, const OptDateTime&, const OptDateTime&)
+{
+    return false;
+}
+
+void NotificationService::cancelFocusLive()
+{
+    cancel(kFocusLiveId);
+}
+
+void NotificationService::setLastError(const std::optional<QString>& error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}
+
+void NotificationService::deliverTap(const NotificationResponse& response)
+{
+    if (onNotificationTap)
+        onNotificationTap(response.payload, response.actionId, response.notificationId);
+}
