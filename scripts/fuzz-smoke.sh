@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$BUILD" -j "${PLINDO_JOBS:-$(nproc)}"
 
 for fuzzer in "$BUILD"/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name="$(basename "$fuzzer")"
     corpus="$ROOT/fuzz/corpus/${name#fuzz_}"
     work="$(mktemp -d)"

@@ -16,11 +16,79 @@ QDateTime makeLocal(QDate date, QTime time)
     return dt;
 }
 
+// Fixed-width decimal digits at s[pos], or -1 when one of them is not a digit.
+int digitsAt(QStringView s, qsizetype pos, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+struct WrittenForm {
+    QDate date;
+    QTime time;
+    int micros = 0;
+    bool utc = false;
+};
+
+// The form this program writes (yyyy-MM-dd, or with THH:mm:ss, a fraction and "Z"), read without the regular
+// expression: stored lists hold thousands of such values. Nullopt means the text has another form.
+std::optional<WrittenForm> parseWrittenForm(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    const int year = digitsAt(s, 0, 4);
+    const int month = digitsAt(s, 5, 2);
+    const int day = digitsAt(s, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return std::nullopt;
+    WrittenForm form;
+    form.date = QDate(year, month, day);
+    if (s.size() == 10) {
+        form.time = QTime(0, 0);
+        return form;
+    }
+    if (s.size() < 19 || (s[10] != u'T' && s[10] != u' ') || s[13] != u':' || s[16] != u':')
+        return std::nullopt;
+    const int hour = digitsAt(s, 11, 2);
+    const int minute = digitsAt(s, 14, 2);
+    const int second = digitsAt(s, 17, 2);
+    if (hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    qsizetype pos = 19;
+    if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+        ++pos;
+        int count = 0;
+        while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+            if (count < 6)
+                form.micros = form.micros * 10 + (s[pos].unicode() - u'0');
+            ++count;
+            ++pos;
+        }
+        if (count == 0)
+            return std::nullopt;
+        for (int i = count; i < 6; ++i)
+            form.micros *= 10;
+    }
+    if (pos < s.size() && (s[pos] == u'Z' || s[pos] == u'z')) {
+        form.utc = true;
+        ++pos;
+    }
+    if (pos != s.size())
+        return std::nullopt;
+    form.time = QTime(hour, minute, second, form.micros / 1000);
+    return form;
+}
+
 } // namespace
 
 DateTime::DateTime(const QDateTime& dt, int subMilliMicros)
-    : m_dt(dt)
-    , m_subMicros(dt.isValid() ? qBound(0, subMilliMicros, 999) : 0)
+    : m_dt(dt), m_subMicros(dt.isValid() ? qBound(0, subMilliMicros, 999) : 0)
 {
 }
 
@@ -41,11 +109,18 @@ DateTime DateTime::utcFromMSecs(qint64 msecsSinceEpoch)
 
 std::optional<DateTime> DateTime::parse(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time with optional fraction
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));            // zone
-    const QString s = text.trimmed().toString();
+    static const QRegularExpression re(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)" // time with optional fraction
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
+    const QStringView trimmed = text.trimmed();
+    if (const auto form = parseWrittenForm(trimmed)) {
+        if (!form->date.isValid() || !form->time.isValid())
+            return std::nullopt;
+        const QDateTime dt = form->utc ? QDateTime(form->date, form->time, Qt::UTC) : makeLocal(form->date, form->time);
+        return DateTime(dt, form->micros % 1000);
+    }
+    const QString s = trimmed.toString();
     const auto m = re.match(s);
     if (!m.hasMatch())
         return std::nullopt;
@@ -95,19 +170,46 @@ QString DateTime::toIsoString() const
         return {};
     const QDate d = m_dt.date();
     const QTime t = m_dt.time();
-    QString out = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-                      .arg(d.year(), 4, 10, QLatin1Char('0'))
-                      .arg(d.month(), 2, 10, QLatin1Char('0'))
-                      .arg(d.day(), 2, 10, QLatin1Char('0'))
-                      .arg(t.hour(), 2, 10, QLatin1Char('0'))
-                      .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                      .arg(t.second(), 2, 10, QLatin1Char('0'))
-                      .arg(t.msec(), 3, 10, QLatin1Char('0'));
+    if (d.year() < 0 || d.year() > 9999) {
+        return QStringLiteral("%1-%2-%3T%4:%5:%6.%7%8%9")
+            .arg(d.year(), 4, 10, QLatin1Char('0'))
+            .arg(d.month(), 2, 10, QLatin1Char('0'))
+            .arg(d.day(), 2, 10, QLatin1Char('0'))
+            .arg(t.hour(), 2, 10, QLatin1Char('0'))
+            .arg(t.minute(), 2, 10, QLatin1Char('0'))
+            .arg(t.second(), 2, 10, QLatin1Char('0'))
+            .arg(t.msec(), 3, 10, QLatin1Char('0'))
+            .arg(m_subMicros != 0 ? QStringLiteral("%1").arg(m_subMicros, 3, 10, QLatin1Char('0')) : QString())
+            .arg(isUtc() ? QStringLiteral("Z") : QString());
+    }
+    // Written by hand: stored lists write thousands of these and arg() chains dominate a save.
+    char16_t buf[28];
+    qsizetype n = 0;
+    const auto put = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            buf[n + i] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+        n += width;
+    };
+    put(d.year(), 4);
+    buf[n++] = u'-';
+    put(d.month(), 2);
+    buf[n++] = u'-';
+    put(d.day(), 2);
+    buf[n++] = u'T';
+    put(t.hour(), 2);
+    buf[n++] = u':';
+    put(t.minute(), 2);
+    buf[n++] = u':';
+    put(t.second(), 2);
+    buf[n++] = u'.';
+    put(t.msec(), 3);
     if (m_subMicros != 0)
-        out += QStringLiteral("%1").arg(m_subMicros, 3, 10, QLatin1Char('0'));
+        put(m_subMicros, 3);
     if (isUtc())
-        out += QLatin1Char('Z');
-    return out;
+        buf[n++] = u'Z';
+    return QString(reinterpret_cast<const QChar*>(buf), n);
 }
 
 DateTime DateTime::toLocal() const

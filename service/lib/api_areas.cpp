@@ -1,0 +1,8 @@
+#include "api_areas.h"
+
+void registerApiAreas(ApiRouter& router, ServiceContext& context)
+{
+    registerAuthApi(router, context);
+    registerSyncApi(router, context);
+    registerMeApi(router, context);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class ApiRouter;
+class ServiceContext;
+
+// Each API area registers its routes from its own file; registerApiAreas lists the areas.
+void registerAuthApi(ApiRouter& router, ServiceContext& context);
+void registerSyncApi(ApiRouter& router, ServiceContext& context);
+void registerMeApi(ApiRouter& router, ServiceContext& context);
+
+void registerApiAreas(ApiRouter& router, ServiceContext& context);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class AuthStore;
+
+// How costly password hashing is: the program always uses Standard; in-process tests may pick Fast so
+// that registering a user takes microseconds instead of a noticeable fraction of a second.
+enum class PasswordHashCost { Standard, Fast };
+
+struct ServiceSettings {
+    int pullPageSize = 1000;
+    std::chrono::seconds accessTokenLifetime = std::chrono::hours(2);
+    std::chrono::seconds refreshTokenLifetime = std::chrono::hours(24 * 30);
+    PasswordHashCost passwordHashCost = PasswordHashCost::Standard;
+};
+
+// What every API area shares: the database connection, the clock, the settings and the account store
+// (the router checks bearer tokens through it).
+class ServiceContext final {
+public:
+    ServiceContext(QString connectionName, ServiceSettings settings);
+    ~ServiceContext();
+    ServiceContext(const ServiceContext&) = delete;
+    ServiceContext& operator=(const ServiceContext&) = delete;
+
+    // Creates the account store once the database is open (it sets up its tables).
+    void openStores();
+
+    QSqlDatabase database() const;
+    ServiceSettings& settings() { return m_settings; }
+    const ServiceSettings& settings() const { return m_settings; }
+    AuthStore& auth() { return *m_auth; }
+
+    QDateTime nowUtc() const;
+    qint64 nowMicros() const;
+    // The "serverTime" every reply carries: UTC, ISO-8601 with milliseconds and "Z".
+    QString serverTime() const;
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+private:
+    QString m_connectionName;
+    ServiceSettings m_settings;
+    std::function<QDateTime()> m_clock;
+    std::unique_ptr<AuthStore> m_auth;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "enum_names.h"
+
+enum class Quadrant { importantUrgent, importantNotUrgent, notImportantUrgent, notImportantNotUrgent, unsorted };
+
+enum class ItemStatus { todo, doing, done };
+
+enum class RecurrenceType { daily, weekly, monthly };
+
+template <> struct EnumNames<Quadrant> {
+    static constexpr std::array names{u"importantUrgent", u"importantNotUrgent", u"notImportantUrgent",
+                                      u"notImportantNotUrgent", u"unsorted"};
+};
+
+template <> struct EnumNames<ItemStatus> {
+    static constexpr std::array names{u"todo", u"doing", u"done"};
+};
+
+template <> struct EnumNames<RecurrenceType> {
+    static constexpr std::array names{u"daily", u"weekly", u"monthly"};
+};

@@ -1,0 +1,131 @@
+#include "item.h"
+
+#include "json_extra.h"
+#include "json_fields.h"
+#include "utils/clock.h"
+
+namespace {
+
+std::optional<QString> readAnchor(const QJsonValue& v)
+{
+    if (v == QJsonValue(Item::anchorSchedule))
+        return Item::anchorSchedule;
+    if (v == QJsonValue(Item::anchorDeadline))
+        return Item::anchorDeadline;
+    return std::nullopt;
+}
+
+} // namespace
+
+Item::Item(QString id, QString title, DateTime createdAt, DateTime updatedAt)
+    : id(std::move(id)), title(std::move(title)), createdAt(std::move(createdAt)), updatedAt(std::move(updatedAt))
+{
+}
+
+std::optional<Item> Item::fromJson(const QJsonObject& json, QString* error)
+{
+    JsonFieldReader r(json);
+    const QString id = r.requiredText(u"id");
+    const QString title = r.text(u"title");
+    const auto createdAt = r.dateTime(u"createdAt");
+    const auto updatedAt = r.dateTime(u"updatedAt");
+    Item item(id, title, createdAt.value_or(clockNow()), updatedAt.value_or(clockNow()));
+    item.note = r.optText(u"note");
+    item.deadline = r.dateTime(u"deadline");
+    item.quadrant = r.enumValue(u"quadrant", Quadrant::unsorted);
+    item.parentId = r.optText(u"parentId");
+    item.status = r.enumValue(u"status", ItemStatus::todo);
+    item.remindAt = r.dateTime(u"remindAt");
+    item.remindAnchor = readAnchor(json.value(u"remindAnchor"));
+    item.remindLeadMinutes = r.integer(u"remindLeadMinutes", 0);
+    item.completedAt = r.dateTime(u"completedAt");
+    item.scheduledAt = r.dateTime(u"scheduledAt");
+    item.order = r.integer(u"order", 0);
+    item.tags = r.textFormList(u"tags").value_or(QStringList());
+    // A malformed link is dropped; being a known key, it is not carried in extra either.
+    item.planLink = PlanLink::fromJson(json.value(u"wishPlan"));
+    item.deletedAt = r.dateTime(u"deletedAt");
+    item.dirty = r.boolean(u"dirty", false);
+    item.extra = extractExtraFields(json, knownKeys);
+    if (!r.finish(error))
+        return std::nullopt;
+    return item;
+}
+
+QJsonObject Item::toJson() const
+{
+    QJsonObject out = extra;
+    out.insert(QStringLiteral("id"), id);
+    out.insert(QStringLiteral("title"), title);
+    out.insert(QStringLiteral("note"), jsonText(note));
+    out.insert(QStringLiteral("deadline"), jsonDateTime(deadline));
+    out.insert(QStringLiteral("quadrant"), enumName(quadrant));
+    out.insert(QStringLiteral("parentId"), jsonText(parentId));
+    out.insert(QStringLiteral("status"), enumName(status));
+    out.insert(QStringLiteral("remindAt"), jsonDateTime(remindAt));
+    out.insert(QStringLiteral("remindAnchor"), jsonText(remindAnchor));
+    out.insert(QStringLiteral("remindLeadMinutes"), remindLeadMinutes);
+    out.insert(QStringLiteral("completedAt"), jsonDateTime(completedAt));
+    out.insert(QStringLiteral("scheduledAt"), jsonDateTime(scheduledAt));
+    out.insert(QStringLiteral("order"), order);
+    out.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
+    if (planLink)
+        out.insert(QStringLiteral("wishPlan"), planLink->toJson());
+    else
+        out.remove(QStringLiteral("wishPlan"));
+    out.insert(QStringLiteral("deletedAt"), jsonDateTime(deletedAt));
+    out.insert(QStringLiteral("dirty"), dirty);
+    out.insert(QStringLiteral("createdAt"), createdAt.toIsoString());
+    out.insert(QStringLiteral("updatedAt"), updatedAt.toIsoString());
+    return out;
+}
+
+Item Item::copyWith(const ItemChanges& c) const
+{
+    Item copy = *this;
+    if (c.title)
+        copy.title = *c.title;
+    if (c.quadrant)
+        copy.quadrant = *c.quadrant;
+    if (c.remindLeadMinutes)
+        copy.remindLeadMinutes = *c.remindLeadMinutes;
+    if (c.planLink)
+        copy.planLink = c.planLink;
+    if (c.dirty)
+        copy.dirty = *c.dirty;
+    if (c.updatedAt)
+        copy.updatedAt = *c.updatedAt;
+    if (c.tags)
+        copy.tags = *c.tags;
+    copy.note = c.clearNote ? std::nullopt : (c.note ? c.note : note);
+    copy.deadline = c.clearDeadline ? std::nullopt : (c.deadline ? c.deadline : deadline);
+    copy.remindAt = c.clearRemind ? std::nullopt : (c.remindAt ? c.remindAt : remindAt);
+    copy.remindAnchor = c.clearRemindAnchor ? std::nullopt : (c.remindAnchor ? c.remindAnchor : remindAnchor);
+    copy.scheduledAt = c.clearScheduled ? std::nullopt : (c.scheduledAt ? c.scheduledAt : scheduledAt);
+    return copy;
+}
+
+OptDateTime Item::effectiveRemindAt() const
+{
+    const int lead = qMax(0, remindLeadMinutes);
+    if (remindAnchor == anchorSchedule)
+        return scheduledAt ? OptDateTime(scheduledAt->addMinutes(-lead)) : std::nullopt;
+    if (remindAnchor == anchorDeadline)
+        return deadline ? OptDateTime(deadline->addMinutes(-lead)) : std::nullopt;
+    return remindAt;
+}
+
+QString Item::remindSummary() const
+{
+    const int n = remindLeadMinutes;
+    if (remindAnchor == anchorSchedule)
+        return n > 0 ? u"排期前 " + QString::number(n) + u" 分钟" : QStringLiteral("排期时");
+    if (remindAnchor == anchorDeadline) {
+        if (n <= 0)
+            return QStringLiteral("截止时");
+        if (n % 60 == 0)
+            return u"截止前 " + QString::number(n / 60) + u" 小时";
+        return u"截止前 " + QString::number(n) + u" 分钟";
+    }
+    return {};
+}

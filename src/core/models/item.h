@@ -1,0 +1,81 @@
+#pragma once
+
+#include "enums.h"
+#include "plan_link.h"
+#include "utils/date_time.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <array>
+#include <optional>
+
+// What Item::copyWith changes: a value given replaces the field, a set clear flag makes the field none
+// whatever value is also given.
+struct ItemChanges {
+    std::optional<QString> title;
+    std::optional<QString> note;
+    OptDateTime deadline;
+    std::optional<Quadrant> quadrant;
+    OptDateTime remindAt;
+    std::optional<QString> remindAnchor;
+    std::optional<int> remindLeadMinutes;
+    OptDateTime scheduledAt;
+    std::optional<QStringList> tags;
+    std::optional<PlanLink> planLink;
+    std::optional<bool> dirty;
+    OptDateTime updatedAt;
+    bool clearNote = false;
+    bool clearDeadline = false;
+    bool clearRemind = false;       // remindAt only
+    bool clearRemindAnchor = false; // the anchor only; the lead minutes stay
+    bool clearScheduled = false;
+};
+
+// One to-do item, a syncable record. The central state owns items and either replaces one with a
+// changed copy or assigns its fields in place; id, createdAt and extra never change after construction.
+class Item final {
+public:
+    static constexpr std::array<QStringView, 19> knownKeys{
+        u"id",          u"title",       u"note",      u"deadline",     u"quadrant",
+        u"parentId",    u"status",      u"remindAt",  u"remindAnchor", u"remindLeadMinutes",
+        u"completedAt", u"scheduledAt", u"order",     u"tags",         u"wishPlan",
+        u"deletedAt",   u"dirty",       u"createdAt", u"updatedAt"};
+    static inline const QString anchorSchedule = QStringLiteral("schedule");
+    static inline const QString anchorDeadline = QStringLiteral("deadline");
+
+    Item(QString id, QString title, DateTime createdAt, DateTime updatedAt);
+
+    // Fails (none, with the reason in error) on a value of the wrong JSON type or a non-text id.
+    static std::optional<Item> fromJson(const QJsonObject& json, QString* error = nullptr);
+    QJsonObject toJson() const;
+
+    Item copyWith(const ItemChanges& changes = {}) const;
+
+    // The moment the reminder fires: relative to the schedule or the deadline when anchored, else remindAt.
+    OptDateTime effectiveRemindAt() const;
+    // Text describing a relative reminder; empty when there is none.
+    QString remindSummary() const;
+
+    QString id;
+    QString title;
+    std::optional<QString> note;
+    OptDateTime deadline;
+    Quadrant quadrant = Quadrant::unsorted;
+    std::optional<QString> parentId;
+    ItemStatus status = ItemStatus::todo;
+    OptDateTime remindAt;
+    std::optional<QString> remindAnchor; // "schedule", "deadline" or none
+    int remindLeadMinutes = 0;
+    OptDateTime completedAt;
+    OptDateTime scheduledAt;
+    int order = 0;
+    QStringList tags;
+    std::optional<PlanLink> planLink;
+    OptDateTime deletedAt;
+    bool dirty = false;
+    QJsonObject extra;
+    DateTime createdAt;
+    DateTime updatedAt;
+};

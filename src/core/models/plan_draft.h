@@ -1,0 +1,53 @@
+#pragma once
+
+#include "enums.h"
+#include "wish_plan_parts.h"
+
+#include <QStringList>
+#include <QTime>
+
+// One task of a plan proposal and how it should be carried out: a routine with its recurrence and time,
+// or an item with an optional date.
+struct PlanDraftTask {
+    QString key;
+    PlanTaskKind kind = PlanTaskKind::item;
+    int phase = 0;
+    QString title;
+    int minutes = 0; // per occurrence
+    RecurrenceType recurrence = RecurrenceType::weekly;
+    QList<int> weekdays; // 1..7, duplicates kept
+    int monthDay = 1;    // 1..31
+    QTime time{20, 0};
+    std::optional<QDate> date;
+    bool milestone = false;
+
+    static std::optional<PlanDraftTask> fromJson(const QJsonObject& json, QString* error = nullptr);
+    QJsonObject toJson() const;
+};
+
+// A plan proposal from the service: valid only with at least one readable phase and one readable task.
+struct PlanDraft {
+    QString summary;
+    QList<PlanPhase> phases;
+    QList<PlanDraftTask> tasks;
+
+    static std::optional<PlanDraft> fromJson(const QJsonObject& json, QString* error = nullptr);
+    QJsonObject toJson() const;
+};
+
+// A generated draft the user has not adopted yet, kept on the device per wish.
+struct PendingPlan {
+    QString wishId;
+    PlanDraft draft;
+    QDate startDate;
+    QDate targetDate;
+    int weeklyBudgetMinutes = 120;
+    QStringList preferredSlots;
+    QList<PlanAnswer> answers;
+    DateTime savedAt;
+    int shiftedDays = 0; // not stored
+
+    // Nothing when the value is not an object or a required field is missing or unreadable.
+    static std::optional<PendingPlan> fromJson(const QJsonValue& value, QString* error = nullptr);
+    QJsonObject toJson() const;
+};

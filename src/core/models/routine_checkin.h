@@ -1,0 +1,32 @@
+#pragma once
+
+#include "utils/date_time.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// The sync state of one routine check-in, for done and taken-back check-ins alike. A routine check-in is
+// named by its key: the logical day as yyyy-MM-dd, "|" and the routine id.
+class CheckinSync final {
+public:
+    CheckinSync(DateTime updatedAt, bool deleted, bool dirty);
+
+    // None unless the value is an object with a readable "u"; never fails otherwise.
+    static std::optional<CheckinSync> fromJson(const QJsonValue& value);
+    QJsonObject toJson() const;
+
+    static QString keyFor(QDate day, const QString& routineId);
+    // Everything after the first "|"; none when there is no "|" or it is the first or last character.
+    static std::optional<QString> routineIdOf(const QString& key);
+    // The text before the first "|" read as a date-time (a day key gives local midnight).
+    static OptDateTime dayOf(const QString& key);
+    // The data of a routine check-in's sync record.
+    static QJsonObject payload(const QString& key, const OptDateTime& at, bool deleted, const DateTime& updatedAt);
+
+    DateTime updatedAt;
+    bool deleted;
+    bool dirty;
+};

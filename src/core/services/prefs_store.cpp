@@ -1,0 +1,76 @@
+#include "prefs_store.h"
+
+#include "sqlite_prefs_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
+#include <memory>
+
+namespace {
+PrefsStore* g_installed = nullptr;
+
+template <typename T> std::optional<T> typed(const std::optional<PrefValue>& v)
+{
+    if (v && std::holds_alternative<T>(*v))
+        return std::get<T>(*v);
+    return std::nullopt;
+}
+
+std::unique_ptr<PrefsStore> openDefaultStore()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString error;
+    if (!dir.isEmpty() && QDir().mkpath(dir)) {
+        if (auto store = SqlitePrefsStore::open(dir + QStringLiteral("/prefs.sqlite"), &error))
+            return store;
+    } else {
+        error = QStringLiteral("无法创建数据目录 ") + dir;
+    }
+    // Without a writable folder the app still runs, but nothing outlives the process.
+    qCritical().noquote() << "偏好存储无法打开，改用内存存储：" << error;
+    return SqlitePrefsStore::open(QStringLiteral(":memory:"), &error);
+}
+} // namespace
+
+PrefsStore::~PrefsStore() = default;
+
+std::optional<QString> PrefsStore::text(const QString& key) const
+{
+    return typed<QString>(value(key));
+}
+
+std::optional<bool> PrefsStore::boolean(const QString& key) const
+{
+    return typed<bool>(value(key));
+}
+
+std::optional<qint64> PrefsStore::integer(const QString& key) const
+{
+    return typed<qint64>(value(key));
+}
+
+std::optional<double> PrefsStore::real(const QString& key) const
+{
+    return typed<double>(value(key));
+}
+
+std::optional<QStringList> PrefsStore::textList(const QString& key) const
+{
+    return typed<QStringList>(value(key));
+}
+
+PrefsStore& PrefsStore::instance()
+{
+    if (g_installed)
+        return *g_installed;
+    // Left open until the process ends: every write is already on disk, and closing a SQL connection
+    // during static destruction races Qt's own teardown.
+    static PrefsStore* const fallback = openDefaultStore().release();
+    return *fallback;
+}
+
+void PrefsStore::setInstance(PrefsStore* store)
+{
+    g_installed = store;
+}

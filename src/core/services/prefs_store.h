@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+// One stored preference: a text, boolean, integer, double or list of texts, kept with its kind.
+using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
+
+// The persistent key-value preferences store: one per process, shared by every storage handle.
+// Reads answer from memory and see every earlier write at once; a write that returns has reached disk.
+// Writes throw StorageError when the store cannot keep them (the earlier value stays).
+class PrefsStore {
+public:
+    PrefsStore() = default;
+    virtual ~PrefsStore();
+    PrefsStore(const PrefsStore&) = delete;
+    PrefsStore& operator=(const PrefsStore&) = delete;
+
+    virtual std::optional<PrefValue> value(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const PrefValue& value) = 0;
+    // Removing a missing key is not an error.
+    virtual void remove(const QString& key) = 0;
+    virtual QStringList keys() const = 0;
+
+    bool contains(const QString& key) const { return value(key).has_value(); }
+
+    // Typed reads: no value when the key is missing or holds another kind.
+    std::optional<QString> text(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> real(const QString& key) const;
+    std::optional<QStringList> textList(const QString& key) const;
+
+    void setText(const QString& key, const QString& value) { setValue(key, PrefValue(value)); }
+    void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
+    void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
+    void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }
+    void setTextList(const QString& key, const QStringList& value) { setValue(key, PrefValue(value)); }
+
+    // The process's store: the one installed by setInstance, else a SQLite file in the user's
+    // app-data folder opened on first use.
+    static PrefsStore& instance();
+    // Installs a store for the process (not owned); nullptr goes back to the default file.
+    static void setInstance(PrefsStore* store);
+};

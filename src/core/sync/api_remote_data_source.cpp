@@ -1,0 +1,221 @@
+#include "api_remote_data_source.h"
+
+#include "sync_exception.h"
+#include "sync_reply.h"
+#include "utils/clock.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+const QString kNetworkFailed = QStringLiteral("网络连接失败");
+const QString kSessionExpired = QStringLiteral("登录已失效，请重新登录");
+
+// Errors of the connection itself (transport, proxy), as opposed to those Qt derives from an HTTP status.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return code >= 1 && code < 200;
+}
+
+std::chrono::milliseconds backoff(int attempt)
+{
+    // 500 ms × 2^(attempt−1) plus 0–249 ms of jitter, so clients that failed together do not retry together.
+    return std::chrono::milliseconds((500 << (attempt - 1)) + QRandomGenerator::global()->bounded(250));
+}
+
+} // namespace
+
+ApiRemoteDataSource::ApiRemoteDataSource(RefreshCallback onUnauthorized, TokenGetter tokenGetter, QString baseUrl,
+                                         QObject* parent)
+    : QObject(parent), m_onUnauthorized(std::move(onUnauthorized)), m_tokenGetter(std::move(tokenGetter)),
+      m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
+{
+}
+
+ApiRemoteDataSource::~ApiRemoteDataSource() = default;
+
+bool ApiRemoteDataSource::isAllowedServiceUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    if (url.scheme() == u"https") {
+        return true;
+    }
+    if (url.scheme() != u"http") {
+        return false;
+    }
+    const QString host = url.host();
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+AccessToken ApiRemoteDataSource::passToken() const
+{
+    return m_tokenGetter ? m_tokenGetter() : std::nullopt;
+}
+
+QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, AccessToken token)
+{
+    const QByteArray body = "{\"since\":" + (since ? QByteArray::number(*since) : QByteArrayLiteral("null")) + '}';
+    const DecodedReply reply = co_await post(QStringLiteral("/sync/pull"), body, std::move(token));
+    co_return readPullReply(reply.object, reply.status);
+}
+
+QCoro::Task<PushResult> ApiRemoteDataSource::push(QList<SyncRecord> records, AccessToken token)
+{
+    QPointer<ApiRemoteDataSource> self(this);
+    m_lastRejected.clear();
+    PushResult result;
+    QStringList retryable;
+    for (qsizetype start = 0; start < records.size(); start += kPushChunkSize) {
+        const qsizetype end = std::min<qsizetype>(start + kPushChunkSize, records.size());
+        QByteArray body = "{\"records\":[";
+        for (qsizetype i = start; i < end; ++i) {
+            if (i > start) {
+                body.append(',');
+            }
+            body.append(records[i].toJson());
+        }
+        body.append("]}");
+
+        const DecodedReply reply = co_await post(QStringLiteral("/sync/push"), body, token);
+        if (!self) {
+            throw SyncException(kNetworkFailed);
+        }
+        const PushChunkReply chunk = readPushReply(reply.object, reply.status);
+        if (chunk.acceptedAll) {
+            for (qsizetype i = start; i < end; ++i) {
+                result.accepted.insert(records[i].key());
+            }
+        }
+        for (const QString& key : chunk.accepted) {
+            result.accepted.insert(key);
+        }
+        for (const QString& key : chunk.purged) {
+            result.purged.insert(key);
+        }
+        for (const PushRejection& rejection : chunk.rejected) {
+            if (!rejection.permanent && !retryable.contains(rejection.key)) {
+                retryable.append(rejection.key);
+            }
+        }
+    }
+    m_lastRejected = retryable;
+    co_return result;
+}
+
+QCoro::Task<> ApiRemoteDataSource::purge(QStringList keys)
+{
+    if (keys.isEmpty()) {
+        co_return;
+    }
+    QJsonArray entries;
+    for (const QString& key : keys) {
+        if (const auto parts = splitRecordKey(key)) {
+            entries.append(
+                QJsonObject{{QStringLiteral("entity"), parts->first}, {QStringLiteral("id"), parts->second}});
+        }
+    }
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("records"), entries}}).toJson(QJsonDocument::Compact);
+    co_await post(QStringLiteral("/sync/purge"), body, passToken());
+}
+
+QCoro::Task<> ApiRemoteDataSource::saveTrashAutoClean(std::optional<int> days)
+{
+    const QByteArray body =
+        "{\"autoCleanDays\":" + (days ? QByteArray::number(*days) : QByteArrayLiteral("null")) + '}';
+    co_await post(QStringLiteral("/me/trash-settings"), body, passToken());
+}
+
+QCoro::Task<ApiRemoteDataSource::DecodedReply> ApiRemoteDataSource::post(QString path, QByteArray body,
+                                                                         AccessToken token)
+{
+    QPointer<ApiRemoteDataSource> self(this);
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<RawReply> reply = co_await send(path, body, token);
+        if (!self) {
+            throw SyncException(kNetworkFailed);
+        }
+        if (reply && (reply->status < 500 || attempt == kMaxAttempts)) {
+            co_return decode(*reply);
+        }
+        if (attempt == kMaxAttempts) {
+            throw SyncException(kNetworkFailed);
+        }
+        co_await QCoro::sleepFor(backoff(attempt));
+        if (!self) {
+            throw SyncException(kNetworkFailed);
+        }
+    }
+}
+
+QCoro::Task<std::optional<ApiRemoteDataSource::RawReply>>
+ApiRemoteDataSource::send(const QString& path, const QByteArray& body, const AccessToken& token)
+{
+    const QUrl url(m_baseUrl + path);
+    if (!isAllowedServiceUrl(url)) {
+        co_return std::nullopt;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (token) {
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+    // The sync API never redirects; a redirect must not carry the bearer token elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QPointer<QNetworkReply> reply = m_network->post(request, body);
+    const bool finished = co_await qCoro(reply.data()).waitForFinished(m_attemptTimeout);
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    reply->deleteLater();
+    if (!finished) {
+        reply->abort();
+        co_return std::nullopt;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || isTransportError(reply->error())) {
+        co_return std::nullopt;
+    }
+    co_return RawReply{status.toInt(), reply->readAll()};
+}
+
+ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& reply)
+{
+    if (reply.status == 401) {
+        // Started, not awaited: the refreshed token serves the next pass, this one fails.
+        if (m_onUnauthorized) {
+            m_onUnauthorized();
+        }
+        throw SyncException(kSessionExpired);
+    }
+    DecodedReply decoded{reply.status, readSyncReply(reply.status, reply.body)};
+    updateClockDrift(decoded.object, reply.status);
+    return decoded;
+}
+
+void ApiRemoteDataSource::updateClockDrift(const QJsonObject& reply, int status)
+{
+    const auto serverTime = readServerTime(reply, status);
+    if (!serverTime) {
+        return;
+    }
+    const std::chrono::milliseconds drift(serverTime->msecsTo(clockNow()));
+    if (m_clockDrift != drift) {
+        m_clockDrift = drift;
+        emit clockDriftChanged();
+    }
+}

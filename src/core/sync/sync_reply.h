@@ -1,0 +1,41 @@
+#pragma once
+
+#include "remote_data_source.h"
+#include "utils/date_time.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+// Reading the service's sync replies. Each reader throws SyncException with the message the user sees;
+// they take no network state, so the fuzzer drives them directly.
+
+// The reply object of a status other than 401: the parsed body when the status is below 400; otherwise
+// the reply's "error" text, or 同步失败（<status>） without one or for a body that is not a JSON object.
+QJsonObject readSyncReply(int status, const QByteArray& body);
+
+// "serverTime" as an instant: nothing when absent, empty or unreadable; throws when present but not text.
+std::optional<DateTime> readServerTime(const QJsonObject& reply, int status);
+
+// A pull reply; elements that cannot be read are skipped, counted and logged.
+PullResult readPullReply(const QJsonObject& reply, int status);
+
+struct PushRejection {
+    QString key;
+    bool permanent = false;
+};
+
+// One push chunk's reply. `acceptedAll` when "accepted" is absent or null (every key of the chunk).
+struct PushChunkReply {
+    bool acceptedAll = false;
+    QStringList accepted;
+    QStringList purged;
+    QList<PushRejection> rejected;
+};
+PushChunkReply readPushReply(const QJsonObject& reply, int status);
+
+// 同步失败（<status>）
+QString syncFailedMessage(int status);

@@ -1,0 +1,112 @@
+#include "when_text.h"
+
+namespace {
+
+QDate calendarDate(const DateTime& t)
+{
+    return t.toLocal().date();
+}
+
+QString hourMinute(const DateTime& t)
+{
+    const QTime time = t.toLocal().time();
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString overdue(const DateTime& t, const DateTime& reference, int days)
+{
+    return monthDay(t, reference) + QStringLiteral("截止 · 已逾期 ") + QString::number(days) + QStringLiteral(" 天");
+}
+
+} // namespace
+
+int daysBefore(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull() || reference.isNull())
+        return 0;
+    // Counted on the calendar, so a 23- or 25-hour day across a clock change is still one day.
+    return int(calendarDate(t).daysTo(calendarDate(reference)));
+}
+
+QString monthDay(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const QDate date = calendarDate(t);
+    QString text;
+    if (reference.isNull() || date.year() != calendarDate(reference).year())
+        text = QString::number(date.year()) + QStringLiteral("年");
+    return text + QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) +
+           QStringLiteral("日");
+}
+
+QString deadlineText(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const int d = daysBefore(t, reference);
+    if (d == 0)
+        return QStringLiteral("今天 ") + hourMinute(t) + QStringLiteral(" 截止");
+    if (d == -1)
+        return QStringLiteral("明天 ") + hourMinute(t) + QStringLiteral(" 截止");
+    if (d <= -2)
+        return monthDay(t, reference) + QStringLiteral("截止");
+    if (d == 1)
+        return QStringLiteral("昨天截止");
+    return overdue(t, reference, d);
+}
+
+QString dueDayText(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const int d = daysBefore(t, reference);
+    if (d == 0)
+        return QStringLiteral("今天截止");
+    if (d == -1)
+        return QStringLiteral("明天截止");
+    if (d <= -2)
+        return monthDay(t, reference) + QStringLiteral("截止");
+    if (d == 1)
+        return QStringLiteral("昨天截止");
+    return overdue(t, reference, d);
+}
+
+QString scheduleText(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const int d = daysBefore(t, reference);
+    if (d >= 1)
+        return pastScheduleText(t, reference);
+    if (d == 0)
+        return hourMinute(t);
+    if (d == -1)
+        return QStringLiteral("明天 ") + hourMinute(t);
+    return monthDay(t, reference) + QStringLiteral(" ") + hourMinute(t);
+}
+
+QString pastScheduleText(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const int d = daysBefore(t, reference);
+    if (d >= 2)
+        return QStringLiteral("原定 ") + monthDay(t, reference) + QStringLiteral(" · 已过 ") + QString::number(d) +
+               QStringLiteral(" 天");
+    return QStringLiteral("原定昨天 ") + hourMinute(t);
+}
+
+QString behindShort(const DateTime& t, const DateTime& reference)
+{
+    if (t.isNull())
+        return {};
+    const int d = daysBefore(t, reference);
+    if (d <= 0)
+        return QStringLiteral("已截止");
+    if (d == 1)
+        return QStringLiteral("昨天");
+    return QStringLiteral("已过 ") + QString::number(d) + QStringLiteral(" 天");
+}

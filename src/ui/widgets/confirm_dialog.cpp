@@ -1,0 +1,77 @@
+#include "confirm_dialog.h"
+
+#include "overlay_result.h"
+#include "theme/theme_controller.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DangerConfirmDialog::DangerConfirmDialog(QWidget* context, const QString& message, const QString& title,
+                                         const QString& confirmLabel)
+    : ModalOverlay(context, 0.54)
+{
+    panel()->installEventFilter(this);
+    auto* column = new QVBoxLayout(panel());
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(16);
+    auto* titleLabel = new QLabel(title, panel());
+    titleLabel->setProperty("textRole", QStringLiteral("titleLarge"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    auto* content = new QLabel(message, panel());
+    content->setProperty("textRole", QStringLiteral("bodyMedium"));
+    content->setProperty("textRole", QStringLiteral("secondary"));
+    content->setWordWrap(true);
+    column->addWidget(content);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("取消"), panel());
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_confirm = new QPushButton(confirmLabel, panel());
+    m_confirm->setProperty("variant", QStringLiteral("danger"));
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { closeWith(true); });
+    showOverlay();
+}
+
+QRect DangerConfirmDialog::panelGeometry() const
+{
+    const int width = std::min(400, std::max(200, this->width() - 80));
+    const int height = panel()->layout()->heightForWidth(width);
+    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+QRect DangerConfirmDialog::panelStartGeometry() const
+{
+    return panelGeometry().translated(0, 24);
+}
+
+bool DangerConfirmDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel() && event->type() == QEvent::Paint) {
+        const AppThemeData& t = currentTheme();
+        QPainter p(panel());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.controls.dialogBackground);
+        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> showDangerConfirmDialog(QWidget* context, const QString& message, const QString& title,
+                                          const QString& confirmLabel)
+{
+    auto* dialog = new DangerConfirmDialog(context, message, title, confirmLabel);
+    const std::optional<QVariant> result = co_await overlayResult(dialog);
+    co_return result && result->toBool();
+}

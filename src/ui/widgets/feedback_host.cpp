@@ -1,0 +1,59 @@
+#include "feedback_host.h"
+
+#include <QEvent>
+#include <QWidget>
+
+FeedbackHost::FeedbackHost(QWidget* window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("feedbackHost"));
+    window->installEventFilter(this);
+}
+
+FeedbackHost* FeedbackHost::of(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget* window = widget->window();
+    if (auto* host = window->findChild<FeedbackHost*>(QStringLiteral("feedbackHost"), Qt::FindDirectChildrenOnly))
+        return host;
+    return new FeedbackHost(window);
+}
+
+FeedbackBar* FeedbackHost::show(const BarSpec& spec)
+{
+    hideCurrent();
+    auto* bar = new FeedbackBar(spec, m_window);
+    m_current = bar;
+    connect(bar, &FeedbackBar::closed, this, [this, bar] {
+        if (m_current == bar)
+            m_current = nullptr;
+    });
+    place(bar);
+    bar->show();
+    bar->raise();
+    bar->start();
+    return bar;
+}
+
+void FeedbackHost::hideCurrent()
+{
+    if (m_current)
+        m_current->close(FeedbackBar::CloseReason::hidden);
+    m_current = nullptr;
+}
+
+void FeedbackHost::place(FeedbackBar* bar) const
+{
+    // The bar paints 4 px of shadow room on each side and 6 below, inside the 16 px insets.
+    const int width = std::max(120, m_window->width() - 2 * 16 + 8);
+    const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
+    const int barHeight = std::max(height, 52);
+    bar->setGeometry(16 - 4, m_window->height() - 16 + 6 - barHeight, width, barHeight);
+}
+
+bool FeedbackHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize && m_current)
+        place(m_current);
+    return QObject::eventFilter(watched, event);
+}

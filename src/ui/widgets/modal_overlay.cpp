@@ -1,0 +1,115 @@
+#include "modal_overlay.h"
+
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+ModalOverlay::ModalOverlay(QWidget* context, double scrimAlpha)
+    : QWidget(context ? context->window() : nullptr), m_scrimAlpha(scrimAlpha)
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("overlayPanel"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
+}
+
+ModalOverlay::~ModalOverlay()
+{
+    // Torn down with its window before anyone closed it: the waiting caller gets "dismissed".
+    if (!m_finished) {
+        m_finished = true;
+        emit finished(false, {});
+    }
+}
+
+void ModalOverlay::showOverlay()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    const QRect target = panelGeometry();
+    if (motion::reduceMotion()) {
+        m_panel->setGeometry(target);
+    } else {
+        auto* anim = new QVariantAnimation(this);
+        anim->setStartValue(panelStartGeometry());
+        anim->setEndValue(target);
+        anim->setDuration(250);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        connect(anim, &QVariantAnimation::valueChanged, m_panel,
+                [this](const QVariant& v) { m_panel->setGeometry(v.toRect()); });
+        m_panel->setGeometry(panelStartGeometry());
+        m_entrance = anim;
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ModalOverlay::relayout()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    if (m_entrance)
+        m_entrance->stop();
+    m_panel->setGeometry(panelGeometry());
+}
+
+void ModalOverlay::closeWith(const QVariant& result)
+{
+    finish(true, result);
+}
+
+void ModalOverlay::dismiss()
+{
+    finish(false, {});
+}
+
+void ModalOverlay::finish(bool accepted, const QVariant& result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    hide();
+    emit finished(accepted, result);
+    deleteLater();
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor scrim = currentTheme().scheme.scrim;
+    scrim.setAlphaF(float(m_scrimAlpha));
+    p.fillRect(rect(), scrim);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // Presses that reach the overlay itself missed the panel: they hit the barrier.
+    event->accept();
+    dismiss();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}

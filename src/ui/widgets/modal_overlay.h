@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A modal layer inside the main window: a scrim over the whole window and one panel on it. A tap on the
+// scrim or Esc dismisses it (no result); the panel's content closes it with a result. It always reports
+// `finished` exactly once, also when the window goes away first.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModalOverlay)
+public:
+    ~ModalOverlay() override;
+
+    QWidget* panel() const { return m_panel; }
+    bool isFinished() const { return m_finished; }
+
+    // Closes with a result (accepted) or without (dismissed).
+    void closeWith(const QVariant& result);
+    void dismiss();
+
+signals:
+    void finished(bool accepted, const QVariant& result);
+
+protected:
+    // Covers the top-level window of `context`.
+    ModalOverlay(QWidget* context, double scrimAlpha);
+    // Where the panel sits for the current window size.
+    virtual QRect panelGeometry() const = 0;
+    // The panel's entrance: from where it starts (its final place when motion is reduced).
+    virtual QRect panelStartGeometry() const { return panelGeometry(); }
+    void showOverlay();
+    void relayout();
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(bool accepted, const QVariant& result);
+
+    QWidget* m_panel = nullptr;
+    double m_scrimAlpha;
+    bool m_finished = false;
+    QPointer<QVariantAnimation> m_entrance;
+};

@@ -1,0 +1,78 @@
+#include "local_service_fixture.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <chrono>
+#include <qcoro/qcoronetworkreply.h>
+
+LocalServiceFixture::LocalServiceFixture()
+{
+    startService();
+}
+
+LocalServiceFixture::~LocalServiceFixture() = default;
+
+bool LocalServiceFixture::startService()
+{
+    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast});
+    if (!m_service->start()) {
+        qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool LocalServiceFixture::restart()
+{
+    m_service.reset();
+    return startService();
+}
+
+LocalServiceFixture::Account LocalServiceFixture::registerAccount(const QString& email, const QString& password)
+{
+    const QString address = email.isEmpty() ? QStringLiteral("user%1@example.com").arg(++m_accounts) : email;
+    const HttpResult reply =
+        post(QStringLiteral("/auth/register"),
+             QJsonObject{{QStringLiteral("email"), address}, {QStringLiteral("password"), password}});
+    return Account{reply.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), address,
+                   reply.json.value(QStringLiteral("token")).toString(),
+                   reply.json.value(QStringLiteral("refreshToken")).toString()};
+}
+
+LocalServiceFixture::HttpResult LocalServiceFixture::post(const QString& path, const QJsonObject& body,
+                                                          const QString& token)
+{
+    return postRaw(path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+}
+
+LocalServiceFixture::HttpResult LocalServiceFixture::postRaw(const QString& path, const QByteArray& body,
+                                                             const QString& token)
+{
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    QPointer<QNetworkReply> reply = m_network.post(request, body);
+    QCoro::waitFor(qCoro(reply.data()).waitForFinished(std::chrono::seconds(30)));
+    HttpResult result;
+    if (!reply) {
+        return result;
+    }
+    reply->deleteLater();
+    if (!reply->isFinished()) {
+        reply->abort();
+        return result;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int error = static_cast<int>(reply->error());
+    if (!status.isValid() || (error >= 1 && error < 200)) {
+        return result;
+    }
+    result.status = status.toInt();
+    result.body = reply->readAll();
+    result.json = QJsonDocument::fromJson(result.body).object();
+    return result;
+}

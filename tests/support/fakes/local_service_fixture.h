@@ -1,0 +1,52 @@
+#pragma once
+
+#include "local_service.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// The local service running in-process on a free loopback port over a temporary data folder, with fast
+// password hashing, plus a raw HTTP helper for tests that talk to it directly.
+class LocalServiceFixture final {
+public:
+    LocalServiceFixture();
+    ~LocalServiceFixture();
+    LocalServiceFixture(const LocalServiceFixture&) = delete;
+    LocalServiceFixture& operator=(const LocalServiceFixture&) = delete;
+
+    bool isRunning() const { return m_service && m_service->port() != 0; }
+    LocalService& service() { return *m_service; }
+    QString baseUrl() const { return m_service->baseUrl(); }
+    QString dataDir() const { return m_dir.path(); }
+    // Stops the service and starts a new one over the same data folder.
+    bool restart();
+
+    struct Account {
+        QString userId;
+        QString email;
+        QString token;
+        QString refreshToken;
+    };
+    // Registers a fresh account (a new e-mail each call unless given).
+    Account registerAccount(const QString& email = {}, const QString& password = QStringLiteral("secret-1"));
+
+    struct HttpResult {
+        int status = 0; // 0: no HTTP reply at all (connection failed, dropped, timed out)
+        QByteArray body;
+        QJsonObject json;
+    };
+    HttpResult post(const QString& path, const QJsonObject& body, const QString& token = {});
+    HttpResult postRaw(const QString& path, const QByteArray& body, const QString& token = {});
+
+private:
+    bool startService();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalService> m_service;
+    QNetworkAccessManager m_network;
+    int m_accounts = 0;
+};
