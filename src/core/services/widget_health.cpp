@@ -1,7 +1,8 @@
 #include "widget_health.h"
 
 #include "home_widget_bridge.h"
-#include "platform_prefs.h"
+#include "prefs_store.h"
+#include "storage_error.h"
 #include "utils/clock.h"
 
 #include <QJsonDocument>
@@ -13,7 +14,7 @@ std::optional<WidgetRolloverMiss> WidgetHealth::pending()
     if (HomeWidgetBridge::current().readData(QString::fromLatin1(kRecordEntry), record))
         return std::nullopt;
     std::optional<QDate> snoozedUntil;
-    if (const auto text = PlatformPrefs::current().readText(QString::fromLatin1(kSnoozeKey))) {
+    if (const auto text = PrefsStore::instance().text(QString::fromLatin1(kSnoozeKey))) {
         if (const auto until = DateTime::parse(*text))
             snoozedUntil = until->toLocal().date();
     }
@@ -23,7 +24,11 @@ std::optional<WidgetRolloverMiss> WidgetHealth::pending()
 void WidgetHealth::snooze(int days)
 {
     const DateTime until = DateTime::local(clockNow().date().addDays(days));
-    PlatformPrefs::current().writeText(QString::fromLatin1(kSnoozeKey), until.toIsoString());
+    try {
+        PrefsStore::instance().setText(QString::fromLatin1(kSnoozeKey), until.toIsoString());
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("小部件提示暂停失败：") + error.message();
+    }
 }
 
 std::optional<WidgetRolloverMiss> WidgetHealth::evaluate(const QString& recordJson, QDate today,

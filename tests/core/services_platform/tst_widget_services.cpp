@@ -1,7 +1,7 @@
 #include "fake_clock.h"
+#include "fakes/memory_prefs_store.h"
 #include "services/brand_guide.h"
 #include "services/home_widget_service.h"
-#include "services/platform_prefs.h"
 #include "services/widget_health.h"
 #include "test_registry.h"
 
@@ -117,13 +117,13 @@ private slots:
     void desktopHasNoWidgetWarnings()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 10));
-        MemoryPlatformPrefs prefs;
-        PlatformPrefs::install(&prefs);
+        MemoryPrefsStore prefs;
+        PrefsStore::setInstance(&prefs);
         HomeWidgetService::pushCheckinSnapshot({goal(1, true, false)}, 0, 1, std::nullopt, 0); // logged only
         QVERIFY(!WidgetHealth::pending().has_value());
         WidgetHealth::snooze(7);
-        QCOMPARE(prefs.readText(WidgetHealth::kSnoozeKey), QStringLiteral("2025-03-14T00:00:00.000"));
-        PlatformPrefs::install(nullptr);
+        QCOMPARE(prefs.text(WidgetHealth::kSnoozeKey), QStringLiteral("2025-03-14T00:00:00.000"));
+        PrefsStore::setInstance(nullptr);
     }
 
     void widgetRecordRule()
