@@ -26,3 +26,14 @@ function(plindo_collect_sources out)
     endforeach()
     set(${out} ${all} PARENT_SCOPE)
 endfunction()
+
+# AUTOMOC's Ninja rule only knows the sources of its last run, so a newly globbed file would never be
+# moc'ed in an existing build folder ("x.moc: No such file"). When a target's source list changes, drop
+# its autogen stamp so moc runs again.
+function(plindo_refresh_autogen target sources)
+    string(MD5 hash "${sources}")
+    if(NOT "${hash}" STREQUAL "${PLINDO_AUTOGEN_SOURCES_${target}}")
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+        set(PLINDO_AUTOGEN_SOURCES_${target} "${hash}" CACHE INTERNAL "")
+    endif()
+endfunction()
