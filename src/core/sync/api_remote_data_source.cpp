@@ -200,7 +200,7 @@ ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& re
         if (m_onUnauthorized) {
             m_onUnauthorized();
         }
-        throw SyncException(kSessionExpired);
+        throw SyncException(kSessionExpired, QString(), 401);
     }
     DecodedReply decoded{reply.status, readSyncReply(reply.status, reply.body)};
     updateClockDrift(decoded.object, reply.status);

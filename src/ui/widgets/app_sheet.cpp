@@ -34,8 +34,8 @@ QRect AppSheet::panelGeometry() const
 {
     const int width = std::min(kMaxWidth, this->width());
     const int maxHeight = int(this->height() * m_maxHeightFraction);
-    const int wanted =
-        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    wanted = std::max({wanted, m_content->minimumSizeHint().height(), m_content->minimumHeight()});
     const int height = std::clamp(wanted, 1, std::max(1, maxHeight));
     return QRect((this->width() - width) / 2, this->height() - height, width, height);
 }

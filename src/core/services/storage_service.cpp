@@ -1,0 +1,243 @@
+#include "storage_service.h"
+
+#include "json_worker.h"
+#include "prefs_store.h"
+#include "secure_store.h"
+#include "storage_error.h"
+#include "storage_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
+#include <memory>
+
+namespace {
+template <typename R> QJsonArray toJsonList(const QList<R>& records)
+{
+    QJsonArray out;
+    for (const R& record : records)
+        out.append(record.toJson());
+    return out;
+}
+
+// Rebuilds the records of a loaded list: an undecodable list gives none (with its line, when it has one),
+// elements that are not objects are skipped silently, elements the reader rejects with a line.
+template <typename R>
+QList<R> rebuildRecords(const std::optional<QJsonArray>& list, const QString& undecodableLine,
+                        const QString& skipPrefix)
+{
+    QList<R> out;
+    if (!list) {
+        if (!undecodableLine.isEmpty())
+            qCInfo(lcStorage).noquote() << undecodableLine;
+        return out;
+    }
+    out.reserve(list->size());
+    for (const QJsonValue& element : *list) {
+        if (!element.isObject())
+            continue;
+        QString error;
+        if (auto record = R::fromJson(element.toObject(), &error))
+            out.append(std::move(*record));
+        else
+            qCInfo(lcStorage).noquote() << skipPrefix + error;
+    }
+    return out;
+}
+
+QString normalisedOwner(const QString& owner)
+{
+    const QString trimmed = owner.trimmed();
+    return trimmed.isEmpty() ? StorageKeys::localOwner : trimmed;
+}
+} // namespace
+
+StorageService::StorageService(QObject* parent)
+    : StorageService(PrefsStore::instance(), SecureStore::instance(), parent)
+{
+}
+
+StorageService::StorageService(PrefsStore& prefs, SecureStore& secure, QObject* parent)
+    : QObject(parent), m_prefs(prefs), m_secure(secure)
+{
+}
+
+StorageService::~StorageService() = default;
+
+QCoro::Task<void> StorageService::setOwner(QString owner)
+{
+    const QString next = normalisedOwner(owner);
+    if (next == m_owner)
+        co_return;
+    QPointer<StorageService> self(this);
+    co_await _flushPendingSaves();
+    if (self)
+        m_owner = next;
+}
+
+QString StorageService::_uk(const QString& key) const
+{
+    return ownerKey(m_owner, key);
+}
+
+QString StorageService::ownerKey(const QString& owner, const QString& key) const
+{
+    if (owner == StorageKeys::localOwner)
+        return key;
+    return QStringLiteral("u:") + owner + QStringLiteral(":") + key;
+}
+
+QString StorageService::resolveOwner(const QString& owner) const
+{
+    const QString trimmed = owner.trimmed();
+    return trimmed.isEmpty() ? m_owner : trimmed;
+}
+
+QString StorageService::_focusRunKeyFor(const QString& owner)
+{
+    if (owner == StorageKeys::localOwner)
+        return StorageKeys::focusRun;
+    return StorageKeys::focusRun + QStringLiteral(":") + owner;
+}
+
+QCoro::Task<void> StorageService::_saveListJson(QString key, QJsonArray records)
+{
+    // The chain: this write starts when the previous write of the key has finished, whatever its
+    // outcome, and the next one waits for this one the same way.
+    QFuture<void> previous = m_pendingSaves.value(key);
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_pendingSaves.insert(key, done->future());
+    struct FinishOnExit {
+        std::shared_ptr<QPromise<void>> promise;
+        ~FinishOnExit() { promise->finish(); }
+    } finishOnExit{done};
+
+    // Only the process-wide store is touched after a suspension, so the service may go away meanwhile.
+    PrefsStore* prefs = &m_prefs;
+    if (!previous.isFinished())
+        co_await previous;
+    const QString text = co_await JsonWorker::encodeList(std::move(records));
+    prefs->setText(key, text);
+}
+
+QCoro::Task<std::optional<QJsonArray>> StorageService::_loadListJson(QString key)
+{
+    const QString text = m_prefs.text(key).value_or(QString());
+    if (text.isEmpty())
+        co_return QJsonArray();
+    try {
+        const QJsonDocument doc = co_await JsonWorker::decode(text);
+        if (!doc.isArray())
+            co_return std::nullopt;
+        co_return doc.array();
+    } catch (const StorageError& e) {
+        qCInfo(lcStorage).noquote() << QStringLiteral("读取 ") + key + QStringLiteral(" 失败：") + e.message();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> StorageService::_flushPendingSaves()
+{
+    const QList<QFuture<void>> tails = m_pendingSaves.values();
+    for (QFuture<void> tail : tails) {
+        if (!tail.isFinished())
+            co_await tail;
+    }
+}
+
+QCoro::Task<void> StorageService::saveItems(const QList<Item>& items)
+{
+    return _saveListJson(_uk(StorageKeys::items), toJsonList(items));
+}
+
+QCoro::Task<QList<Item>> StorageService::loadItems()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::items));
+    co_return rebuildRecords<Item>(list, QStringLiteral("读取事项数据失败，返回空列表"),
+                                   QStringLiteral("跳过无法解析的事项："));
+}
+
+QCoro::Task<void> StorageService::saveRoutines(const QList<Routine>& routines)
+{
+    return _saveListJson(_uk(StorageKeys::routines), toJsonList(routines));
+}
+
+QCoro::Task<QList<Routine>> StorageService::loadRoutines()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::routines));
+    co_return rebuildRecords<Routine>(list, QStringLiteral("读取例行数据失败，返回空列表"),
+                                      QStringLiteral("跳过无法解析的例行："));
+}
+
+QCoro::Task<void> StorageService::saveSpecialDays(const QList<SpecialDay>& days)
+{
+    return _saveListJson(_uk(StorageKeys::specialDays), toJsonList(days));
+}
+
+QCoro::Task<QList<SpecialDay>> StorageService::loadSpecialDays()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::specialDays));
+    co_return rebuildRecords<SpecialDay>(list, QStringLiteral("读取时光数据失败，返回空列表"),
+                                         QStringLiteral("跳过无法解析的时光日子："));
+}
+
+QCoro::Task<void> StorageService::saveLifeGoals(const QList<LifeGoal>& goals)
+{
+    return _saveListJson(_uk(StorageKeys::lifeGoals), toJsonList(goals));
+}
+
+QCoro::Task<QList<LifeGoal>> StorageService::loadLifeGoals()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::lifeGoals));
+    co_return rebuildRecords<LifeGoal>(list, QStringLiteral("读取人生愿望失败，返回空列表"),
+                                       QStringLiteral("跳过无法解析的人生愿望："));
+}
+
+QCoro::Task<void> StorageService::saveWishPlans(const QList<WishPlan>& plans)
+{
+    return _saveListJson(_uk(StorageKeys::wishPlans), toJsonList(plans));
+}
+
+QCoro::Task<QList<WishPlan>> StorageService::loadWishPlans()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::wishPlans));
+    co_return rebuildRecords<WishPlan>(list, QString(), QStringLiteral("跳过无法解析的心愿计划："));
+}
+
+QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& sessions)
+{
+    return _saveListJson(_uk(StorageKeys::focusSessions), toJsonList(sessions));
+}
+
+QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::focusSessions));
+    co_return rebuildRecords<FocusSession>(list, QStringLiteral("读取专注记录失败，返回空列表"),
+                                           QStringLiteral("跳过无法解析的专注记录："));
+}
+
+QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& notes)
+{
+    return _saveListJson(_uk(StorageKeys::inspirations), toJsonList(notes));
+}
+
+QCoro::Task<QList<Inspiration>> StorageService::loadInspirations()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::inspirations));
+    co_return rebuildRecords<Inspiration>(list, QStringLiteral("读取灵感数据失败，返回空列表"),
+                                          QStringLiteral("跳过无法解析的灵感："));
+}
+
+QCoro::Task<std::optional<QString>> StorageService::_readSecure(QString key)
+{
+    try {
+        co_return co_await m_secure.read(key);
+    } catch (const std::exception& e) {
+        // A locked or unavailable keyring is not an empty one: the entry stays for the next read.
+        qCInfo(lcStorage).noquote() << QStringLiteral("安全存储读取失败（") + key +
+                                           QStringLiteral("），按未设置处理：") + QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+}
