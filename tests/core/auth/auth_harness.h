@@ -42,10 +42,11 @@ struct AuthHarness {
     QString smsCode(const QString& phone) { return fixture.service().lastSmsCode(phone).value_or(QString()); }
 };
 
-// The result of one operation: its value, or the failure's message (AuthException), or its kind.
+// The result of one operation: its value, or the failure's message (a client exception), or what() of any
+// other failure.
 template <typename T> struct Outcome {
     std::optional<T> value;
-    std::optional<QString> message; // an AuthException's message
+    std::optional<QString> message; // the message of an AuthException (or another client's exception)
     std::optional<QString> other;   // what() of any other failure
     bool ok() const { return !message && !other; }
 };
@@ -60,7 +61,7 @@ template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
         } else {
             out.value = co_await task;
         }
-    } catch (const AuthException& error) {
+    } catch (const AppException& error) {
         out.message = error.message();
     } catch (const std::exception& error) {
         out.other = QString::fromUtf8(error.what());

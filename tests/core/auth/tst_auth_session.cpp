@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(profiles[2].authorization, bearer(newToken));
         QCOMPARE(profiles[3].authorization, bearer(newToken));
         // The sync client fails that pass; the next one carries the new token.
-        QCOMPARE(outcomeOf(std::move(pull)).other, kExpired);
+        QCOMPARE(outcomeOf(std::move(pull)).message, kExpired);
         QCOMPARE(sync.passToken(), newToken);
     }
 
