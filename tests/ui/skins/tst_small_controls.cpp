@@ -10,6 +10,7 @@
 #include "widgets/quadrant_tag.h"
 #include "widgets/settings_nav_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -215,6 +216,19 @@ private slots:
 
         window.resize(700, 600);
         QTRY_COMPARE(button->size(), QSize(40, 40));
+    }
+
+    void settingsButtonStartsEmptyOnAWideWindow()
+    {
+        QWidget window;
+        window.resize(1200, 100);
+        auto* row = new QHBoxLayout(&window);
+        auto* button = new SettingsNavButton(&window); // born into a wide window
+        row->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->size(), QSize(0, 0));
+        QVERIFY(!button->isEnabled());
     }
 };
 
