@@ -15,32 +15,32 @@ quint32 lightColor(Quadrant quadrant)
         return 0xFFF5A623;
     case Quadrant::notImportantNotUrgent:
     case Quadrant::unsorted:
-        return 0xFF8B8D98;
+        break;
     }
     return 0xFF8B8D98;
 }
 
-// Each of red, green and blue moved 34 % of the way towards white; alpha unchanged.
-quint32 towardWhite(quint32 argb)
+// The dark theme's colour: each of red, green and blue moved 34 % of the way towards white.
+quint32 towardsWhite(quint32 argb)
 {
-    const auto lift = [](quint32 channel) {
-        return quint32(std::lround(double(channel) + (255.0 - double(channel)) * 0.34));
-    };
-    const quint32 r = lift((argb >> 16) & 0xFF);
-    const quint32 g = lift((argb >> 8) & 0xFF);
-    const quint32 b = lift(argb & 0xFF);
-    return (argb & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    quint32 result = argb & 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        const quint32 channel = (argb >> shift) & 0xFFu;
+        const auto moved = quint32(std::lround(channel + (255.0 - channel) * 0.34));
+        result |= moved << shift;
+    }
+    return result;
 }
 
 } // namespace
 
-quint32 QuadrantInfo::readableColor(Quadrant quadrant, bool dark)
+quint32 QuadrantInfo::readableColor(Quadrant quadrant, ThemeBrightness brightness)
 {
     const quint32 light = lightColor(quadrant);
-    return dark ? towardWhite(light) : light;
+    return brightness == ThemeBrightness::dark ? towardsWhite(light) : light;
 }
 
-quint32 QuadrantInfo::listColor(Quadrant quadrant, bool dark, quint32 fallback)
+quint32 QuadrantInfo::listColor(Quadrant quadrant, ThemeBrightness brightness, quint32 fallback)
 {
-    return quadrant == Quadrant::importantUrgent ? readableColor(quadrant, dark) : fallback;
+    return quadrant == Quadrant::importantUrgent ? readableColor(quadrant, brightness) : fallback;
 }

@@ -4,10 +4,15 @@
 
 #include <QtGlobal>
 
-// The colours of the four quadrants, as ARGB values (the core knows no colour type).
-struct QuadrantInfo {
-    // A colour readable on the theme's background for the brightness.
-    static quint32 readableColor(Quadrant quadrant, bool dark);
-    // The list accent: only urgent-and-important stands out, every other quadrant gets the fallback.
-    static quint32 listColor(Quadrant quadrant, bool dark, quint32 fallback);
+enum class ThemeBrightness { light, dark };
+
+// The colours of the four quadrants as ARGB values (the UI turns them into QColor).
+class QuadrantInfo final {
+public:
+    QuadrantInfo() = delete;
+
+    // A colour readable on the theme's background.
+    static quint32 readableColor(Quadrant quadrant, ThemeBrightness brightness);
+    // List accents: only urgent-and-important items stand out, every other quadrant takes the fallback.
+    static quint32 listColor(Quadrant quadrant, ThemeBrightness brightness, quint32 fallback);
 };
