@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::importantNotUrgent, ThemeBrightness::dark), 0xFF8098E9u);
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::notImportantUrgent, ThemeBrightness::dark), 0xFFF8C46Eu);
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::unsorted, ThemeBrightness::dark), 0xFFB2B4BBu);
-        QCOMPARE(QuadrantInfo::listColor(Quadrant::importantNotUrgent, ThemeBrightness::light, 0xFF123456u), 0xFF123456u);
+        QCOMPARE(QuadrantInfo::listColor(Quadrant::importantNotUrgent, ThemeBrightness::light, 0xFF123456u),
+                 0xFF123456u);
         QCOMPARE(QuadrantInfo::listColor(Quadrant::importantUrgent, ThemeBrightness::dark, 0xFF123456u), 0xFFEE868Au);
     }
 
