@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 // Queries filter into pointers, sort the pointers and copy only the result, so a query over a large list
 // never moves whole records around.
@@ -51,38 +52,47 @@ bool byStatusThenOrder(const Item* a, const Item* b)
     return a->order < b->order;
 }
 
-// Items with a time before those without; two without compare equal.
-int compareOptionalTimes(const OptDateTime& a, const OptDateTime& b)
+constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
+
+// The local wall-clock position of a time in microseconds, kNoTime for none. Sorting and filtering by it
+// orders local times without sending each one through the time-zone rules, which costs about a
+// microsecond a time: far too much inside a sort over many thousands of items.
+qint64 wallKey(const OptDateTime& time)
 {
-    if (!a && !b)
-        return 0;
-    if (!a)
-        return 1;
-    if (!b)
-        return -1;
-    const auto c = *a <=> *b;
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    if (!time || time->isNull())
+        return kNoTime;
+    auto key = [](const DateTime& t) {
+        return t.date().toJulianDay() * 86'400'000'000LL + qint64(t.time().msecsSinceStartOfDay()) * 1000 +
+               t.microsecond();
+    };
+    return time->isUtc() ? key(time->toLocal()) : key(*time);
 }
 
-bool byQuadrantThenDeadline(const Item* a, const Item* b)
+// An item with what it sorts by, computed once: a group (quadrant), a time key and its order.
+struct Row {
+    const Item* item;
+    int group;
+    qint64 key;
+    int order;
+};
+
+bool byGroupKeyOrder(const Row& a, const Row& b)
 {
-    if (a->quadrant != b->quadrant)
-        return a->quadrant < b->quadrant;
-    if (!a->deadline && !b->deadline)
-        return a->order < b->order;
-    const int c = compareOptionalTimes(a->deadline, b->deadline);
-    if (c != 0)
-        return c < 0;
-    return a->order < b->order;
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.order < b.order;
 }
 
-bool byTodayOrder(const Item* a, const Item* b)
+QList<Item> sortedRows(QList<Row> rows)
 {
-    if (a->quadrant != b->quadrant)
-        return a->quadrant < b->quadrant;
-    const OptDateTime& ka = a->scheduledAt ? a->scheduledAt : a->deadline;
-    const OptDateTime& kb = b->scheduledAt ? b->scheduledAt : b->deadline;
-    return compareOptionalTimes(ka, kb) < 0;
+    std::stable_sort(rows.begin(), rows.end(), byGroupKeyOrder);
+    QList<Item> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows)
+        out.append(*row.item);
+    return out;
 }
 
 template <typename Pred> ItemRefs visibleWhere(const QList<Item>& items, Pred keep)
@@ -128,17 +138,18 @@ std::optional<Item> AppState::itemById(const QString& id) const
 
 QList<Item> AppState::todayItems() const
 {
-    const DateTime end = endOfDay(LogicalDay::today());
-    auto keep = [&end](const Item& item) {
-        if (item.status == ItemStatus::doing)
-            return true;
-        if (item.status == ItemStatus::done)
-            return false;
-        if (item.scheduledAt && *item.scheduledAt <= end)
-            return true;
-        return item.deadline && *item.deadline <= end;
-    };
-    return sortedCopy(visibleWhere(m_items, keep), byTodayOrder);
+    const qint64 end = wallKey(endOfDay(LogicalDay::today()));
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (!isVisible(item) || item.status == ItemStatus::done)
+            continue;
+        const qint64 scheduled = wallKey(item.scheduledAt);
+        const qint64 deadline = wallKey(item.deadline);
+        // An open item scheduled later but due today is kept; overdue and past items stay until done.
+        if (item.status == ItemStatus::doing || scheduled <= end || deadline <= end)
+            rows.append({&item, int(item.quadrant), scheduled != kNoTime ? scheduled : deadline, 0});
+    }
+    return sortedRows(rows);
 }
 
 QList<Item> AppState::inboxItems() const
@@ -153,23 +164,32 @@ QList<Item> AppState::unscheduledItems() const
         if (isVisible(item) && item.parentId)
             parents.insert(*item.parentId);
     }
-    return sortedCopy(visibleWhere(m_items,
-                                   [&parents](const Item& item) {
-                                       return isOpen(item) && !item.scheduledAt && !parents.contains(item.id);
-                                   }),
-                      byQuadrantThenDeadline);
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(item.id))
+            rows.append({&item, int(item.quadrant), wallKey(item.deadline), item.order});
+    }
+    return sortedRows(rows);
 }
 
 QList<Item> AppState::scheduledOn(QDate day) const
 {
-    return sortedCopy(visibleWhere(m_items, [day](const Item& item) { return onDate(item.scheduledAt, day); }),
-                      [](const Item* a, const Item* b) { return *a->scheduledAt < *b->scheduledAt; });
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && onDate(item.scheduledAt, day))
+            rows.append({&item, 0, wallKey(item.scheduledAt), 0});
+    }
+    return sortedRows(rows);
 }
 
 QList<Item> AppState::deadlinesOn(QDate day) const
 {
-    return sortedCopy(visibleWhere(m_items, [day](const Item& item) { return onDate(item.deadline, day); }),
-                      [](const Item* a, const Item* b) { return *a->deadline < *b->deadline; });
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && onDate(item.deadline, day))
+            rows.append({&item, 0, wallKey(item.deadline), 0});
+    }
+    return sortedRows(rows);
 }
 
 CompletedItems AppState::completedTopLevel() const
