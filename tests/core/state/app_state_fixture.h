@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_clock.h"
+#include "fakes/failing_prefs_store.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/task_result.h"
 #include "services/in_memory_secure_store.h"
@@ -42,14 +43,15 @@ inline void await(QCoro::Task<void> task)
         qFatal("task failed: %s", qPrintable(*result.error));
 }
 
-// A state over an in-memory preferences store and secure store, the recording notification service and a
-// clock standing at Monday 10 March 2025, 09:00.
+// A state over an in-memory preferences store (whose writes can be made to fail) and secure store, the recording
+// notification service and a clock standing at Monday 10 March 2025, 09:00.
 struct AppStateFixture {
     FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
     std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(QStringLiteral(":memory:"));
+    FailingPrefsStore failing{*prefs}; // writes of chosen keys can be made to fail
     InMemorySecureStore secure;
     FakeNotificationService notifications;
-    std::unique_ptr<StorageService> storage = std::make_unique<StorageService>(*prefs, secure);
+    std::unique_ptr<StorageService> storage = std::make_unique<StorageService>(failing, secure);
     std::unique_ptr<AppState> state = std::make_unique<AppState>(*storage);
 
     AppStateFixture() { LogicalDay::setDayStartMinute(0); }
@@ -66,7 +68,7 @@ struct AppStateFixture {
     void restart(bool signedIn = false)
     {
         state.reset();
-        storage = std::make_unique<StorageService>(*prefs, secure);
+        storage = std::make_unique<StorageService>(failing, secure);
         state = std::make_unique<AppState>(*storage);
         await(state->load(signedIn));
     }

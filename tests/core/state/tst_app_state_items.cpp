@@ -491,6 +491,28 @@ private slots:
         QVERIFY(f.storedItems().first().deletedAt); // still in the trash
         QCOMPARE(f.state->localChangeEpoch(), epoch + 1);
     }
+    void failedSaveReachesTheCallerBeforeTheNotification()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        const Item kept = f.add(QStringLiteral("已保存"));
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        const int epoch = f.state->localChangeEpoch();
+        f.failing.failingKeys.insert(QStringLiteral("items_v1"));
+
+        const auto result = runTask(f.state->toggleDone(kept.id));
+        QVERIFY(!result.ok());
+        QCOMPARE(f.item(kept.id).status, ItemStatus::done); // the change stays in memory
+        QCOMPARE(f.state->localChangeEpoch(), epoch + 1);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.storedItems().first().status, ItemStatus::todo);
+
+        // The next save of the list lands again.
+        f.failing.failingKeys.clear();
+        await(f.state->setQuadrant(kept.id, Quadrant::importantUrgent));
+        QCOMPARE(f.storedItems().first().status, ItemStatus::done);
+        QCOMPARE(changed.count(), 1);
+    }
 };
 
 PLINDO_TEST(TstAppStateItems)
