@@ -195,6 +195,29 @@ QCoro::Task<QList<LifeGoal>> StorageService::loadLifeGoals()
                                        QStringLiteral("跳过无法解析的人生愿望："));
 }
 
+QCoro::Task<void> StorageService::saveWishPlans(const QList<WishPlan>& plans)
+{
+    return _saveListJson(_uk(StorageKeys::wishPlans), toJsonList(plans));
+}
+
+QCoro::Task<QList<WishPlan>> StorageService::loadWishPlans()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::wishPlans));
+    co_return rebuildRecords<WishPlan>(list, QString(), QStringLiteral("跳过无法解析的心愿计划："));
+}
+
+QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& sessions)
+{
+    return _saveListJson(_uk(StorageKeys::focusSessions), toJsonList(sessions));
+}
+
+QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
+{
+    const auto list = co_await _loadListJson(_uk(StorageKeys::focusSessions));
+    co_return rebuildRecords<FocusSession>(list, QStringLiteral("读取专注记录失败，返回空列表"),
+                                           QStringLiteral("跳过无法解析的专注记录："));
+}
+
 QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& notes)
 {
     return _saveListJson(_uk(StorageKeys::inspirations), toJsonList(notes));

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "models/ai_config.h"
+#include "models/checkin.h"
 #include "models/checkin_prefs.h"
+#include "models/focus_config.h"
+#include "models/focus_run.h"
+#include "models/focus_session.h"
 #include "models/inspiration.h"
 #include "models/item.h"
 #include "models/life_goal.h"
+#include "models/plan_draft.h"
 #include "models/routine.h"
 #include "models/routine_checkin.h"
 #include "models/special_day.h"
 #include "models/theme_mode.h"
+#include "models/wish_plan.h"
 #include "services/backup_summary.h"
 #include "services/storage_keys.h"
 #include "utils/date_time.h"
@@ -39,6 +45,19 @@ struct DayStart {
     int effective = 0;
     int setting = 0;
     friend bool operator==(const DayStart&, const DayStart&) = default;
+};
+
+// The check-in cache as stored: the logical day it was taken for, the goals and the owner it belongs to.
+struct CheckinCache {
+    QString day;
+    QList<CheckinGoal> goals;
+    QString ownerId = StorageKeys::localOwner;
+};
+
+// The offline check-in queue as stored, oldest first, with the owner it belongs to.
+struct PendingCheckins {
+    QList<PendingCheckin> entries;
+    QString ownerId = StorageKeys::localOwner;
 };
 
 // The only path between the observable states and the two platform stores. It knows every key, keeps each
@@ -85,8 +104,12 @@ public:
     QCoro::Task<QList<SpecialDay>> loadSpecialDays();
     QCoro::Task<void> saveLifeGoals(const QList<LifeGoal>& goals);
     QCoro::Task<QList<LifeGoal>> loadLifeGoals();
+    QCoro::Task<void> saveWishPlans(const QList<WishPlan>& plans);
+    QCoro::Task<QList<WishPlan>> loadWishPlans();
     QCoro::Task<void> saveInspirations(const QList<Inspiration>& notes);
     QCoro::Task<QList<Inspiration>> loadInspirations();
+    QCoro::Task<void> saveFocusSessions(const QList<FocusSession>& sessions);
+    QCoro::Task<QList<FocusSession>> loadFocusSessions();
 
     // --- Secure store --------------------------------------------------------------------------------
     // The secret, or none when unset or unreadable; an unreadable entry is left in place.
@@ -124,6 +147,15 @@ public:
     QCoro::Task<void> saveAiConfig(AiConfig config);
     QCoro::Task<AiConfig> loadAiConfig();
 
+    // Wish-plan drafts, one per wish. Reading drops drafts saved more than 7 days ago (and unreadable
+    // ones) and writes the map back without them.
+    QMap<QString, PendingPlan> _loadPendingPlans();
+    // An empty map removes the key.
+    void _savePendingPlans(const QMap<QString, PendingPlan>& drafts);
+    std::optional<PendingPlan> loadPendingPlan(const QString& wishId);
+    void savePendingPlan(const PendingPlan& draft);
+    void clearPendingPlan(const QString& wishId);
+
     // --- Global single values ------------------------------------------------------------------------
     void saveDataOwner(const QString& owner);
     QString loadDataOwner() const;
@@ -151,8 +183,18 @@ public:
     bool loadLifeDiscCollapsed() const;
     void saveWishPlanEnabled(bool enabled);
     bool loadWishPlanEnabled() const;
+    void saveFocusConfig(const FocusConfig& config);
+    FocusConfig loadFocusConfig() const;
+    // Both overwrite the live blob whatever owner it held.
+    void saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId);
+    CheckinCache loadCheckinCache() const;
+    void savePendingCheckins(const QList<PendingCheckin>& entries, const QString& ownerId);
+    PendingCheckins loadPendingCheckins() const;
 
     // --- Owner-suffixed values -----------------------------------------------------------------------
+    // No run removes the owner's key.
+    void saveFocusRun(const std::optional<FocusRun>& run, const QString& ownerId = StorageKeys::localOwner);
+    std::optional<FocusRun> loadFocusRun(const QString& ownerId) const;
     void saveCheckinFeedSeenAt(const QString& seenAt, const QString& ownerId);
     QString loadCheckinFeedSeenAt(const QString& ownerId) const;
     // Writes ":effective", then ":setting".

@@ -1,5 +1,6 @@
 // The single-value keys: settings, sync bookkeeping, life settings, AI settings and owner-suffixed values.
 #include "json_worker.h"
+#include "ordered_json.h"
 #include "prefs_store.h"
 #include "secure_store.h"
 #include "storage_error.h"
@@ -12,16 +13,6 @@
 #include <cmath>
 
 namespace {
-QString compactJson(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString compactJson(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 template <typename E> std::optional<E> storedEnum(const PrefsStore& prefs, const QString& key)
 {
     const auto name = prefs.text(key);
@@ -75,7 +66,7 @@ void StorageService::saveRoutineCheckinTimes(const QMap<QString, QString>& times
     QJsonObject object;
     for (auto it = times.cbegin(); it != times.cend(); ++it)
         object.insert(it.key(), it.value());
-    m_prefs.setText(_uk(StorageKeys::routineCheckinTimes), compactJson(object));
+    m_prefs.setText(_uk(StorageKeys::routineCheckinTimes), compactJsonText(object));
 }
 
 QMap<QString, QString> StorageService::loadRoutineCheckinTimes() const
@@ -97,7 +88,7 @@ void StorageService::saveRoutineCheckinSync(const QMap<QString, CheckinSync>& st
     QJsonObject object;
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         object.insert(it.key(), it.value().toJson());
-    m_prefs.setText(_uk(StorageKeys::routineCheckinSync), compactJson(object));
+    m_prefs.setText(_uk(StorageKeys::routineCheckinSync), compactJsonText(object));
 }
 
 QMap<QString, CheckinSync> StorageService::loadRoutineCheckinSync() const
@@ -120,7 +111,7 @@ void StorageService::saveTrashSettings(std::optional<int> days, bool dirty)
 {
     const QJsonObject object{{QStringLiteral("days"), days ? QJsonValue(*days) : QJsonValue(QJsonValue::Null)},
                              {QStringLiteral("dirty"), dirty}};
-    m_prefs.setText(_uk(StorageKeys::trashSettings), compactJson(object));
+    m_prefs.setText(_uk(StorageKeys::trashSettings), compactJsonText(object));
 }
 
 TrashSettings StorageService::loadTrashSettings() const
@@ -240,7 +231,7 @@ void StorageService::saveLifeQuotes(const std::optional<QStringList>& quotes)
     if (!quotes || quotes->isEmpty())
         m_prefs.remove(key);
     else
-        m_prefs.setText(key, compactJson(QJsonArray::fromStringList(*quotes)));
+        m_prefs.setText(key, compactJsonText(QJsonArray::fromStringList(*quotes)));
 }
 
 std::optional<QStringList> StorageService::loadLifeQuotes() const

@@ -204,10 +204,24 @@ private slots:
         QCOMPARE(waitOutcome(f.service.loadRoutines()).value->size(), 0);
         f.putText(QStringLiteral("special_days_v1"), QStringLiteral("{}"));
         f.putText(QStringLiteral("life_goals_v1"), QStringLiteral("{}"));
+        f.putText(QStringLiteral("focus_sessions_v1"), QStringLiteral("{}"));
+        // Wish plans have no line for an undecodable list, only for a rejected element.
+        f.putText(QStringLiteral("wish_plans_v1"), QStringLiteral("{}"));
         LogCapture log("plindo.storage");
         QCOMPARE(waitOutcome(f.service.loadSpecialDays()).value->size(), 0);
         QCOMPARE(waitOutcome(f.service.loadLifeGoals()).value->size(), 0);
-        QCOMPARE(log.lines(), QStringList({"读取时光数据失败，返回空列表", "读取人生愿望失败，返回空列表"}));
+        QCOMPARE(waitOutcome(f.service.loadFocusSessions()).value->size(), 0);
+        QCOMPARE(waitOutcome(f.service.loadWishPlans()).value->size(), 0);
+        QCOMPARE(log.lines(), QStringList({"读取时光数据失败，返回空列表", "读取人生愿望失败，返回空列表",
+                                           "读取专注记录失败，返回空列表"}));
+        log.clear();
+        f.putText(QStringLiteral("wish_plans_v1"), QStringLiteral(R"([{"wishId":"g"},{"id":"p1","wishId":"g"}])"));
+        const auto plans = *waitOutcome(f.service.loadWishPlans()).value;
+        QCOMPARE(plans.size(), 1);
+        QCOMPARE(plans.first().id, QStringLiteral("p1"));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("跳过无法解析的心愿计划：")).size(), 1);
+        QVERIFY(!waitOutcome(f.service.saveWishPlans(plans)).failed());
+        QCOMPARE(f.storedJson(QStringLiteral("wish_plans_v1")).array().size(), 1);
     }
 
     // A locked keyring reads as unset for that read and must never cost the user the stored secret.

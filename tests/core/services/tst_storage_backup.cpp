@@ -1,0 +1,246 @@
+#include "fake_clock.h"
+#include "storage_fixture.h"
+#include "test_registry.h"
+
+#include <QJsonObject>
+
+namespace {
+QJsonArray parseArray(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+// One of each record, the way other builds might have stored them: unknown keys, a tombstone, clean marks.
+const QString kItems = QStringLiteral(
+    R"([{"id":"i1","title":"买菜","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000","futureKey":{"a":1}},)"
+    R"({"id":"i2","title":"旧","deletedAt":"2025-03-02T09:00:00.000","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-02T09:00:00.000"}])");
+const QString kRoutines = QStringLiteral(
+    R"([{"id":"r1","title":"跑步","type":"daily","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
+const QString kFocus = QStringLiteral(
+    R"([{"id":"f1","completedAt":"2025-03-01T10:00:00.000","minutes":25,"mode":"pomodoro","dirty":false,"updatedAt":"2025-03-01T10:00:00.000"}])");
+const QString kSpecialDays = QStringLiteral(
+    R"([{"id":"s1","title":"生日","date":"1990-05-20T00:00:00.000","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
+const QString kLifeGoals = QStringLiteral(
+    R"([{"id":"g1","title":"去冰岛","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
+const QString kWishPlans = QStringLiteral(
+    R"([{"id":"p1","wishId":"g1","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
+const QString kInspirations = QStringLiteral(
+    R"([{"id":"n1","title":"想法","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
+
+void storeEverything(StorageFixture& f, const QString& owner)
+{
+    const QString prefix = owner == QStringLiteral("local") ? QString() : QStringLiteral("u:") + owner + u':';
+    f.putText(prefix + "items_v1", kItems);
+    f.putText(prefix + "routines_v1", kRoutines);
+    f.putText(prefix + "focus_sessions_v1", kFocus);
+    f.putText(prefix + "special_days_v1", kSpecialDays);
+    f.putText(prefix + "life_goals_v1", kLifeGoals);
+    f.putText(prefix + "wish_plans_v1", kWishPlans);
+    f.putText(prefix + "inspirations_v1", kInspirations);
+    f.sqlite->setTextList(prefix + "routine_checkins_v1", {"2025-03-01|r1"});
+    f.putText(prefix + "routine_checkin_times_v1", R"({"2025-03-01|r1":"2025-03-01T07:00:00.000"})");
+    f.putText(prefix + "routine_checkin_sync_v1", R"({"2025-03-01|r1":{"u":"2025-03-01T07:00:00.000","x":true}})");
+    f.sqlite->setInt(prefix + "last_sync_cursor_v1", 42);
+    f.putText(prefix + "last_synced_at_v1", "2025-03-01T07:00:00.000");
+}
+
+QJsonArray markedDirty(const QString& text)
+{
+    QJsonArray out;
+    for (const QJsonValue& v : parseArray(text)) {
+        QJsonObject o = v.toObject();
+        o.insert("dirty", true);
+        out.append(o);
+    }
+    return out;
+}
+
+QMap<QString, PrefValue> snapshot(const PrefsStore& prefs)
+{
+    QMap<QString, PrefValue> out;
+    for (const QString& key : prefs.keys())
+        out.insert(key, *prefs.value(key));
+    return out;
+}
+} // namespace
+
+class TstStorageBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyExport()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 21, 5, 9));
+        StorageFixture f;
+        const auto text = waitOutcome(f.service.exportJson());
+        QVERIFY(!text.failed());
+        QCOMPARE(*text.value,
+                 QStringLiteral(R"({"version":6,"exportedAt":"2025-03-07T21:05:09.000","items":[],"routines":[],)"
+                                R"("focus":[],"specialDays":[],"lifeGoals":[],"wishPlans":[],"inspirations":[],)"
+                                R"("routineCheckins":[],"routineCheckinTimes":{}})"));
+    }
+
+    void exportThenImportIntoAnotherOwner()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("alice"));
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("alice"))).failed());
+        // A save still queued is part of the export.
+        auto queued = f.service.saveInspirations({});
+        const QString text = *waitOutcome(f.service.exportJson()).value;
+        QVERIFY(queued.isReady());
+        QCOMPARE(StorageService::inspectBackup(text), (BackupSummary{2, 1, 1, 1, 1, 0, 1}));
+        f.putText(QStringLiteral("u:alice:inspirations_v1"), kInspirations);
+        const QString withNotes = *waitOutcome(f.service.exportJson()).value;
+
+        // Bob had data and a sync position of his own.
+        storeEverything(f, QStringLiteral("bob"));
+        f.putText(QStringLiteral("u:bob:items_v1"), QStringLiteral("[]"));
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("bob"))).failed());
+        QCOMPARE(*waitOutcome(f.service.importJson(withNotes)).value, true);
+
+        const std::pair<QString, QString> lists[] = {{"items_v1", kItems},
+                                                     {"routines_v1", kRoutines},
+                                                     {"focus_sessions_v1", kFocus},
+                                                     {"special_days_v1", kSpecialDays},
+                                                     {"life_goals_v1", kLifeGoals},
+                                                     {"wish_plans_v1", kWishPlans},
+                                                     {"inspirations_v1", kInspirations}};
+        for (const auto& [key, original] : lists) {
+            // Every imported record is dirty, focus sessions included, and unknown keys survive.
+            QCOMPARE(f.storedJson("u:bob:" + key).array(), markedDirty(original));
+        }
+        QCOMPARE(f.prefs.textList("u:bob:routine_checkins_v1"), QStringList({"2025-03-01|r1"}));
+        QCOMPARE(f.service.loadRoutineCheckinTimes().value("2025-03-01|r1"), "2025-03-01T07:00:00.000");
+        QVERIFY(!f.prefs.contains("u:bob:routine_checkin_sync_v1"));
+        QVERIFY(!f.prefs.contains("u:bob:last_sync_cursor_v1"));
+        QVERIFY(!f.prefs.contains("u:bob:last_synced_at_v1"));
+        // Alice's data is untouched.
+        QCOMPARE(f.prefs.text("u:alice:items_v1"), kItems);
+        QCOMPARE(f.prefs.integer("u:alice:last_sync_cursor_v1"), 42);
+
+        // The records load back through their readers, focus session marked for upload.
+        const auto focus = *waitOutcome(f.service.loadFocusSessions()).value;
+        QCOMPARE(focus.size(), 1);
+        QVERIFY(focus.first().dirty);
+        QCOMPARE(waitOutcome(f.service.loadWishPlans()).value->first().wishId, QStringLiteral("g1"));
+        QCOMPARE(waitOutcome(f.service.loadItems()).value->size(), 2);
+    }
+
+    void inspecting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<BackupSummary>>("summary");
+        QTest::addRow("array") << "[]" << std::optional<BackupSummary>();
+        QTest::addRow("routines object") << R"({"items": [], "routines": {}})" << std::optional<BackupSummary>();
+        QTest::addRow("items missing") << R"({"routines": []})" << std::optional<BackupSummary>();
+        QTest::addRow("not json") << "备份" << std::optional<BackupSummary>();
+        QTest::addRow("empty") << R"({"items": [], "routines": []})" << std::optional<BackupSummary>(BackupSummary{});
+        QTest::addRow("counts, non-arrays count 0")
+            << R"({"items": [1, 2], "routines": [], "focus": [1], "specialDays": {}, "wishPlans": [1, 1, 1]})"
+            << std::optional<BackupSummary>(BackupSummary{2, 0, 0, 0, 3, 0, 1});
+    }
+    void inspecting()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<BackupSummary>, summary);
+        QCOMPARE(StorageService::inspectBackup(text), summary);
+    }
+
+    void describing_data()
+    {
+        QTest::addColumn<BackupSummary>("summary");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("nothing") << BackupSummary{} << "这份备份是空的";
+        QTest::addRow("items and days") << BackupSummary{12, 0, 3, 0, 0, 0, 0} << "备份里有 12 条待办、3 个日子";
+        QTest::addRow("all") << BackupSummary{1, 2, 3, 4, 5, 6, 7}
+                             << "备份里有 1 条待办、2 条例行、3 个日子、4 个愿望、5 份心愿计划、6 条灵感、7 条专注记录";
+    }
+    void describing()
+    {
+        QFETCH(BackupSummary, summary);
+        QFETCH(QString, text);
+        QCOMPARE(summary.describe(), text);
+    }
+
+    void refusedDocumentsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString items = R"("items": [{"id": "new"}], "routines": [])";
+        QTest::addRow("not json") << "{\"items\": [";
+        QTest::addRow("foreign object") << R"({"name": "another app", "items": 3})";
+        QTest::addRow("array") << "[]";
+        QTest::addRow("focus an object") << "{" + items + R"(, "focus": {}})";
+        QTest::addRow("item rejected by its reader") << R"({"items": [{"id": "ok"}, {"id": 5}], "routines": []})";
+        QTest::addRow("item not an object") << R"({"items": [{"id": "ok"}, "x"], "routines": []})";
+        QTest::addRow("routine rejected") << R"({"items": [], "routines": [{"id": "r", "weekdays": "mon"}]})";
+        QTest::addRow("wish plan without id") << "{" + items + R"(, "wishPlans": [{"wishId": "g"}]})";
+        QTest::addRow("focus session rejected") << "{" + items + R"(, "focus": [{"id": "f", "minutes": "25"}]})";
+        QTest::addRow("check-ins holding a number") << "{" + items + R"(, "routineCheckins": ["2025-03-01|r1", 5]})";
+        QTest::addRow("check-ins not a list") << "{" + items + R"(, "routineCheckins": "2025-03-01|r1"})";
+        QTest::addRow("times with a number")
+            << "{" + items + R"(, "routineCheckins": [], "routineCheckinTimes": {"k": 1}})";
+        QTest::addRow("times a list") << "{" + items + R"(, "routineCheckinTimes": []})";
+    }
+    void refusedDocumentsChangeNothing()
+    {
+        QFETCH(QString, text);
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const auto before = snapshot(f.prefs);
+        const auto result = waitOutcome(f.service.importJson(text));
+        QVERIFY(!result.failed());
+        QCOMPARE(*result.value, false);
+        QVERIFY(snapshot(f.prefs) == before);
+    }
+
+    void partialDocumentReplacesOnlyWhatItHolds()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const QString text =
+            QStringLiteral(R"({"version": 99, "items": [{"id": "new", "dirty": false}], "routines": [], "focus": null,)"
+                           R"("routineCheckinTimes": {"2025-03-09|r1": "2025-03-09T07:00:00.000"}})");
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        QCOMPARE(f.storedJson("items_v1").array(), QJsonArray({QJsonObject{{"id", "new"}, {"dirty", true}}}));
+        QCOMPARE(f.storedJson("routines_v1").array(), QJsonArray());
+        QCOMPARE(f.prefs.text("focus_sessions_v1"), kFocus);
+        QCOMPARE(f.prefs.text("special_days_v1"), kSpecialDays);
+        QCOMPARE(f.prefs.text("inspirations_v1"), kInspirations);
+        // Times without check-ins are checked but not written; the check-in keys stay as they were.
+        QCOMPARE(f.prefs.textList("routine_checkins_v1"), QStringList({"2025-03-01|r1"}));
+        QVERIFY(!f.service.loadRoutineCheckinTimes().contains("2025-03-09|r1"));
+        QVERIFY(f.prefs.contains("routine_checkin_sync_v1"));
+        QVERIFY(!f.prefs.contains("last_sync_cursor_v1"));
+        QVERIFY(!f.prefs.contains("last_synced_at_v1"));
+    }
+
+    void checkinsWithoutTimesClearTheStoredTimes()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        QCOMPARE(*waitOutcome(f.service.importJson(R"({"items": [], "routines": [], "routineCheckins": []})")).value,
+                 true);
+        QCOMPARE(f.prefs.textList("routine_checkins_v1"), QStringList());
+        QCOMPARE(f.prefs.text("routine_checkin_times_v1"), QStringLiteral("{}"));
+        QVERIFY(!f.prefs.contains("routine_checkin_sync_v1"));
+    }
+
+    void aStoreFailureDuringImportGivesFalse()
+    {
+        StorageFixture f;
+        f.failing.failingKeys.insert(QStringLiteral("routines_v1"));
+        const auto result = waitOutcome(f.service.importJson(R"({"items": [], "routines": []})"));
+        QVERIFY(!result.failed());
+        QCOMPARE(*result.value, false);
+    }
+
+    void exportFailsOnAnUndecodableList()
+    {
+        StorageFixture f;
+        f.putText(QStringLiteral("life_goals_v1"), QStringLiteral("[{"));
+        QVERIFY(waitOutcome(f.service.exportJson()).failed());
+    }
+};
+
+PLINDO_TEST(TstStorageBackup)
+#include "tst_storage_backup.moc"
