@@ -4,7 +4,6 @@
 #include "config/theme_pack_ids.h"
 #include "services/notification_service.h"
 #include "services/storage_service.h"
-#include "state/record_lists.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 #include "utils/logical_day.h"
@@ -126,7 +125,7 @@ QCoro::Task<void> AppState::_loadOwnerData()
     if (!self)
         co_return;
     m_lifeGoals = std::move(lifeGoals);
-    auto wishPlans = co_await loadRecordList<WishPlan>(st, StorageKeys::wishPlans);
+    auto wishPlans = co_await st.loadWishPlans();
     if (!self)
         co_return;
     m_wishPlans = std::move(wishPlans);
@@ -134,7 +133,7 @@ QCoro::Task<void> AppState::_loadOwnerData()
     if (!self)
         co_return;
     m_inspirations = std::move(inspirations);
-    auto focusSessions = co_await loadRecordList<FocusSession>(st, StorageKeys::focusSessions);
+    auto focusSessions = co_await st.loadFocusSessions();
     if (!self)
         co_return;
     m_focusSessions = std::move(focusSessions);

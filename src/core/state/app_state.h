@@ -139,6 +139,12 @@ public:
     QCoro::Task<void> setAiConfig(AiConfig config);
     void setLifeDiscCollapsed(bool collapsed);
 
+    // The current owner's records as a backup document.
+    QCoro::Task<QString> exportBackup();
+    // False, with nothing changed, for text that is not an acceptable backup; true once it is stored and
+    // loaded again.
+    QCoro::Task<bool> importBackup(QString text);
+
     // ---- Item operations ---------------------------------------------------------------------------------
 
     QCoro::Task<Item> addItem(QString title, NewItemFields fields = {});

@@ -1,7 +1,6 @@
 #include "app_state.h"
 #include "config/theme_pack_ids.h"
 #include "services/storage_service.h"
-#include "state/record_lists.h"
 
 #include <QPointer>
 
@@ -90,6 +89,21 @@ void AppState::setLifeDiscCollapsed(bool collapsed)
     emit changed();
 }
 
+QCoro::Task<QString> AppState::exportBackup()
+{
+    co_return co_await m_storage.exportJson();
+}
+
+QCoro::Task<bool> AppState::importBackup(QString text)
+{
+    QPointer<AppState> self(this);
+    const bool imported = co_await m_storage.importJson(std::move(text));
+    if (!imported || !self)
+        co_return false;
+    co_await load();
+    co_return true;
+}
+
 void AppState::_bumpLocalChangeEpoch()
 {
     if (!m_loaded || m_syncing)
@@ -125,7 +139,7 @@ QCoro::Task<void> AppState::_persistLifeGoals()
 QCoro::Task<void> AppState::_persistWishPlans()
 {
     _bumpLocalChangeEpoch();
-    return saveRecordList(m_storage, StorageKeys::wishPlans, m_wishPlans);
+    return m_storage.saveWishPlans(m_wishPlans);
 }
 
 QCoro::Task<void> AppState::_persistInspirations()
@@ -137,7 +151,7 @@ QCoro::Task<void> AppState::_persistInspirations()
 QCoro::Task<void> AppState::_persistFocusSessions()
 {
     _bumpLocalChangeEpoch();
-    return saveRecordList(m_storage, StorageKeys::focusSessions, m_focusSessions);
+    return m_storage.saveFocusSessions(m_focusSessions);
 }
 
 QCoro::Task<void> AppState::_persistCheckins()

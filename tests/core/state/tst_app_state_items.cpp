@@ -1,5 +1,4 @@
 #include "app_state_fixture.h"
-#include "state/record_lists.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -464,8 +463,7 @@ private slots:
         QCOMPARE(stored.tasks.first().title, QStringLiteral("办一张游泳卡"));
         QVERIFY(stored.dirty);
         QCOMPARE(stored.updatedAt, f.clock.now());
-        QCOMPARE(await(loadRecordList<WishPlan>(*f.storage, StorageKeys::wishPlans)).first().tasks.first().title,
-                 QStringLiteral("办一张游泳卡"));
+        QCOMPARE(await(f.storage->loadWishPlans()).first().tasks.first().title, QStringLiteral("办一张游泳卡"));
 
         // Without its goal the title falls back to the plan's own.
         AppStateTestAccess::lifeGoals(*f.state).clear();

@@ -1,6 +1,5 @@
 #include "app_state_fixture.h"
 #include "config/life_quotes.h"
-#include "state/record_lists.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -227,21 +226,20 @@ private slots:
         if (withCursor)
             f.storage->saveLastSyncCursor(41);
         const DateTime now = f.clock.now();
-        await(saveRecordList(*f.storage, StorageKeys::focusSessions,
-                             QList<FocusSession>{session(QStringLiteral("s31"), now.addDays(-31), false),
-                                                 session(QStringLiteral("d31"), now.addDays(-31), true),
-                                                 session(QStringLiteral("d29"), now.addDays(-29), true)}));
+        await(f.storage->saveFocusSessions({session(QStringLiteral("s31"), now.addDays(-31), false),
+                                            session(QStringLiteral("d31"), now.addDays(-31), true),
+                                            session(QStringLiteral("d29"), now.addDays(-29), true)}));
         WishPlan plan(QStringLiteral("p31"), QStringLiteral("w"), now.addDays(-60));
         plan.deletedAt = now.addDays(-31);
         plan.dirty = true;
-        await(saveRecordList(*f.storage, StorageKeys::wishPlans, QList<WishPlan>{plan}));
+        await(f.storage->saveWishPlans({plan}));
         Item oldTrash(QStringLiteral("i"), QStringLiteral("一年前删的"), now.addDays(-400), now.addDays(-365));
         oldTrash.deletedAt = now.addDays(-365);
         await(f.storage->saveItems({oldTrash}));
 
         await(f.state->load(true));
         QCOMPARE(idsOfSessions(AppStateTestAccess::focusSessions(*f.state)), kept);
-        QCOMPARE(idsOfSessions(await(loadRecordList<FocusSession>(*f.storage, StorageKeys::focusSessions))), kept);
+        QCOMPARE(idsOfSessions(await(f.storage->loadFocusSessions())), kept);
         QCOMPARE(AppStateTestAccess::wishPlans(*f.state).size(), kept.contains(QStringLiteral("d31")) ? 1 : 0);
         // Trashed items wait for the trash's own clean-up.
         QCOMPARE(f.storedItems().size(), 1);

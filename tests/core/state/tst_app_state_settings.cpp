@@ -130,6 +130,43 @@ private slots:
         QCOMPARE(f.state->themePackId(), QStringLiteral("indigo"));
         QCOMPARE(f.prefs->text(QStringLiteral("theme_pack_v1")), std::optional<QString>(QStringLiteral("indigo")));
     }
+    void importRefusesWhatIsNotABackup()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        const Item kept = f.add(QStringLiteral("原有的"));
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QVERIFY(!await(f.state->importBackup(QStringLiteral("not json"))));
+        QVERIFY(!await(f.state->importBackup(QStringLiteral("{\"items\":[{\"id\":5}],\"routines\":[]}"))));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("原有的")});
+        QCOMPARE(f.storedItems().first().id, kept.id);
+    }
+
+    void importReplacesAndReloads()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        const Item exported = f.add(QStringLiteral("备份里的"));
+        const QString backup = await(f.state->exportBackup());
+        QCOMPARE(QJsonDocument::fromJson(backup.toUtf8()).object().value(u"items").toArray().size(), 1);
+
+        await(f.state->bindDataOwner(QStringLiteral("u2")));
+        f.add(QStringLiteral("会被替换"));
+        f.storage->saveLastSyncCursor(77);
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        await(f.state->bindDataOwner(QStringLiteral("u2")));
+        QCOMPARE(*f.state->lastSyncCursor(), 77);
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+
+        QVERIFY(await(f.state->importBackup(backup)));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(f.state->dataOwner(), QStringLiteral("u2"));
+        QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("备份里的")});
+        QVERIFY(f.item(exported.id).dirty);
+        QVERIFY(!f.state->lastSyncCursor());
+    }
 };
 
 PLINDO_TEST(TstAppStateSettings)
