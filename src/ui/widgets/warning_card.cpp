@@ -75,6 +75,7 @@ private:
 
 WarningCard::WarningCard(Icon icon, const QString& closeTooltip, QWidget* parent) : QFrame(parent), m_icon(icon)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 8, 12);
     row->setSpacing(12);
@@ -83,9 +84,11 @@ WarningCard::WarningCard(Icon icon, const QString& closeTooltip, QWidget* parent
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     m_title = new QLabel(this);
-    m_title->setWordWrap(true);
     m_text = new QLabel(this);
-    m_text->setWordWrap(true);
+    for (QLabel* label : {m_title, m_text}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
     column->addWidget(m_title);
     column->addWidget(m_text);
     m_actions = new QHBoxLayout;
