@@ -10,8 +10,8 @@ const QString kProjectTaskKey = QStringLiteral("_project");
 
 QCoro::Task<void> AppState::refreshWishPlans()
 {
-    // Only the day of the refresh is kept so far: rolling up plan progress, switching phase routines and
-    // lightening plans belong to the plan engine, which has not been built yet.
+    // Rolling up plan progress, switching phase routines and lightening plans are the plan engine's part;
+    // the state itself only notes the day of the refresh.
     m_lastWishPlanRefreshDay = LogicalDay::today();
     co_return;
 }

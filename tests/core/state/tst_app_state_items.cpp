@@ -20,6 +20,28 @@ QString siblingLine(AppState& state, const std::optional<QString>& parentId)
 class TstAppStateItems : public QObject {
     Q_OBJECT
 private slots:
+    void storyQuickAddWhileSignedIn()
+    {
+        // Given a signed-in user on a machine that has started before,
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("u42")));
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        const int epoch = f.state->localChangeEpoch();
+
+        // when they quick-add "交电费" due at 18:00 today,
+        const Item added = f.add(QStringLiteral("交电费"), {.deadline = f.at(3, 10, 18)});
+
+        // then it is stored under their own key, its deadline reminder rings at 17:00, the background sync
+        // hears of one change, and the screens are told once; it shows on Today.
+        QVERIFY(f.prefs->text(QStringLiteral("u:u42:items_v1"))->contains(added.id));
+        QVERIFY(!f.prefs->contains(QStringLiteral("items_v1")));
+        QCOMPARE(f.notifications.reminderFor(QString(u"dl:" + added.id))->time, f.at(3, 10, 17));
+        QCOMPARE(f.state->localChangeEpoch(), epoch + 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(titlesOf(f.state->todayItems()), QStringList{QStringLiteral("交电费")});
+    }
+
     void addItemTrimsStampsAndSaves()
     {
         AppStateFixture f;
