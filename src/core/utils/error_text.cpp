@@ -1,6 +1,5 @@
 #include "error_text.h"
 
-#include "sync/sync_exception.h"
 #include "utils/app_exception.h"
 
 #include <QJsonParseError>
@@ -81,13 +80,11 @@ QString friendlyError(const std::exception& failure)
 {
     if (dynamic_cast<const TimeoutException*>(&failure))
         return kSlow;
-    QString ownMessage;
-    if (const auto* own = dynamic_cast<const AppException*>(&failure); own && own->showsOwnMessage())
-        ownMessage = own->message().trimmed();
-    else if (const auto* sync = dynamic_cast<const SyncException*>(&failure))
-        ownMessage = sync->message().trimmed();
-    if (!ownMessage.isEmpty())
-        return shortened(ownMessage);
+    if (const auto* own = dynamic_cast<const AppException*>(&failure); own && own->showsOwnMessage()) {
+        const QString message = own->message().trimmed();
+        if (!message.isEmpty())
+            return shortened(message);
+    }
     const QString verdict = classifyText(QString::fromUtf8(failure.what()));
     if (!verdict.isEmpty())
         return verdict;

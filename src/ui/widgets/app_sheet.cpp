@@ -24,9 +24,10 @@ AppSheet::AppSheet(QWidget* context, const Builder& builder, double maxHeightFra
     m_content = builder ? builder(*this) : nullptr;
     if (!m_content)
         m_content = new QWidget();
-    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
+    // The scroll area turns the content's background on; the panel paints the sheet's rounded shape.
+    m_content->setAutoFillBackground(false);
     showOverlay();
 }
 

@@ -223,8 +223,9 @@ private slots:
     {
         auto shortTask = showWheelTimePicker(m_window.get(), QTime(8, 0), QStringLiteral("开始"));
         auto* shortPicker = m_window->findChild<WheelTimePicker*>();
+        QCoreApplication::processEvents();
         const QSize confirmSize = shortPicker->confirmButton()->size();
-        const int shortHeight = shortPicker->height();
+        const QSize cancelSize = shortPicker->cancelButton()->size();
         shortPicker->cancelButton()->click();
         QVERIFY(!QCoro::waitFor(std::move(shortTask)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -234,8 +235,18 @@ private slots:
         auto task = showWheelTimePicker(m_window.get(), QTime(8, 0), longTitle);
         auto* picker = m_window->findChild<WheelTimePicker*>();
         QCoreApplication::processEvents();
+        QLabel* title = nullptr;
+        for (QLabel* l : picker->findChildren<QLabel*>())
+            if (l->text() == longTitle)
+                title = l;
+        QVERIFY(title);
+        QVERIFY(title->wordWrap());
+        QVERIFY(title->alignment() & Qt::AlignHCenter);
+        QVERIFY(title->height() >= 2 * title->fontMetrics().height()); // two lines or more
         QCOMPARE(picker->confirmButton()->size(), confirmSize);
-        QVERIFY(picker->height() > shortHeight);
+        QCOMPARE(picker->cancelButton()->size(), cancelSize);
+        // The sheet grew with it: nothing of the content is cut off.
+        QVERIFY(picker->height() >= picker->layout()->totalHeightForWidth(picker->width()));
         picker->cancelButton()->click();
         QVERIFY(!QCoro::waitFor(std::move(task)));
     }
