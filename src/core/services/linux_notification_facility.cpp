@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-LinuxNotificationFacility::LinuxNotificationFacility(PlatformPrefs& prefs,
+LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
                                                      std::unique_ptr<NotificationPresenter> presenter, QObject* parent)
     : NotificationFacility(parent), m_store(prefs),
       m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>())
@@ -86,8 +86,7 @@ PlatformError LinuxNotificationFacility::cancelAll()
 void LinuxNotificationFacility::flush()
 {
     m_saveTimer.stop();
-    if (!m_store.save(m_scheduler.pending()))
-        qWarning().noquote() << QStringLiteral("保存待发提醒失败：偏好存储写入未成功");
+    m_store.save(m_scheduler.pending());
 }
 
 void LinuxNotificationFacility::onDue(const PendingNotification& notification)

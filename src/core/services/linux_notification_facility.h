@@ -20,7 +20,7 @@ public:
     static constexpr qint64 kLateOnStartSecs = 15 * 60;
 
     // Without a presenter, notifications go to the desktop's notification server over D-Bus.
-    explicit LinuxNotificationFacility(PlatformPrefs& prefs, std::unique_ptr<NotificationPresenter> presenter = {},
+    explicit LinuxNotificationFacility(PrefsStore& prefs, std::unique_ptr<NotificationPresenter> presenter = {},
                                        QObject* parent = nullptr);
     ~LinuxNotificationFacility() override;
     Q_DISABLE_COPY_MOVE(LinuxNotificationFacility)

@@ -2,7 +2,7 @@
 
 #include "linux_notification_facility.h"
 #include "platform_notification_service.h"
-#include "platform_prefs.h"
+#include "prefs_store.h"
 
 namespace {
 NotificationService* g_installed = nullptr;
@@ -15,7 +15,7 @@ NotificationService* NotificationService::instance()
     if (g_installed)
         return g_installed;
     static auto* const service =
-        new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(PlatformPrefs::current()));
+        new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(PrefsStore::instance()));
     return service;
 }
 

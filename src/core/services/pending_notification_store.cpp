@@ -1,5 +1,7 @@
 #include "pending_notification_store.h"
 
+#include "storage_error.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,18 +49,27 @@ std::optional<PendingNotification> fromJson(const QJsonObject& o)
 
 } // namespace
 
-PendingNotificationStore::PendingNotificationStore(PlatformPrefs& prefs) : m_prefs(prefs) {}
+PendingNotificationStore::PendingNotificationStore(PrefsStore& prefs) : m_prefs(prefs) {}
 
 QList<PendingNotification> PendingNotificationStore::load() const
 {
-    const auto text = m_prefs.readText(QString::fromLatin1(kKey));
+    const auto text = m_prefs.text(QString::fromLatin1(kKey));
     return text ? decode(*text) : QList<PendingNotification>{};
 }
 
 bool PendingNotificationStore::save(const QList<PendingNotification>& notifications)
 {
     const QString key = QString::fromLatin1(kKey);
-    return notifications.isEmpty() ? m_prefs.remove(key) : m_prefs.writeText(key, encode(notifications));
+    try {
+        if (notifications.isEmpty())
+            m_prefs.remove(key);
+        else
+            m_prefs.setText(key, encode(notifications));
+        return true;
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + error.message();
+        return false;
+    }
 }
 
 QString PendingNotificationStore::encode(const QList<PendingNotification>& notifications)

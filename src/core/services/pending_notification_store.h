@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notification_types.h"
-#include "platform_prefs.h"
+#include "prefs_store.h"
 
 // The notifications still to be shown, kept as JSON text in the preferences so that a restart re-arms
 // them.
@@ -9,16 +9,17 @@ class PendingNotificationStore final {
 public:
     static constexpr const char* kKey = "notifications_pending_v1";
 
-    explicit PendingNotificationStore(PlatformPrefs& prefs);
+    explicit PendingNotificationStore(PrefsStore& prefs);
 
     // Unreadable text gives an empty list and unreadable entries are skipped: a bad value never stops
     // the service.
     QList<PendingNotification> load() const;
+    // False when the store could not keep it.
     bool save(const QList<PendingNotification>& notifications);
 
     static QString encode(const QList<PendingNotification>& notifications);
     static QList<PendingNotification> decode(const QString& text);
 
 private:
-    PlatformPrefs& m_prefs;
+    PrefsStore& m_prefs;
 };

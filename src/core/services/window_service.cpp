@@ -1,5 +1,7 @@
 #include "window_service.h"
 
+#include "storage_error.h"
+
 #include <QDebug>
 
 namespace {
@@ -31,7 +33,7 @@ WindowService* WindowService::instance()
 {
     if (g_installed)
         return g_installed;
-    static auto* const service = new WindowService(PlatformPrefs::current());
+    static auto* const service = new WindowService(PrefsStore::instance());
     return service;
 }
 
@@ -40,7 +42,7 @@ void WindowService::setInstance(WindowService* service)
     g_installed = service;
 }
 
-WindowService::WindowService(PlatformPrefs& prefs, QObject* parent)
+WindowService::WindowService(PrefsStore& prefs, QObject* parent)
     : QObject(parent), m_prefs(prefs), m_control(std::make_unique<NoWindowControl>())
 {
 }
@@ -58,7 +60,7 @@ void WindowService::init()
         logFailure("窗口服务初始化失败：", *error);
         return;
     }
-    m_alwaysOnTop = m_prefs.readBool(QString::fromLatin1(kPinKey)).value_or(false);
+    m_alwaysOnTop = m_prefs.boolean(QString::fromLatin1(kPinKey)).value_or(false);
     if (m_alwaysOnTop) {
         if (const PlatformError error = m_control->setAlwaysOnTop(true))
             logFailure("窗口服务初始化失败：", *error);
@@ -76,8 +78,11 @@ void WindowService::setAlwaysOnTop(bool value)
         return;
     }
     m_alwaysOnTop = value;
-    if (!m_prefs.writeBool(QString::fromLatin1(kPinKey), value))
-        logFailure("设置窗口置顶失败：", QStringLiteral("偏好存储写入未成功"));
+    try {
+        m_prefs.setBool(QString::fromLatin1(kPinKey), value);
+    } catch (const StorageError& error) {
+        logFailure("设置窗口置顶失败：", error.message());
+    }
     // The window did change: the pin handle must show it even if the choice could not be stored.
     emit changed();
 }

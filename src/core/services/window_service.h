@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform_prefs.h"
+#include "prefs_store.h"
 #include "window_control.h"
 
 #include <QObject>
@@ -20,7 +20,7 @@ public:
     static WindowService* instance();
     static void setInstance(WindowService* service);
 
-    explicit WindowService(PlatformPrefs& prefs, QObject* parent = nullptr);
+    explicit WindowService(PrefsStore& prefs, QObject* parent = nullptr);
     ~WindowService() override;
     Q_DISABLE_COPY_MOVE(WindowService)
 
@@ -40,7 +40,7 @@ signals:
     void changed();
 
 private:
-    PlatformPrefs& m_prefs;
+    PrefsStore& m_prefs;
     std::unique_ptr<WindowControl> m_control;
     bool m_alwaysOnTop = false;
     bool m_isMini = false;

@@ -68,3 +68,10 @@ private:
     bool m_deleted = false;
     bool m_purged = false;
 };
+
+// The envelope of a personal record (Item, Routine, SpecialDay, LifeGoal, Inspiration, WishPlan,
+// FocusSession): its id, its JSON form as data, its updatedAt, and deleted while its deletedAt is set.
+template <typename Record> SyncRecord syncRecordOf(SyncEntity entity, const Record& record)
+{
+    return SyncRecord(record.id, entity, record.toJson(), record.updatedAt, record.deletedAt.has_value());
+}

@@ -46,17 +46,18 @@ QJsonObject readSyncReply(int status, const QByteArray& body)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        throw SyncException(syncFailedMessage(status));
+        throw SyncException(syncFailedMessage(status), QString(), status);
     }
     QJsonObject reply = document.object();
     if (status < 400) {
         return reply;
     }
+    const QString code = reply.value(QStringLiteral("code")).toString();
     const QJsonValue message = reply.value(QStringLiteral("error"));
     if (message.isString() && !message.toString().isEmpty()) {
-        throw SyncException(message.toString());
+        throw SyncException(message.toString(), code, status);
     }
-    throw SyncException(syncFailedMessage(status));
+    throw SyncException(syncFailedMessage(status), code, status);
 }
 
 std::optional<DateTime> readServerTime(const QJsonObject& reply, int status)

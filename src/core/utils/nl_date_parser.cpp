@@ -147,8 +147,8 @@ class Parse {
 public:
     Parse(const QString& input, std::optional<QDate> defaultDate)
         : m_input(input), m_working(input),
-          m_defaultDate(defaultDate && defaultDate->isValid() ? defaultDate : std::nullopt), m_now(clockNow()),
-          m_today(m_now.date())
+          m_defaultDate(defaultDate && defaultDate->isValid() ? defaultDate : std::nullopt),
+          m_now(clockNow().toLocal()), m_today(m_now.date())
     {
     }
 

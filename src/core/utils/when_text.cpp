@@ -15,34 +15,34 @@ QString hourMinute(const DateTime& t)
         .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString overdue(const DateTime& t, const DateTime& reference, int days)
+QString overdue(const DateTime& t, QDate reference, int days)
 {
     return monthDay(t, reference) + QStringLiteral("截止 · 已逾期 ") + QString::number(days) + QStringLiteral(" 天");
 }
 
 } // namespace
 
-int daysBefore(const DateTime& t, const DateTime& reference)
+int daysBefore(const DateTime& t, QDate reference)
 {
-    if (t.isNull() || reference.isNull())
+    if (t.isNull() || !reference.isValid())
         return 0;
     // Counted on the calendar, so a 23- or 25-hour day across a clock change is still one day.
-    return int(calendarDate(t).daysTo(calendarDate(reference)));
+    return int(calendarDate(t).daysTo(reference));
 }
 
-QString monthDay(const DateTime& t, const DateTime& reference)
+QString monthDay(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
     const QDate date = calendarDate(t);
     QString text;
-    if (reference.isNull() || date.year() != calendarDate(reference).year())
+    if (date.year() != reference.year())
         text = QString::number(date.year()) + QStringLiteral("年");
     return text + QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) +
            QStringLiteral("日");
 }
 
-QString deadlineText(const DateTime& t, const DateTime& reference)
+QString deadlineText(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
@@ -58,7 +58,7 @@ QString deadlineText(const DateTime& t, const DateTime& reference)
     return overdue(t, reference, d);
 }
 
-QString dueDayText(const DateTime& t, const DateTime& reference)
+QString dueDayText(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
@@ -74,7 +74,7 @@ QString dueDayText(const DateTime& t, const DateTime& reference)
     return overdue(t, reference, d);
 }
 
-QString scheduleText(const DateTime& t, const DateTime& reference)
+QString scheduleText(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
@@ -88,7 +88,7 @@ QString scheduleText(const DateTime& t, const DateTime& reference)
     return monthDay(t, reference) + QStringLiteral(" ") + hourMinute(t);
 }
 
-QString pastScheduleText(const DateTime& t, const DateTime& reference)
+QString pastScheduleText(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
@@ -99,7 +99,7 @@ QString pastScheduleText(const DateTime& t, const DateTime& reference)
     return QStringLiteral("原定昨天 ") + hourMinute(t);
 }
 
-QString behindShort(const DateTime& t, const DateTime& reference)
+QString behindShort(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};

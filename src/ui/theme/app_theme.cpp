@@ -234,6 +234,8 @@ QString AppThemeData::styleSheet() const
              .arg(hover(s.onPrimary, s.primary, 0.08), hover(s.onPrimary, s.primary, 0.12));
     q += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38)));
+    q += QStringLiteral("QPushButton[size=\"compact\"] { padding: 8px 18px; border-radius: %1; }\n")
+             .arg(px(smallRadius));
     q += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n"
                         "QPushButton[variant=\"tonal\"]:hover { background: %3; }\n")
              .arg(css(s.secondaryContainer), css(s.onSecondaryContainer),

@@ -24,9 +24,10 @@ AppSheet::AppSheet(QWidget* context, const Builder& builder, double maxHeightFra
     m_content = builder ? builder(*this) : nullptr;
     if (!m_content)
         m_content = new QWidget();
-    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
+    // The scroll area turns the content's background on; the panel paints the sheet's rounded shape.
+    m_content->setAutoFillBackground(false);
     showOverlay();
 }
 
@@ -34,8 +35,8 @@ QRect AppSheet::panelGeometry() const
 {
     const int width = std::min(kMaxWidth, this->width());
     const int maxHeight = int(this->height() * m_maxHeightFraction);
-    const int wanted =
-        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    wanted = std::max({wanted, m_content->minimumSizeHint().height(), m_content->minimumHeight()});
     const int height = std::clamp(wanted, 1, std::max(1, maxHeight));
     return QRect((this->width() - width) / 2, this->height() - height, width, height);
 }

@@ -11,8 +11,10 @@
 ModalOverlay::ModalOverlay(QWidget* context, double scrimAlpha)
     : QWidget(context ? context->window() : nullptr), m_scrimAlpha(scrimAlpha)
 {
+    m_promise.start();
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
+    m_panel->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     if (parentWidget())
         parentWidget()->installEventFilter(this);
@@ -24,6 +26,8 @@ ModalOverlay::~ModalOverlay()
     // Torn down with its window before anyone closed it: the waiting caller gets "dismissed".
     if (!m_finished) {
         m_finished = true;
+        m_promise.addResult(std::nullopt);
+        m_promise.finish();
         emit finished(false, {});
     }
 }
@@ -79,6 +83,8 @@ void ModalOverlay::finish(bool accepted, const QVariant& result)
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
     hide();
+    m_promise.addResult(accepted ? std::optional<QVariant>(result) : std::nullopt);
+    m_promise.finish();
     emit finished(accepted, result);
     deleteLater();
 }
@@ -111,5 +117,12 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
+    // Presses inside the panel must not fall through to the barrier.
+    if (watched == m_panel &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        event->accept();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }

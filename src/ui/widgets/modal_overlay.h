@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -17,6 +20,9 @@ public:
 
     QWidget* panel() const { return m_panel; }
     bool isFinished() const { return m_finished; }
+    // Completes with the result when accepted, none when dismissed; it completes even when the overlay is
+    // destroyed before that, so a waiting caller always resumes.
+    QFuture<std::optional<QVariant>> outcome() { return m_promise.future(); }
 
     // Closes with a result (accepted) or without (dismissed).
     void closeWith(const QVariant& result);
@@ -47,4 +53,5 @@ private:
     double m_scrimAlpha;
     bool m_finished = false;
     QPointer<QVariantAnimation> m_entrance;
+    QPromise<std::optional<QVariant>> m_promise;
 };

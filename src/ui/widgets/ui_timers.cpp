@@ -8,6 +8,7 @@ namespace {
 
 class QtUiTimers final : public UiTimers {
 public:
+    ~QtUiTimers() override { qDeleteAll(m_timers); }
     int start(int ms, std::function<void()> fn) override
     {
         const int id = ++m_lastId;

@@ -27,7 +27,7 @@ WheelTimePicker::WheelTimePicker(AppSheet& sheet, QTime initial, const QString& 
     titleLabel->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_confirm = new QPushButton(QStringLiteral("确定"), this);
-    m_confirm->setStyleSheet(QStringLiteral("padding: 8px 18px;"));
+    m_confirm->setProperty("size", QStringLiteral("compact"));
     header->addWidget(m_cancel, 0, Qt::AlignVCenter);
     header->addWidget(titleLabel, 1);
     header->addWidget(m_confirm, 0, Qt::AlignVCenter);

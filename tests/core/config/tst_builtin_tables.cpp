@@ -1,8 +1,10 @@
 #include "config/app_config.h"
 #include "config/avatar_presets.h"
+#include "config/life_goal_templates.h"
 #include "config/life_quotes.h"
 #include "test_registry.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTest>
 
@@ -59,6 +61,69 @@ private slots:
         QCOMPARE(fox->emoji, QStringLiteral("🦊"));
         QCOMPARE(fox->color, 0xFFFF8A65u);
         QCOMPARE(AvatarPresets::byId(QStringLiteral("mountain"))->emoji, QStringLiteral("\u26F0\uFE0F"));
+    }
+
+    void lifeGoalTemplatesByTheme()
+    {
+        QStringList ids;
+        QList<int> sizes;
+        QHash<LifeGoalCategory, int> perCategory;
+        for (const LifeGoalTemplateTheme& theme : kLifeGoalTemplates) {
+            ids << theme.id;
+            sizes << int(theme.items.size());
+            for (const LifeGoalTemplateItem& item : theme.items)
+                ++perCategory[item.category];
+        }
+        QCOMPARE(ids, (QStringList{"travel", "challenge", "family", "life", "learning", "career", "health"}));
+        QCOMPARE(sizes, (QList<int>{22, 22, 20, 20, 18, 20, 20}));
+        QCOMPARE(kLifeGoalTemplateCount, 142);
+        // The items marked with a category of their own inside a theme of another.
+        QCOMPARE(perCategory.value(LifeGoalCategory::travel), 22);
+        QCOMPARE(perCategory.value(LifeGoalCategory::experience), 39);
+        QCOMPARE(perCategory.value(LifeGoalCategory::family), 20);
+        QCOMPARE(perCategory.value(LifeGoalCategory::learning), 20);
+        QCOMPARE(perCategory.value(LifeGoalCategory::career), 10);
+        QCOMPARE(perCategory.value(LifeGoalCategory::wealth), 11);
+        QCOMPARE(perCategory.value(LifeGoalCategory::health), 20);
+        QCOMPARE(perCategory.value(LifeGoalCategory::other), 0);
+    }
+
+    void lifeGoalTemplateByKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title"); // "" when the key names nothing
+        QTest::addColumn<LifeGoalCategory>("category");
+        QTest::addRow("first") << "travel:0"
+                               << "看一次极光" << LifeGoalCategory::travel;
+        QTest::addRow("last") << "health:19"
+                              << "无手机晚餐坚持一个月" << LifeGoalCategory::health;
+        QTest::addRow("marked learning") << "challenge:5"
+                                         << "考下一直想考的证书" << LifeGoalCategory::learning;
+        QTest::addRow("marked wealth") << "career:2"
+                                       << "存下第一个 10 万" << LifeGoalCategory::wealth;
+        QTest::addRow("past the end") << "travel:22"
+                                      << "" << LifeGoalCategory::other;
+        QTest::addRow("negative") << "travel:-1"
+                                  << "" << LifeGoalCategory::other;
+        QTest::addRow("no index") << "travel"
+                                  << "" << LifeGoalCategory::other;
+        QTest::addRow("bad index") << "travel:x"
+                                   << "" << LifeGoalCategory::other;
+        QTest::addRow("unknown theme") << "sports:0"
+                                       << "" << LifeGoalCategory::other;
+    }
+    void lifeGoalTemplateByKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, title);
+        QFETCH(LifeGoalCategory, category);
+        const auto item = ::lifeGoalTemplateByKey(key);
+        QCOMPARE(item.has_value(), !title.isEmpty());
+        if (item) {
+            QCOMPARE(item->title, title);
+            QCOMPARE(item->category, category);
+        }
+        QCOMPARE(lifeGoalTemplateKey(QStringLiteral("travel"), 3), QStringLiteral("travel:3"));
     }
 
     void quoteForDay_data()

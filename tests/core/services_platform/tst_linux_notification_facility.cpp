@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "fakes/memory_prefs_store.h"
 #include "services/linux_notification_facility.h"
 #include "test_registry.h"
 
@@ -12,8 +13,7 @@ class TstLinuxNotificationFacility : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        explicit Fixture(MemoryPlatformPrefs& prefs)
-            : facility(prefs, std::unique_ptr<NotificationPresenter>(presenter))
+        explicit Fixture(MemoryPrefsStore& prefs) : facility(prefs, std::unique_ptr<NotificationPresenter>(presenter))
         {
         }
         FakeNotificationPresenter* presenter = new FakeNotificationPresenter;
@@ -37,7 +37,7 @@ private slots:
     void pendingSurviveARestart()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         {
             Fixture f(prefs);
             QCOMPARE(f.facility.initialize({"Plindo", {}, {}}), std::nullopt);
@@ -58,7 +58,7 @@ private slots:
     void onRestartOnlyRecentlyMissedOnesAreShown()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         PendingNotificationStore(prefs).save({reminder(1, clock.now().addSecs(-10 * 60)),
                                               reminder(2, clock.now().addSecs(-3 * 3600)),
                                               reminder(3, clock.now().addSecs(600))});
@@ -74,7 +74,7 @@ private slots:
     void clicksComeBackInTheArgumentForm()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         Fixture f(prefs);
         QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
         QSignalSpy responded(&f.facility, &NotificationFacility::responded);
@@ -103,7 +103,7 @@ private slots:
     void refusals()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         {
             Fixture f(prefs);
             f.presenter->initError = QStringLiteral("无法连接到会话总线");

@@ -1,4 +1,5 @@
 #include "fakes/fake_window_control.h"
+#include "fakes/memory_prefs_store.h"
 #include "services/window_service.h"
 #include "test_registry.h"
 
@@ -10,7 +11,7 @@ class TstWindowService : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        explicit Fixture(MemoryPlatformPrefs& prefs) : service(prefs)
+        explicit Fixture(MemoryPrefsStore& prefs) : service(prefs)
         {
             service.setControl(std::unique_ptr<WindowControl>(window));
             service.init();
@@ -22,7 +23,7 @@ class TstWindowService : public QObject {
 private slots:
     void pinSurvivesARestart()
     {
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         {
             Fixture f(prefs);
             QVERIFY(!f.service.alwaysOnTop());
@@ -35,12 +36,12 @@ private slots:
         QVERIFY(again.service.alwaysOnTop());
         QVERIFY(again.window->onTop);
         again.service.setAlwaysOnTop(false);
-        QCOMPARE(prefs.readBool(WindowService::kPinKey), false);
+        QCOMPARE(prefs.boolean(WindowService::kPinKey), false);
     }
 
     void settingTheSameValueDoesNothing()
     {
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         Fixture f(prefs);
         QSignalSpy changed(&f.service, &WindowService::changed);
         f.window->calls.clear();
@@ -52,7 +53,7 @@ private slots:
 
     void aRefusedPinKeepsTheOldValue()
     {
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         Fixture f(prefs);
         QSignalSpy changed(&f.service, &WindowService::changed);
         f.window->failing = {"setAlwaysOnTop"};
@@ -60,6 +61,18 @@ private slots:
         QVERIFY(!f.service.alwaysOnTop());
         QVERIFY(!prefs.contains(WindowService::kPinKey));
         QCOMPARE(changed.count(), 0);
+    }
+
+    void aPinThatCannotBeStoredStillShows()
+    {
+        MemoryPrefsStore prefs;
+        Fixture f(prefs);
+        QSignalSpy changed(&f.service, &WindowService::changed);
+        prefs.failWrites = true;
+        f.service.setAlwaysOnTop(true);
+        QVERIFY(f.window->onTop);
+        QVERIFY(f.service.alwaysOnTop());
+        QCOMPARE(changed.count(), 1);
     }
 
     void miniAndBack_data()
@@ -75,7 +88,7 @@ private slots:
     {
         QFETCH(bool, pinned);
         QFETCH(bool, maximized);
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         Fixture f(prefs);
         f.service.setAlwaysOnTop(pinned);
         f.window->size = QSize(1100, 700);
@@ -88,7 +101,7 @@ private slots:
         QVERIFY(f.window->onTop);
         QVERIFY(!f.window->maximized);
         QCOMPARE(f.service.alwaysOnTop(), pinned); // the choice itself is untouched
-        QCOMPARE(prefs.readBool(WindowService::kPinKey).value_or(false), pinned);
+        QCOMPARE(prefs.boolean(WindowService::kPinKey).value_or(false), pinned);
 
         // Moved while mini, then a second enterMini: the full-size values are not overwritten.
         f.window->position = QPoint(900, 500);
@@ -107,7 +120,7 @@ private slots:
 
     void failuresLeaveTheModeAsItWas()
     {
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         Fixture f(prefs);
         f.window->failing = {"setSize"};
         f.service.enterMini();
@@ -123,8 +136,8 @@ private slots:
 
     void withoutAWindowNothingBreaks()
     {
-        MemoryPlatformPrefs prefs;
-        prefs.writeBool(WindowService::kPinKey, true);
+        MemoryPrefsStore prefs;
+        prefs.setBool(WindowService::kPinKey, true);
         WindowService service(prefs);
         service.init();
         service.toggle();

@@ -1,3 +1,4 @@
+#include "fakes/memory_prefs_store.h"
 #include "services/linux_notification_facility.h"
 #include "services/platform_notification_service.h"
 #include "test_registry.h"
@@ -20,7 +21,7 @@ class TstDesktopNotifications : public QObject {
                 taps.append({action, id, payload});
             };
         }
-        MemoryPlatformPrefs prefs;
+        MemoryPrefsStore prefs;
         PlatformNotificationService service{std::make_unique<LinuxNotificationFacility>(prefs)};
         QList<NotificationResponse> taps;
     };

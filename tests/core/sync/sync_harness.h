@@ -16,13 +16,18 @@ struct SyncHarness {
     AccessToken currentToken = account.token;
     int tokenReads = 0;
     int refreshCalls = 0;
+    std::function<void()> afterTokenRead;
     ApiRemoteDataSource source{[this]() -> QCoro::Task<bool> {
                                    ++refreshCalls;
                                    co_return true;
                                },
                                [this]() -> AccessToken {
                                    ++tokenReads;
-                                   return currentToken;
+                                   const AccessToken token = currentToken;
+                                   if (afterTokenRead) {
+                                       afterTokenRead();
+                                   }
+                                   return token;
                                },
                                fixture.baseUrl()};
 

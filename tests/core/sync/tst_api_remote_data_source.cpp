@@ -3,6 +3,7 @@
 #include "sync/sync_exception.h"
 #include "sync_harness.h"
 #include "test_registry.h"
+#include "utils/error_text.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -143,6 +144,8 @@ private slots:
         QCOMPARE(runTask(h.source.push(items(1), h.account.token)).error, kSessionExpired);
         QCOMPARE(h.refreshCalls, 2);
         QCOMPARE(h.requests(kPush).size(), 1);
+        // Screens show the message as it stands.
+        QCOMPARE(friendlyError(SyncException(kSessionExpired, {}, 401)), kSessionExpired);
     }
 
     void unreadableRepliesFailWithoutRetry_data()

@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "models/item.h"
 #include "sync/sync_record.h"
 #include "test_registry.h"
 
@@ -128,16 +129,31 @@ private slots:
 
     void softDeletedItemCarriesItsDeletedAt()
     {
-        const QJsonObject data{{QStringLiteral("id"), QStringLiteral("i1")},
-                               {QStringLiteral("title"), QStringLiteral("买菜 \"两斤\"")},
-                               {QStringLiteral("deletedAt"), QStringLiteral("2024-05-01T18:00:00.000")},
-                               {QStringLiteral("futureField"), QJsonArray{1, 2}}};
-        const SyncRecord record(QStringLiteral("i1"), SyncEntity::Item, data, FakeClock::at(2024, 5, 1, 18), true);
+        const FakeClock clock(FakeClock::at(2024, 5, 1, 18));
+        auto item =
+            *Item::fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("i1")},
+                                        {QStringLiteral("title"), QStringLiteral("买菜 \"两斤\"")},
+                                        {QStringLiteral("futureField"), QJsonArray{1, 2}},
+                                        {QStringLiteral("createdAt"), QStringLiteral("2024-05-01T09:00:00.000")},
+                                        {QStringLiteral("updatedAt"), QStringLiteral("2024-05-01T18:00:00.000")}});
+        item.deletedAt = clockNow();
+
+        const SyncRecord record = syncRecordOf(SyncEntity::Item, item);
         const QJsonObject wire = parse(record.toJson());
-        QCOMPARE(wire.value(QStringLiteral("deleted")), QJsonValue(true));
+        QCOMPARE(wire.value(QStringLiteral("id")).toString(), QStringLiteral("i1"));
         QCOMPARE(wire.value(QStringLiteral("entity")).toString(), QStringLiteral("item"));
-        QCOMPARE(wire.value(QStringLiteral("data")).toObject(), data);
+        QCOMPARE(wire.value(QStringLiteral("deleted")), QJsonValue(true));
+        QCOMPARE(wire.value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2024-05-01T10:00:00.000Z"));
+        // The record's own JSON form travels unchanged, unknown members included.
+        QCOMPARE(wire.value(QStringLiteral("data")).toObject(), item.toJson());
+        QCOMPARE(wire.value(QStringLiteral("data")).toObject().value(QStringLiteral("deletedAt")).toString(),
+                 QStringLiteral("2024-05-01T18:00:00.000"));
+        QCOMPARE(wire.value(QStringLiteral("data")).toObject().value(QStringLiteral("futureField")),
+                 QJsonArray({1, 2}));
         QVERIFY(!wire.contains(QStringLiteral("purged")));
+
+        item.deletedAt.reset();
+        QVERIFY(!syncRecordOf(SyncEntity::Item, item).deleted());
     }
 
     void keysSplitAtTheFirstColon_data()

@@ -11,16 +11,26 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("written");
-        QTest::addRow("local millis") << "2025-03-01T09:30:00.000" << "2025-03-01T09:30:00.000";
-        QTest::addRow("local micros") << "2025-03-01T09:30:12.345678" << "2025-03-01T09:30:12.345678";
-        QTest::addRow("micros zero dropped") << "2025-03-01T09:30:12.345000" << "2025-03-01T09:30:12.345";
-        QTest::addRow("utc stays utc") << "2025-03-01T09:30:00Z" << "2025-03-01T09:30:00.000Z";
-        QTest::addRow("offset becomes utc") << "2025-03-01T09:30:00+08:00" << "2025-03-01T01:30:00.000Z";
-        QTest::addRow("negative offset") << "2025-03-01T20:00:00.5-05:30" << "2025-03-02T01:30:00.500Z";
-        QTest::addRow("date only") << "2025-03-01" << "2025-03-01T00:00:00.000";
-        QTest::addRow("blank and comma") << "2025-03-01 09:30:00,25" << "2025-03-01T09:30:00.250";
-        QTest::addRow("long fraction kept to micros") << "2025-03-01T09:30:00.1234567" << "2025-03-01T09:30:00.123456";
-        QTest::addRow("utc micros") << "2025-03-01T09:30:00.000001Z" << "2025-03-01T09:30:00.000001Z";
+        QTest::addRow("local millis") << "2025-03-01T09:30:00.000"
+                                      << "2025-03-01T09:30:00.000";
+        QTest::addRow("local micros") << "2025-03-01T09:30:12.345678"
+                                      << "2025-03-01T09:30:12.345678";
+        QTest::addRow("micros zero dropped") << "2025-03-01T09:30:12.345000"
+                                             << "2025-03-01T09:30:12.345";
+        QTest::addRow("utc stays utc") << "2025-03-01T09:30:00Z"
+                                       << "2025-03-01T09:30:00.000Z";
+        QTest::addRow("offset becomes utc") << "2025-03-01T09:30:00+08:00"
+                                            << "2025-03-01T01:30:00.000Z";
+        QTest::addRow("negative offset") << "2025-03-01T20:00:00.5-05:30"
+                                         << "2025-03-02T01:30:00.500Z";
+        QTest::addRow("date only") << "2025-03-01"
+                                   << "2025-03-01T00:00:00.000";
+        QTest::addRow("blank and comma") << "2025-03-01 09:30:00,25"
+                                         << "2025-03-01T09:30:00.250";
+        QTest::addRow("long fraction kept to micros") << "2025-03-01T09:30:00.1234567"
+                                                      << "2025-03-01T09:30:00.123456";
+        QTest::addRow("utc micros") << "2025-03-01T09:30:00.000001Z"
+                                    << "2025-03-01T09:30:00.000001Z";
     }
     void roundTrip()
     {
@@ -51,7 +61,7 @@ private slots:
 
     void ordersByInstantAcrossForms()
     {
-        const auto local = *DateTime::parse(u"2025-03-01T09:30:00");   // +08:00 here
+        const auto local = *DateTime::parse(u"2025-03-01T09:30:00"); // +08:00 here
         const auto utc = *DateTime::parse(u"2025-03-01T01:30:00Z");
         QCOMPARE(local, utc);
         QVERIFY(*DateTime::parse(u"2025-03-01T01:30:00.000001Z") > local);

@@ -1,3 +1,4 @@
+#include "sync/sync_exception.h"
 #include "test_registry.h"
 #include "utils/app_exception.h"
 #include "utils/error_text.h"
@@ -59,6 +60,9 @@ private slots:
         QTest::addRow("61 characters cut") << thrown(OwnException(sixty + u'尾')) << sixty + QChar(0x2026);
         QTest::addRow("cut keeps a surrogate pair whole")
             << thrown(OwnException(QString(59, u'a') + QStringLiteral("🎉🎉"))) << QString(59, u'a') + QChar(0x2026);
+        QTest::addRow("sync message") << thrown(SyncException(QStringLiteral(" 网络连接失败 ")))
+                                      << QStringLiteral("网络连接失败");
+        QTest::addRow("blank sync message") << thrown(SyncException(QStringLiteral(" "))) << kGeneric;
         QTest::addRow("blank own message is generic")
             << thrown(OwnException(QStringLiteral("  "), QStringLiteral("network"), 401)) << kGeneric;
         QTest::addRow("message words are no markers")

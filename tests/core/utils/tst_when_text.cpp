@@ -1,4 +1,5 @@
 #include "test_registry.h"
+#include "utils/logical_day.h"
 #include "utils/when_text.h"
 
 #include <QTest>
@@ -11,7 +12,7 @@ DateTime local(int y, int m, int d, int h = 0, int mi = 0)
 }
 
 // The reference day of every row unless the row gives its own: Friday 7 March 2025.
-const DateTime kReference = local(2025, 3, 7);
+const QDate kReference(2025, 3, 7);
 
 } // namespace
 
@@ -24,10 +25,10 @@ private slots:
     {
         QTest::addColumn<QString>("function");
         QTest::addColumn<DateTime>("t");
-        QTest::addColumn<DateTime>("reference");
+        QTest::addColumn<QDate>("reference");
         QTest::addColumn<QString>("expected");
         auto row = [](const char* name, const char* function, const DateTime& t, const QString& expected,
-                      const DateTime& reference = kReference) {
+                      QDate reference = kReference) {
             QTest::addRow("%s: %s", function, name) << QString::fromLatin1(function) << t << reference << expected;
         };
 
@@ -40,8 +41,6 @@ private slots:
         row("overdue from last year", "deadline", local(2024, 12, 30, 9, 0), "2024年12月30日截止 · 已逾期 67 天");
         row("just after midnight is today", "deadline", local(2025, 3, 7, 0, 10), "今天 00:10 截止");
         row("utc instant in local time", "deadline", *DateTime::parse(u"2025-03-06T16:30:00Z"), "今天 00:30 截止");
-        row("reference late in the day", "deadline", local(2025, 3, 8, 0, 1), "明天 00:01 截止",
-            local(2025, 3, 7, 23, 59));
 
         row("today", "dueDay", local(2025, 3, 7, 18, 0), "今天截止");
         row("tomorrow", "dueDay", local(2025, 3, 8, 9, 5), "明天截止");
@@ -73,7 +72,7 @@ private slots:
     {
         QFETCH(QString, function);
         QFETCH(DateTime, t);
-        QFETCH(DateTime, reference);
+        QFETCH(QDate, reference);
         QFETCH(QString, expected);
         QString actual;
         if (function == u"deadline")
@@ -91,10 +90,21 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
+    void dayStartDoesNotMoveTheDeadlineDay()
+    {
+        // With a 04:00 day start, 00:10 belongs to the previous logical day; the texts still use the date.
+        LogicalDay::setDayStartMinute(240);
+        const QString text = deadlineText(local(2025, 3, 7, 0, 10), kReference);
+        const int days = daysBefore(local(2025, 3, 7, 0, 10), kReference);
+        LogicalDay::setDayStartMinute(0);
+        QCOMPARE(text, QStringLiteral("今天 00:10 截止"));
+        QCOMPARE(days, 0);
+    }
+
     void daysBeforeCountsCalendarDates()
     {
         QCOMPARE(daysBefore(local(2025, 3, 7, 23, 59), kReference), 0);
-        QCOMPARE(daysBefore(local(2025, 3, 6, 23, 59), local(2025, 3, 7, 0, 1)), 1);
+        QCOMPARE(daysBefore(local(2025, 3, 6, 23, 59), kReference), 1);
         QCOMPARE(daysBefore(local(2025, 3, 8, 0, 0), kReference), -1);
         QCOMPARE(daysBefore(local(2024, 3, 7), kReference), 365);
         QCOMPARE(daysBefore(local(2023, 3, 7), kReference), 731);

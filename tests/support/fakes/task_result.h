@@ -1,12 +1,15 @@
 #pragma once
 
+#include "utils/app_exception.h"
+
 #include <QString>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 // Runs a task to its end on a nested event loop (the local service keeps serving meanwhile) and turns a
-// thrown exception into its message, since QCoro::waitFor never returns when the task throws.
+// thrown exception into its message (an AppException's user text, else what()), since QCoro::waitFor never returns when
+// the task throws.
 template <typename T> struct TaskResult {
     std::optional<T> value;
     std::optional<QString> error;
@@ -19,6 +22,8 @@ template <typename T> QCoro::Task<TaskResult<T>> capture(QCoro::Task<T> task)
     TaskResult<T> result;
     try {
         result.value = co_await task;
+    } catch (const AppException& error) {
+        result.error = error.message();
     } catch (const std::exception& error) {
         result.error = QString::fromUtf8(error.what());
     } catch (...) {
@@ -44,6 +49,8 @@ inline TaskResult<void> runTask(QCoro::Task<void> task)
         TaskResult<void> result;
         try {
             co_await inner;
+        } catch (const AppException& error) {
+            result.error = error.message();
         } catch (const std::exception& error) {
             result.error = QString::fromUtf8(error.what());
         }

@@ -161,6 +161,20 @@ private slots:
         QCOMPARE(retries, 1);
     }
 
+    void longMessagesWrapWhole()
+    {
+        showInfoBar(m_page, QStringLiteral("短消息"));
+        const int shortHeight = current()->height();
+        QString text;
+        for (int i = 0; i < 12; ++i)
+            text += QStringLiteral("这是一条很长的提示，需要换行显示完整。");
+        showInfoBar(m_page, text);
+        QCOMPARE(current()->messageText(), text);
+        QVERIFY(current()->height() > shortHeight * 2);
+        QVERIFY(current()->geometry().bottom() < m_window->height());
+        QVERIFY(current()->width() <= m_window->width());
+    }
+
     void coloursFollowTheTheme()
     {
         const AppThemeData& t = currentTheme();

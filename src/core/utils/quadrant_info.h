@@ -1,0 +1,18 @@
+#pragma once
+
+#include "models/enums.h"
+
+#include <QtGlobal>
+
+enum class ThemeBrightness { light, dark };
+
+// The colours of the four quadrants as ARGB values (the UI turns them into QColor).
+class QuadrantInfo final {
+public:
+    QuadrantInfo() = delete;
+
+    // A colour readable on the theme's background.
+    static quint32 readableColor(Quadrant quadrant, ThemeBrightness brightness);
+    // List accents: only urgent-and-important items stand out, every other quadrant takes the fallback.
+    static quint32 listColor(Quadrant quadrant, ThemeBrightness brightness, quint32 fallback);
+};

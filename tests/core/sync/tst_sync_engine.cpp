@@ -1,0 +1,554 @@
+#include "fake_clock.h"
+#include "fakes/task_result.h"
+#include "sync/sync_engine.h"
+#include "sync_harness.h"
+#include "test_registry.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+const QString kPull = QStringLiteral("/sync/pull");
+const QString kPush = QStringLiteral("/sync/push");
+const DateTime kT = FakeClock::at(2024, 5, 1, 18); // local time; the service sees 10:00 UTC
+
+SyncRecord record(const QString& id, qint64 offsetSecs = 0, bool deleted = false, SyncEntity entity = SyncEntity::Item,
+                  const QString& note = QStringLiteral("local"))
+{
+    QJsonObject data{{QStringLiteral("id"), id}, {QStringLiteral("note"), note}};
+    if (deleted) {
+        data.insert(QStringLiteral("deletedAt"), kT.addSecs(offsetSecs).toIsoString());
+    }
+    return SyncRecord(id, entity, data, kT.addSecs(offsetSecs), deleted);
+}
+
+// The device's records, kept the way the central state keeps them, as far as a pass is concerned.
+class MemoryStore final : public SyncLocalStore {
+public:
+    void put(const SyncRecord& record, bool dirty = true)
+    {
+        if (!m_records.contains(record.key())) {
+            m_order.append(record.key());
+        }
+        m_records.insert(record.key(), record);
+        if (dirty) {
+            m_dirty.insert(record.key());
+        } else {
+            m_dirty.remove(record.key());
+        }
+    }
+
+    QList<SyncRecord> collectDirtyRecords() const override
+    {
+        QList<SyncRecord> out;
+        for (const QString& key : m_order) {
+            if (m_dirty.contains(key) && m_records.contains(key)) {
+                out.append(m_records.value(key));
+            }
+        }
+        return out;
+    }
+
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override
+    {
+        ++lookups;
+        if (entity == SyncEntity::Unknown) {
+            return std::nullopt;
+        }
+        const auto found = m_records.constFind(syncEntityName(entity) + u':' + id);
+        return found == m_records.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    void apply(const SyncResult& result)
+    {
+        for (const SyncRecord& pulled : result.toApply) {
+            if (pulled.purged()) {
+                drop(pulled.key());
+            } else if (pulled.entity() != SyncEntity::Unknown) {
+                put(pulled, false);
+            }
+        }
+        for (const SyncRecord& accepted : result.accepted) {
+            const auto local = m_records.constFind(accepted.key());
+            if (local != m_records.cend() && !(local->updatedAt() > accepted.updatedAt())) {
+                m_dirty.remove(accepted.key());
+            }
+        }
+        for (const QString& key : result.purgedKeys) {
+            drop(key);
+        }
+    }
+
+    void drop(const QString& key)
+    {
+        m_records.remove(key);
+        m_dirty.remove(key);
+        m_order.removeAll(key);
+    }
+
+    const QHash<QString, SyncRecord>& records() const { return m_records; }
+    bool isDirty(const QString& key) const { return m_dirty.contains(key); }
+    int dirtyCount() const { return static_cast<int>(m_dirty.size()); }
+
+    mutable int lookups = 0;
+
+private:
+    QHash<QString, SyncRecord> m_records;
+    QSet<QString> m_dirty;
+    QStringList m_order;
+};
+
+struct Device {
+    SyncHarness h;
+    MemoryStore store;
+    std::optional<qint64> cursor;
+    SyncEngine engine{h.source};
+
+    // One pass; a completed one is applied and its cursor kept, as the central state does.
+    TaskResult<SyncResult> sync()
+    {
+        auto result = runTask(engine.sync(cursor, store));
+        if (result.ok()) {
+            store.apply(*result.value);
+            if (result.value->cursor) {
+                cursor = result.value->cursor;
+            }
+        }
+        return result;
+    }
+
+    // Another device of the same account writes these records to the service.
+    void pushFromElsewhere(const QList<SyncRecord>& records)
+    {
+        QByteArray body = "{\"records\":[";
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            body.append(i ? "," : "").append(records[i].toJson());
+        }
+        body.append("]}");
+        h.fixture.postRaw(kPush, body, h.account.token);
+        h.fixture.service().clearRequests(); // the request log counts the device's own traffic only
+    }
+    void purgeOnService(const QString& entity, const QString& id)
+    {
+        h.fixture.post(
+            QStringLiteral("/sync/purge"),
+            QJsonObject{{QStringLiteral("records"),
+                         QJsonArray{QJsonObject{{QStringLiteral("entity"), entity}, {QStringLiteral("id"), id}}}}},
+            h.account.token);
+        h.fixture.service().clearRequests();
+    }
+
+    // Everything the service holds for the account, by key.
+    QHash<QString, SyncRecord> remoteState()
+    {
+        QHash<QString, SyncRecord> out;
+        std::optional<qint64> since;
+        for (;;) {
+            const auto page = runTask(h.source.pull(since, h.account.token));
+            for (const SyncRecord& record : page.value->records) {
+                out.insert(record.key(), record);
+            }
+            if (!page.value->hasMore) {
+                return out;
+            }
+            since = page.value->cursor;
+        }
+    }
+
+    int pulls() { return static_cast<int>(h.requests(kPull).size()); }
+    int pushes() { return static_cast<int>(h.requests(kPush).size()); }
+};
+
+QStringList keysOf(const QList<SyncRecord>& records)
+{
+    QStringList keys;
+    for (const SyncRecord& record : records) {
+        keys.append(record.key());
+    }
+    return keys;
+}
+
+QByteArray page(const char* records, const char* cursor, bool hasMore)
+{
+    return QByteArray("{\"records\":[") + records + "],\"cursor\":" + cursor +
+           (hasMore ? ",\"hasMore\":true}" : ",\"hasMore\":false}");
+}
+
+const char* kA = R"({"id":"a","entity":"item","data":{"id":"a"},"updatedAt":"2024-05-01T10:00:00Z"})";
+const char* kB = R"({"id":"b","entity":"item","data":{"id":"b"},"updatedAt":"2024-05-01T10:00:00Z"})";
+
+} // namespace
+
+class TstSyncEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { enableSyncDebugLog(); }
+
+    void decisionTable_data()
+    {
+        QTest::addColumn<int>("remoteOffset");
+        QTest::addColumn<bool>("remoteDeleted");
+        QTest::addColumn<bool>("remotePurged");
+        QTest::addColumn<int>("localOffset");
+        QTest::addColumn<bool>("localDeleted");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<bool>("pushed");
+        QTest::addRow("pulled is purged") << 0 << false << true << 60 << false << true << false;
+        QTest::addRow("pulled is newer") << 60 << false << false << 0 << false << true << false;
+        QTest::addRow("local is newer") << 0 << false << false << 60 << false << false << true;
+        QTest::addRow("local newer by a microsecond") << 0 << false << false << -1 << false << false << true;
+        QTest::addRow("same instant, pulled deleted") << 0 << true << false << 0 << false << true << false;
+        QTest::addRow("same instant, local deleted") << 0 << false << false << 0 << true << false << true;
+        QTest::addRow("same instant, both live") << 0 << false << false << 0 << false << false << false;
+        QTest::addRow("same instant, both deleted") << 0 << true << false << 0 << true << false << false;
+    }
+    void decisionTable()
+    {
+        QFETCH(int, remoteOffset);
+        QFETCH(bool, remoteDeleted);
+        QFETCH(bool, remotePurged);
+        QFETCH(int, localOffset);
+        QFETCH(bool, localDeleted);
+        QFETCH(bool, applied);
+        QFETCH(bool, pushed);
+        Device device;
+        device.pushFromElsewhere({record("x", remoteOffset, remoteDeleted, SyncEntity::Item, "remote")});
+        if (remotePurged) {
+            device.purgeOnService("item", "x");
+        }
+        // -1 stands for one microsecond after the remote copy.
+        const SyncRecord local =
+            localOffset == -1
+                ? SyncRecord("x", SyncEntity::Item, {}, *DateTime::parse(u"2024-05-01T18:00:00.000001"), localDeleted)
+                : record("x", localOffset, localDeleted);
+        device.store.put(local);
+
+        const auto result = runTask(device.engine.sync(std::nullopt, device.store));
+        QVERIFY(result.ok());
+        QCOMPARE(keysOf(result.value->toApply).contains("item:x"), applied);
+        QCOMPARE(device.pushes(), pushed ? 1 : 0);
+        QCOMPARE(keysOf(result.value->accepted).contains("item:x"), pushed);
+        if (pushed) {
+            // The service agreed: its copy is now the local one.
+            const SyncRecord held = device.remoteState().value("item:x");
+            QCOMPARE(held.updatedAt(), local.updatedAt());
+            QCOMPARE(held.deleted(), localDeleted);
+        }
+    }
+
+    void recordsOnOneSideOnly()
+    {
+        Device device;
+        device.pushFromElsewhere({record("tomb", 0, true, SyncEntity::Item, "remote"),
+                                  record("f1", 0, false, SyncEntity::Unknown, "remote")});
+        // A kind this version does not know: the service stores it under its own name.
+        device.h.fixture.postRaw(
+            kPush,
+            R"({"records":[{"id":"f2","entity":"futureKind","data":{},"updatedAt":"2024-05-01T10:00:00Z","deleted":false}]})",
+            device.h.account.token);
+        device.store.put(record("mine", 0, false, SyncEntity::Routine));
+        device.store.put(record("clean", 0, false), false);
+
+        const auto result = runTask(device.engine.sync(std::nullopt, device.store));
+        QVERIFY(result.ok());
+        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:tomb", "unknown:f1", "futureKind:f2"}));
+        QCOMPARE(keysOf(result.value->accepted), QStringList({"routine:mine"}));
+        QCOMPARE(device.store.lookups, 3); // once per pulled record
+        QCOMPARE(device.h.sentRecords(kPush).first().size(), 1);
+    }
+
+    void pullsPageByPageUntilNoMore()
+    {
+        Device device;
+        device.h.fixture.service().settings().pullPageSize = 2;
+        device.pushFromElsewhere({record("1"), record("2"), record("3"), record("4"), record("5")});
+
+        auto result = device.sync();
+        QVERIFY(result.ok());
+        QCOMPARE(device.pulls(), 3);
+        QCOMPARE(result.value->cursor, std::optional<qint64>(5));
+        QCOMPARE(result.value->toApply.size(), 5);
+
+        // The next pass starts from the cursor and finds nothing new.
+        result = device.sync();
+        QCOMPARE(device.pulls(), 4);
+        QCOMPARE(device.h.requests(kPull).last().body, QByteArray(R"({"since":5})"));
+        QVERIFY(result.value->toApply.isEmpty());
+        QCOMPARE(result.value->cursor, std::optional<qint64>(5));
+    }
+
+    void pullPhaseStops_data()
+    {
+        QTest::addColumn<qint64>("since"); // -1: none
+        QTest::addColumn<QList<QByteArray>>("pages");
+        QTest::addColumn<int>("pulls");
+        QTest::addColumn<qint64>("cursor"); // -1: none
+        QTest::addColumn<QStringList>("applied");
+        QTest::addRow("more, but the cursor did not move")
+            << qint64(-1) << QList<QByteArray>{page(kA, "7", true), page(kB, "7", true)} << 2 << qint64(7)
+            << QStringList{"item:a", "item:b"};
+        QTest::addRow("a lower cursor") << qint64(10) << QList<QByteArray>{page(kA, "4", true)} << 1 << qint64(10)
+                                        << QStringList{"item:a"};
+        QTest::addRow("no cursor") << qint64(5) << QList<QByteArray>{page(kA, "null", true)} << 1 << qint64(5)
+                                   << QStringList{"item:a"};
+        QTest::addRow("first pass takes any cursor")
+            << qint64(-1) << QList<QByteArray>{page("", "0", false)} << 1 << qint64(0) << QStringList{};
+        QTest::addRow("first pass, no cursor at all")
+            << qint64(-1) << QList<QByteArray>{page("", "null", false)} << 1 << qint64(-1) << QStringList{};
+    }
+    void pullPhaseStops()
+    {
+        QFETCH(qint64, since);
+        QFETCH(QList<QByteArray>, pages);
+        QFETCH(int, pulls);
+        QFETCH(qint64, cursor);
+        QFETCH(QStringList, applied);
+        Device device;
+        for (const QByteArray& body : pages) {
+            device.h.inject(kPull, 1, InjectedFault::reply(200, body));
+        }
+        const auto result = runTask(device.engine.sync(since < 0 ? std::nullopt : std::optional(since), device.store));
+        QVERIFY(result.ok());
+        QCOMPARE(device.pulls(), pulls);
+        QCOMPARE(result.value->cursor, cursor < 0 ? std::nullopt : std::optional(cursor));
+        QCOMPARE(keysOf(result.value->toApply), applied);
+    }
+
+    void aServiceThatAlwaysHasMoreIsCutAt200Pages()
+    {
+        Device device;
+        device.h.fixture.service().settings().pullPageSize = 1;
+        QList<SyncRecord> many;
+        for (int i = 0; i < 205; ++i) {
+            many.append(record(QStringLiteral("r%1").arg(i)));
+        }
+        device.pushFromElsewhere(many);
+
+        auto result = device.sync();
+        QVERIFY(result.ok());
+        QCOMPARE(device.pulls(), 200);
+        QCOMPARE(result.value->cursor, std::optional<qint64>(200));
+        QCOMPARE(result.value->toApply.size(), 200);
+
+        result = device.sync();
+        QCOMPARE(device.pulls(), 205);
+        QCOMPARE(result.value->toApply.size(), 5);
+        QCOMPARE(device.store.records().size(), 205);
+    }
+
+    void aRecordPulledTwiceIsJudgedTwiceAndPushedByItsLaterCopy_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("pushed");
+        // The local copy changed at 10:30 UTC: only the 11:00 copy beats it, on whichever page it comes.
+        const char* older = R"({"id":"x","entity":"item","data":{},"updatedAt":"2024-05-01T10:00:00Z"})";
+        const char* newer = R"({"id":"x","entity":"item","data":{},"updatedAt":"2024-05-01T11:00:00Z"})";
+        QTest::addRow("older, then newer") << page(older, "1", true) << page(newer, "2", false) << false;
+        QTest::addRow("newer, then older") << page(newer, "1", true) << page(older, "2", false) << true;
+    }
+    void aRecordPulledTwiceIsJudgedTwiceAndPushedByItsLaterCopy()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, pushed);
+        Device device;
+        device.store.put(record("x", 30 * 60));
+        device.h.inject(kPull, 1, InjectedFault::reply(200, first));
+        device.h.inject(kPull, 1, InjectedFault::reply(200, second));
+        device.h.inject(kPush, 1, InjectedFault::reply(200, "{}"));
+        const auto result = runTask(device.engine.sync(std::nullopt, device.store));
+        QVERIFY(result.ok());
+        QCOMPARE(device.store.lookups, 2);
+        QCOMPARE(result.value->toApply.size(), 1);
+        QCOMPARE(result.value->toApply.first().updatedAt().toUtcIsoString(),
+                 QStringLiteral("2024-05-01T11:00:00.000Z"));
+        QCOMPARE(device.pushes(), pushed ? 1 : 0);
+        QCOMPARE(result.value->accepted.size(), pushed ? 1 : 0);
+    }
+
+    void nothingToPushMakesNoPushRequest()
+    {
+        Device device;
+        device.pushFromElsewhere({record("x", 60)});
+        device.store.put(record("x", 0));
+        const auto result = device.sync();
+        QVERIFY(result.ok());
+        QCOMPARE(device.pushes(), 0);
+        QVERIFY(result.value->accepted.isEmpty());
+        QVERIFY(result.value->purgedKeys.isEmpty());
+        QVERIFY(!device.store.isDirty("item:x")); // the applied copy replaced it
+    }
+
+    void aPushOverAPurgeIsReportedAsPurged()
+    {
+        Device device;
+        device.pushFromElsewhere({record("x")});
+        QVERIFY(device.sync().ok());
+        device.purgeOnService("item", "x");
+        // The purge happened after the device's cursor moved, but the pulled copy says purged.
+        device.store.put(record("x", 60));
+        auto result = device.sync();
+        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:x"}));
+        QVERIFY(result.value->toApply.first().purged());
+        QCOMPARE(device.pushes(), 0);
+        QVERIFY(!device.store.records().contains("item:x"));
+
+        // A device that already pulled past the purge learns it from the push reply.
+        Device other;
+        other.pushFromElsewhere({record("y")});
+        other.purgeOnService("item", "y");
+        QVERIFY(other.sync().ok());
+        other.store.put(record("y", 60));
+        result = other.sync();
+        QCOMPARE(result.value->purgedKeys, QSet<QString>({"item:y"}));
+        QVERIFY(result.value->accepted.isEmpty());
+        QVERIFY(!other.store.records().contains("item:y"));
+    }
+
+    void dirtyRecordsGoInChunksOf500AndComeBackAccepted()
+    {
+        Device device;
+        for (int i = 0; i < 1201; ++i) {
+            device.store.put(record(QStringLiteral("d%1").arg(i), i));
+        }
+        const auto result = device.sync();
+        QVERIFY(result.ok());
+        const auto chunks = device.h.sentRecords(kPush);
+        QCOMPARE(chunks.size(), 3);
+        QCOMPARE(chunks[0].size() + chunks[1].size() + chunks[2].size(), 1201);
+        QCOMPARE(chunks[2].size(), 201);
+        QCOMPARE(result.value->accepted.size(), 1201);
+        QCOMPARE(result.value->accepted.first().key(), QStringLiteral("item:d0"));
+        QCOMPARE(result.value->accepted.last().key(), QStringLiteral("item:d1200"));
+        QCOMPARE(device.store.dirtyCount(), 0);
+        QCOMPARE(device.remoteState().size(), 1201);
+    }
+
+    void aFailedPullReturnsNothing()
+    {
+        Device device;
+        device.h.fixture.service().settings().pullPageSize = 1;
+        device.pushFromElsewhere({record("a"), record("b"), record("c")});
+        device.store.put(record("mine"));
+        device.h.inject(kPull, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // page 1 goes through
+        device.h.inject(kPull, 1, InjectedFault::reply(400, R"({"error":"游标无效"})"));
+        const auto failed = device.sync();
+        QCOMPARE(failed.error, QStringLiteral("游标无效"));
+        QVERIFY(!failed.value);
+        QCOMPARE(device.pushes(), 0);
+        QVERIFY(!device.cursor);
+        QVERIFY(device.store.isDirty("item:mine"));
+
+        QVERIFY(device.sync().ok());
+        QCOMPARE(device.store.records().size(), 4);
+        QCOMPARE(device.store.dirtyCount(), 0);
+    }
+
+    void aPushFailingAfterItsFirstChunkMarksNothingSynced()
+    {
+        Device device;
+        for (int i = 0; i < 1001; ++i) {
+            device.store.put(record(QStringLiteral("d%1").arg(i)));
+        }
+        device.h.inject(kPush, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // chunk 1 is taken
+        device.h.inject(kPush, 3, InjectedFault::reply(503));
+        const auto failed = device.sync();
+        QCOMPARE(failed.error, QStringLiteral("服务暂时不可用，请稍后重试"));
+        QCOMPARE(device.store.dirtyCount(), 1001);
+        QCOMPARE(device.remoteState().size(), 500);
+
+        // The next pass pulls the 500 taken ones back at the same instant, so it pushes only the rest; the
+        // pass after it pushes the 500 again and the service takes them as already held.
+        auto retried = device.sync();
+        QVERIFY(retried.ok());
+        QCOMPARE(retried.value->accepted.size(), 501);
+        QCOMPARE(device.store.dirtyCount(), 500);
+        retried = device.sync();
+        QCOMPARE(retried.value->accepted.size(), 500);
+        QCOMPARE(device.store.dirtyCount(), 0);
+        QCOMPARE(device.remoteState().size(), 1001);
+    }
+
+    void aLostPushReplyConvergesOnLaterPasses()
+    {
+        Device device;
+        device.store.put(record("a"));
+        device.store.put(record("b", 0, true));
+        // The service stores the push, but its reply never arrives.
+        device.h.inject(kPush, 9, InjectedFault::drop());
+        const auto failed = device.sync();
+        QCOMPARE(failed.error, QStringLiteral("网络连接失败"));
+        QCOMPARE(device.store.dirtyCount(), 2);
+        device.h.fixture.service().clearFaults();
+
+        // Same instant on both sides: the pull neither applies nor pushes, and the records stay dirty ...
+        auto result = device.sync();
+        QVERIFY(result.ok());
+        QVERIFY(result.value->toApply.isEmpty() && result.value->accepted.isEmpty());
+        QCOMPARE(device.store.dirtyCount(), 2);
+        // ... until a pass that pulls nothing of them pushes them again and the service confirms.
+        result = device.sync();
+        QCOMPARE(result.value->accepted.size(), 2);
+        QCOMPARE(device.store.dirtyCount(), 0);
+        const auto remote = device.remoteState();
+        QCOMPARE(remote.size(), 2);
+        for (const SyncRecord& local : device.store.records()) {
+            QCOMPARE(remote.value(local.key()).updatedAt(), local.updatedAt());
+            QCOMPARE(remote.value(local.key()).deleted(), local.deleted());
+            QCOMPARE(remote.value(local.key()).data(), local.data());
+        }
+    }
+
+    void retriesInsideAPassAreInvisible()
+    {
+        Device device;
+        device.pushFromElsewhere({record("a")});
+        device.store.put(record("b"));
+        device.h.inject(kPull, 1, InjectedFault::reply(500));
+        device.h.inject(kPush, 1, InjectedFault::reply(502, "<html/>"));
+        const auto result = device.sync();
+        QVERIFY(result.ok());
+        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:a"}));
+        QCOMPARE(keysOf(result.value->accepted), QStringList({"item:b"}));
+    }
+
+    void anExpiredSessionFailsThePassAndStartsARefresh()
+    {
+        Device device;
+        device.store.put(record("a"));
+        device.h.currentToken = QStringLiteral("expired");
+        const auto result = device.sync();
+        QCOMPARE(result.error, QStringLiteral("登录已失效，请重新登录"));
+        QCOMPARE(device.h.refreshCalls, 1);
+        QCOMPARE(device.pulls(), 1);
+        QCOMPARE(device.pushes(), 0);
+        QVERIFY(device.store.isDirty("item:a"));
+    }
+
+    void aPassKeepsTheTokenItStartedWith()
+    {
+        Device device;
+        const auto other = device.h.fixture.registerAccount();
+        device.h.fixture.service().settings().pullPageSize = 1;
+        device.pushFromElsewhere({record("a"), record("b")});
+        device.store.put(record("mine"));
+        // Whoever asks after the start of the pass gets the other account's token.
+        device.h.afterTokenRead = [&device, &other] { device.h.currentToken = other.token; };
+        QVERIFY(device.sync().ok());
+        QCOMPARE(device.h.tokenReads, 1);
+        QCOMPARE(device.pulls(), 2);
+        QCOMPARE(device.pushes(), 1);
+        for (const RecordedRequest& request : device.h.fixture.service().requests()) {
+            if (request.path.startsWith(QStringLiteral("/sync/"))) {
+                QCOMPARE(request.authorization, "Bearer " + device.h.account.token.toUtf8());
+            }
+        }
+        // The other account got nothing of this one's records.
+        QCOMPARE(device.h.fixture.post(kPull, {}, other.token).json[QStringLiteral("records")].toArray().size(), 0);
+    }
+};
+
+PLINDO_TEST(TstSyncEngine)
+#include "tst_sync_engine.moc"
