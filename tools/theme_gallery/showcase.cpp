@@ -31,6 +31,9 @@ QLabel* caption(const QString& text, QWidget* parent)
 AppCard* card(const QString& title, QWidget* parent, QVBoxLayout** body)
 {
     auto* c = new AppCard(parent);
+    // Polished at the default 100 x 30, a card's deep shadow margins make an empty frame rect and QFrame
+    // drops them; a real size first keeps them.
+    c->resize(400, 300);
     auto* column = new QVBoxLayout(c);
     column->setSpacing(6);
     column->addWidget(new SectionHeader(title, c));
@@ -101,6 +104,7 @@ QWidget* brandCard(QWidget* parent)
         row->addWidget(new BrandMark(size, c), 0, Qt::AlignBottom);
     row->addStretch(1);
     body->addLayout(row);
+    body->addSpacing(10);
     auto* steps = new QHBoxLayout();
     steps->setSpacing(14);
     const std::pair<std::optional<double>, double> frames[] = {{0.0, 1}, {0.5, 1}, {0.9, 1}, {1.0, 0}, {1.0, 0.5}};
@@ -192,7 +196,8 @@ QWidget* emptyCard(QWidget* parent)
 
 QWidget* buildShowcase(PageFlavor flavor)
 {
-    auto* content = new QWidget();
+    auto* page = new SkinBackground(flavor);
+    auto* content = new QWidget(page);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(14);
@@ -214,7 +219,8 @@ QWidget* buildShowcase(PageFlavor flavor)
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
     column->addStretch(1);
-    return new SkinBackground(flavor, content);
+    page->setChild(content);
+    return page;
 }
 
 QWidget* buildBackgroundOnly(PageFlavor flavor)

@@ -3,6 +3,7 @@
 #include "theme/card_painter.h"
 #include "theme/theme_controller.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -22,6 +23,16 @@ void AppCard::updateMargins()
     else
         setContentsMargins(16 + m, 14 + m, 16 + m, 14 + m);
     update();
+}
+
+bool AppCard::event(QEvent* event)
+{
+    const bool handled = QFrame::event(event);
+    // Polishing under the style sheet resets a frame's margins; a card with a shadow would then let its
+    // content touch the edges.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        updateMargins();
+    return handled;
 }
 
 void AppCard::paintEvent(QPaintEvent*)

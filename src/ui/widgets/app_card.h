@@ -10,6 +10,7 @@ public:
     explicit AppCard(QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

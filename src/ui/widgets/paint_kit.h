@@ -34,7 +34,7 @@ void gaussianBlur(QImage& image, double sigma);
 // Fills a path softened by a Gaussian of sigma logical pixels (a blur mask filter on the fill).
 void fillBlurred(QPainter& p, const QPainterPath& path, const QColor& color, double sigma);
 
-// Flutter-style box-shadow blur radius to sigma: radius × 1/√3 + 0.5.
+// A shadow's blur radius as a Gaussian sigma: radius / √3 + 0.5, the usual convention for box shadows.
 double blurRadiusToSigma(double radius);
 
 // A painter's cached layer: the picture is drawn again only when the painter's inputs, the size or the

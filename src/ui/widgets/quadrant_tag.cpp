@@ -21,7 +21,8 @@ void QuadrantTag::retint()
 {
     const ColorScheme& scheme = currentTheme().scheme;
     const quint32 fallback = scheme.onSurfaceVariant.rgba();
-    const quint32 tint = QuadrantInfo::listColor(m_quadrant, scheme.dark ? ThemeBrightness::dark : ThemeBrightness::light, fallback);
+    const quint32 tint =
+        QuadrantInfo::listColor(m_quadrant, scheme.dark ? ThemeBrightness::dark : ThemeBrightness::light, fallback);
     // The fallback itself means "nothing to stand out": the neutral tag colours.
     setColor(tint == fallback ? QColor() : QColor::fromRgba(tint));
 }

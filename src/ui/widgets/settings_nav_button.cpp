@@ -74,8 +74,9 @@ void SettingsNavButton::watchWindow()
 void SettingsNavButton::updateForWidth()
 {
     const bool narrow = isNarrow(this);
-    if (narrow == m_narrow && minimumSize() == sizeHint())
+    if (m_applied && narrow == m_narrow)
         return;
+    m_applied = true;
     m_narrow = narrow;
     setEnabled(narrow);
     setFixedSize(sizeHint());

@@ -33,4 +33,5 @@ private:
 
     QPointer<QWidget> m_watched;
     bool m_narrow = false;
+    bool m_applied = false;
 };

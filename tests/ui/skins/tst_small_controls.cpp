@@ -10,6 +10,7 @@
 #include "widgets/quadrant_tag.h"
 #include "widgets/settings_nav_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::importantNotUrgent, ThemeBrightness::dark), 0xFF8098E9u);
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::notImportantUrgent, ThemeBrightness::dark), 0xFFF8C46Eu);
         QCOMPARE(QuadrantInfo::readableColor(Quadrant::unsorted, ThemeBrightness::dark), 0xFFB2B4BBu);
-        QCOMPARE(QuadrantInfo::listColor(Quadrant::importantNotUrgent, ThemeBrightness::light, 0xFF123456u), 0xFF123456u);
+        QCOMPARE(QuadrantInfo::listColor(Quadrant::importantNotUrgent, ThemeBrightness::light, 0xFF123456u),
+                 0xFF123456u);
         QCOMPARE(QuadrantInfo::listColor(Quadrant::importantUrgent, ThemeBrightness::dark, 0xFF123456u), 0xFFEE868Au);
     }
 
@@ -215,6 +217,19 @@ private slots:
 
         window.resize(700, 600);
         QTRY_COMPARE(button->size(), QSize(40, 40));
+    }
+
+    void settingsButtonStartsEmptyOnAWideWindow()
+    {
+        QWidget window;
+        window.resize(1200, 100);
+        auto* row = new QHBoxLayout(&window);
+        auto* button = new SettingsNavButton(&window); // born into a wide window
+        row->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->size(), QSize(0, 0));
+        QVERIFY(!button->isEnabled());
     }
 };
 

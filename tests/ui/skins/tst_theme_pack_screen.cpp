@@ -1,8 +1,7 @@
+#include "fakes/memory_prefs_store.h"
 #include "screens/theme_pack_preview.h"
 #include "screens/theme_pack_screen.h"
 #include "services/prefs_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_error.h"
 #include "skin_test_helpers.h"
 #include "test_registry.h"
 #include "theme/theme_pack_choice.h"
@@ -12,23 +11,10 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-
-// A store whose writes all fail, as a full disk would.
-class FailingPrefsStore final : public PrefsStore {
-public:
-    std::optional<PrefValue> value(const QString&) const override { return std::nullopt; }
-    void setValue(const QString&, const PrefValue&) override { throw StorageError(QStringLiteral("磁盘已满")); }
-    void remove(const QString&) override {}
-    QStringList keys() const override { return {}; }
-};
-
-} // namespace
-
 class TstThemePackScreen : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<SqlitePrefsStore> m_store;
+    std::unique_ptr<MemoryPrefsStore> m_store;
 
     static QList<QString> selectedIds(const ThemePackScreen& screen)
     {
@@ -42,8 +28,7 @@ private:
 private slots:
     void init()
     {
-        m_store = SqlitePrefsStore::open(QStringLiteral(":memory:"));
-        QVERIFY(m_store);
+        m_store = std::make_unique<MemoryPrefsStore>();
         PrefsStore::setInstance(m_store.get());
     }
     void cleanup()
@@ -145,8 +130,8 @@ private slots:
 
     void aStoreThatCannotWriteStillRestyles()
     {
-        FailingPrefsStore failing;
-        QVERIFY(!ThemePackChoice::choose(failing, QStringLiteral("aurora")));
+        m_store->failWrites = true; // as a full disk would
+        QVERIFY(!ThemePackChoice::choose(*m_store, QStringLiteral("aurora")));
         QCOMPARE(ThemeController::instance().themePackId(), QStringLiteral("aurora"));
     }
 

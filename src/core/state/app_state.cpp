@@ -1,0 +1,400 @@
+#include "app_state.h"
+
+#include "config/life_quotes.h"
+#include "config/theme_pack_ids.h"
+#include "services/notification_service.h"
+#include "services/storage_service.h"
+#include "utils/clock.h"
+#include "utils/ids.h"
+#include "utils/logical_day.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+constexpr qint64 kHoursPerDay = 24;
+
+// A stored digest minute outside the day counts as missing.
+int validDigestMinutes(int minutes)
+{
+    return minutes >= 0 && minutes < 24 * 60 ? minutes : AppState::kDefaultDigestMinutes;
+}
+
+std::optional<int> normalizedAutoCleanDays(std::optional<int> days)
+{
+    if (days && (*days == 30 || *days == 90 || *days == 365))
+        return days;
+    return std::nullopt;
+}
+
+// The day of a check-in key; none when it has no readable day.
+OptDateTime checkinDay(const QString& key)
+{
+    OptDateTime day = CheckinSync::dayOf(key);
+    if (day && day->isNull())
+        return std::nullopt;
+    return day;
+}
+
+} // namespace
+
+AppState::AppState(StorageService& storage, QObject* parent)
+    : QObject(parent), m_storage(storage), m_themePackId(knownThemePackId(QString()))
+{
+}
+
+AppState::~AppState() = default;
+
+QCoro::Task<void> AppState::load(bool signedIn)
+{
+    StorageService& st = m_storage;
+    m_themeMode = st.loadThemeMode();
+    m_themePackId = knownThemePackId(st.loadThemePackId().value_or(QString()));
+    m_digestEnabled = st.loadDigestEnabled();
+    m_digestMinutes = validDigestMinutes(st.loadDigestMinutes());
+    m_checkinTabEnabled = st.loadCheckinTabEnabled();
+    m_checkinDaysStyle = st.loadCheckinDaysStyle().value_or(CheckinDaysStyle::kept);
+    m_checkinCelebration = st.loadCheckinCelebrationLevel().value_or(CheckinCelebrationLevel::full);
+    m_checkinHaptics = st.loadCheckinHaptics();
+    m_checkinDoneCollapsed = st.loadCheckinDoneCollapsed();
+    m_wishPlanEnabled = st.loadWishPlanEnabled();
+    m_lifeDiscCollapsed = st.loadLifeDiscCollapsed();
+
+    m_dataOwner = st.loadDataOwner();
+    if (!signedIn && m_dataOwner != localOwner) {
+        m_dataOwner = localOwner;
+        st.saveDataOwner(localOwner);
+    }
+
+    QPointer<AppState> self(this);
+    co_await st.setOwner(m_dataOwner);
+    if (!self)
+        co_return;
+    if (m_dataOwner == localOwner) {
+        co_await st.purgeOrphanLocalData();
+        if (!self)
+            co_return;
+    }
+    co_await _loadOwnerData();
+    if (!self)
+        co_return;
+
+    if (!st.isSeeded() && m_dataOwner == localOwner && m_items.isEmpty() && m_routines.isEmpty()) {
+        _seedSampleData();
+        st.markSeeded();
+        QStringList sampleIds;
+        for (const Item& item : std::as_const(m_items))
+            sampleIds.append(item.id);
+        for (const Routine& routine : std::as_const(m_routines))
+            sampleIds.append(routine.id);
+        st.saveSampleIds(sampleIds);
+        co_await st.saveItems(m_items);
+        if (!self)
+            co_return;
+        co_await st.saveRoutines(m_routines);
+        if (!self)
+            co_return;
+    }
+
+    m_loaded = true;
+    emit changed();
+    co_await refreshWishPlans();
+    if (!self)
+        co_return;
+    co_await _rebuildAllReminders();
+}
+
+QCoro::Task<void> AppState::_loadOwnerData()
+{
+    StorageService& st = m_storage;
+    QPointer<AppState> self(this);
+    auto items = co_await st.loadItems();
+    if (!self)
+        co_return;
+    m_items = std::move(items);
+    auto routines = co_await st.loadRoutines();
+    if (!self)
+        co_return;
+    m_routines = std::move(routines);
+    auto specialDays = co_await st.loadSpecialDays();
+    if (!self)
+        co_return;
+    m_specialDays = std::move(specialDays);
+    auto lifeGoals = co_await st.loadLifeGoals();
+    if (!self)
+        co_return;
+    m_lifeGoals = std::move(lifeGoals);
+    auto wishPlans = co_await st.loadWishPlans();
+    if (!self)
+        co_return;
+    m_wishPlans = std::move(wishPlans);
+    auto inspirations = co_await st.loadInspirations();
+    if (!self)
+        co_return;
+    m_inspirations = std::move(inspirations);
+    auto focusSessions = co_await st.loadFocusSessions();
+    if (!self)
+        co_return;
+    m_focusSessions = std::move(focusSessions);
+
+    auto aiConfig = co_await st.loadAiConfig();
+    if (!self)
+        co_return;
+    m_aiConfig = std::move(aiConfig);
+    const OptDateTime birth = st.loadLifeBirthDate();
+    m_lifeBirthDate = birth ? std::optional<QDate>(birth->toLocal().date()) : std::nullopt;
+    m_lifeExpectancyYears = st.loadLifeExpectancyYears();
+    m_customLifeQuotes = st.loadLifeQuotes();
+
+    // The single quote of older versions becomes the head of a quote list once, then is retired.
+    const QString legacyQuote = st.loadLifeCustomQuote().trimmed();
+    if (!legacyQuote.isEmpty()) {
+        if (!m_customLifeQuotes) {
+            m_customLifeQuotes = QStringList{legacyQuote} + LifeQuotes::builtIn();
+            st.saveLifeQuotes(m_customLifeQuotes);
+        }
+        st.saveLifeCustomQuote(QString());
+        st.saveLifePinCustomQuote(false);
+    }
+
+    m_lastSyncCursor = st.loadLastSyncCursor();
+    m_lastSyncedAt = st.loadLastSyncedAt();
+
+    m_routineCheckins = OrderedStringSet(st.loadRoutineCheckins());
+    m_routineCheckinTimes.clear();
+    const QMap<QString, QString> times = st.loadRoutineCheckinTimes();
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        if (const auto at = DateTime::parse(it.value()))
+            m_routineCheckinTimes.insert(it.key(), *at);
+    }
+    m_routineCheckinSync = st.loadRoutineCheckinSync();
+    const bool pruned = _pruneRoutineCheckins();
+    const bool backfilled = _backfillCheckinSync();
+    if (pruned || backfilled)
+        _saveCheckinsWithoutCounting();
+
+    co_await _purgeExpiredTombstones();
+    if (!self)
+        co_return;
+
+    const TrashSettings trash = st.loadTrashSettings();
+    m_trashAutoCleanDays = normalizedAutoCleanDays(trash.days);
+    m_trashSettingDirty = trash.dirty;
+    m_pendingPurges = OrderedStringSet(st.loadPendingPurges());
+}
+
+bool AppState::_pruneRoutineCheckins()
+{
+    const DateTime cutoff = DateTime::local(LogicalDay::today()).addHours(-kCheckinKeepDays * kHoursPerDay);
+    auto expired = [&cutoff](const QString& key) {
+        const OptDateTime day = checkinDay(key);
+        return !day || *day < cutoff;
+    };
+    const qsizetype checkinsBefore = m_routineCheckins.size();
+    const qsizetype timesBefore = m_routineCheckinTimes.size();
+    const qsizetype syncBefore = m_routineCheckinSync.size();
+    m_routineCheckins.removeIf(expired);
+    m_routineCheckinTimes.removeIf([this](const auto& entry) { return !m_routineCheckins.contains(entry.key()); });
+    m_routineCheckinSync.removeIf([&expired](const auto& entry) { return expired(entry.key()); });
+    return m_routineCheckins.size() != checkinsBefore || m_routineCheckinTimes.size() != timesBefore ||
+           m_routineCheckinSync.size() != syncBefore;
+}
+
+bool AppState::_backfillCheckinSync()
+{
+    bool added = false;
+    for (const QString& key : m_routineCheckins) {
+        if (m_routineCheckinSync.contains(key))
+            continue;
+        const OptDateTime day = checkinDay(key);
+        if (!day)
+            continue;
+        const auto time = m_routineCheckinTimes.constFind(key);
+        const DateTime updatedAt =
+            time != m_routineCheckinTimes.cend() ? *time : DateTime::local(day->toLocal().date(), QTime(12, 0));
+        // Check-ins of older versions had no sync state: the next pass pushes them.
+        m_routineCheckinSync.insert(key, CheckinSync(updatedAt, false, true));
+        added = true;
+    }
+    return added;
+}
+
+void AppState::_saveCheckinsWithoutCounting()
+{
+    m_storage.saveRoutineCheckins(m_routineCheckins.values());
+    _saveRoutineCheckinTimes();
+    m_storage.saveRoutineCheckinSync(m_routineCheckinSync);
+}
+
+bool AppState::_purgeableTombstone(const OptDateTime& deletedAt, bool dirty, const DateTime& cutoff) const
+{
+    if (!deletedAt || !(*deletedAt < cutoff))
+        return false;
+    // A dirty tombstone may go unpushed only while nobody is signed in: a user's deletion must reach the
+    // service even when a backup import removed the sync cursor, or the next pull brings the record back.
+    return !dirty || (!m_lastSyncCursor && m_dataOwner == localOwner);
+}
+
+QCoro::Task<void> AppState::_purgeExpiredTombstones()
+{
+    const DateTime cutoff = clockNow().addHours(-kTombstoneKeepDays * kHoursPerDay);
+    QPointer<AppState> self(this);
+    const qsizetype sessionsRemoved = m_focusSessions.removeIf(
+        [&](const FocusSession& session) { return _purgeableTombstone(session.deletedAt, session.dirty, cutoff); });
+    if (sessionsRemoved > 0) {
+        co_await _persistFocusSessions();
+        if (!self)
+            co_return;
+    }
+    const qsizetype plansRemoved = m_wishPlans.removeIf(
+        [&](const WishPlan& plan) { return _purgeableTombstone(plan.deletedAt, plan.dirty, cutoff); });
+    if (plansRemoved > 0)
+        co_await _persistWishPlans();
+}
+
+QCoro::Task<void> AppState::bindDataOwner(QString userId)
+{
+    const QString trimmed = userId.trimmed();
+    const QString owner = trimmed.isEmpty() ? localOwner : trimmed;
+    if (owner == m_dataOwner)
+        co_return;
+    QPointer<AppState> self(this);
+    if (m_dataOwner == localOwner && owner != localOwner) {
+        co_await m_storage.adoptLegacyDataFor(owner);
+        if (!self)
+            co_return;
+    }
+    co_await m_storage.setOwner(owner);
+    if (!self)
+        co_return;
+    m_storage.saveDataOwner(owner);
+    m_dataOwner = owner;
+    co_await _loadOwnerData();
+    if (!self)
+        co_return;
+    emit changed();
+    co_await refreshWishPlans();
+    if (!self)
+        co_return;
+    co_await _rebuildAllReminders();
+}
+
+QCoro::Task<void> AppState::detachLocalData()
+{
+    QPointer<AppState> self(this);
+    co_await m_storage.setOwner(localOwner);
+    if (!self)
+        co_return;
+    m_storage.saveDataOwner(localOwner);
+    m_dataOwner = localOwner;
+    _resetOwnerDataInMemory();
+    NotificationService::instance()->cancelAll();
+    emit changed();
+}
+
+QCoro::Task<void> AppState::clearLocalData(QString userId)
+{
+    QPointer<AppState> self(this);
+    co_await m_storage.clearUserData(userId);
+    if (!self)
+        co_return;
+    co_await detachLocalData();
+}
+
+void AppState::_resetOwnerDataInMemory()
+{
+    m_items = {};
+    m_routines = {};
+    m_specialDays = {};
+    m_lifeGoals = {};
+    m_wishPlans = {};
+    m_inspirations = {};
+    m_focusSessions = {};
+    m_routineCheckins.clear();
+    m_routineCheckinTimes.clear();
+    m_routineCheckinSync.clear();
+    m_lastSyncCursor.reset();
+    m_lastSyncedAt.reset();
+    m_trashAutoCleanDays.reset();
+    m_trashSettingDirty = false;
+    m_pendingPurges.clear();
+    _resetPersonalDataInMemory();
+}
+
+void AppState::_resetPersonalDataInMemory()
+{
+    m_lifeBirthDate.reset();
+    m_lifeExpectancyYears = kDefaultLifeExpectancyYears;
+    m_customLifeQuotes.reset();
+    m_aiConfig = AiConfig();
+}
+
+QCoro::Task<void> AppState::clearUntouchedSampleData()
+{
+    const QStringList stored = m_storage.loadSampleIds();
+    if (stored.isEmpty())
+        co_return;
+    const QSet<QString> sampleIds(stored.cbegin(), stored.cend());
+    // A sample the user changed is dirty and stays.
+    const qsizetype itemsRemoved =
+        m_items.removeIf([&](const Item& item) { return sampleIds.contains(item.id) && !item.dirty; });
+    const qsizetype routinesRemoved =
+        m_routines.removeIf([&](const Routine& routine) { return sampleIds.contains(routine.id) && !routine.dirty; });
+    m_storage.saveSampleIds({});
+    if (itemsRemoved == 0 && routinesRemoved == 0)
+        co_return;
+    QPointer<AppState> self(this);
+    co_await _persistItems();
+    if (!self)
+        co_return;
+    co_await _persistRoutines();
+    if (!self)
+        co_return;
+    co_await _rebuildAllReminders();
+    if (!self)
+        co_return;
+    emit changed();
+}
+
+QCoro::Task<void> AppState::onLogicalDayChanged()
+{
+    emit changed();
+    if (!m_loaded)
+        co_return;
+    QPointer<AppState> self(this);
+    co_await refreshWishPlans();
+    if (!self)
+        co_return;
+    co_await _rebuildAllReminders();
+}
+
+void AppState::_seedSampleData()
+{
+    const DateTime now = clockNow();
+    const QDate today = now.toLocal().date();
+    auto sample = [&](const QString& title, Quadrant quadrant, const std::optional<QString>& parentId,
+                      std::optional<int> dueInDays, int order) {
+        Item item(newUuidV4(), title, now, now);
+        item.quadrant = quadrant;
+        item.parentId = parentId;
+        if (dueInDays)
+            item.deadline = DateTime::local(today.addDays(*dueInDays), QTime(18, 0));
+        item.order = order;
+        m_items.append(item);
+        return item.id;
+    };
+    const QString project =
+        sample(QStringLiteral("完成产品 Demo（示例项目）"), Quadrant::importantNotUrgent, std::nullopt, 7, 0);
+    sample(QStringLiteral("梳理需求清单"), Quadrant::importantNotUrgent, project, 2, 0);
+    sample(QStringLiteral("画核心界面原型"), Quadrant::importantNotUrgent, project, 4, 1);
+    sample(QStringLiteral("回复重要邮件"), Quadrant::importantUrgent, std::nullopt, 0, 1);
+    sample(QStringLiteral("整理桌面文件"), Quadrant::notImportantNotUrgent, std::nullopt, std::nullopt, 2);
+    sample(QStringLiteral("随手记：想看的一本书"), Quadrant::unsorted, std::nullopt, std::nullopt, 3);
+
+    Routine routine(newUuidV4(), QStringLiteral("每周回顾与计划"), RecurrenceType::weekly, {7}, 20, 0, now);
+    routine.advanceMinutes = 60;
+    routine.quadrant = Quadrant::importantNotUrgent;
+    routine.enabled = true;
+    m_routines.append(routine);
+}

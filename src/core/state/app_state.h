@@ -1,0 +1,299 @@
+#pragma once
+
+#include "models/ai_config.h"
+#include "models/checkin_prefs.h"
+#include "models/focus_session.h"
+#include "models/inspiration.h"
+#include "models/item.h"
+#include "models/life_goal.h"
+#include "models/routine.h"
+#include "models/routine_checkin.h"
+#include "models/special_day.h"
+#include "models/theme_mode.h"
+#include "models/wish_plan.h"
+#include "state/ordered_string_set.h"
+#include "utils/date_time.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+#include <optional>
+
+class StorageService;
+
+// The named arguments of AppState::addItem; everything not given stays empty.
+struct NewItemFields {
+    OptDateTime deadline;
+    std::optional<QString> note;
+    std::optional<QString> parentId;
+    Quadrant quadrant = Quadrant::unsorted;
+    OptDateTime remindAt;
+    OptDateTime scheduledAt;
+    QStringList tags;
+};
+
+// Done top-level items of the To-do tab's archive, each list newest first.
+struct CompletedItems {
+    QList<Item> older;  // finished 60 logical days ago or earlier
+    QList<Item> recent; // finished since, or still with an open sub-task
+};
+
+// The one observable state of the user's personal data while the process runs: the record collections,
+// the routine check-ins, the personal settings and the bookkeeping of sync and trash. Screens read it and
+// call its operations; it is the only writer of these preference keys. Every change of personal records
+// stamps the record, saves the whole collection, moves the local-change counter and emits changed().
+//
+// The implementation is split by concern: app_state.cpp (loading and data owner), app_state_settings.cpp
+// (settings, persistence, backup), app_state_items.cpp (item operations), app_state_queries.cpp (item
+// queries), app_state_reminders.cpp (reminder planning), app_state_plan_hooks.cpp (what item operations
+// need of wish plans).
+class AppState final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppState)
+public:
+    static inline const QString localOwner = QStringLiteral("local");
+    static constexpr int kDefaultDigestMinutes = 480;
+    static constexpr int kDefaultLifeExpectancyYears = 78;
+    static constexpr int kCheckinKeepDays = 92;
+    static constexpr int kTombstoneKeepDays = 30;
+    static constexpr int kDeadlineLeadMinutes = 60;
+
+    // The storage handle is not owned and must outlive the state.
+    explicit AppState(StorageService& storage, QObject* parent = nullptr);
+    ~AppState() override;
+
+    StorageService& storage() const { return m_storage; }
+
+    // ---- Loading and data owner ----------------------------------------------------------------------
+
+    // Reads the device-wide settings and the stored owner's data; seeds the samples on a first empty start.
+    // Without a session (signedIn false) the data owner falls back to "local".
+    QCoro::Task<void> load(bool signedIn = true);
+    // Switches to a user's data (blank: "local"); the first user on this machine takes over the bare data.
+    QCoro::Task<void> bindDataOwner(QString userId);
+    // Sign-out: back to "local" with nothing in memory and every notification cancelled.
+    QCoro::Task<void> detachLocalData();
+    // Removes the user's stored data, then detaches.
+    QCoro::Task<void> clearLocalData(QString userId);
+    // After the first sign-in: removes the sample items and routines the user never changed.
+    QCoro::Task<void> clearUntouchedSampleData();
+    QCoro::Task<void> onLogicalDayChanged();
+
+    bool loaded() const { return m_loaded; }
+    const QString& dataOwner() const { return m_dataOwner; }
+    std::optional<qint64> lastSyncCursor() const { return m_lastSyncCursor; }
+    const OptDateTime& lastSyncedAt() const { return m_lastSyncedAt; }
+    bool syncing() const { return m_syncing; }
+    std::optional<int> trashAutoCleanDays() const { return m_trashAutoCleanDays; }
+    bool trashSettingDirty() const { return m_trashSettingDirty; }
+    const OrderedStringSet& pendingPurges() const { return m_pendingPurges; }
+    const OrderedStringSet& routineCheckins() const { return m_routineCheckins; }
+    const QMap<QString, CheckinSync>& routineCheckinSync() const { return m_routineCheckinSync; }
+    const QMap<QString, DateTime>& routineCheckinTimes() const { return m_routineCheckinTimes; }
+    const std::optional<QDate>& lifeBirthDate() const { return m_lifeBirthDate; }
+    int lifeExpectancyYears() const { return m_lifeExpectancyYears; }
+    const std::optional<QStringList>& customLifeQuotes() const { return m_customLifeQuotes; }
+    bool wishPlanEnabled() const { return m_wishPlanEnabled; }
+    const std::optional<QDate>& lastWishPlanRefreshDay() const { return m_lastWishPlanRefreshDay; }
+    const QHash<QString, DateTime>& planAutoNoticeTimes() const { return m_planAutoNoticeTimes; }
+    int skippedRemoteTotal() const { return m_skippedRemoteTotal; }
+
+    // ---- Settings and persistence ----------------------------------------------------------------------
+
+    // Moves by one after each local change to personal records (not while loading or syncing); the
+    // background sync starts a pass a while after the last move.
+    int localChangeEpoch() const { return m_localChangeEpoch; }
+
+    ThemeMode themeMode() const { return m_themeMode; }
+    const QString& themePackId() const { return m_themePackId; }
+    bool digestEnabled() const { return m_digestEnabled; }
+    int digestMinutes() const { return m_digestMinutes; }
+    QTime digestTime() const { return QTime(m_digestMinutes / 60, m_digestMinutes % 60); }
+    bool checkinTabEnabled() const { return m_checkinTabEnabled; }
+    CheckinDaysStyle checkinDaysStyle() const { return m_checkinDaysStyle; }
+    CheckinCelebrationLevel checkinCelebration() const { return m_checkinCelebration; }
+    bool checkinHaptics() const { return m_checkinHaptics; }
+    bool checkinDoneCollapsed() const { return m_checkinDoneCollapsed; }
+    const AiConfig& aiConfig() const { return m_aiConfig; }
+    bool aiConfigured() const { return m_aiConfig.isConfigured(); }
+    bool lifeDiscCollapsed() const { return m_lifeDiscCollapsed; }
+
+    // Settings are not synchronised records: they save and notify, and never move the change counter.
+    void setThemeMode(ThemeMode mode);
+    // An unknown id selects the first pack.
+    void setThemePack(const QString& packId);
+    void setDigestEnabled(bool enabled);
+    void setDigestTime(QTime time);
+    void setCheckinTabEnabled(bool enabled);
+    void setCheckinDaysStyle(CheckinDaysStyle style);
+    void setCheckinCelebration(CheckinCelebrationLevel level);
+    void setCheckinHaptics(bool enabled);
+    void setCheckinDoneCollapsed(bool collapsed);
+    QCoro::Task<void> setAiConfig(AiConfig config);
+    void setLifeDiscCollapsed(bool collapsed);
+
+    // The current owner's records as a backup document.
+    QCoro::Task<QString> exportBackup();
+    // False, with nothing changed, for text that is not an acceptable backup; true once it is stored and
+    // loaded again.
+    QCoro::Task<bool> importBackup(QString text);
+
+    // ---- Item operations ---------------------------------------------------------------------------------
+
+    QCoro::Task<Item> addItem(QString title, NewItemFields fields = {});
+    // Replaces the stored item with the same id (trashed ones too) by this one.
+    QCoro::Task<void> updateItem(Item item);
+    QCoro::Task<void> toggleDone(QString id);
+    QCoro::Task<void> setStatus(QString id, ItemStatus status);
+    QCoro::Task<void> setQuadrant(QString id, Quadrant quadrant);
+    // Drops an item into a quadrant, behind (or before) the anchor item when one is given.
+    QCoro::Task<void> placeInQuadrant(QString id, Quadrant quadrant, bool after, std::optional<QString> anchorId);
+    QCoro::Task<void> reorderItem(QString id, int index);
+    QCoro::Task<void> moveItem(QString id, int delta);
+    // No time leaves the schedule as it is; clearing is clearSchedule.
+    QCoro::Task<void> scheduleItem(QString id, OptDateTime when);
+    // Moves the item to the day at its old time of day (09:00 when it had none); gives the old schedule.
+    QCoro::Task<OptDateTime> scheduleOnDay(QString id, QDate day);
+    static DateTime scheduleTimeOn(QDate day, const OptDateTime& time);
+    // The bulk move; gives each moved item's old schedule for restoreSchedules.
+    QCoro::Task<QHash<QString, OptDateTime>> scheduleItemsOn(QStringList ids, QDate day);
+    QCoro::Task<void> restoreSchedules(QHash<QString, OptDateTime> previous);
+    QCoro::Task<void> clearSchedule(QString id);
+    // Moves the item and its descendants to the trash; gives them for restoreItems.
+    QCoro::Task<QList<Item>> deleteItem(QString id);
+    QCoro::Task<void> restoreItems(QList<Item> items);
+    // One child per title, due evenly before the parent's deadline when it lies ahead.
+    QCoro::Task<void> applyBreakdown(QString parentId, QStringList titles);
+
+    // ---- Item queries (visible items only) --------------------------------------------------------------
+
+    QList<Item> items() const;
+    std::optional<Item> itemById(const QString& id) const;
+    QList<Item> todayItems() const;
+    QList<Item> inboxItems() const;
+    QList<Item> unscheduledItems() const;
+    QList<Item> scheduledOn(QDate day) const;
+    QList<Item> deadlinesOn(QDate day) const;
+    CompletedItems completedTopLevel() const;
+    QList<Item> childrenOf(const QString& id) const;
+    bool hasChildren(const QString& id) const;
+    QStringList allTags() const;
+    QList<Item> itemsWithTag(const QString& tag) const;
+    QList<Item> topLevelItems() const;
+    QList<Item> itemsInQuadrant(Quadrant quadrant) const;
+    std::optional<Quadrant> quadrantOfItem(const QString& id) const;
+    double progressOf(const QString& id) const;
+    // These look at the item as given, visible or not.
+    static bool isOverdue(const Item& item);
+    static bool isPastScheduled(const Item& item);
+    static bool isBehind(const Item& item);
+    static bool isScheduledToday(const Item& item);
+
+    // ---- Reminders ---------------------------------------------------------------------------------------
+
+    // Awaited at the end of every full reminder rebuild (start-up re-plans the check-in and focus
+    // notifications through it).
+    std::function<QCoro::Task<void>()> onRemindersRebuilt;
+
+    // ---- Wish plans ----------------------------------------------------------------------------------------
+
+    QCoro::Task<void> refreshWishPlans();
+
+signals:
+    void changed();
+    void localChangeEpochChanged();
+
+private:
+    friend struct AppStateTestAccess;
+
+    // Loading and data owner
+    QCoro::Task<void> _loadOwnerData();
+    void _resetOwnerDataInMemory();
+    void _resetPersonalDataInMemory();
+    QCoro::Task<void> _purgeExpiredTombstones();
+    bool _purgeableTombstone(const OptDateTime& deletedAt, bool dirty, const DateTime& cutoff) const;
+    bool _pruneRoutineCheckins();
+    bool _backfillCheckinSync();
+    void _seedSampleData();
+    void _saveCheckinsWithoutCounting();
+
+    // Persistence
+    void _bumpLocalChangeEpoch();
+    QCoro::Task<void> _persistItems();
+    QCoro::Task<void> _persistRoutines();
+    QCoro::Task<void> _persistSpecialDays();
+    QCoro::Task<void> _persistLifeGoals();
+    QCoro::Task<void> _persistWishPlans();
+    QCoro::Task<void> _persistInspirations();
+    QCoro::Task<void> _persistFocusSessions();
+    QCoro::Task<void> _persistCheckins();
+    void _saveRoutineCheckinTimes();
+
+    // Items
+    qsizetype _indexOfVisibleItem(const QString& id) const;
+    qsizetype _indexOfStoredItem(const QString& id) const;
+    // Indexes into m_items of the item's siblings, itself included, open before done, then by order.
+    QList<qsizetype> _siblingsOf(const Item& item) const;
+    int _nextOrder(const std::optional<QString>& parentId) const;
+    QCoro::Task<void> _renumberSiblings(QList<qsizetype> siblings);
+    // Saves the items and notifies.
+    QCoro::Task<void> _itemsChanged();
+
+    // Reminders
+    QCoro::Task<void> _rebuildAllReminders();
+    void _syncReminder(const Item& item);
+    void _syncDailyDigest();
+    std::optional<QString> _planReminderTitle(const std::optional<PlanLink>& link) const;
+
+    // Wish plans
+    bool _notePlanItemEdit(const Item& stored, Item& changed);
+    bool _planStillOwns(const PlanLink& link) const;
+
+    StorageService& m_storage;
+
+    QList<Item> m_items;
+    QList<Routine> m_routines;
+    QList<SpecialDay> m_specialDays;
+    QList<LifeGoal> m_lifeGoals;
+    QList<WishPlan> m_wishPlans;
+    QList<Inspiration> m_inspirations;
+    QList<FocusSession> m_focusSessions;
+
+    bool m_loaded = false;
+    ThemeMode m_themeMode = ThemeMode::system;
+    QString m_themePackId;
+    bool m_digestEnabled = true;
+    int m_digestMinutes = kDefaultDigestMinutes;
+    bool m_checkinTabEnabled = true;
+    CheckinDaysStyle m_checkinDaysStyle = CheckinDaysStyle::kept;
+    CheckinCelebrationLevel m_checkinCelebration = CheckinCelebrationLevel::full;
+    bool m_checkinHaptics = true;
+    bool m_checkinDoneCollapsed = false;
+    AiConfig m_aiConfig;
+    std::optional<qint64> m_lastSyncCursor;
+    OptDateTime m_lastSyncedAt;
+    bool m_syncing = false;
+    QString m_dataOwner = localOwner;
+    std::optional<int> m_trashAutoCleanDays;
+    bool m_trashSettingDirty = false;
+    OrderedStringSet m_pendingPurges;
+    OrderedStringSet m_routineCheckins;
+    QMap<QString, CheckinSync> m_routineCheckinSync;
+    QMap<QString, DateTime> m_routineCheckinTimes;
+    std::optional<QDate> m_lifeBirthDate;
+    int m_lifeExpectancyYears = kDefaultLifeExpectancyYears;
+    std::optional<QStringList> m_customLifeQuotes;
+    bool m_lifeDiscCollapsed = false;
+    bool m_wishPlanEnabled = false;
+    std::optional<QDate> m_lastWishPlanRefreshDay;
+    QHash<QString, DateTime> m_planAutoNoticeTimes;
+    int m_skippedRemoteTotal = 0;
+    int m_localChangeEpoch = 0;
+};

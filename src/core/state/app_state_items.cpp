@@ -1,0 +1,400 @@
+#include "app_state.h"
+#include "services/notification_service.h"
+#include "utils/clock.h"
+#include "utils/ids.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+void stamp(Item& item, const DateTime& now)
+{
+    item.updatedAt = now;
+    item.dirty = true;
+}
+
+DateTime addMicros(const DateTime& time, qint64 micros)
+{
+    const qint64 total = time.toMicrosSinceEpoch() + micros;
+    qint64 ms = total / 1000;
+    int sub = int(total % 1000);
+    if (sub < 0) {
+        sub += 1000;
+        --ms;
+    }
+    return DateTime(DateTime::localFromMSecs(ms).toQDateTime(), sub);
+}
+
+} // namespace
+
+QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
+{
+    const DateTime now = clockNow();
+    Item item(newUuidV4(), title.trimmed(), now, now);
+    if (fields.note) {
+        const QString note = fields.note->trimmed();
+        if (!note.isEmpty())
+            item.note = note;
+    }
+    item.parentId = fields.parentId;
+    item.quadrant = fields.quadrant;
+    item.deadline = fields.deadline;
+    item.remindAt = fields.remindAt;
+    item.scheduledAt = fields.scheduledAt;
+    item.tags = fields.tags;
+    item.order = _nextOrder(fields.parentId);
+    item.status = ItemStatus::todo;
+    item.dirty = true;
+    m_items.append(item);
+    _syncReminder(item);
+    co_await _itemsChanged();
+    co_return item;
+}
+
+QCoro::Task<void> AppState::updateItem(Item item)
+{
+    const qsizetype i = _indexOfStoredItem(item.id);
+    if (i < 0)
+        co_return;
+    const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
+    stamp(item, clockNow());
+    m_items[i] = item;
+    _syncReminder(item);
+    QPointer<AppState> self(this);
+    co_await _persistItems();
+    if (!self)
+        co_return;
+    if (planChanged) {
+        co_await _persistWishPlans();
+        if (!self)
+            co_return;
+    }
+    emit changed();
+}
+
+QCoro::Task<void> AppState::toggleDone(QString id)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    const DateTime now = clockNow();
+    Item& item = m_items[i];
+    if (item.status == ItemStatus::done) {
+        item.status = ItemStatus::todo;
+        item.completedAt.reset();
+    } else {
+        item.status = ItemStatus::done;
+        item.completedAt = now;
+    }
+    stamp(item, now);
+    _syncReminder(item);
+    co_await _itemsChanged();
+}
+
+QCoro::Task<void> AppState::setStatus(QString id, ItemStatus status)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    const DateTime now = clockNow();
+    Item& item = m_items[i];
+    item.status = status;
+    if (status == ItemStatus::done) {
+        if (!item.completedAt)
+            item.completedAt = now;
+    } else {
+        item.completedAt.reset();
+    }
+    stamp(item, now);
+    _syncReminder(item);
+    co_await _itemsChanged();
+}
+
+QCoro::Task<void> AppState::setQuadrant(QString id, Quadrant quadrant)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    m_items[i].quadrant = quadrant;
+    stamp(m_items[i], clockNow());
+    co_await _itemsChanged();
+}
+
+QCoro::Task<void> AppState::placeInQuadrant(QString id, Quadrant quadrant, bool after, std::optional<QString> anchorId)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    if (m_items.at(i).quadrant != quadrant) {
+        m_items[i].quadrant = quadrant;
+        stamp(m_items[i], clockNow());
+    }
+    QList<qsizetype> siblings = _siblingsOf(m_items.at(i));
+    const qsizetype index = siblings.indexOf(i);
+    siblings.removeAt(index);
+
+    std::optional<qsizetype> target;
+    if (anchorId && *anchorId != id) {
+        for (qsizetype p = 0; p < siblings.size(); ++p) {
+            if (m_items.at(siblings.at(p)).id == *anchorId) {
+                target = after ? p + 1 : p;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        qsizetype lastOpen = -1;
+        for (qsizetype p = 0; p < siblings.size(); ++p) {
+            const Item& sibling = m_items.at(siblings.at(p));
+            if (sibling.status != ItemStatus::done && sibling.quadrant == quadrant)
+                lastOpen = p;
+        }
+        target = lastOpen >= 0 ? lastOpen + 1 : index;
+    }
+    siblings.insert(std::clamp<qsizetype>(*target, 0, siblings.size()), i);
+    co_await _renumberSiblings(siblings);
+}
+
+QCoro::Task<void> AppState::reorderItem(QString id, int index)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    QList<qsizetype> siblings = _siblingsOf(m_items.at(i));
+    if (siblings.size() < 2)
+        co_return;
+    const qsizetype target = std::clamp<qsizetype>(index, 0, siblings.size() - 1);
+    const qsizetype position = siblings.indexOf(i);
+    if (target == position)
+        co_return;
+    siblings.move(position, target);
+    co_await _renumberSiblings(siblings);
+}
+
+QCoro::Task<void> AppState::moveItem(QString id, int delta)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    QList<qsizetype> siblings = _siblingsOf(m_items.at(i));
+    const qsizetype position = siblings.indexOf(i);
+    const qsizetype target = position + delta;
+    if (target < 0 || target >= siblings.size())
+        co_return;
+    siblings.move(position, target);
+    co_await _renumberSiblings(siblings);
+}
+
+QCoro::Task<void> AppState::_renumberSiblings(QList<qsizetype> siblings)
+{
+    const DateTime now = clockNow();
+    for (qsizetype position = 0; position < siblings.size(); ++position) {
+        Item& item = m_items[siblings.at(position)];
+        if (item.order != position) {
+            item.order = int(position);
+            stamp(item, now);
+        }
+    }
+    co_await _itemsChanged();
+}
+
+QCoro::Task<void> AppState::scheduleItem(QString id, OptDateTime when)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    ItemChanges changes;
+    changes.scheduledAt = when;
+    co_await updateItem(m_items.at(i).copyWith(changes));
+}
+
+QCoro::Task<void> AppState::clearSchedule(QString id)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return;
+    ItemChanges changes;
+    changes.clearScheduled = true;
+    co_await updateItem(m_items.at(i).copyWith(changes));
+}
+
+DateTime AppState::scheduleTimeOn(QDate day, const OptDateTime& time)
+{
+    if (!time || time->isNull())
+        return DateTime::local(day, QTime(9, 0));
+    const DateTime local = time->toLocal();
+    return DateTime::local(day, QTime(local.hour(), local.minute()));
+}
+
+QCoro::Task<OptDateTime> AppState::scheduleOnDay(QString id, QDate day)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        co_return std::nullopt;
+    const OptDateTime previous = m_items.at(i).scheduledAt;
+    ItemChanges changes;
+    changes.scheduledAt = scheduleTimeOn(day, previous);
+    co_await updateItem(m_items.at(i).copyWith(changes));
+    co_return previous;
+}
+
+QCoro::Task<QHash<QString, OptDateTime>> AppState::scheduleItemsOn(QStringList ids, QDate day)
+{
+    const DateTime now = clockNow();
+    QHash<QString, OptDateTime> previous;
+    for (const QString& id : ids) {
+        const qsizetype i = _indexOfVisibleItem(id);
+        if (i < 0)
+            continue;
+        Item& item = m_items[i];
+        // A repeated id keeps the schedule it had before this call, so the undo really restores it.
+        if (!previous.contains(id))
+            previous.insert(id, item.scheduledAt);
+        item.scheduledAt = scheduleTimeOn(day, item.scheduledAt);
+        stamp(item, now);
+        _syncReminder(item);
+    }
+    if (!previous.isEmpty())
+        co_await _itemsChanged();
+    co_return previous;
+}
+
+QCoro::Task<void> AppState::restoreSchedules(QHash<QString, OptDateTime> previous)
+{
+    const DateTime now = clockNow();
+    bool any = false;
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        const qsizetype i = _indexOfVisibleItem(it.key());
+        if (i < 0)
+            continue;
+        Item& item = m_items[i];
+        item.scheduledAt = it.value();
+        stamp(item, now);
+        _syncReminder(item);
+        any = true;
+    }
+    if (any)
+        co_await _itemsChanged();
+}
+
+QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
+{
+    OrderedStringSet ids;
+    ids.insert(id);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Item& item : std::as_const(m_items)) {
+            if (!item.deletedAt && item.parentId && ids.contains(*item.parentId) && ids.insert(item.id))
+                grew = true;
+        }
+    }
+
+    const DateTime now = clockNow();
+    QList<Item> deleted;
+    for (Item& item : m_items) {
+        if (item.deletedAt || !ids.contains(item.id))
+            continue;
+        item.deletedAt = now;
+        stamp(item, now);
+        deleted.append(item);
+    }
+
+    NotificationService* notifications = NotificationService::instance();
+    for (const QString& deletedId : ids) {
+        notifications->cancel(NotificationService::idFor(deletedId));
+        notifications->cancel(NotificationService::idFor(QString(u"dl:" + deletedId)));
+        notifications->cancel(NotificationService::idFor(QString(u"sc:" + deletedId)));
+    }
+    co_await _itemsChanged();
+    co_return deleted;
+}
+
+QCoro::Task<void> AppState::restoreItems(QList<Item> items)
+{
+    if (items.isEmpty())
+        co_return;
+    const DateTime now = clockNow();
+    for (const Item& given : std::as_const(items)) {
+        const qsizetype i = _indexOfStoredItem(given.id);
+        if (i >= 0) {
+            Item& item = m_items[i];
+            item.deletedAt.reset();
+            stamp(item, now);
+            if (item.planLink && !_planStillOwns(*item.planLink))
+                item.planLink.reset();
+        } else {
+            Item item = given;
+            item.deletedAt.reset();
+            item.dirty = true;
+            if (item.planLink && !_planStillOwns(*item.planLink))
+                item.planLink.reset();
+            m_items.append(item);
+        }
+    }
+    for (const Item& given : std::as_const(items)) {
+        const qsizetype i = _indexOfStoredItem(given.id);
+        if (i >= 0)
+            _syncReminder(m_items.at(i));
+    }
+    co_await _itemsChanged();
+}
+
+QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
+{
+    if (titles.isEmpty())
+        co_return;
+    const std::optional<Item> parent = itemById(parentId);
+    const DateTime now = clockNow();
+    const OptDateTime deadline = parent ? parent->deadline : std::nullopt;
+    const Quadrant quadrant = parent ? parent->quadrant : Quadrant::unsorted;
+    const qint64 count = titles.size();
+    QPointer<AppState> self(this);
+    for (qint64 k = 1; k <= count; ++k) {
+        NewItemFields fields;
+        fields.parentId = parentId;
+        fields.quadrant = quadrant;
+        if (deadline && *deadline > now)
+            fields.deadline = addMicros(now, now.microsTo(*deadline) / count * k);
+        co_await addItem(titles.at(k - 1), fields);
+        if (!self)
+            co_return;
+    }
+}
+
+QList<qsizetype> AppState::_siblingsOf(const Item& item) const
+{
+    QList<qsizetype> siblings;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Item& other = m_items.at(i);
+        if (!other.deletedAt && other.parentId == item.parentId)
+            siblings.append(i);
+    }
+    std::stable_sort(siblings.begin(), siblings.end(), [this](qsizetype a, qsizetype b) {
+        const Item& x = m_items.at(a);
+        const Item& y = m_items.at(b);
+        const bool xOpen = x.status != ItemStatus::done;
+        if (xOpen != (y.status != ItemStatus::done))
+            return xOpen;
+        return x.order < y.order;
+    });
+    return siblings;
+}
+
+int AppState::_nextOrder(const std::optional<QString>& parentId) const
+{
+    int next = 0;
+    for (const Item& item : m_items) {
+        if (!item.deletedAt && item.parentId == parentId)
+            next = std::max(next, item.order + 1);
+    }
+    return next;
+}
+
+QCoro::Task<void> AppState::_itemsChanged()
+{
+    QPointer<AppState> self(this);
+    co_await _persistItems();
+    if (self)
+        emit changed();
+}

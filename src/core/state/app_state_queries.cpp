@@ -1,0 +1,364 @@
+#include "app_state.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+// Queries filter into pointers, sort the pointers and copy only the result, so a query over a large list
+// never moves whole records around.
+namespace {
+
+using ItemRefs = QList<const Item*>;
+
+bool isVisible(const Item& item)
+{
+    return !item.deletedAt.has_value();
+}
+
+bool isOpen(const Item& item)
+{
+    return item.status != ItemStatus::done;
+}
+
+bool isTopLevel(const Item& item)
+{
+    return !item.parentId.has_value();
+}
+
+QDate localDate(const DateTime& time)
+{
+    return time.isUtc() ? time.toLocal().date() : time.date();
+}
+
+bool onDate(const OptDateTime& time, QDate day)
+{
+    return time && time->isValid() && localDate(*time) == day;
+}
+
+// 23:59:59 of the date, no fraction.
+DateTime endOfDay(QDate day)
+{
+    return DateTime::local(day, QTime(23, 59, 59));
+}
+
+bool byStatusThenOrder(const Item* a, const Item* b)
+{
+    const bool aOpen = isOpen(*a);
+    if (aOpen != isOpen(*b))
+        return aOpen;
+    return a->order < b->order;
+}
+
+constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
+
+// The local wall-clock position of a time in microseconds, kNoTime for none. Sorting and filtering by it
+// orders local times without sending each one through the time-zone rules, which costs about a
+// microsecond a time: far too much inside a sort over many thousands of items.
+qint64 wallKey(const OptDateTime& time)
+{
+    if (!time || time->isNull())
+        return kNoTime;
+    auto key = [](const DateTime& t) {
+        return t.date().toJulianDay() * 86'400'000'000LL + qint64(t.time().msecsSinceStartOfDay()) * 1000 +
+               t.microsecond();
+    };
+    return time->isUtc() ? key(time->toLocal()) : key(*time);
+}
+
+// An item with what it sorts by, computed once: a group (quadrant), a time key and its order.
+struct Row {
+    const Item* item;
+    int group;
+    qint64 key;
+    int order;
+};
+
+bool byGroupKeyOrder(const Row& a, const Row& b)
+{
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.order < b.order;
+}
+
+QList<Item> sortedRows(QList<Row> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), byGroupKeyOrder);
+    QList<Item> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows)
+        out.append(*row.item);
+    return out;
+}
+
+template <typename Pred> ItemRefs visibleWhere(const QList<Item>& items, Pred keep)
+{
+    ItemRefs out;
+    for (const Item& item : items) {
+        if (isVisible(item) && keep(item))
+            out.append(&item);
+    }
+    return out;
+}
+
+template <typename Less> QList<Item> sortedCopy(ItemRefs refs, Less less)
+{
+    std::stable_sort(refs.begin(), refs.end(), less);
+    QList<Item> out;
+    out.reserve(refs.size());
+    for (const Item* item : refs)
+        out.append(*item);
+    return out;
+}
+
+} // namespace
+
+QList<Item> AppState::items() const
+{
+    QList<Item> out;
+    out.reserve(m_items.size());
+    for (const Item& item : m_items) {
+        if (isVisible(item))
+            out.append(item);
+    }
+    return out;
+}
+
+std::optional<Item> AppState::itemById(const QString& id) const
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_items.at(i);
+}
+
+QList<Item> AppState::todayItems() const
+{
+    const qint64 end = wallKey(endOfDay(LogicalDay::today()));
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (!isVisible(item) || item.status == ItemStatus::done)
+            continue;
+        const qint64 scheduled = wallKey(item.scheduledAt);
+        const qint64 deadline = wallKey(item.deadline);
+        // An open item scheduled later but due today is kept; overdue and past items stay until done.
+        if (item.status == ItemStatus::doing || scheduled <= end || deadline <= end)
+            rows.append({&item, int(item.quadrant), scheduled != kNoTime ? scheduled : deadline, 0});
+    }
+    return sortedRows(rows);
+}
+
+QList<Item> AppState::inboxItems() const
+{
+    return itemsInQuadrant(Quadrant::unsorted);
+}
+
+QList<Item> AppState::unscheduledItems() const
+{
+    QSet<QString> parents;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && item.parentId)
+            parents.insert(*item.parentId);
+    }
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(item.id))
+            rows.append({&item, int(item.quadrant), wallKey(item.deadline), item.order});
+    }
+    return sortedRows(rows);
+}
+
+QList<Item> AppState::scheduledOn(QDate day) const
+{
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && onDate(item.scheduledAt, day))
+            rows.append({&item, 0, wallKey(item.scheduledAt), 0});
+    }
+    return sortedRows(rows);
+}
+
+QList<Item> AppState::deadlinesOn(QDate day) const
+{
+    QList<Row> rows;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && onDate(item.deadline, day))
+            rows.append({&item, 0, wallKey(item.deadline), 0});
+    }
+    return sortedRows(rows);
+}
+
+CompletedItems AppState::completedTopLevel() const
+{
+    const QDate today = LogicalDay::today();
+    QHash<QString, ItemRefs> childrenByParent;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && item.parentId)
+            childrenByParent[*item.parentId].append(&item);
+    }
+    auto finishedAt = [](const Item& item) { return item.completedAt.value_or(item.updatedAt); };
+
+    struct Entry {
+        const Item* item;
+        DateTime last;
+        bool open;
+    };
+    QList<Entry> entries;
+    for (const Item& item : m_items) {
+        if (!isVisible(item) || !isTopLevel(item) || isOpen(item))
+            continue;
+        Entry entry{&item, finishedAt(item), false};
+        // Walks every descendant once; the visited set also stops a parent cycle in damaged data.
+        QSet<QString> visited{item.id};
+        ItemRefs pending = childrenByParent.value(item.id);
+        while (!pending.isEmpty()) {
+            const Item* child = pending.takeLast();
+            if (visited.contains(child->id))
+                continue;
+            visited.insert(child->id);
+            if (isOpen(*child)) {
+                entry.open = true;
+            } else {
+                const DateTime at = finishedAt(*child);
+                if (at > entry.last)
+                    entry.last = at;
+            }
+            pending.append(childrenByParent.value(child->id));
+        }
+        entries.append(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.last > b.last; });
+
+    CompletedItems out;
+    for (const Entry& entry : entries) {
+        const qint64 days = LogicalDay::dateOf(entry.last).daysTo(today);
+        if (entry.open || days < 60)
+            out.recent.append(*entry.item);
+        else
+            out.older.append(*entry.item);
+    }
+    return out;
+}
+
+QList<Item> AppState::childrenOf(const QString& id) const
+{
+    return sortedCopy(visibleWhere(m_items, [&id](const Item& item) { return item.parentId == id; }),
+                      byStatusThenOrder);
+}
+
+bool AppState::hasChildren(const QString& id) const
+{
+    return std::any_of(m_items.cbegin(), m_items.cend(),
+                       [&id](const Item& item) { return isVisible(item) && item.parentId == id; });
+}
+
+QStringList AppState::allTags() const
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    for (const Item& item : m_items) {
+        if (!isVisible(item))
+            continue;
+        for (const QString& tag : item.tags) {
+            auto it = counts.find(tag);
+            if (it == counts.end()) {
+                counts.insert(tag, 1);
+                order.append(tag);
+            } else {
+                ++*it;
+            }
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&counts](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
+    return order;
+}
+
+QList<Item> AppState::itemsWithTag(const QString& tag) const
+{
+    return sortedCopy(
+        visibleWhere(m_items, [&tag](const Item& item) { return isOpen(item) && item.tags.contains(tag); }),
+        byStatusThenOrder);
+}
+
+QList<Item> AppState::topLevelItems() const
+{
+    return sortedCopy(visibleWhere(m_items, isTopLevel), byStatusThenOrder);
+}
+
+QList<Item> AppState::itemsInQuadrant(Quadrant quadrant) const
+{
+    return sortedCopy(visibleWhere(m_items,
+                                   [quadrant](const Item& item) {
+                                       return isTopLevel(item) && isOpen(item) && item.quadrant == quadrant;
+                                   }),
+                      byStatusThenOrder);
+}
+
+std::optional<Quadrant> AppState::quadrantOfItem(const QString& id) const
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i < 0)
+        return std::nullopt;
+    return m_items.at(i).quadrant;
+}
+
+double AppState::progressOf(const QString& id) const
+{
+    int children = 0;
+    int done = 0;
+    for (const Item& item : m_items) {
+        if (isVisible(item) && item.parentId == id) {
+            ++children;
+            if (!isOpen(item))
+                ++done;
+        }
+    }
+    if (children > 0)
+        return double(done) / children;
+    const qsizetype i = _indexOfVisibleItem(id);
+    return i >= 0 && !isOpen(m_items.at(i)) ? 1.0 : 0.0;
+}
+
+bool AppState::isOverdue(const Item& item)
+{
+    return isOpen(item) && item.deadline && *item.deadline < clockNow();
+}
+
+bool AppState::isPastScheduled(const Item& item)
+{
+    return isOpen(item) && item.scheduledAt && *item.scheduledAt < DateTime::local(LogicalDay::today());
+}
+
+bool AppState::isBehind(const Item& item)
+{
+    return isOverdue(item) || isPastScheduled(item);
+}
+
+bool AppState::isScheduledToday(const Item& item)
+{
+    return onDate(item.scheduledAt, LogicalDay::today());
+}
+
+qsizetype AppState::_indexOfVisibleItem(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items.at(i);
+        if (item.id == id && isVisible(item))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype AppState::_indexOfStoredItem(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id == id)
+            return i;
+    }
+    return -1;
+}

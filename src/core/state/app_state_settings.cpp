@@ -1,0 +1,172 @@
+#include "app_state.h"
+#include "config/theme_pack_ids.h"
+#include "services/storage_service.h"
+
+#include <QPointer>
+
+void AppState::setThemeMode(ThemeMode mode)
+{
+    m_themeMode = mode;
+    m_storage.saveThemeMode(mode);
+    emit changed();
+}
+
+void AppState::setThemePack(const QString& packId)
+{
+    m_themePackId = knownThemePackId(packId);
+    m_storage.saveThemePackId(m_themePackId);
+    emit changed();
+}
+
+void AppState::setDigestEnabled(bool enabled)
+{
+    m_digestEnabled = enabled;
+    m_storage.saveDigestEnabled(enabled);
+    _syncDailyDigest();
+    emit changed();
+}
+
+void AppState::setDigestTime(QTime time)
+{
+    if (!time.isValid())
+        return;
+    m_digestMinutes = time.hour() * 60 + time.minute();
+    m_storage.saveDigestMinutes(m_digestMinutes);
+    _syncDailyDigest();
+    emit changed();
+}
+
+void AppState::setCheckinTabEnabled(bool enabled)
+{
+    m_checkinTabEnabled = enabled;
+    m_storage.saveCheckinTabEnabled(enabled);
+    emit changed();
+}
+
+void AppState::setCheckinDaysStyle(CheckinDaysStyle style)
+{
+    m_checkinDaysStyle = style;
+    m_storage.saveCheckinDaysStyle(style);
+    emit changed();
+}
+
+void AppState::setCheckinCelebration(CheckinCelebrationLevel level)
+{
+    m_checkinCelebration = level;
+    m_storage.saveCheckinCelebrationLevel(level);
+    emit changed();
+}
+
+void AppState::setCheckinHaptics(bool enabled)
+{
+    m_checkinHaptics = enabled;
+    m_storage.saveCheckinHaptics(enabled);
+    emit changed();
+}
+
+void AppState::setCheckinDoneCollapsed(bool collapsed)
+{
+    m_checkinDoneCollapsed = collapsed;
+    m_storage.saveCheckinDoneCollapsed(collapsed);
+    emit changed();
+}
+
+QCoro::Task<void> AppState::setAiConfig(AiConfig config)
+{
+    m_aiConfig = config;
+    QPointer<AppState> self(this);
+    co_await m_storage.saveAiConfig(config);
+    if (self)
+        emit changed();
+}
+
+void AppState::setLifeDiscCollapsed(bool collapsed)
+{
+    if (collapsed == m_lifeDiscCollapsed)
+        return;
+    m_lifeDiscCollapsed = collapsed;
+    m_storage.saveLifeDiscCollapsed(collapsed);
+    emit changed();
+}
+
+QCoro::Task<QString> AppState::exportBackup()
+{
+    co_return co_await m_storage.exportJson();
+}
+
+QCoro::Task<bool> AppState::importBackup(QString text)
+{
+    QPointer<AppState> self(this);
+    const bool imported = co_await m_storage.importJson(std::move(text));
+    if (!imported || !self)
+        co_return false;
+    co_await load();
+    co_return true;
+}
+
+void AppState::_bumpLocalChangeEpoch()
+{
+    if (!m_loaded || m_syncing)
+        return;
+    ++m_localChangeEpoch;
+    emit localChangeEpochChanged();
+}
+
+QCoro::Task<void> AppState::_persistItems()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveItems(m_items);
+}
+
+QCoro::Task<void> AppState::_persistRoutines()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveRoutines(m_routines);
+}
+
+QCoro::Task<void> AppState::_persistSpecialDays()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveSpecialDays(m_specialDays);
+}
+
+QCoro::Task<void> AppState::_persistLifeGoals()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveLifeGoals(m_lifeGoals);
+}
+
+QCoro::Task<void> AppState::_persistWishPlans()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveWishPlans(m_wishPlans);
+}
+
+QCoro::Task<void> AppState::_persistInspirations()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveInspirations(m_inspirations);
+}
+
+QCoro::Task<void> AppState::_persistFocusSessions()
+{
+    _bumpLocalChangeEpoch();
+    return m_storage.saveFocusSessions(m_focusSessions);
+}
+
+QCoro::Task<void> AppState::_persistCheckins()
+{
+    _bumpLocalChangeEpoch();
+    m_storage.saveRoutineCheckins(m_routineCheckins.values());
+    _saveRoutineCheckinTimes();
+    m_storage.saveRoutineCheckinSync(m_routineCheckinSync);
+    co_return;
+}
+
+void AppState::_saveRoutineCheckinTimes()
+{
+    QMap<QString, QString> texts;
+    for (auto it = m_routineCheckinTimes.cbegin(); it != m_routineCheckinTimes.cend(); ++it)
+        texts.insert(it.key(), it.value().toIsoString());
+    m_storage.saveRoutineCheckinTimes(texts);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "fake_clock.h"
+#include "fakes/failing_prefs_store.h"
+#include "fakes/fake_notification_service.h"
+#include "fakes/task_result.h"
+#include "services/in_memory_secure_store.h"
+#include "services/sqlite_prefs_store.h"
+#include "services/storage_service.h"
+#include "state/app_state.h"
+#include "utils/logical_day.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(DateTime)
+
+// Lets tests stand where a sync pass would: the pass itself comes with the sync side of the state.
+struct AppStateTestAccess {
+    static void setSyncing(AppState& state, bool syncing) { state.m_syncing = syncing; }
+    static QList<Item>& items(AppState& state) { return state.m_items; }
+    static QList<LifeGoal>& lifeGoals(AppState& state) { return state.m_lifeGoals; }
+    static QList<WishPlan>& wishPlans(AppState& state) { return state.m_wishPlans; }
+    static const QList<Routine>& routines(const AppState& state) { return state.m_routines; }
+    static const QList<FocusSession>& focusSessions(const AppState& state) { return state.m_focusSessions; }
+};
+
+// Runs a task of the state to its end; a failure stops the test binary with its message, since every
+// operation used through this helper is expected to succeed.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    auto result = runTask(std::move(task));
+    if (!result.ok())
+        qFatal("task failed: %s", qPrintable(*result.error));
+    return std::move(*result.value);
+}
+
+inline void await(QCoro::Task<void> task)
+{
+    const auto result = runTask(std::move(task));
+    if (!result.ok())
+        qFatal("task failed: %s", qPrintable(*result.error));
+}
+
+// A state over an in-memory preferences store (whose writes can be made to fail) and secure store, the recording
+// notification service and a clock standing at Monday 10 March 2025, 09:00.
+struct AppStateFixture {
+    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
+    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(QStringLiteral(":memory:"));
+    FailingPrefsStore failing{*prefs}; // writes of chosen keys can be made to fail
+    InMemorySecureStore secure;
+    FakeNotificationService notifications;
+    std::unique_ptr<StorageService> storage = std::make_unique<StorageService>(failing, secure);
+    std::unique_ptr<AppState> state = std::make_unique<AppState>(*storage);
+
+    AppStateFixture() { LogicalDay::setDayStartMinute(0); }
+    ~AppStateFixture() { LogicalDay::setDayStartMinute(0); }
+
+    // A start on a machine that already created its samples once.
+    void loadWithoutSamples(bool signedIn = false)
+    {
+        prefs->setBool(QStringLiteral("seeded_v1"), true);
+        await(state->load(signedIn));
+    }
+
+    // A second process over the same stores.
+    void restart(bool signedIn = false)
+    {
+        state.reset();
+        storage = std::make_unique<StorageService>(failing, secure);
+        state = std::make_unique<AppState>(*storage);
+        await(state->load(signedIn));
+    }
+
+    Item add(const QString& title, NewItemFields fields = {}) { return await(state->addItem(title, fields)); }
+
+    Item item(const QString& id) const
+    {
+        const auto found = state->itemById(id);
+        if (!found)
+            qFatal("no visible item %s", qPrintable(id));
+        return *found;
+    }
+
+    // Which of an item's reminders are scheduled now: "id" (remind time), "sc" (schedule), "dl" (deadline).
+    QStringList remindersOf(const QString& id) const
+    {
+        QStringList out;
+        if (notifications.reminderFor(id))
+            out << QStringLiteral("id");
+        if (notifications.reminderFor(QString(u"sc:" + id)))
+            out << QStringLiteral("sc");
+        if (notifications.reminderFor(QString(u"dl:" + id)))
+            out << QStringLiteral("dl");
+        return out;
+    }
+
+    // The items as a later start would read them.
+    QList<Item> storedItems() { return await(storage->loadItems()); }
+
+    static DateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0)
+    {
+        return FakeClock::at(2025, month, day, hour, minute, second);
+    }
+};
+
+inline QStringList titlesOf(const QList<Item>& items)
+{
+    QStringList out;
+    for (const Item& item : items)
+        out.append(item.title);
+    return out;
+}

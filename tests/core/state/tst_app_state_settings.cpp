@@ -1,0 +1,173 @@
+#include "app_state_fixture.h"
+#include "test_registry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+class TstAppStateSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void counterMovesOncePerLocalChange()
+    {
+        AppStateFixture f;
+        QSignalSpy moved(f.state.get(), &AppState::localChangeEpochChanged);
+        // Before the first load nothing counts, though the list is written.
+        const Item early = f.add(QStringLiteral("加载前"));
+        QCOMPARE(f.state->localChangeEpoch(), 0);
+        QCOMPARE(f.storedItems().size(), 1);
+
+        f.loadWithoutSamples();
+        QCOMPARE(f.state->localChangeEpoch(), 0);
+        const Item item = f.add(QStringLiteral("a"));
+        await(f.state->toggleDone(item.id));
+        await(f.state->scheduleOnDay(item.id, QDate(2025, 3, 12)));
+        await(f.state->deleteItem(item.id));
+        QCOMPARE(f.state->localChangeEpoch(), 4);
+        QCOMPARE(moved.count(), 4);
+
+        // Saves of a sync pass land but do not count.
+        AppStateTestAccess::setSyncing(*f.state, true);
+        f.add(QStringLiteral("同步中"));
+        QCOMPARE(f.state->localChangeEpoch(), 4);
+        QCOMPARE(f.storedItems().size(), 3);
+        AppStateTestAccess::setSyncing(*f.state, false);
+
+        // Settings never count.
+        f.state->setThemeMode(ThemeMode::dark);
+        f.state->setCheckinHaptics(false);
+        await(f.state->setAiConfig({}));
+        QCOMPARE(f.state->localChangeEpoch(), 4);
+        Q_UNUSED(early);
+    }
+
+    void settingsAreStoredAndReadBack()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        f.state->setThemeMode(ThemeMode::dark);
+        f.state->setThemePack(QStringLiteral("aurora"));
+        f.state->setDigestEnabled(false);
+        f.state->setDigestTime(QTime(21, 30));
+        f.state->setCheckinTabEnabled(false);
+        f.state->setCheckinDaysStyle(CheckinDaysStyle::both);
+        f.state->setCheckinCelebration(CheckinCelebrationLevel::milestonesOnly);
+        f.state->setCheckinHaptics(false);
+        f.state->setCheckinDoneCollapsed(true);
+        f.state->setLifeDiscCollapsed(true);
+        await(f.state->setAiConfig(
+            {QStringLiteral("https://ai.example/v1"), QStringLiteral(" sk-1 "), QStringLiteral("small")}));
+        QCOMPARE(changed.count(), 11);
+        QCOMPARE(f.prefs->integer(QStringLiteral("digest_minutes_v1")), std::optional<qint64>(1290));
+
+        f.restart();
+        QCOMPARE(f.state->themeMode(), ThemeMode::dark);
+        QCOMPARE(f.state->themePackId(), QStringLiteral("aurora"));
+        QVERIFY(!f.state->digestEnabled());
+        QCOMPARE(f.state->digestTime(), QTime(21, 30));
+        QVERIFY(!f.state->checkinTabEnabled());
+        QCOMPARE(f.state->checkinDaysStyle(), CheckinDaysStyle::both);
+        QCOMPARE(f.state->checkinCelebration(), CheckinCelebrationLevel::milestonesOnly);
+        QVERIFY(!f.state->checkinHaptics());
+        QVERIFY(f.state->checkinDoneCollapsed());
+        QVERIFY(f.state->lifeDiscCollapsed());
+        QCOMPARE(f.state->aiConfig().baseUrl, QStringLiteral("https://ai.example/v1"));
+        QCOMPARE(f.state->aiConfig().model, QStringLiteral("small"));
+        QVERIFY(f.state->aiConfigured());
+        QVERIFY(!f.notifications.reminderFor(u"daily-digest"));
+    }
+
+    void digestSettersReplanOnlyTheDigest()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        f.add(QStringLiteral("有提醒"), {.remindAt = f.at(3, 10, 18)});
+        f.notifications.clearLog();
+        const int digestId = NotificationService::idFor(u"daily-digest");
+
+        f.state->setDigestTime(QTime(21, 30));
+        QCOMPARE(f.notifications.log(),
+                 (QStringList{QStringLiteral("cancel:%1").arg(digestId), QStringLiteral("daily:%1").arg(digestId)}));
+        const auto digest = *f.notifications.reminderFor(u"daily-digest");
+        QCOMPARE(digest.time, f.at(3, 10, 21, 30));
+        QCOMPARE(digest.title, QStringLiteral("今日待办汇总"));
+        QCOMPARE(digest.body, QStringLiteral("看看今天的待办和例行，从最重要的开始"));
+        QCOMPARE(digest.payload, QStringLiteral("today"));
+
+        // A time already past today starts tomorrow.
+        f.state->setDigestTime(QTime(8, 0));
+        QCOMPARE(f.notifications.reminderFor(u"daily-digest")->time, f.at(3, 11, 8));
+
+        f.state->setDigestEnabled(false);
+        QVERIFY(!f.notifications.reminderFor(u"daily-digest"));
+        QCOMPARE(f.notifications.plan().size(), 1); // the item's reminder is untouched
+
+        const int before = f.state->digestMinutes();
+        f.state->setDigestTime(QTime());
+        QCOMPARE(f.state->digestMinutes(), before);
+    }
+
+    void lifeDiscCollapsedOnlyActsOnAChange()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        f.state->setLifeDiscCollapsed(false);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!f.prefs->contains(QStringLiteral("life_disc_collapsed_v1")));
+        f.state->setLifeDiscCollapsed(true);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void unknownThemePackSelectsTheFirst()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        f.state->setThemePack(QStringLiteral("ink"));
+        f.state->setThemePack(QStringLiteral("sepia"));
+        QCOMPARE(f.state->themePackId(), QStringLiteral("indigo"));
+        QCOMPARE(f.prefs->text(QStringLiteral("theme_pack_v1")), std::optional<QString>(QStringLiteral("indigo")));
+    }
+    void importRefusesWhatIsNotABackup()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        const Item kept = f.add(QStringLiteral("原有的"));
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QVERIFY(!await(f.state->importBackup(QStringLiteral("not json"))));
+        QVERIFY(!await(f.state->importBackup(QStringLiteral("{\"items\":[{\"id\":5}],\"routines\":[]}"))));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("原有的")});
+        QCOMPARE(f.storedItems().first().id, kept.id);
+    }
+
+    void importReplacesAndReloads()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        const Item exported = f.add(QStringLiteral("备份里的"));
+        const QString backup = await(f.state->exportBackup());
+        QCOMPARE(QJsonDocument::fromJson(backup.toUtf8()).object().value(u"items").toArray().size(), 1);
+
+        await(f.state->bindDataOwner(QStringLiteral("u2")));
+        f.add(QStringLiteral("会被替换"));
+        f.storage->saveLastSyncCursor(77);
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        await(f.state->bindDataOwner(QStringLiteral("u2")));
+        QCOMPARE(*f.state->lastSyncCursor(), 77);
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+
+        QVERIFY(await(f.state->importBackup(backup)));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(f.state->dataOwner(), QStringLiteral("u2"));
+        QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("备份里的")});
+        QVERIFY(f.item(exported.id).dirty);
+        QVERIFY(!f.state->lastSyncCursor());
+    }
+};
+
+PLINDO_TEST(TstAppStateSettings)
+#include "tst_app_state_settings.moc"
