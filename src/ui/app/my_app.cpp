@@ -2,7 +2,10 @@
 
 #include "app_navigator.h"
 #include "app_pages.h"
+#include "screens/theme_pack_screen.h"
 #include "services/window_service.h"
+#include "state/app_state.h"
+#include "theme/theme_controller.h"
 #include "widgets/window_pin_handle.h"
 
 namespace {
@@ -15,8 +18,9 @@ AppObjects& rootObjects()
 
 } // namespace
 
-MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, QWidget* parent)
-    : QWidget(parent), m_navigator(new AppNavigator(firstScreen, this)), m_pin(new WindowPinHandle(this))
+MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, QWidget* parent)
+    : QWidget(parent), m_navigator(new AppNavigator(firstScreen, this)), m_pin(new WindowPinHandle(this)),
+      m_systemDark(systemDark)
 {
     rootObjects() = objects;
     setWindowTitle(QStringLiteral("Plindo"));
@@ -24,11 +28,31 @@ MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, QWidget* parent)
     appNavigatorKey().attach(m_navigator);
     connect(WindowService::instance(), &WindowService::changed, this, &MyApp::onWindowChanged);
     onWindowChanged();
+    if (AppState* state = objects.appState) {
+        connect(state, &AppState::changed, this, &MyApp::applyTheme);
+        ThemePackScreen::setSelectHandler([state = QPointer<AppState>(state)](const QString& packId) {
+            if (state)
+                state->setThemePack(packId);
+        });
+        applyTheme();
+    }
 }
 
 MyApp::~MyApp()
 {
+    if (rootObjects().appState)
+        ThemePackScreen::setSelectHandler(nullptr);
     rootObjects() = {};
+}
+
+void MyApp::applyTheme()
+{
+    const AppState* state = rootObjects().appState;
+    if (!state)
+        return;
+    ThemeController::instance().setThemePackId(state->themePackId());
+    const ThemeMode mode = state->themeMode();
+    ThemeController::instance().setDark(mode == ThemeMode::dark || (mode == ThemeMode::system && m_systemDark));
 }
 
 const AppObjects& MyApp::objects()

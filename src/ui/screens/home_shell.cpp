@@ -10,6 +10,7 @@
 #include "moments_screen.h"
 #include "schedule_screen.h"
 #include "services/notification_service.h"
+#include "state/app_state.h"
 #include "tab_fade.h"
 #include "today_screen.h"
 #include "widgets/feedback_host.h"
@@ -39,7 +40,7 @@ Observable<int>& HomeShell::tabRequest()
     return *request;
 }
 
-HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
+HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     m_stopwatch.start();
     setFocusPolicy(Qt::ClickFocus);
@@ -83,7 +84,23 @@ HomeShell::HomeShell(QWidget* parent) : QWidget(parent)
     connect(&ItemDetailController::selectedId(), &ObservableBase::changed, this, &HomeShell::refreshPanel);
 
     buildShortcuts();
+    if (state) {
+        connect(state, &AppState::changed, this, &HomeShell::readState);
+        m_checkinEnabled = state->checkinTabEnabled();
+        m_quadrantHandler = [state = QPointer<AppState>(state)](const QString& id, Quadrant quadrant) {
+            if (state)
+                (void)state->setQuadrant(id, quadrant); // started, not awaited
+        };
+    }
+    // The check-in badge and the check-in tab's refresh and seen marks come from the check-in state
+    // (setCheckinBadgeCount, setCheckinTabHooks) once it exists.
     refresh();
+}
+
+void HomeShell::readState()
+{
+    if (m_state)
+        setCheckinTabEnabled(m_state->checkinTabEnabled());
 }
 
 HomeShell::~HomeShell() = default;

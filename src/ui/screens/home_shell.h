@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AppState;
 class BottomNavBar;
 class GroupedRail;
 class QShortcut;
@@ -43,7 +44,8 @@ public:
     };
     using QuadrantHandler = std::function<void(const QString& itemId, Quadrant quadrant)>;
 
-    explicit HomeShell(QWidget* parent = nullptr);
+    // With the central state, the shell follows its check-in tab setting and moves items through it.
+    explicit HomeShell(AppState* state = nullptr, QWidget* parent = nullptr);
     ~HomeShell() override;
 
     int currentTab() const { return m_current; }
@@ -87,6 +89,7 @@ protected:
 private:
     void buildShortcuts();
     void refresh();
+    void readState();
     void refreshPanel();
     void onTabRequest();
     void focusQuickCapture();
@@ -96,6 +99,7 @@ private:
     void disarmBack();
     BackExitGuard& backGuard();
 
+    QPointer<AppState> m_state;
     int m_current = todayTab;
     bool m_checkinEnabled = true;
     int m_badge = 0;
