@@ -66,8 +66,11 @@ void AppNavigator::popTop()
 {
     QPointer<QWidget> page = m_pages.takeLast();
     QWidget* previous = top();
-    if (previous)
+    if (previous) {
         m_stack->setCurrentWidget(previous);
+        // Keyboard shortcuts of the page below work again without a click.
+        previous->setFocus();
+    }
     if (page) {
         m_stack->removeWidget(page);
         page->hide();

@@ -33,7 +33,7 @@ public:
 
     void push(QWidget* page);
     // False when only the first page is left.
-    bool pop();
+    Q_INVOKABLE bool pop();
     // Back to the first page: pushed pages go, and so do the sheets and dialogs open over the window.
     void popToFirst();
 

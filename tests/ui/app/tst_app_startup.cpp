@@ -15,6 +15,7 @@
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QTest>
 
@@ -179,6 +180,35 @@ private slots:
         emit startup.auth().authStateChanges(std::nullopt);
         settle();
         QCOMPARE(f.notifications.log().count(QStringLiteral("cancelAll")), 1);
+    }
+
+    void miniWindowHidesPagesWithoutLosingThem()
+    {
+        StartupFixture f;
+        AppStartup startup({true, false});
+        startup.start();
+        MyApp& root = startup.root();
+        root.resize(1280, 720);
+        QVERIFY(root.pinHandle()->isVisible());
+        QCOMPARE(root.pinHandle()->geometry().right(), root.width() - 1);
+        QCOMPARE(root.pinHandle()->y(), MyApp::kPinHandleTop);
+        HomeShell* shell = shellOf(startup);
+        shell->switchTab(HomeShell::momentsTab);
+        root.navigator()->push(new QWidget);
+
+        f.window.enterMini();
+        QVERIFY(root.miniView() && root.miniView()->isVisible());
+        QVERIFY(!root.navigator()->isVisible());
+        QVERIFY(!root.pinHandle()->isVisible());
+        QCOMPARE(root.navigator()->size(), MyApp::kHiddenLayoutSize);
+
+        f.window.exitMini();
+        settle();
+        QVERIFY(!root.miniView());
+        QVERIFY(root.navigator()->isVisible());
+        QCOMPARE(root.navigator()->depth(), 2);
+        QCOMPARE(shellOf(startup), shell);
+        QCOMPARE(shell->currentTab(), int(HomeShell::momentsTab));
     }
 
     void tapsBeforeStartAreDropped()
