@@ -75,7 +75,8 @@ bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
 {
     const QString path = request.url().path();
     const QByteArray authorization = headerValue(request, "Authorization");
-    m_requests.append(RecordedRequest{path, authorization, request.body(), m_started.elapsed()});
+    if (m_recordRequests)
+        m_requests.append(RecordedRequest{path, authorization, request.body(), m_started.elapsed()});
 
     const auto fault = m_faults.take(path);
     if (fault && fault->kind == InjectedFault::Kind::Reply) {

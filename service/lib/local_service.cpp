@@ -74,6 +74,7 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
     registerApiAreas(*m_router, *m_context);
 
     m_http = std::make_unique<HttpFrontend>(*m_router, m_faults);
+    m_http->setRecordRequests(m_options.recordRequests);
     m_port = m_http->listen(address, port);
     if (m_port == 0) {
         m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);

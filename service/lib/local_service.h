@@ -25,6 +25,8 @@ public:
     struct Options {
         QString dataDir; // empty: a database that lives in memory only
         PasswordHashCost passwordHashCost = PasswordHashCost::Standard;
+        // In-process tests read back what was sent; the program never keeps request bodies.
+        bool recordRequests = false;
     };
 
     explicit LocalService(Options options, QObject* parent = nullptr);

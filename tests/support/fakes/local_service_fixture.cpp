@@ -16,7 +16,7 @@ LocalServiceFixture::~LocalServiceFixture() = default;
 
 bool LocalServiceFixture::startService()
 {
-    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast});
+    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast, true});
     if (!m_service->start()) {
         qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
         return false;
