@@ -2,7 +2,6 @@
 
 #include "app_navigator.h"
 #include "app_pages.h"
-#include "auth/auth_service.h"
 #include "screens/checkin_screen.h"
 #include "screens/home_shell.h"
 #include "screens/schedule_screen.h"
@@ -24,11 +23,6 @@ QString hhmm(const DateTime& time)
 }
 
 } // namespace
-
-AppRouter::SignedIn AppRouter::sessionOf(const AuthService& auth)
-{
-    return [&auth] { return auth.currentUser().has_value() && auth.token().has_value(); };
-}
 
 AppRouter::AppRouter(AppState& state, SignedIn signedIn, QObject* parent)
     : QObject(parent), m_state(state), m_signedIn(std::move(signedIn))

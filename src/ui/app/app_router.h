@@ -9,7 +9,6 @@
 #include <optional>
 
 class AppState;
-class AuthService;
 class QWidget;
 
 // Turns app links and notification clicks into navigation, from outside the screen tree: it reaches the
@@ -20,12 +19,10 @@ class AppRouter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppRouter)
 public:
+    // Signed in: the account service has both a user and an access token.
     using SignedIn = std::function<bool()>;
 
     static constexpr const char* kQuickAddTitle = "添加到今天";
-
-    // Signed in: the account service has both a user and an access token.
-    static SignedIn sessionOf(const AuthService& auth);
 
     AppRouter(AppState& state, SignedIn signedIn, QObject* parent = nullptr);
 
