@@ -448,6 +448,14 @@ void SegmentedChoice::restyle()
     }
 }
 
+void matchFieldHeight(QPushButton* button, QLineEdit* field)
+{
+    button->setProperty("size", QStringLiteral("compact"));
+    button->setMinimumWidth(112);
+    field->ensurePolished();
+    button->setFixedHeight(field->sizeHint().height());
+}
+
 void dropKeyboardFocus()
 {
     if (QWidget* focused = QApplication::focusWidget())

@@ -194,6 +194,9 @@ private:
     bool m_compact;
 };
 
+// The code button beside a field: compact, as tall as the field, wide enough for "获取验证码".
+void matchFieldHeight(QPushButton* button, QLineEdit* field);
+
 // Takes keyboard focus away from whichever widget holds it.
 void dropKeyboardFocus();
 

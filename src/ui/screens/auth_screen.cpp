@@ -93,15 +93,18 @@ QWidget* AuthScreen::buildColumn()
     m_codeButton = new QPushButton(m_codeRow);
     m_codeButton->setProperty("variant", QStringLiteral("tonal"));
     m_codeButton->setCursor(Qt::PointingHandCursor);
-    m_codeButton->setMinimumWidth(112);
+    matchFieldHeight(m_codeButton, m_code->edit());
     codeRow->addWidget(m_codeButton, 0, Qt::AlignBottom);
 
+    // Spacing lives in the layout so the fields a mode hides leave no gaps.
+    auto* fields = new QVBoxLayout();
+    fields->setSpacing(12);
     for (QWidget* field :
          {static_cast<QWidget*>(m_email), static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_confirmation),
-          static_cast<QWidget*>(m_nickname), static_cast<QWidget*>(m_phone), m_codeRow}) {
-        v->addWidget(field);
-        v->addSpacing(12);
-    }
+          static_cast<QWidget*>(m_nickname), static_cast<QWidget*>(m_phone), m_codeRow})
+        fields->addWidget(field);
+    v->addLayout(fields);
+    v->addSpacing(16);
 
     connect(m_password, &LabeledField::revealToggled, this, [this] {
         m_passwordHidden = !m_passwordHidden;
@@ -125,7 +128,6 @@ QWidget* AuthScreen::buildColumn()
     });
     connect(m_codeButton, &QPushButton::clicked, this, [this] { sendCode(); });
 
-    v->addSpacing(2);
     m_consent = new LegalConsent(column);
     connect(m_consent, &LegalConsent::linkActivated, this,
             [this](LegalConsent::Document document) { openConsentDocument(this, document); });

@@ -101,7 +101,7 @@ QWidget* PhoneBindScreen::buildColumn()
     m_codeButton = new QPushButton(column);
     m_codeButton->setProperty("variant", QStringLiteral("tonal"));
     m_codeButton->setCursor(Qt::PointingHandCursor);
-    m_codeButton->setMinimumWidth(112);
+    matchFieldHeight(m_codeButton, m_code->edit());
     codeRow->addWidget(m_codeButton, 0, Qt::AlignBottom);
     v->addLayout(codeRow);
     v->addSpacing(24);

@@ -1,0 +1,124 @@
+#include "screen_rig.h"
+#include "screens/auth_form_widgets.h"
+#include "screens/auth_screen.h"
+#include "screens/phone_bind_screen.h"
+#include "test_registry.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QTextLayout>
+
+namespace {
+
+// Texts whose glyphs the font (with its fallbacks) lacks: drawn as empty boxes.
+QStringList missingGlyphs(const QString& text, const QFont& font)
+{
+    QStringList missing;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            if (glyph == 0)
+                missing << text;
+        }
+    }
+    return missing;
+}
+
+// Every text the user can see on the page, with the font it is drawn in.
+QList<QPair<QString, QFont>> visibleTexts(QWidget* page)
+{
+    QList<QPair<QString, QFont>> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+            out.append({label->text(), label->font()});
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+            out.append({button->text(), button->font()});
+        else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->placeholderText().isEmpty())
+            out.append({edit->placeholderText(), edit->font()});
+    }
+    return out;
+}
+
+// Saves the page when PLINDO_SCREENSHOT_DIR names a folder (scripts/auth-screenshots.sh sets it).
+void saveShot(QWidget* page, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    page->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class AuthRenderTest final : public QObject {
+    Q_OBJECT
+
+    // The column stays within 420 px and inside the window, and every text has its glyphs.
+    template <typename Screen> void checkPage(Screen& screen, int width, const QString& shot)
+    {
+        screen.resize(width, width >= 800 ? 900 : 760);
+        settle();
+        QWidget* column = screen.mainButton()->parentWidget();
+        QVERIFY(column->width() <= Screen::kMaxColumnWidth);
+        const QRect placed(column->mapTo(&screen, QPoint(0, 0)), column->size());
+        QVERIFY2(placed.left() >= 0 && placed.right() < screen.width(), qPrintable(shot));
+        if (width >= 800)
+            QVERIFY(std::abs(placed.center().x() - screen.width() / 2) <= 12);
+        for (const auto& [text, font] : visibleTexts(&screen))
+            QVERIFY2(missingGlyphs(text, font).isEmpty(), qPrintable(text));
+        saveShot(&screen, shot);
+    }
+
+private slots:
+    void signInScreenRenders_data()
+    {
+        QTest::addColumn<int>("intent");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shot");
+        QTest::addRow("password, wide") << 0 << 0 << 1400 << QStringLiteral("auth_password_1400");
+        QTest::addRow("password, narrow") << 0 << 0 << 420 << QStringLiteral("auth_password_420");
+        QTest::addRow("sms, wide") << 0 << 1 << 1400 << QStringLiteral("auth_sms_1400");
+        QTest::addRow("register, wide") << 1 << 0 << 1400 << QStringLiteral("auth_register_1400");
+        QTest::addRow("register, narrow") << 1 << 0 << 420 << QStringLiteral("auth_register_420");
+    }
+
+    void signInScreenRenders()
+    {
+        QFETCH(int, intent);
+        QFETCH(int, method);
+        QFETCH(int, width);
+        QFETCH(QString, shot);
+        ScreenRig<AuthScreen> r;
+        r.screen->setMethod(AuthScreen::LoginMethod(method));
+        r.screen->switchIntent(AuthScreen::Intent(intent));
+        if (intent == 0 && method == 0)
+            r.screen->mainButton()->click(); // the consent warning and the red row
+        checkPage(*r.screen, width, shot);
+    }
+
+    void phoneBindingScreenRenders_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide") << 1400;
+        QTest::addRow("narrow") << 420;
+    }
+
+    void phoneBindingScreenRenders()
+    {
+        QFETCH(int, width);
+        ScreenRig<PhoneBindScreen> r(PhoneBindScreen::Placement::underGate);
+        checkPage(*r.screen, width, QStringLiteral("phone_bind_%1").arg(width));
+    }
+};
+
+PLINDO_TEST(AuthRenderTest)
+#include "tst_auth_render.moc"
