@@ -331,6 +331,31 @@ private slots:
         QVERIFY(a->storage.loadPendingPurges().isEmpty());
     }
 
+    // Purged on the service between this pass's pull and its push: the push reply says so.
+    void pushAnsweredAsPurgedDropsTheRecord()
+    {
+        SyncWorld world;
+        auto a = world.device();
+        a->addItem(QStringLiteral("x"), QStringLiteral("会被清掉"));
+        a->passOrFail();
+        world.tick();
+        a->touch(AppStateTestAccess::items(a->state), QStringLiteral("x"),
+                 [](Item& i) { i.title = QStringLiteral("改了"); });
+
+        world.service.service().clearRequests();
+        world.service.service().injectFaults(kPull, 1, InjectedFault::delayed(std::chrono::milliseconds(300)));
+        QCoro::Task<SyncResult> pass = a->state.runSync(a->engine);
+        QTRY_COMPARE(world.service.service().requests(kPull).size(), 1);
+        world.service.post(
+            kPurge, QJsonObject{{QStringLiteral("records"), QJsonArray{QJsonObject{{"entity", "item"}, {"id", "x"}}}}},
+            world.account.token);
+        const SyncResult result = await(std::move(pass));
+
+        QCOMPARE(result.purgedKeys, QSet<QString>{QStringLiteral("item:x")});
+        QVERIFY(!a->state.lookupRecord(SyncEntity::Item, QStringLiteral("x")));
+        QVERIFY(await(a->storage.loadItems()).isEmpty());
+    }
+
     void unreadableAndUnknownRecordsAreSkipped()
     {
         SyncWorld world;
@@ -347,6 +372,33 @@ private slots:
         QCOMPARE(log.linesStartingWith(QStringLiteral("跳过无法解析的远端记录（item:bad）：")).size(), 1);
         QCOMPARE(
             log.linesStartingWith(QStringLiteral("跳过未知同步实体（futureKind:f1）：本客户端版本暂不支持")).size(), 1);
+    }
+
+    // Elements the client cannot even read as records are counted across passes and never pulled again.
+    void unreadablePulledElementsAreCounted()
+    {
+        SyncWorld world;
+        auto a = world.device();
+        const DateTime at = world.clock.now();
+        auto page = [&](qint64 cursor, const QString& id) {
+            const QJsonObject good = envelope(QStringLiteral("item"), id, itemData(id, id, at), at);
+            const QJsonObject reply{{QStringLiteral("records"), QJsonArray{5, good}},
+                                    {QStringLiteral("cursor"), cursor},
+                                    {QStringLiteral("hasMore"), false}};
+            return InjectedFault::reply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        };
+        LogCapture log("plindo.sync");
+        world.service.service().injectFaults(kPull, 1, page(10, QStringLiteral("one")));
+        a->passOrFail();
+        world.service.service().injectFaults(kPull, 1, page(11, QStringLiteral("two")));
+        a->passOrFail();
+
+        QCOMPARE(a->state.skippedRemoteTotal(), 2);
+        QCOMPARE(a->state.lastSyncCursor(), std::optional<qint64>(11));
+        QCOMPARE(a->visibleTitles(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(log.linesStartingWith(QStringLiteral("云端有 ")),
+                 (QStringList{QStringLiteral("云端有 1 条记录本机解析不了，已跳过且不会再拉取（累计 1 条）"),
+                              QStringLiteral("云端有 1 条记录本机解析不了，已跳过且不会再拉取（累计 2 条）")}));
     }
 
     void failedPassKeepsCursorAndDirtyMarks()

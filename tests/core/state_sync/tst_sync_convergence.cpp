@@ -59,8 +59,6 @@ struct FaultScenario {
         world.service.service().settings().pullPageSize = 2;
         a = world.device();
         b = world.device();
-        a->remote.setAttemptTimeout(400ms);
-        b->remote.setAttemptTimeout(400ms);
 
         a->addItem(QStringLiteral("P"), QStringLiteral("项目"));
         a->addItem(QStringLiteral("C"), QStringLiteral("子任务"), QStringLiteral("P"));
@@ -234,11 +232,14 @@ private slots:
         if (fault == u"503")
             service.injectFaults(path, ApiRemoteDataSource::kMaxAttempts, InjectedFault::reply(503));
         else if (fault == u"timeout")
-            service.injectFaults(path, ApiRemoteDataSource::kMaxAttempts, InjectedFault::delayed(1500ms));
+            service.injectFaults(path, ApiRemoteDataSource::kMaxAttempts, InjectedFault::delayed(2500ms));
         else // Qt resends once by itself on a dropped reused connection: enough drops for every attempt
             service.injectFaults(path, 2 * ApiRemoteDataSource::kMaxAttempts, InjectedFault::drop());
 
+        // A short limit for this pass only, so that a reply held back by the service counts as a timeout.
+        s.a->remote.setAttemptTimeout(800ms);
         const TaskResult<void> failed = s.a->pass();
+        s.a->remote.setAttemptTimeout(ApiRemoteDataSource::kAttemptTimeout);
         QVERIFY(!failed.ok());
         QCOMPARE(*failed.error,
                  fault == u"503" ? QStringLiteral("服务暂时不可用，请稍后重试") : QStringLiteral("网络连接失败"));
