@@ -100,6 +100,15 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
     m_syncing = true;
     const QString owner = m_dataOwner;
     QPointer<AppState> self(this);
+    // After any wait the user may have signed out or switched account: what is left of the pass belongs to
+    // the previous owner and must not land in the new owner's data.
+    auto ownerChanged = [&]() {
+        if (m_dataOwner == owner)
+            return false;
+        m_syncing = false;
+        emit changed();
+        return true;
+    };
     try {
         // The lookup runs after the pull; it must not reach a state destroyed meanwhile.
         SyncLookup lookup = [self](SyncEntity entity, const QString& id) {
@@ -107,13 +116,8 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         };
         QList<SyncRecord> dirty = collectDirtyRecords();
         SyncResult result = co_await engine.sync(m_lastSyncCursor, std::move(dirty), std::move(lookup));
-        if (!self)
+        if (!self || ownerChanged())
             co_return SyncResult{};
-        if (m_dataOwner != owner) {
-            m_syncing = false;
-            emit changed();
-            co_return SyncResult{};
-        }
 
         _applyRemoteRecords(result.toApply);
         _clearDirty(result.accepted);
@@ -130,7 +134,7 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
                                              QString::number(m_skippedRemoteTotal) + u" 条）";
         }
         co_await _persistAll();
-        if (!self)
+        if (!self || ownerChanged())
             co_return SyncResult{};
         if (result.cursor) {
             m_lastSyncCursor = result.cursor;
@@ -139,10 +143,10 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         m_lastSyncedAt = clockNow().toLocal();
         m_storage.saveLastSyncedAt(*m_lastSyncedAt);
         co_await refreshWishPlans();
-        if (!self)
+        if (!self || ownerChanged())
             co_return SyncResult{};
         co_await _rebuildAllReminders();
-        if (!self)
+        if (!self || ownerChanged())
             co_return SyncResult{};
         m_syncing = false;
         emit changed();
