@@ -10,8 +10,11 @@
 #include "models/routine_checkin.h"
 #include "models/special_day.h"
 #include "models/theme_mode.h"
+#include "models/trash_entry.h"
 #include "models/wish_plan.h"
 #include "state/ordered_string_set.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_local_store.h"
 #include "utils/date_time.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +26,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <array>
 #include <functional>
 #include <optional>
 
+class ApiRemoteDataSource;
 class StorageService;
 
 // The named arguments of AppState::addItem; everything not given stays empty.
@@ -45,6 +50,46 @@ struct CompletedItems {
     QList<Item> recent; // finished since, or still with an open sub-task
 };
 
+// Completions of one logical day; day is the local midnight of its date.
+struct DayCount {
+    int count = 0;
+    DateTime day;
+    friend bool operator==(const DayCount&, const DayCount&) = default;
+};
+
+// Deadlines of a range: how many of them are done, out of how many.
+struct DeadlineCompletion {
+    int done = 0;
+    int total = 0;
+    friend bool operator==(const DeadlineCompletion&, const DeadlineCompletion&) = default;
+};
+
+// The named arguments of AppState::addLifeGoal; no colour takes the next free one of the palette.
+struct NewLifeGoalFields {
+    std::optional<qint64> colorValue;
+    std::optional<QString> note;
+    std::optional<int> targetAge;
+};
+
+// What turning a note into an item made and removed, for the undo bar.
+struct InspirationConversion {
+    Item item;
+    Inspiration removed;
+};
+
+// The named arguments of AppState::addFocusSession, as the focus timer reports a finished session. Without
+// completedAt the session ends now; without startedAt it started minutes before its end; without a target
+// the legacy itemId and itemTitle make one.
+struct NewFocusSession {
+    int minutes = 0;
+    OptDateTime startedAt;
+    OptDateTime completedAt;
+    FocusMode mode = FocusMode::pomodoro;
+    std::optional<FocusTarget> target;
+    std::optional<QString> itemId;
+    std::optional<QString> itemTitle;
+};
+
 // The one observable state of the user's personal data while the process runs: the record collections,
 // the routine check-ins, the personal settings and the bookkeeping of sync and trash. Screens read it and
 // call its operations; it is the only writer of these preference keys. Every change of personal records
@@ -52,9 +97,12 @@ struct CompletedItems {
 //
 // The implementation is split by concern: app_state.cpp (loading and data owner), app_state_settings.cpp
 // (settings, persistence, backup), app_state_items.cpp (item operations), app_state_queries.cpp (item
-// queries), app_state_reminders.cpp (reminder planning), app_state_plan_hooks.cpp (what item operations
-// need of wish plans).
-class AppState final : public QObject {
+// queries), app_state_stats.cpp (statistics), app_state_routines.cpp (routines and check-ins),
+// app_state_life.cpp (special days, life goals, life settings, quotes), app_state_notes.cpp (inspiration
+// notes, focus sessions), app_state_reminders.cpp and app_state_routine_reminders.cpp (reminder planning),
+// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_sync.cpp (sync passes
+// and purges), app_state_trash.cpp (the trash).
+class AppState final : public QObject, public SyncLocalStore {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)
 public:
@@ -196,6 +244,127 @@ public:
     static bool isBehind(const Item& item);
     static bool isScheduledToday(const Item& item);
 
+    // ---- Statistics (visible records only; days are logical days, years calendar years) ------------------
+
+    // Done items finished within the logical today, most recently finished first.
+    QList<Item> todayDoneItems() const;
+    int todayDoneCount() const;
+    int overdueCount() const;
+    // Done items finished in [from, to).
+    int doneBetween(const DateTime& from, const DateTime& to) const;
+    // The week runs from the logical Monday of the time's logical day, at the day start, for seven days.
+    int doneInWeekOf(const DateTime& time) const;
+    int doneThisWeek() const;
+    int createdInWeekOf(const DateTime& time) const;
+    // Open items with at least one visible child.
+    int activeProjectCount() const;
+    // Open leaf items per quadrant; every quadrant is present.
+    QMap<Quadrant, int> activeQuadrantCounts() const;
+    // Consecutive logical days with a completion, ending today or, while today has none yet, yesterday.
+    int currentStreak() const;
+    // Monday .. Sunday of the week of the time.
+    QList<DayCount> dailyDoneInWeekOf(const DateTime& time) const;
+    // Today - 6 .. today, oldest first.
+    QList<DayCount> last7DaysDone() const;
+    // Leaf items due within the week (or calendar month, from the day start of its first day) of the time.
+    DeadlineCompletion weekCompletionFor(const DateTime& time) const;
+    DeadlineCompletion monthCompletionFor(const DateTime& time) const;
+    int doneInYear(int year) const;
+    int todayFocusCount() const;
+    int weekFocusMinutes() const;
+    int focusCountInYear(int year) const;
+    int focusMinutesInYear(int year) const;
+    QList<LifeGoal> lifeGoalsAchievedInYear(int year) const;
+
+    // ---- Routines and routine check-ins ------------------------------------------------------------------
+
+    QList<Routine> routines() const;
+    // Enabled routines that fall on the logical today, by their time that day.
+    QList<Routine> todayRoutines() const;
+    bool isRoutineDoneOn(const QString& routineId, QDate day) const;
+    OptDateTime routineDoneAt(const QString& routineId, QDate day) const;
+    bool isRoutineDoneToday(const QString& routineId) const;
+    int todayRoutineDoneCount() const;
+    // Marks the routine done for the logical day of now, or takes that back; any id is accepted.
+    QCoro::Task<void> toggleRoutineCheckin(QString routineId);
+    QCoro::Task<Routine> addRoutine(Routine routine);
+    // Replaces the stored routine with the same id (trashed ones too); unknown ids change nothing.
+    QCoro::Task<void> updateRoutine(Routine routine);
+    QCoro::Task<void> toggleRoutine(QString id);
+    // Moves the routine to the trash; gives it for restoreRoutine.
+    QCoro::Task<std::optional<Routine>> deleteRoutine(QString id);
+    QCoro::Task<void> restoreRoutine(Routine routine);
+
+    // ---- Special days ------------------------------------------------------------------------------------
+
+    // By days until the next occurrence, soonest first (passed one-off days first).
+    QList<SpecialDay> specialDays() const;
+    std::optional<SpecialDay> featuredSpecialDay() const;
+    std::optional<SpecialDay> specialDayById(const QString& id) const;
+    QCoro::Task<SpecialDay> addSpecialDay(SpecialDay day);
+    QCoro::Task<void> updateSpecialDay(SpecialDay day);
+    QCoro::Task<void> togglePinSpecialDay(QString id);
+    QCoro::Task<std::optional<SpecialDay>> deleteSpecialDay(QString id);
+    QCoro::Task<void> restoreSpecialDay(SpecialDay day);
+
+    // ---- Life goals ----------------------------------------------------------------------------------------
+
+    static const std::array<qint64, 8>& lifeGoalPalette();
+    // Open goals by target age, then achieved goals, most recently achieved first.
+    QList<LifeGoal> lifeGoals() const;
+    std::optional<LifeGoal> lifeGoalById(const QString& id) const;
+    int lifeGoalCount() const;
+    int achievedLifeGoalCount() const;
+    qint64 nextLifeGoalColor() const;
+    QCoro::Task<LifeGoal> addLifeGoal(LifeGoalCategory category, QString title, NewLifeGoalFields fields = {});
+    QCoro::Task<void> updateLifeGoal(LifeGoal goal);
+    QCoro::Task<void> toggleLifeGoalAchieved(QString id);
+    QCoro::Task<std::optional<LifeGoal>> deleteLifeGoal(QString id);
+    QCoro::Task<void> restoreLifeGoal(LifeGoal goal);
+    // The birthday on which the user reaches the goal's target age.
+    std::optional<QDate> lifeGoalTargetDate(const LifeGoal& goal) const;
+    std::optional<qint64> lifeGoalDaysLeft(const LifeGoal& goal) const;
+
+    // ---- Life settings and quotes --------------------------------------------------------------------------
+
+    // No birth date keeps the stored one; a span of 0 or less keeps the stored span.
+    void setLifeSettings(std::optional<QDate> birthDate, int years);
+    void clearLifeSettings();
+    std::optional<int> currentAgeYears() const;
+    std::optional<QDate> lifeEndDate() const;
+    std::optional<double> lifeProgress() const;
+    std::optional<qint64> lifeDaysLeft() const;
+    QStringList lifeQuotes() const;
+    bool lifeQuotesCustomized() const { return m_customLifeQuotes.has_value(); }
+    static constexpr qsizetype kMaxQuoteLength = 40;
+    void setLifeQuotes(const QStringList& quotes);
+    void resetLifeQuotes();
+    QString lifeCardQuote() const;
+
+    // ---- Inspiration notes ---------------------------------------------------------------------------------
+
+    // Newest first.
+    QList<Inspiration> inspirations() const;
+    std::optional<Inspiration> inspirationById(const QString& id) const;
+    int inspirationCount() const;
+    QCoro::Task<Inspiration> addInspiration(QString text);
+    QCoro::Task<void> updateInspiration(QString id, QString text);
+    QCoro::Task<std::optional<Inspiration>> deleteInspiration(QString id);
+    QCoro::Task<void> restoreInspiration(Inspiration note);
+    // The first line becomes the item's title, the rest its note; the note goes to the trash.
+    QCoro::Task<std::optional<InspirationConversion>> convertInspirationToItem(QString id);
+
+    // ---- Focus sessions ------------------------------------------------------------------------------------
+
+    QList<FocusSession> focusSessions() const;
+    QCoro::Task<FocusSession> addFocusSession(NewFocusSession session);
+    QCoro::Task<FocusSession> addManualFocusSession(int minutes, DateTime startedAt, std::optional<FocusTarget> target);
+    QCoro::Task<void> updateFocusSession(QString id, int minutes, DateTime startedAt,
+                                         std::optional<FocusTarget> target);
+    // Gives the session as it was before the delete, for restoreFocusSession.
+    QCoro::Task<std::optional<FocusSession>> deleteFocusSession(QString id);
+    QCoro::Task<void> restoreFocusSession(FocusSession session);
+
     // ---- Reminders ---------------------------------------------------------------------------------------
 
     // Awaited at the end of every full reminder rebuild (start-up re-plans the check-in and focus
@@ -205,6 +374,38 @@ public:
     // ---- Wish plans ----------------------------------------------------------------------------------------
 
     QCoro::Task<void> refreshWishPlans();
+
+    // ---- Sync ------------------------------------------------------------------------------------------
+
+    // One pass through the engine. Gives the empty result when a pass runs already or when the data owner
+    // changed while this one ran (its records belonged to the previous account); fails with the pass's
+    // failure, leaving the cursor and every dirty mark as they were.
+    QCoro::Task<SyncResult> runSync(SyncEngine& engine);
+    QList<SyncRecord> collectDirtyRecords() const override;
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
+    // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
+    QCoro::Task<void> markDirtyByKeys(QStringList keys);
+    // Tells the service of the records purged here, 500 keys per request; a failed batch stays pending.
+    QCoro::Task<void> flushPendingPurges(ApiRemoteDataSource& remote);
+
+    // ---- Trash -----------------------------------------------------------------------------------------
+
+    // Deleted items (each with the descendants deleted together with it), routines, special days, life
+    // goals and inspiration notes, newest deletion first. Computed anew on every call.
+    QList<TrashEntry> trashEntries() const;
+    // With ancestors, the entries of the deleted parents come back too; without, an item whose parent stays
+    // in the trash becomes top-level.
+    QCoro::Task<TrashRestoreResult> restoreFromTrash(TrashEntry entry, bool withAncestors = false);
+    // Removes the entries' records for good and queues their keys for the service.
+    QCoro::Task<void> purgeFromTrash(QList<TrashEntry> entries);
+    QCoro::Task<void> emptyTrash();
+    // Purges the entries deleted longer ago than the auto-clean period; gives how many.
+    QCoro::Task<int> runTrashAutoClean();
+    // The user's choice (30, 90, 365; anything else means never); dirty until the service has it.
+    QCoro::Task<void> setTrashAutoCleanDays(std::optional<int> days);
+    // The account's value; ignored while a local choice awaits upload.
+    QCoro::Task<void> applyAccountTrashSetting(std::optional<int> days);
+    void markTrashSettingSynced();
 
 signals:
     void changed();
@@ -251,10 +452,66 @@ private:
     void _syncReminder(const Item& item);
     void _syncDailyDigest();
     std::optional<QString> _planReminderTitle(const std::optional<PlanLink>& link) const;
+    void _syncSpecialDayReminders(const SpecialDay& day);
+    // Cancels the editor's offsets and every offset the record itself holds.
+    void _cancelSpecialDayReminders(const SpecialDay& day);
+    void _refreshRoutineReminders();
+    void _syncRoutineReminders(const Routine& routine, bool handledByCalendar);
+    void _cancelRoutineReminders(const QString& id);
+    bool _syncRoutineCalendar();
+    void _syncRoutineCalendarOrApp();
+    DateTime _nextDailyReminder(const Routine& routine) const;
+    // None for a weekday outside 1..7.
+    OptDateTime _nextWeeklyReminder(const Routine& routine, int weekday) const;
+    DateTime _nextMonthlyReminder(const Routine& routine) const;
+    DateTime _monthlyOccurrence(int year, int month, const Routine& routine) const;
+    static DateTime _rollFuture(DateTime time, int stepDays);
+    QList<DateTime> _windowedReminderTimes(const Routine& routine, int count) const;
+    QString _routineReminderTitle(const Routine& routine) const;
+    bool _pendingPlanRoutine(const Routine& routine) const;
+    void _syncPlanReviewReminders();
+
+    // Statistics
+    static DateTime _startOfWeek(const DateTime& time);
+    DeadlineCompletion _completion(const DateTime& from, const DateTime& to) const;
+
+    // Routines, special days, life goals, notes, focus sessions
+    qsizetype _indexOfVisibleRoutine(const QString& id) const;
+    qsizetype _indexOfStoredRoutine(const QString& id) const;
+    qsizetype _indexOfVisibleSpecialDay(const QString& id) const;
+    qsizetype _indexOfStoredSpecialDay(const QString& id) const;
+    qsizetype _indexOfVisibleLifeGoal(const QString& id) const;
+    qsizetype _indexOfStoredLifeGoal(const QString& id) const;
+    qsizetype _indexOfVisibleInspiration(const QString& id) const;
+    qsizetype _indexOfVisibleFocusSession(const QString& id) const;
+    std::optional<Quadrant> _quadrantOfTarget(const std::optional<FocusTarget>& target) const;
 
     // Wish plans
     bool _notePlanItemEdit(const Item& stored, Item& changed);
     bool _planStillOwns(const PlanLink& link) const;
+    bool _notePlanRoutineEdit(const Routine& stored, Routine& changed);
+    void _detachRestoredRoutine(Routine& routine) const;
+    QCoro::Task<void> _onWishAchievedChanged(QString wishId, bool achieved);
+    // The visible plan the link names.
+    const WishPlan* _planOf(const std::optional<PlanLink>& link) const;
+
+    // Sync
+    struct DroppedRecords {
+        QList<SyncEntity> kinds; // the kinds from which something was removed, for _persistEntities
+        QStringList keys;        // the keys of the removed records, in the order given
+    };
+    SyncRecord _checkinRecord(const QString& key, const CheckinSync& state) const;
+    void _applyRemoteRecords(const QList<SyncRecord>& records);
+    bool _applyRemoteRecord(const SyncRecord& record);
+    void _applyRemoteCheckin(const SyncRecord& record);
+    void _clearDirty(const QList<SyncRecord>& accepted);
+    DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
+    QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
+    QCoro::Task<void> _persistAll();
+    void _savePendingPurges();
+
+    // Trash
+    QList<TrashEntry> _itemTrashEntries() const;
 
     StorageService& m_storage;
 

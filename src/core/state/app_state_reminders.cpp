@@ -3,10 +3,20 @@
 #include "utils/clock.h"
 
 #include <QPointer>
+#include <QSet>
+#include <array>
 
 namespace {
 
 const QString kDigestKey = QStringLiteral("daily-digest");
+// The offsets the special-day editor offers.
+constexpr std::array kEditorOffsets{0, 1, 3, 7, 30};
+const QTime kSpecialDayReminderTime(9, 0);
+
+QString specialDayKey(const QString& id, int daysBefore)
+{
+    return u"sd:" + id + u":" + QString::number(daysBefore);
+}
 
 // Two reminders of one item closer than two whole minutes would ring together; only the first is kept.
 bool atLeastTwoMinutesApart(const DateTime& a, const DateTime& b)
@@ -24,6 +34,12 @@ QCoro::Task<void> AppState::_rebuildAllReminders()
             continue;
         if (item.remindAt || item.remindAnchor || item.deadline || item.scheduledAt)
             _syncReminder(item);
+    }
+    _refreshRoutineReminders();
+    _syncPlanReviewReminders();
+    for (const SpecialDay& day : std::as_const(m_specialDays)) {
+        if (!day.deletedAt)
+            _syncSpecialDayReminders(day);
     }
     _syncDailyDigest();
     if (onRemindersRebuilt) {
@@ -97,4 +113,51 @@ std::optional<QString> AppState::_planReminderTitle(const std::optional<PlanLink
             return u"心愿 · " + goal.title;
     }
     return QStringLiteral("心愿计划");
+}
+
+void AppState::_cancelSpecialDayReminders(const SpecialDay& day)
+{
+    NotificationService* notifications = NotificationService::instance();
+    QSet<int> offsets;
+    for (int daysBefore : kEditorOffsets) {
+        offsets.insert(daysBefore);
+        notifications->cancel(NotificationService::idFor(specialDayKey(day.id, daysBefore)));
+    }
+    // Synchronised or imported records may hold other offsets, which are planned under their own keys.
+    for (int daysBefore : day.remindDaysBefore) {
+        if (!offsets.contains(daysBefore)) {
+            offsets.insert(daysBefore);
+            notifications->cancel(NotificationService::idFor(specialDayKey(day.id, daysBefore)));
+        }
+    }
+}
+
+void AppState::_syncSpecialDayReminders(const SpecialDay& day)
+{
+    _cancelSpecialDayReminders(day);
+    if (day.deletedAt || day.remindDaysBefore.isEmpty())
+        return;
+    const DateTime now = clockNow();
+    const QDate today = now.toLocal().date();
+    const QDate next = day.nextOccurrence(now);
+    if (!next.isValid() || (!day.repeatYearly && next < today))
+        return;
+
+    NotificationService* notifications = NotificationService::instance();
+    const QString payload = u"specialday:" + day.id;
+    for (int daysBefore : day.remindDaysBefore) {
+        const DateTime at = DateTime::local(next.addDays(-qint64(daysBefore)), kSpecialDayReminderTime);
+        if (at.isNull() || at <= now)
+            continue;
+        QString body;
+        if (daysBefore != 0)
+            body = u"「" + day.displayTitle() + u"」还有 " + QString::number(daysBefore) + u" 天（" +
+                   QString::number(next.month()) + u"月" + QString::number(next.day()) + u"日）";
+        else if (day.kind == SpecialDayKind::birthday)
+            body = u"今天是" + day.title + u"的生日，记得送上祝福";
+        else
+            body = u"今天是「" + day.title + u"」的日子";
+        notifications->schedule(NotificationService::idFor(specialDayKey(day.id, daysBefore)),
+                                QStringLiteral("时光提醒"), body, at, payload);
+    }
 }

@@ -1,0 +1,228 @@
+#include "app_state.h"
+#include "services/calendar_sync_service.h"
+#include "services/notification_service.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRollSteps = 400;
+constexpr int kMonthlySearchMonths = 60;
+constexpr int kWindowScanDays = 62;
+constexpr int kWindowCountEnabled = 14;
+constexpr int kWindowCountPending = 5;
+constexpr int kPendingLeadDays = 15;
+constexpr int kReviewHour = 20;
+constexpr qint64 kReviewStopDays = 28;
+constexpr qint64 kAutoNoticeWindowSecs = 120;
+constexpr qint64 kAutoNoticeDelaySecs = 5;
+
+QString routineKey(const QString& id, QStringView suffix)
+{
+    return u"rt:" + id + u":" + suffix;
+}
+
+QDate planEndDate(const WishPlan& plan)
+{
+    return plan.phases.isEmpty() ? plan.targetDate : plan.phases.last().end;
+}
+
+} // namespace
+
+void AppState::_cancelRoutineReminders(const QString& id)
+{
+    NotificationService* notifications = NotificationService::instance();
+    notifications->cancel(NotificationService::idFor(routineKey(id, u"d")));
+    notifications->cancel(NotificationService::idFor(routineKey(id, u"m")));
+    for (int n = 1; n <= 7; ++n)
+        notifications->cancel(NotificationService::idFor(routineKey(id, QString(u"w" + QString::number(n)))));
+    for (int i = 0; i < kWindowCountEnabled; ++i)
+        notifications->cancel(NotificationService::idFor(routineKey(id, QString(u"o" + QString::number(i)))));
+}
+
+bool AppState::_syncRoutineCalendar()
+{
+    // The desktop has no system calendar to hand routines to: they are always reminded by the app.
+    CalendarSyncService::instance();
+    return false;
+}
+
+void AppState::_syncRoutineCalendarOrApp()
+{
+    // Check-ins would be mirrored into a system calendar here; the desktop has none.
+}
+
+void AppState::_refreshRoutineReminders()
+{
+    const bool handledByCalendar = _syncRoutineCalendar();
+    for (const Routine& routine : std::as_const(m_routines)) {
+        if (!routine.deletedAt)
+            _syncRoutineReminders(routine, handledByCalendar);
+    }
+}
+
+QString AppState::_routineReminderTitle(const Routine& routine) const
+{
+    return _planReminderTitle(routine.planLink).value_or(QStringLiteral("例行提醒"));
+}
+
+bool AppState::_pendingPlanRoutine(const Routine& routine) const
+{
+    if (routine.enabled || routine.deletedAt)
+        return false;
+    const WishPlan* plan = _planOf(routine.planLink);
+    return plan && plan->status == WishPlanStatus::active && routine.activeFrom &&
+           LogicalDay::today() < *routine.activeFrom;
+}
+
+void AppState::_syncRoutineReminders(const Routine& routine, bool handledByCalendar)
+{
+    _cancelRoutineReminders(routine.id);
+    if (routine.deletedAt || handledByCalendar)
+        return;
+    if (!routine.enabled && !_pendingPlanRoutine(routine))
+        return;
+
+    NotificationService* notifications = NotificationService::instance();
+    const QString title = _routineReminderTitle(routine);
+    const QString body = routine.advanceMinutes < 1 ? routine.title : routine.advanceSummary() + u" · " + routine.title;
+    const QString payload = QStringLiteral("today");
+
+    if (!routine.activeFrom && !routine.activeUntil) {
+        switch (routine.recurrenceType) {
+        case RecurrenceType::monthly:
+            notifications->schedule(NotificationService::idFor(routineKey(routine.id, u"m")), title, body,
+                                    _nextMonthlyReminder(routine), payload);
+            break;
+        case RecurrenceType::weekly:
+            for (int weekday : routine.weekdays) {
+                const OptDateTime first = _nextWeeklyReminder(routine, weekday);
+                if (!first)
+                    continue;
+                notifications->scheduleWeekly(
+                    NotificationService::idFor(routineKey(routine.id, QString(u"w" + QString::number(weekday)))), title,
+                    body, *first, payload);
+            }
+            break;
+        case RecurrenceType::daily:
+            notifications->scheduleDaily(NotificationService::idFor(routineKey(routine.id, u"d")), title, body,
+                                         _nextDailyReminder(routine), payload);
+            break;
+        }
+        return;
+    }
+
+    const bool soonPending = routine.activeFrom && LogicalDay::today().daysTo(*routine.activeFrom) < kPendingLeadDays;
+    if (!routine.enabled && !soonPending)
+        return;
+    const QList<DateTime> times =
+        _windowedReminderTimes(routine, routine.enabled ? kWindowCountEnabled : kWindowCountPending);
+    for (qsizetype i = 0; i < times.size(); ++i)
+        notifications->schedule(NotificationService::idFor(routineKey(routine.id, QString(u"o" + QString::number(i)))),
+                                title, body, times.at(i), payload);
+}
+
+DateTime AppState::_rollFuture(DateTime time, int stepDays)
+{
+    const DateTime now = clockNow();
+    for (int steps = 0; !time.isNull() && time <= now && steps < kRollSteps; ++steps)
+        time = time.addDays(stepDays);
+    return time;
+}
+
+DateTime AppState::_nextDailyReminder(const Routine& routine) const
+{
+    return _rollFuture(routine.occurrenceTime(LogicalDay::today()).addMinutes(-routine.advanceMinutes), 1);
+}
+
+OptDateTime AppState::_nextWeeklyReminder(const Routine& routine, int weekday) const
+{
+    // A weekday outside 1..7 (only from foreign records) matches no day: nothing to plan for it.
+    if (weekday < 1 || weekday > 7)
+        return std::nullopt;
+    QDate day = LogicalDay::today();
+    day = day.addDays((weekday - day.dayOfWeek() + 7) % 7);
+    return _rollFuture(routine.occurrenceTime(day).addMinutes(-routine.advanceMinutes), 7);
+}
+
+DateTime AppState::_monthlyOccurrence(int year, int month, const Routine& routine) const
+{
+    const QDate first = QDate(year, 1, 1).addMonths(month - 1);
+    if (!first.isValid())
+        return {};
+    const QDate day(first.year(), first.month(), std::clamp(routine.monthDay, 1, first.daysInMonth()));
+    return routine.occurrenceTime(day);
+}
+
+DateTime AppState::_nextMonthlyReminder(const Routine& routine) const
+{
+    const DateTime now = clockNow().toLocal();
+    const int year = now.year();
+    int month = now.month();
+    DateTime time = _monthlyOccurrence(year, month, routine).addMinutes(-routine.advanceMinutes);
+    for (int tried = 0; !time.isNull() && !(now < time) && tried < kMonthlySearchMonths; ++tried) {
+        ++month;
+        time = _monthlyOccurrence(year, month, routine).addMinutes(-routine.advanceMinutes);
+    }
+    return time;
+}
+
+QList<DateTime> AppState::_windowedReminderTimes(const Routine& routine, int count) const
+{
+    const DateTime now = clockNow();
+    QList<DateTime> times;
+    QDate day = LogicalDay::today().addDays(-1);
+    for (int scanned = 0; scanned < kWindowScanDays && times.size() < count; ++scanned, day = day.addDays(1)) {
+        if (!routine.scheduledOn(day))
+            continue;
+        const DateTime time = routine.occurrenceTime(day).addMinutes(-routine.advanceMinutes);
+        if (!time.isNull() && now < time)
+            times.append(time);
+    }
+    return times;
+}
+
+void AppState::_syncPlanReviewReminders()
+{
+    NotificationService* notifications = NotificationService::instance();
+    const DateTime now = clockNow().toLocal();
+    for (const WishPlan& plan : std::as_const(m_wishPlans)) {
+        const int reviewId = NotificationService::idFor(QString(u"planreview:" + plan.id));
+        notifications->cancel(reviewId);
+        if (plan.deletedAt || plan.status != WishPlanStatus::active)
+            continue;
+        const QDate end = planEndDate(plan);
+        if (!end.isValid() || end.daysTo(now.date()) > kReviewStopDays)
+            continue;
+
+        const std::optional<LifeGoal> wish = lifeGoalById(plan.wishId);
+        const QString wishTitle = wish ? wish->title : QStringLiteral("心愿计划");
+        const QString payload = u"plan:" + plan.id;
+
+        // A review weekday outside 1..7 (only from foreign records) has no review moment.
+        if (plan.reviewWeekday >= 1 && plan.reviewWeekday <= 7) {
+            // The latest review moment not after now, then a week on: the first one after now.
+            QDate day = now.date().addDays(-((now.date().dayOfWeek() - plan.reviewWeekday + 7) % 7));
+            if (DateTime::local(day, QTime(kReviewHour, 0)) > now)
+                day = day.addDays(-7);
+            notifications->scheduleWeekly(reviewId, u"计划体检 · " + wishTitle,
+                                          QStringLiteral("这周的进度出来了，点开看看要不要调整"),
+                                          DateTime::local(day.addDays(7), QTime(kReviewHour, 0)), payload);
+        }
+
+        if (!plan.autoNoticeAt || plan.history.isEmpty() || plan.history.last().reason != u"auto" ||
+            plan.autoNoticeAt->secsTo(now) > kAutoNoticeWindowSecs)
+            continue;
+        const QString noticeKey = plan.id + u"@" + plan.autoNoticeAt->toIsoString();
+        auto fireAt = m_planAutoNoticeTimes.constFind(noticeKey);
+        if (fireAt == m_planAutoNoticeTimes.cend())
+            fireAt = m_planAutoNoticeTimes.insert(noticeKey, now.addSecs(kAutoNoticeDelaySecs));
+        if (!(now < *fireAt))
+            continue;
+        notifications->schedule(NotificationService::idFor(QString(u"planauto:" + plan.id)),
+                                wishTitle + u" · 计划自己调轻了一点",
+                                plan.history.last().summary + u"。不合适可以在计划里撤销。", *fireAt, payload);
+    }
+}
