@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds (Release) and starts the program; the local service is started beside it when built.
+# Installs, builds (Release) and starts the program with the local service beside it. The service keeps
+# its data under the user's data folder and writes each SMS sign-in code to this terminal (it sends none).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDO_RUN_BUILD_DIR:-$ROOT/build-release}"
@@ -10,13 +11,22 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLINDO_BUILD_
     -DPLINDO_SERVICE_BASE_URL="http://127.0.0.1:$PORT"
 cmake --build "$BUILD" -j "${PLINDO_JOBS:-$(nproc)}"
 
-SERVICE_PID=""
-if [ -x "$BUILD/service/plindo-service" ]; then
-    DATA="${XDG_DATA_HOME:-$HOME/.local/share}/plindo-service"
-    mkdir -p "$DATA"
-    "$BUILD/service/plindo-service" --port "$PORT" --data "$DATA" &
-    SERVICE_PID=$!
-    trap '[ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null || true' EXIT
-fi
+DATA="${XDG_DATA_HOME:-$HOME/.local/share}/plindo-service"
+mkdir -p "$DATA"
+"$BUILD/service/plindo-service" --port "$PORT" --data "$DATA" &
+SERVICE_PID=$!
+trap 'kill "$SERVICE_PID" 2>/dev/null || true' EXIT
+
+# The program may be asked to sign in at once: wait until the service answers (or has given up).
+for _ in $(seq 50); do
+    if ! kill -0 "$SERVICE_PID" 2>/dev/null; then
+        echo "run.sh: the local service did not start (is port $PORT in use? set PLINDO_SERVICE_PORT)" >&2
+        exit 1
+    fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+        break
+    fi
+    sleep 0.1
+done
 
 "$BUILD/src/norvane" "$@"

@@ -4,14 +4,15 @@
 #include "app_pages.h"
 #include "app_router.h"
 #include "auth/api_auth_service.h"
+#include "auth/gate_sync_steps.h"
+#include "auth/sign_out_cleanup.h"
 #include "my_app.h"
+#include "screens/auth_gate.h"
 #include "screens/home_shell.h"
-#include "screens/placeholder_page.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
-#include "sign_out_cleanup.h"
 #include "state/app_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
@@ -35,7 +36,7 @@ AppStartup::~AppStartup()
 
 bool AppStartup::signedIn() const
 {
-    return m_options.devSignedIn || (m_auth && m_auth->currentUser() && m_auth->token());
+    return m_auth && m_auth->currentUser() && m_auth->token();
 }
 
 void AppStartup::start()
@@ -52,7 +53,9 @@ void AppStartup::start()
     WindowService::instance()->init();
 
     // The account service with its saved session, before anything reads it.
-    m_auth = std::make_unique<ApiAuthService>();
+    const QString baseUrl =
+        m_options.serviceBaseUrl.isEmpty() ? QStringLiteral(PLINDO_SERVICE_BASE_URL) : m_options.serviceBaseUrl;
+    m_auth = std::make_unique<ApiAuthService>(baseUrl);
     QCoro::waitFor(m_auth->restore());
 
     // The central state over the first storage handle (the check-in, shared-list and focus-timer states
@@ -61,7 +64,8 @@ void AppStartup::start()
     m_appState = std::make_unique<AppState>(*m_appStorage);
     QCoro::waitFor(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value()));
 
-    m_remoteDataSource = std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter());
+    m_remoteDataSource =
+        std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_syncEngine = std::make_unique<SyncEngine>(*m_remoteDataSource);
 
     // The check-in, shared-list, wish-plan and focus-timer objects join here with their areas, and with
@@ -79,14 +83,22 @@ void AppStartup::start()
             router->_handleNotificationTap(payload, actionId, notificationId);
         };
 
-    bindSignOutCleanup(*m_auth, *m_appState);
+    // Check-ins and shared lists detach here first, in this order, once they exist.
+    m_signOutCleanup = std::make_unique<SignOutCleanup>(*m_auth, *m_appState);
 
     AppObjects objects;
     objects.appState = m_appState.get();
     objects.authService = m_auth.get();
     objects.remoteDataSource = m_remoteDataSource.get();
     objects.syncEngine = m_syncEngine.get();
-    m_root = std::make_unique<MyApp>(objects, firstScreen(), m_options.systemDark);
+    m_gate = makeGate();
+    m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
+    // Pages pushed over the home shell (settings, details) go with it when the account leaves.
+    QObject::connect(m_gate->driver(), &AuthGateDriver::viewChanged, m_root.get(),
+                     [root = m_root.get()](GateView view) {
+                         if (view != GateView::home)
+                             root->navigator()->popToFirst();
+                     });
     SettingsNavButton::setOpenSettings([](QWidget*) {
         if (AppNavigator* navigator = appNavigatorKey().navigator())
             navigator->push(AppPages::settings());
@@ -100,14 +112,16 @@ void AppStartup::start()
     replayLaunchNotification();
 }
 
-QWidget* AppStartup::firstScreen()
+AuthGate* AppStartup::makeGate()
 {
-    // The account area's gate takes this place: sign-in without a session, phone binding while the
-    // account waits for a phone, the home shell otherwise.
-    const auto& user = m_auth->currentUser();
-    if (m_options.devSignedIn || (user && !user->needsPhoneBinding()))
-        return new HomeShell(m_appState.get());
-    return new PlaceholderPage(user ? QStringLiteral("绑定手机号") : QStringLiteral("登录"));
+    AuthGateDeps deps;
+    deps.auth = m_auth.get();
+    deps.state = m_appState.get();
+    deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
+    deps.makeHome = [state = m_appState.get()] { return new HomeShell(state); };
+    // The check-in and shared-list binds and refreshes join the gate here with their areas.
+    deps.delays = m_options.gateDelays;
+    return new AuthGate(std::move(deps));
 }
 
 void AppStartup::replayLaunchNotification()

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "auth/auth_gate_driver.h"
+
+#include <QString>
 #include <memory>
 
 class ApiAuthService;
 class ApiRemoteDataSource;
 class AppRouter;
 class AppState;
+class AuthGate;
+class SignOutCleanup;
 class MyApp;
 class StorageService;
 class SyncEngine;
@@ -17,11 +22,12 @@ class QWidget;
 class AppStartup final {
 public:
     struct Options {
-        // Stands in for the signed-in state until the account area's gate exists: the home shell shows and
-        // the routers act.
-        bool devSignedIn = false;
         // The platform's light/dark choice, read before the application's theme replaced the palette.
         bool systemDark = false;
+        // The service every client talks to; empty: the build setting.
+        QString serviceBaseUrl;
+        // When the gate's background passes come (tests shorten them).
+        GateDelays gateDelays;
     };
 
     explicit AppStartup(Options options);
@@ -36,10 +42,11 @@ public:
     AppState& appState() const { return *m_appState; }
     AppRouter& router() const { return *m_router; }
     MyApp& root() const { return *m_root; }
+    AuthGate& gate() const { return *m_gate; }
     bool signedIn() const;
 
 private:
-    QWidget* firstScreen();
+    AuthGate* makeGate();
     void replayLaunchNotification();
 
     Options m_options;
@@ -49,6 +56,8 @@ private:
     std::unique_ptr<ApiRemoteDataSource> m_remoteDataSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<AppRouter> m_router;
+    std::unique_ptr<SignOutCleanup> m_signOutCleanup;
+    AuthGate* m_gate = nullptr;                     // the root's first page
     WidgetWindowControl* m_windowControl = nullptr; // owned by the window service
     std::unique_ptr<MyApp> m_root;
 };

@@ -5,10 +5,12 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
+#include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
+#include "screens/auth_gate.h"
+#include "screens/auth_screen.h"
 #include "screens/home_shell.h"
-#include "screens/placeholder_page.h"
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
 #include "state/app_state.h"
@@ -17,6 +19,7 @@
 #include "theme/theme_controller.h"
 #include "widgets/window_pin_handle.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -33,6 +36,7 @@ void settle()
 // the link stream, each installed for the test's lifetime.
 struct StartupFixture {
     FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
+    LocalServiceFixture service;
     MemoryPrefsStore prefs;
     FakeSecureStore secure;
     FakeNotificationService notifications;
@@ -55,12 +59,23 @@ struct StartupFixture {
         PrefsStore::setInstance(nullptr);
     }
 
-    void storeSession(const QString& userId)
+    // The session a previous run left: an account of the in-process service with a phone. Gives its id.
+    QString storeSession()
     {
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), QStringLiteral("token-1")));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), QStringLiteral("refresh-1")));
-        QCoro::waitFor(
-            secure.write(QStringLiteral("api_user_v1"), QStringLiteral(R"({"id":"%1","email":"a@b.c"})").arg(userId)));
+        const LocalServiceFixture::Account account = service.registerPhoneAccount();
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+        return account.userId;
+    }
+
+    AppStartup::Options options() const
+    {
+        AppStartup::Options o;
+        o.serviceBaseUrl = service.baseUrl();
+        return o;
     }
 
     void launchedBy(const QString& payload)
@@ -73,7 +88,15 @@ struct StartupFixture {
 
 HomeShell* shellOf(const AppStartup& startup)
 {
-    return qobject_cast<HomeShell*>(startup.root().navigator()->first());
+    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
+}
+
+// Starts the program and waits for the gate's set-up pass of a restored session to end.
+void startSignedIn(AppStartup& startup)
+{
+    startup.start();
+    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+    QVERIFY(ended.wait(10'000));
 }
 
 } // namespace
@@ -87,15 +110,15 @@ private slots:
     {
         StartupFixture f;
         f.launchedBy(QStringLiteral("checkin"));
-        AppStartup startup({});
+        AppStartup startup(f.options());
         startup.start();
         QVERIFY(startup.root().isVisible());
         QCOMPARE(startup.root().windowTitle(), QStringLiteral("Plindo"));
         QCOMPARE(appNavigatorKey().navigator(), startup.root().navigator());
         QCOMPARE(startup.appState().dataOwner(), AppState::localOwner);
         QVERIFY(startup.appState().loaded());
-        auto* first = qobject_cast<PlaceholderPage*>(startup.root().navigator()->first());
-        QVERIFY(first && first->title() == QStringLiteral("登录"));
+        QCOMPARE(startup.root().navigator()->first(), &startup.gate());
+        QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
         QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
 
         // The launching click is taken at once and replayed after the first frame, where the router
@@ -109,12 +132,13 @@ private slots:
     void signedInStartBindsAndRoutes()
     {
         StartupFixture f;
-        f.storeSession(QStringLiteral("user-7"));
+        const QString userId = f.storeSession();
         f.launchedBy(QStringLiteral("specialday:s1"));
-        AppStartup startup({});
+        AppStartup startup(f.options());
         startup.start();
+        QSignalSpy passEnded(startup.gate().driver(), &AuthGateDriver::passEnded);
         QVERIFY(startup.signedIn());
-        QCOMPARE(startup.appState().dataOwner(), QStringLiteral("user-7"));
+        QCOMPARE(startup.appState().dataOwner(), userId);
         HomeShell* shell = shellOf(startup);
         QVERIFY(shell);
         QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
@@ -134,12 +158,13 @@ private slots:
         shell->switchTab(HomeShell::checkinTab);
         startup.appState().setCheckinTabEnabled(false);
         QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
+        QVERIFY(passEnded.count() > 0 || passEnded.wait(10'000)); // the set-up's pass
     }
 
     void themeFollowsTheCentralState()
     {
         StartupFixture f;
-        AppStartup startup({true, false});
+        AppStartup startup(f.options());
         startup.start();
         startup.appState().setThemePack(QStringLiteral("candy"));
         QCOMPARE(ThemeController::instance().themePackId(), QStringLiteral("candy"));
@@ -150,11 +175,12 @@ private slots:
         startup.appState().setThemePack(QStringLiteral("indigo"));
     }
 
-    void devOptionShowsTheShell()
+    void storedSessionShowsTheShell()
     {
         StartupFixture f;
-        AppStartup startup({true, false});
-        startup.start();
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
         QVERIFY(shellOf(startup));
         QVERIFY(startup.signedIn());
         f.links.deliver(QUrl(QStringLiteral("tavrel://schedule")));
@@ -165,14 +191,18 @@ private slots:
     void signOutCleansUpOncePerSignOut()
     {
         StartupFixture f;
-        f.storeSession(QStringLiteral("user-7"));
-        AppStartup startup({});
-        startup.start();
-        QCOMPARE(startup.appState().dataOwner(), QStringLiteral("user-7"));
+        const QString userId = f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        QCOMPARE(startup.appState().dataOwner(), userId);
         f.notifications.clearLog();
+        startup.root().navigator()->push(new QWidget);
 
+        // The gate shows the sign-in screen with nothing of the account's pages above it.
         const auto signedOut = runTask(startup.auth().signOut());
         QVERIFY(signedOut.ok());
+        QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
+        QCOMPARE(startup.root().navigator()->depth(), 1);
         QTRY_COMPARE(startup.appState().dataOwner(), AppState::localOwner);
         QTRY_COMPARE(f.notifications.log().count(QStringLiteral("cancelAll")), 1);
 
@@ -185,8 +215,9 @@ private slots:
     void miniWindowHidesPagesWithoutLosingThem()
     {
         StartupFixture f;
-        AppStartup startup({true, false});
-        startup.start();
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
         MyApp& root = startup.root();
         root.resize(1280, 720);
         QVERIFY(root.pinHandle()->isVisible());
@@ -214,11 +245,11 @@ private slots:
     void tapsBeforeStartAreDropped()
     {
         StartupFixture f;
-        f.storeSession(QStringLiteral("user-7"));
+        f.storeSession();
         f.notifications.onNotificationTap = nullptr;
         f.notifications.tap(QStringLiteral("checkin")); // nobody listens yet
-        AppStartup startup({});
-        startup.start();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
         settle();
         QCOMPARE(shellOf(startup)->currentTab(), int(HomeShell::todayTab));
     }
