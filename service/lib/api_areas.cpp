@@ -5,4 +5,7 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerAuthApi(router, context);
     registerSyncApi(router, context);
     registerMeApi(router, context);
+    registerSmsApi(router, context);
+    registerAccountApi(router, context);
+    registerProfileApi(router, context);
 }

@@ -7,5 +7,8 @@ class ServiceContext;
 void registerAuthApi(ApiRouter& router, ServiceContext& context);
 void registerSyncApi(ApiRouter& router, ServiceContext& context);
 void registerMeApi(ApiRouter& router, ServiceContext& context);
+void registerSmsApi(ApiRouter& router, ServiceContext& context);
+void registerAccountApi(ApiRouter& router, ServiceContext& context);
+void registerProfileApi(ApiRouter& router, ServiceContext& context);
 
 void registerApiAreas(ApiRouter& router, ServiceContext& context);

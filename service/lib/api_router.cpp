@@ -8,13 +8,14 @@
 
 ApiRouter::ApiRouter(ServiceContext& context) : m_context(context) {}
 
-void ApiRouter::add(QHttpServerRequest::Method method, const QString& path, RouteAccess access, ApiHandler handler)
+void ApiRouter::add(QHttpServerRequest::Method method, const QString& path, RouteAccess access, ApiHandler handler,
+                    BodyForm bodyForm)
 {
-    m_routes[path].insert(static_cast<int>(method), Route{access, std::move(handler)});
+    m_routes[path].insert(static_cast<int>(method), Route{access, std::move(handler), bodyForm});
 }
 
 HttpReply ApiRouter::dispatch(QHttpServerRequest::Method method, const QUrl& url, const QByteArray& authorization,
-                              const QByteArray& body) const
+                              const QByteArray& body, const QByteArray& contentType) const
 {
     const QString path = url.path();
     const auto byPath = m_routes.constFind(path);
@@ -26,7 +27,7 @@ HttpReply ApiRouter::dispatch(QHttpServerRequest::Method method, const QUrl& url
         return encode(ApiReply::error(405, QStringLiteral("method_not_allowed"), QStringLiteral("请求方式不支持")));
     }
 
-    ApiRequest request{path, QUrlQuery(url), {}, {}};
+    ApiRequest request{path, QUrlQuery(url), {}, {}, authorization, contentType, {}};
     if (route->access == RouteAccess::Signed) {
         const TokenCheck check = m_context.auth().checkAuthorization(authorization);
         switch (check.status) {
@@ -44,7 +45,9 @@ HttpReply ApiRouter::dispatch(QHttpServerRequest::Method method, const QUrl& url
         }
     }
 
-    if (!body.trimmed().isEmpty()) {
+    if (route->bodyForm == BodyForm::Raw) {
+        request.rawBody = body;
+    } else if (!body.trimmed().isEmpty()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(body, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -58,8 +61,8 @@ HttpReply ApiRouter::dispatch(QHttpServerRequest::Method method, const QUrl& url
 HttpReply ApiRouter::encode(ApiReply reply) const
 {
     if (!reply.raw.isEmpty()) {
-        return HttpReply{reply.status, std::move(reply.raw)};
+        return HttpReply{reply.status, std::move(reply.raw), std::move(reply.contentType)};
     }
     reply.json.insert(QStringLiteral("serverTime"), m_context.serverTime());
-    return HttpReply{reply.status, QJsonDocument(reply.json).toJson(QJsonDocument::Compact)};
+    return HttpReply{reply.status, QJsonDocument(reply.json).toJson(QJsonDocument::Compact), {}};
 }

@@ -15,11 +15,16 @@ class ServiceContext;
 struct ApiRequest {
     QString path;
     QUrlQuery query;
-    QJsonObject body; // {} for requests without a body
-    QString userId;   // set on signed routes once the token checked out
+    QJsonObject body;         // {} for requests without a body
+    QString userId;           // set on signed routes once the token checked out
+    QByteArray authorization; // the "Authorization" header as sent
+    QByteArray contentType;
+    QByteArray rawBody; // the body as received, for routes that take it raw (file uploads)
 };
 
 enum class RouteAccess { Public, Signed };
+// How the router treats the body: parsed as a JSON object (anything else is refused), or handed over raw.
+enum class BodyForm { Json, Raw };
 
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 
@@ -27,6 +32,7 @@ using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 struct HttpReply {
     int status = 200;
     QByteArray body;
+    QByteArray contentType; // empty: JSON
 };
 
 // Maps (method, path) to a handler. Each API area adds its routes from its own file; the router does
@@ -36,15 +42,17 @@ class ApiRouter final {
 public:
     explicit ApiRouter(ServiceContext& context);
 
-    void add(QHttpServerRequest::Method method, const QString& path, RouteAccess access, ApiHandler handler);
+    void add(QHttpServerRequest::Method method, const QString& path, RouteAccess access, ApiHandler handler,
+             BodyForm bodyForm = BodyForm::Json);
 
     HttpReply dispatch(QHttpServerRequest::Method method, const QUrl& url, const QByteArray& authorization,
-                       const QByteArray& body) const;
+                       const QByteArray& body, const QByteArray& contentType = {}) const;
 
 private:
     struct Route {
         RouteAccess access;
         ApiHandler handler;
+        BodyForm bodyForm = BodyForm::Json;
     };
     HttpReply encode(ApiReply reply) const;
 

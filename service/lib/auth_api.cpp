@@ -1,3 +1,4 @@
+#include "account_replies.h"
 #include "api_areas.h"
 #include "api_router.h"
 #include "auth_store.h"
@@ -11,16 +12,6 @@ bool looksLikeEmail(const QString& email)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@]+@[^\s@]+$)"));
     return email.size() <= 254 && pattern.match(email).hasMatch();
-}
-
-ApiReply sessionReply(AuthStore& auth, const ServiceUser& user)
-{
-    const IssuedSession session = auth.issueSession(user.id);
-    return ApiReply::ok(QJsonObject{
-        {QStringLiteral("token"), session.accessToken},
-        {QStringLiteral("refreshToken"), session.refreshToken},
-        {QStringLiteral("user"), user.toJson()},
-    });
 }
 
 ApiReply registerUser(AuthStore& auth, const ApiRequest& request)

@@ -1,6 +1,7 @@
 #include "auth_store.h"
 
 #include "service_context.h"
+#include "users_table.h"
 
 #include <QJsonValue>
 #include <QSqlError>
@@ -16,11 +17,6 @@ QVariant nullableText(const QString& text)
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
-ServiceUser userFromQuery(const QSqlQuery& query)
-{
-    return ServiceUser{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
-}
-
 } // namespace
 
 QJsonObject ServiceUser::toJson() const
@@ -29,25 +25,42 @@ QJsonObject ServiceUser::toJson() const
     return QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("email"), textOrNull(email)},
-        {QStringLiteral("phone"), QJsonValue()},
+        {QStringLiteral("phone"), textOrNull(phone)},
         {QStringLiteral("displayName"), textOrNull(displayName)},
-        {QStringLiteral("avatar"), QJsonValue()},
-        {QStringLiteral("avatarUrl"), QJsonValue()},
-        {QStringLiteral("status"), QStringLiteral("active")},
+        {QStringLiteral("avatar"), textOrNull(avatar)},
+        {QStringLiteral("avatarUrl"), textOrNull(avatarUrl)},
+        {QStringLiteral("status"), phone.isEmpty() ? QStringLiteral("pending_phone") : QStringLiteral("active")},
     };
 }
 
 AuthStore::AuthStore(ServiceContext& context) : m_context(context)
 {
+    createUsersTable(m_context.database());
     QSqlQuery query(m_context.database());
-    query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS users ("
-                              " id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
-                              " display_name TEXT, created_at INTEGER NOT NULL,"
-                              " has_trash_setting INTEGER NOT NULL DEFAULT 0, trash_auto_clean_days INTEGER)"));
     query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS access_tokens ("
                               " digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL)"));
     query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS refresh_tokens ("
                               " digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL)"));
+}
+
+QString AuthStore::userColumns()
+{
+    return QStringLiteral("id, email, display_name, phone, avatar, avatar_file");
+}
+
+ServiceUser AuthStore::userFromQuery(const QSqlQuery& query) const
+{
+    ServiceUser user{query.value(0).toString(),
+                     query.value(1).toString(),
+                     query.value(2).toString(),
+                     query.value(3).toString(),
+                     query.value(4).toString(),
+                     query.value(5).toString(),
+                     {}};
+    if (!user.avatarFile.isEmpty()) {
+        user.avatarUrl = m_context.publicBaseUrl() + QStringLiteral("/avatar?id=") + user.avatarFile;
+    }
+    return user;
 }
 
 QString AuthStore::normalizedEmail(const QString& email)
@@ -58,7 +71,8 @@ QString AuthStore::normalizedEmail(const QString& email)
 AuthStore::CreateResult AuthStore::createUser(const QString& email, const QString& password, const QString& displayName,
                                               ServiceUser* created)
 {
-    ServiceUser user{QUuid::createUuid().toString(QUuid::WithoutBraces), normalizedEmail(email), displayName};
+    ServiceUser user{
+        QUuid::createUuid().toString(QUuid::WithoutBraces), normalizedEmail(email), displayName, {}, {}, {}, {}};
     QSqlQuery query(m_context.database());
     query.prepare(QStringLiteral("SELECT 1 FROM users WHERE email = ?"));
     query.addBindValue(user.email);
@@ -88,12 +102,13 @@ AuthStore::CreateResult AuthStore::createUser(const QString& email, const QStrin
 std::optional<ServiceUser> AuthStore::authenticate(const QString& email, const QString& password)
 {
     QSqlQuery query(m_context.database());
-    query.prepare(QStringLiteral("SELECT id, email, display_name, password_hash FROM users WHERE email = ?"));
+    query.prepare(QStringLiteral("SELECT ") + userColumns() +
+                  QStringLiteral(", password_hash FROM users WHERE email = ?"));
     query.addBindValue(normalizedEmail(email));
-    if (!query.exec() || !query.next()) {
+    if (!query.exec() || !query.next() || query.value(6).isNull()) {
         return std::nullopt;
     }
-    const QByteArray stored = query.value(3).toString().toUtf8();
+    const QByteArray stored = query.value(6).toString().toUtf8();
     const QByteArray given = password.toUtf8();
     if (crypto_pwhash_str_verify(stored.constData(), given.constData(),
                                  static_cast<unsigned long long>(given.size())) != 0) {
@@ -105,7 +120,7 @@ std::optional<ServiceUser> AuthStore::authenticate(const QString& email, const Q
 std::optional<ServiceUser> AuthStore::user(const QString& userId)
 {
     QSqlQuery query(m_context.database());
-    query.prepare(QStringLiteral("SELECT id, email, display_name FROM users WHERE id = ?"));
+    query.prepare(QStringLiteral("SELECT ") + userColumns() + QStringLiteral(" FROM users WHERE id = ?"));
     query.addBindValue(userId);
     if (!query.exec() || !query.next()) {
         return std::nullopt;

@@ -5,13 +5,19 @@
 #include <QString>
 #include <optional>
 
+class QSqlQuery;
 class ServiceContext;
 
 struct ServiceUser {
     QString id;
     QString email;
     QString displayName;
-    // The user object of the account API: every field present, absent values as null.
+    QString phone;
+    QString avatar;     // id of a built-in avatar preset
+    QString avatarFile; // name of the uploaded picture in the avatar folder
+    QString avatarUrl;  // its address
+    // The user object of the account API: every field present, absent values as null. An account without a
+    // phone is "pending_phone" until one is bound.
     QJsonObject toJson() const;
 };
 
@@ -52,10 +58,15 @@ public:
     void setTrashAutoCleanDays(const QString& userId, std::optional<int> days);
     std::optional<int> trashAutoCleanDays(const QString& userId, bool* hasSetting = nullptr);
 
-private:
+    // The columns every user query selects, in the order userFromQuery reads them.
+    static QString userColumns();
+    ServiceUser userFromQuery(const QSqlQuery& query) const;
+
     std::optional<QString> hashPassword(const QString& password) const;
-    static QString newToken();
     static QString tokenDigest(const QString& token);
+
+private:
+    static QString newToken();
 
     ServiceContext& m_context;
 };

@@ -26,6 +26,10 @@ QByteArray reasonPhrase(int status)
         return "Method Not Allowed";
     case 409:
         return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -37,16 +41,16 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QByteArray head(int status, qsizetype contentLength)
+QByteArray head(int status, qsizetype contentLength, const QByteArray& contentType = {})
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-           "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(contentLength) +
-           "\r\n\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\nContent-Type: " +
+           (contentType.isEmpty() ? QByteArrayLiteral("application/json; charset=utf-8") : contentType) +
+           "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\n\r\n";
 }
 
-void writeReply(QTcpSocket* socket, int status, const QByteArray& body)
+void writeReply(QTcpSocket* socket, int status, const QByteArray& body, const QByteArray& contentType = {})
 {
-    socket->write(head(status, body.size()) + body);
+    socket->write(head(status, body.size(), contentType) + body);
 }
 
 QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name)
@@ -71,16 +75,18 @@ bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
 {
     const QString path = request.url().path();
     const QByteArray authorization = headerValue(request, "Authorization");
-    m_requests.append(RecordedRequest{path, authorization, request.body(), m_started.elapsed()});
+    if (m_recordRequests)
+        m_requests.append(RecordedRequest{path, authorization, request.body(), m_started.elapsed()});
 
     const auto fault = m_faults.take(path);
     if (fault && fault->kind == InjectedFault::Kind::Reply) {
         writeReply(socket, fault->status, fault->body);
         return true;
     }
-    const HttpReply reply = m_router.dispatch(request.method(), request.url(), authorization, request.body());
+    const HttpReply reply = m_router.dispatch(request.method(), request.url(), authorization, request.body(),
+                                              headerValue(request, "Content-Type"));
     if (!fault) {
-        writeReply(socket, reply.status, reply.body);
+        writeReply(socket, reply.status, reply.body, reply.contentType);
         return true;
     }
 
@@ -90,7 +96,7 @@ bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     case InjectedFault::Kind::Delay:
         QTimer::singleShot(fault->delay, this, [guarded, reply] {
             if (guarded && guarded->state() == QAbstractSocket::ConnectedState) {
-                writeReply(guarded, reply.status, reply.body);
+                writeReply(guarded, reply.status, reply.body, reply.contentType);
             }
         });
         break;

@@ -24,6 +24,7 @@ public:
     HttpFrontend(const ApiRouter& router, FaultInjector& faults, QObject* parent = nullptr);
 
     QList<RecordedRequest>& requests() { return m_requests; }
+    void setRecordRequests(bool record) { m_recordRequests = record; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -33,5 +34,6 @@ private:
     const ApiRouter& m_router;
     FaultInjector& m_faults;
     QList<RecordedRequest> m_requests;
+    bool m_recordRequests = false;
     QElapsedTimer m_started;
 };

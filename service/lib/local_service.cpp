@@ -2,6 +2,7 @@
 
 #include "api_areas.h"
 #include "api_router.h"
+#include "sms_codes.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -62,17 +63,25 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
 
+    if (m_options.dataDir.isEmpty()) {
+        m_scratchDir = std::make_unique<QTemporaryDir>();
+        m_context->setAvatarDir(m_scratchDir->path());
+    } else {
+        m_context->setAvatarDir(QDir(m_options.dataDir).filePath(QStringLiteral("avatars")));
+    }
     m_context->openStores();
     m_router = std::make_unique<ApiRouter>(*m_context);
     registerApiAreas(*m_router, *m_context);
 
     m_http = std::make_unique<HttpFrontend>(*m_router, m_faults);
+    m_http->setRecordRequests(m_options.recordRequests);
     m_port = m_http->listen(address, port);
     if (m_port == 0) {
         m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
         m_http.reset();
         return false;
     }
+    m_context->setPublicBaseUrl(baseUrl());
     return true;
 }
 
@@ -113,4 +122,12 @@ void LocalService::clearRequests()
     if (m_http) {
         m_http->requests().clear();
     }
+}
+
+std::optional<QString> LocalService::lastSmsCode(const QString& phone) const
+{
+    if (!m_http) {
+        return std::nullopt;
+    }
+    return std::as_const(*m_context).smsCodes().lastCode(phone);
 }

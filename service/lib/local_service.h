@@ -7,8 +7,10 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ApiRouter;
 
@@ -23,6 +25,8 @@ public:
     struct Options {
         QString dataDir; // empty: a database that lives in memory only
         PasswordHashCost passwordHashCost = PasswordHashCost::Standard;
+        // In-process tests read back what was sent; the program never keeps request bodies.
+        bool recordRequests = false;
     };
 
     explicit LocalService(Options options, QObject* parent = nullptr);
@@ -44,6 +48,9 @@ public:
     // In-process only: the requests received, oldest first (only those of `path` when given).
     QList<RecordedRequest> requests(const QString& path = {}) const;
     void clearRequests();
+    // In-process only: the sign-in code last sent to this phone while it is valid (the service sends no SMS;
+    // it writes each code to its log).
+    std::optional<QString> lastSmsCode(const QString& phone) const;
 
 private:
     Options m_options;
@@ -54,4 +61,5 @@ private:
     std::unique_ptr<ServiceContext> m_context;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<HttpFrontend> m_http;
+    std::unique_ptr<QTemporaryDir> m_scratchDir; // avatars of a service without a data folder
 };

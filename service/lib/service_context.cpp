@@ -2,6 +2,7 @@
 
 #include "auth_store.h"
 #include "iso_time.h"
+#include "sms_codes.h"
 
 ServiceContext::ServiceContext(QString connectionName, ServiceSettings settings)
     : m_connectionName(std::move(connectionName)), m_settings(settings)
@@ -11,6 +12,7 @@ ServiceContext::ServiceContext(QString connectionName, ServiceSettings settings)
 void ServiceContext::openStores()
 {
     m_auth = std::make_unique<AuthStore>(*this);
+    m_smsCodes = std::make_unique<SmsCodeBook>(*this);
 }
 
 ServiceContext::~ServiceContext() = default;

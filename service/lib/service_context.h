@@ -8,6 +8,7 @@
 #include <memory>
 
 class AuthStore;
+class SmsCodeBook;
 
 // How costly password hashing is: the program always uses Standard; in-process tests may pick Fast so
 // that registering a user takes microseconds instead of a noticeable fraction of a second.
@@ -18,6 +19,10 @@ struct ServiceSettings {
     std::chrono::seconds accessTokenLifetime = std::chrono::hours(2);
     std::chrono::seconds refreshTokenLifetime = std::chrono::hours(24 * 30);
     PasswordHashCost passwordHashCost = PasswordHashCost::Standard;
+    std::chrono::seconds smsCodeLifetime = std::chrono::minutes(5);
+    std::chrono::seconds smsResendInterval = std::chrono::seconds(60);
+    qsizetype maxAvatarBytes = 2 * 1024 * 1024;
+    bool wishPlanEnabled = true;
 };
 
 // What every API area shares: the database connection, the clock, the settings and the account store
@@ -36,6 +41,14 @@ public:
     ServiceSettings& settings() { return m_settings; }
     const ServiceSettings& settings() const { return m_settings; }
     AuthStore& auth() { return *m_auth; }
+    SmsCodeBook& smsCodes() { return *m_smsCodes; }
+    const SmsCodeBook& smsCodes() const { return *m_smsCodes; }
+
+    // Where uploaded avatars are kept, and the address their links start with.
+    QString avatarDir() const { return m_avatarDir; }
+    void setAvatarDir(QString dir) { m_avatarDir = std::move(dir); }
+    QString publicBaseUrl() const { return m_publicBaseUrl; }
+    void setPublicBaseUrl(QString url) { m_publicBaseUrl = std::move(url); }
 
     QDateTime nowUtc() const;
     qint64 nowMicros() const;
@@ -48,4 +61,7 @@ private:
     ServiceSettings m_settings;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<SmsCodeBook> m_smsCodes;
+    QString m_avatarDir;
+    QString m_publicBaseUrl;
 };

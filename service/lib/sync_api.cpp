@@ -50,7 +50,7 @@ ApiReply push(SyncStore& store, const ApiRequest& request)
         return ApiReply::error(500, kStorageFailed, kStorageFailedText);
     }
     QJsonArray rejected;
-    for (const PushRejection& rejection : outcome.rejected) {
+    for (const StorePushRejection& rejection : outcome.rejected) {
         rejected.append(QJsonObject{
             {QStringLiteral("key"), rejection.key ? QJsonValue(*rejection.key) : QJsonValue()},
             {QStringLiteral("permanent"), rejection.permanent},

@@ -129,7 +129,7 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
             std::optional<QString> key;
             const auto record = readPushed(element, key);
             if (!record) {
-                outcome.rejected.append(PushRejection{key, true, kRejectInvalid});
+                outcome.rejected.append(StorePushRejection{key, true, kRejectInvalid});
                 continue;
             }
             find.addBindValue(userId);
@@ -153,14 +153,14 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
                     ++m_lastSequence;
                     outcome.accepted.append(*key);
                 } else {
-                    outcome.rejected.append(PushRejection{key, false, kRejectStorage});
+                    outcome.rejected.append(StorePushRejection{key, false, kRejectStorage});
                 }
                 break;
             case PushVerdict::AlreadyHeld:
                 outcome.accepted.append(*key);
                 break;
             case PushVerdict::Stale:
-                outcome.rejected.append(PushRejection{key, true, kRejectStale});
+                outcome.rejected.append(StorePushRejection{key, true, kRejectStale});
                 break;
             case PushVerdict::Purged:
                 outcome.purged.append(*key);

@@ -16,7 +16,7 @@ struct PullPage {
     bool hasMore = false;
 };
 
-struct PushRejection {
+struct StorePushRejection {
     std::optional<QString> key; // none when the element did not even name its record
     bool permanent = true;
     QString reason;
@@ -26,7 +26,7 @@ struct PushOutcome {
     bool failed = false; // the chunk could not be committed; nothing of it was kept
     QStringList accepted;
     QStringList purged;
-    QList<PushRejection> rejected;
+    QList<StorePushRejection> rejected;
 };
 
 // The records of every user, stored by the rules of sync_rules.h.

@@ -54,7 +54,8 @@ private slots:
         QVERIFY(!user.value(QStringLiteral("id")).toString().isEmpty());
         QCOMPARE(user.value(QStringLiteral("email")).toString(), QStringLiteral("mei@example.com"));
         QCOMPARE(user.value(QStringLiteral("displayName")).toString(), QStringLiteral("小美"));
-        QCOMPARE(user.value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+        // No phone yet: the account must bind one before use.
+        QCOMPARE(user.value(QStringLiteral("status")).toString(), QStringLiteral("pending_phone"));
         for (const char* key : {"phone", "avatar", "avatarUrl"}) {
             QVERIFY2(user.contains(QLatin1String(key)) && user.value(QLatin1String(key)).isNull(), key);
         }

@@ -18,7 +18,8 @@ std::optional<FocusSession> FocusSession::fromJson(const QJsonObject& json, QStr
     JsonFieldReader r(json);
     FocusSessionInit init;
     init.id = r.text(u"id");
-    init.completedAt = r.dateTime(u"completedAt").value_or(clockNow());
+    const OptDateTime completedAt = r.dateTime(u"completedAt");
+    init.completedAt = completedAt ? *completedAt : clockNow();
     init.minutes = qBound(0, r.integer(u"minutes", 0), maxMinutes);
     init.mode = r.enumValue(u"mode", FocusMode::pomodoro);
     init.startedAt = r.dateTime(u"startedAt");

@@ -15,7 +15,7 @@ std::optional<Inspiration> Inspiration::fromJson(const QJsonObject& json, QStrin
     const QString id = r.requiredText(u"id");
     const QString title = r.text(u"title");
     const auto createdAt = r.dateTime(u"createdAt");
-    Inspiration note(id, title, createdAt.value_or(clockNow()));
+    Inspiration note(id, title, createdAt ? *createdAt : clockNow());
     note.deletedAt = r.dateTime(u"deletedAt");
     note.dirty = r.boolean(u"dirty", false);
     note.extra = extractExtraFields(json, knownKeys);

@@ -29,7 +29,7 @@ std::optional<Item> Item::fromJson(const QJsonObject& json, QString* error)
     const QString title = r.text(u"title");
     const auto createdAt = r.dateTime(u"createdAt");
     const auto updatedAt = r.dateTime(u"updatedAt");
-    Item item(id, title, createdAt.value_or(clockNow()), updatedAt.value_or(clockNow()));
+    Item item(id, title, createdAt ? *createdAt : clockNow(), updatedAt ? *updatedAt : clockNow());
     item.note = r.optText(u"note");
     item.deadline = r.dateTime(u"deadline");
     item.quadrant = r.enumValue(u"quadrant", Quadrant::unsorted);

@@ -18,7 +18,7 @@ std::optional<LifeGoal> LifeGoal::fromJson(const QJsonObject& json, QString* err
     const auto category = r.enumValue(u"category", LifeGoalCategory::other);
     const qint64 color = r.optInteger(u"colorValue").value_or(defaultColor);
     const auto createdAt = r.dateTime(u"createdAt");
-    LifeGoal goal(id, title, category, color, createdAt.value_or(clockNow()));
+    LifeGoal goal(id, title, category, color, createdAt ? *createdAt : clockNow());
     goal.targetAge = r.optInt(u"targetAge");
     goal.note = r.optText(u"note");
     goal.achievedAt = r.dateTime(u"achievedAt");

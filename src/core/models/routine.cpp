@@ -46,7 +46,7 @@ std::optional<Routine> Routine::fromJson(const QJsonObject& json, QString* error
     const int hour = r.integer(u"hour", 9);
     const int minute = r.integer(u"minute", 0);
     const auto createdAt = r.dateTime(u"createdAt");
-    Routine routine(id, title, type, weekdays, hour, minute, createdAt.value_or(clockNow()));
+    Routine routine(id, title, type, weekdays, hour, minute, createdAt ? *createdAt : clockNow());
     routine.monthDay = r.integer(u"monthDay", 1);
     routine.advanceMinutes = r.integer(u"advanceMinutes", 0);
     routine.quadrant = r.enumValue(u"quadrant", Quadrant::importantNotUrgent);

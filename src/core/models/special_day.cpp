@@ -39,7 +39,7 @@ std::optional<SpecialDay> SpecialDay::fromJson(const QJsonObject& json, QString*
     const int day = r.integer(u"day", 1);
     const bool repeatYearly = r.boolean(u"repeatYearly", true);
     const auto createdAt = r.dateTime(u"createdAt");
-    SpecialDay sd(id, title, kind, year, month, day, repeatYearly, createdAt.value_or(clockNow()));
+    SpecialDay sd(id, title, kind, year, month, day, repeatYearly, createdAt ? *createdAt : clockNow());
     sd.relation = r.optText(u"relation");
     sd.remindDaysBefore = r.intList(u"remindDaysBefore").value_or(QList<int>{0});
     sd.pinned = r.boolean(u"pinned", false);

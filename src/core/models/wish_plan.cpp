@@ -14,7 +14,8 @@ std::optional<WishPlan> WishPlan::fromJson(const QJsonObject& json, QString* err
 {
     JsonFieldReader r(json);
     const QString id = r.requiredText(u"id");
-    const DateTime createdAt = parsePlanTime(json.value(u"createdAt")).value_or(clockNow());
+    const OptDateTime readCreatedAt = parsePlanTime(json.value(u"createdAt"));
+    const DateTime createdAt = readCreatedAt ? *readCreatedAt : clockNow();
     WishPlan plan(id, r.text(u"wishId"), createdAt);
     plan.version = r.integer(u"version", 1);
     plan.status = r.enumValue(u"status", WishPlanStatus::active);

@@ -63,6 +63,11 @@ QCoro::Task<QJsonDocument> decode(QString text)
     co_return unwrap(std::move(outcome));
 }
 
+void countBackgroundJob()
+{
+    g_backgroundJobs.fetchAndAddRelaxed(1);
+}
+
 int backgroundJobs()
 {
     return g_backgroundJobs.loadRelaxed();

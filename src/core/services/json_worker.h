@@ -24,4 +24,5 @@ QJsonDocument decodeNow(const QString& text);
 
 // How many codings have run on a worker in this process.
 int backgroundJobs();
+void countBackgroundJob();
 } // namespace JsonWorker

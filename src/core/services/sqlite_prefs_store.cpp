@@ -127,7 +127,7 @@ bool SqlitePrefsStore::initialise(QString* error)
     while (q.next()) {
         const QString key = q.value(0).toString();
         if (auto v = fromRow(q.value(1).toString(), q.value(2)))
-            m_values.insert(key, *v);
+            m_values[key] = std::move(*v);
         else
             qWarning().noquote() << "偏好存储里有无法识别的值，已忽略：" << key;
     }
@@ -162,7 +162,7 @@ void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
     q.addBindValue(stored);
     if (!q.exec())
         throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
-    m_values.insert(key, value);
+    m_values[key] = value;
 }
 
 void SqlitePrefsStore::remove(const QString& key)

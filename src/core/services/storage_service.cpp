@@ -2,6 +2,7 @@
 
 #include "json_worker.h"
 #include "prefs_store.h"
+#include "record_list_codec.h"
 #include "secure_store.h"
 #include "storage_error.h"
 #include "storage_log.h"
@@ -13,39 +14,6 @@
 #include <memory>
 
 namespace {
-template <typename R> QJsonArray toJsonList(const QList<R>& records)
-{
-    QJsonArray out;
-    for (const R& record : records)
-        out.append(record.toJson());
-    return out;
-}
-
-// Rebuilds the records of a loaded list: an undecodable list gives none (with its line, when it has one),
-// elements that are not objects are skipped silently, elements the reader rejects with a line.
-template <typename R>
-QList<R> rebuildRecords(const std::optional<QJsonArray>& list, const QString& undecodableLine,
-                        const QString& skipPrefix)
-{
-    QList<R> out;
-    if (!list) {
-        if (!undecodableLine.isEmpty())
-            qCInfo(lcStorage).noquote() << undecodableLine;
-        return out;
-    }
-    out.reserve(list->size());
-    for (const QJsonValue& element : *list) {
-        if (!element.isObject())
-            continue;
-        QString error;
-        if (auto record = R::fromJson(element.toObject(), &error))
-            out.append(std::move(*record));
-        else
-            qCInfo(lcStorage).noquote() << skipPrefix + error;
-    }
-    return out;
-}
-
 QString normalisedOwner(const QString& owner)
 {
     const QString trimmed = owner.trimmed();
@@ -103,6 +71,20 @@ QString StorageService::_focusRunKeyFor(const QString& owner)
 
 QCoro::Task<void> StorageService::_saveListJson(QString key, QJsonArray records)
 {
+    TextProducer produce = [records = std::move(records)] { return JsonWorker::encodeList(records); };
+    return enqueueListWrite(std::move(key), std::move(produce));
+}
+
+template <typename R> QCoro::Task<void> StorageService::saveRecords(const QString& key, const QList<R>& records)
+{
+    // The list is copied now (shared until the caller changes its own), so later changes never reach
+    // this save.
+    TextProducer produce = [records] { return RecordListCodec::encode<R>(records); };
+    return enqueueListWrite(key, std::move(produce));
+}
+
+QCoro::Task<void> StorageService::enqueueListWrite(QString key, TextProducer produce)
+{
     // The chain: this write starts when the previous write of the key has finished, whatever its
     // outcome, and the next one waits for this one the same way.
     QFuture<void> previous = m_pendingSaves.value(key);
@@ -118,7 +100,7 @@ QCoro::Task<void> StorageService::_saveListJson(QString key, QJsonArray records)
     PrefsStore* prefs = &m_prefs;
     if (!previous.isFinished())
         co_await previous;
-    const QString text = co_await JsonWorker::encodeList(std::move(records));
+    const QString text = co_await produce();
     prefs->setText(key, text);
 }
 
@@ -147,87 +129,98 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
     }
 }
 
+template <typename R>
+QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
+{
+    const QString text = m_prefs.text(key).value_or(QString());
+    const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
+    if (!decoded.records) {
+        if (!decoded.decodeError.isEmpty())
+            qCInfo(lcStorage).noquote() << QStringLiteral("读取 ") + key + QStringLiteral(" 失败：") +
+                                               decoded.decodeError;
+        if (!undecodableLine.isEmpty())
+            qCInfo(lcStorage).noquote() << undecodableLine;
+        co_return QList<R>();
+    }
+    for (const QString& error : decoded.rejected)
+        qCInfo(lcStorage).noquote() << skipPrefix + error;
+    co_return *decoded.records;
+}
+
 QCoro::Task<void> StorageService::saveItems(const QList<Item>& items)
 {
-    return _saveListJson(_uk(StorageKeys::items), toJsonList(items));
+    return saveRecords(_uk(StorageKeys::items), items);
 }
 
 QCoro::Task<QList<Item>> StorageService::loadItems()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::items));
-    co_return rebuildRecords<Item>(list, QStringLiteral("读取事项数据失败，返回空列表"),
-                                   QStringLiteral("跳过无法解析的事项："));
+    return loadRecords<Item>(_uk(StorageKeys::items), QStringLiteral("读取事项数据失败，返回空列表"),
+                             QStringLiteral("跳过无法解析的事项："));
 }
 
 QCoro::Task<void> StorageService::saveRoutines(const QList<Routine>& routines)
 {
-    return _saveListJson(_uk(StorageKeys::routines), toJsonList(routines));
+    return saveRecords(_uk(StorageKeys::routines), routines);
 }
 
 QCoro::Task<QList<Routine>> StorageService::loadRoutines()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::routines));
-    co_return rebuildRecords<Routine>(list, QStringLiteral("读取例行数据失败，返回空列表"),
-                                      QStringLiteral("跳过无法解析的例行："));
+    return loadRecords<Routine>(_uk(StorageKeys::routines), QStringLiteral("读取例行数据失败，返回空列表"),
+                                QStringLiteral("跳过无法解析的例行："));
 }
 
 QCoro::Task<void> StorageService::saveSpecialDays(const QList<SpecialDay>& days)
 {
-    return _saveListJson(_uk(StorageKeys::specialDays), toJsonList(days));
+    return saveRecords(_uk(StorageKeys::specialDays), days);
 }
 
 QCoro::Task<QList<SpecialDay>> StorageService::loadSpecialDays()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::specialDays));
-    co_return rebuildRecords<SpecialDay>(list, QStringLiteral("读取时光数据失败，返回空列表"),
-                                         QStringLiteral("跳过无法解析的时光日子："));
+    return loadRecords<SpecialDay>(_uk(StorageKeys::specialDays), QStringLiteral("读取时光数据失败，返回空列表"),
+                                   QStringLiteral("跳过无法解析的时光日子："));
 }
 
 QCoro::Task<void> StorageService::saveLifeGoals(const QList<LifeGoal>& goals)
 {
-    return _saveListJson(_uk(StorageKeys::lifeGoals), toJsonList(goals));
+    return saveRecords(_uk(StorageKeys::lifeGoals), goals);
 }
 
 QCoro::Task<QList<LifeGoal>> StorageService::loadLifeGoals()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::lifeGoals));
-    co_return rebuildRecords<LifeGoal>(list, QStringLiteral("读取人生愿望失败，返回空列表"),
-                                       QStringLiteral("跳过无法解析的人生愿望："));
+    return loadRecords<LifeGoal>(_uk(StorageKeys::lifeGoals), QStringLiteral("读取人生愿望失败，返回空列表"),
+                                 QStringLiteral("跳过无法解析的人生愿望："));
 }
 
 QCoro::Task<void> StorageService::saveWishPlans(const QList<WishPlan>& plans)
 {
-    return _saveListJson(_uk(StorageKeys::wishPlans), toJsonList(plans));
+    return saveRecords(_uk(StorageKeys::wishPlans), plans);
 }
 
 QCoro::Task<QList<WishPlan>> StorageService::loadWishPlans()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::wishPlans));
-    co_return rebuildRecords<WishPlan>(list, QString(), QStringLiteral("跳过无法解析的心愿计划："));
-}
-
-QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& sessions)
-{
-    return _saveListJson(_uk(StorageKeys::focusSessions), toJsonList(sessions));
-}
-
-QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
-{
-    const auto list = co_await _loadListJson(_uk(StorageKeys::focusSessions));
-    co_return rebuildRecords<FocusSession>(list, QStringLiteral("读取专注记录失败，返回空列表"),
-                                           QStringLiteral("跳过无法解析的专注记录："));
+    return loadRecords<WishPlan>(_uk(StorageKeys::wishPlans), QString(), QStringLiteral("跳过无法解析的心愿计划："));
 }
 
 QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& notes)
 {
-    return _saveListJson(_uk(StorageKeys::inspirations), toJsonList(notes));
+    return saveRecords(_uk(StorageKeys::inspirations), notes);
 }
 
 QCoro::Task<QList<Inspiration>> StorageService::loadInspirations()
 {
-    const auto list = co_await _loadListJson(_uk(StorageKeys::inspirations));
-    co_return rebuildRecords<Inspiration>(list, QStringLiteral("读取灵感数据失败，返回空列表"),
-                                          QStringLiteral("跳过无法解析的灵感："));
+    return loadRecords<Inspiration>(_uk(StorageKeys::inspirations), QStringLiteral("读取灵感数据失败，返回空列表"),
+                                    QStringLiteral("跳过无法解析的灵感："));
+}
+
+QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& sessions)
+{
+    return saveRecords(_uk(StorageKeys::focusSessions), sessions);
+}
+
+QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
+{
+    return loadRecords<FocusSession>(_uk(StorageKeys::focusSessions), QStringLiteral("读取专注记录失败，返回空列表"),
+                                     QStringLiteral("跳过无法解析的专注记录："));
 }
 
 QCoro::Task<std::optional<QString>> StorageService::_readSecure(QString key)

@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class PrefsStore;
@@ -230,6 +231,12 @@ public:
     QCoro::Task<bool> importJson(QString text);
 
 private:
+    using TextProducer = std::function<QCoro::Task<QString>()>;
+    // The chain behind every list save: the text is produced only once the previous write of the key
+    // has finished, then stored.
+    QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);
+    template <typename R> QCoro::Task<void> saveRecords(const QString& key, const QList<R>& records);
+    template <typename R> QCoro::Task<QList<R>> loadRecords(QString key, QString undecodableLine, QString skipPrefix);
     QString ownerKey(const QString& owner, const QString& key) const;
     QString resolveOwner(const QString& owner) const;
     void setOrRemoveText(const QString& key, const QString& text);

@@ -182,6 +182,8 @@ QCoro::Task<void> AppState::_loadOwnerData()
     m_trashAutoCleanDays = normalizedAutoCleanDays(trash.days);
     m_trashSettingDirty = trash.dirty;
     m_pendingPurges = OrderedStringSet(st.loadPendingPurges());
+
+    co_await runTrashAutoClean();
 }
 
 bool AppState::_pruneRoutineCheckins()

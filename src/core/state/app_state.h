@@ -10,8 +10,11 @@
 #include "models/routine_checkin.h"
 #include "models/special_day.h"
 #include "models/theme_mode.h"
+#include "models/trash_entry.h"
 #include "models/wish_plan.h"
 #include "state/ordered_string_set.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_local_store.h"
 #include "utils/date_time.h"
 
 #include <QCoro/QCoroTask>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <optional>
 
+class ApiRemoteDataSource;
 class StorageService;
 
 // The named arguments of AppState::addItem; everything not given stays empty.
@@ -96,8 +100,9 @@ struct NewFocusSession {
 // queries), app_state_stats.cpp (statistics), app_state_routines.cpp (routines and check-ins),
 // app_state_life.cpp (special days, life goals, life settings, quotes), app_state_notes.cpp (inspiration
 // notes, focus sessions), app_state_reminders.cpp and app_state_routine_reminders.cpp (reminder planning),
-// app_state_plan_hooks.cpp (what the other operations need of wish plans).
-class AppState final : public QObject {
+// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_sync.cpp (sync passes
+// and purges), app_state_trash.cpp (the trash).
+class AppState final : public QObject, public SyncLocalStore {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)
 public:
@@ -370,6 +375,38 @@ public:
 
     QCoro::Task<void> refreshWishPlans();
 
+    // ---- Sync ------------------------------------------------------------------------------------------
+
+    // One pass through the engine. Gives the empty result when a pass runs already or when the data owner
+    // changed while this one ran (its records belonged to the previous account); fails with the pass's
+    // failure, leaving the cursor and every dirty mark as they were.
+    QCoro::Task<SyncResult> runSync(SyncEngine& engine);
+    QList<SyncRecord> collectDirtyRecords() const override;
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
+    // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
+    QCoro::Task<void> markDirtyByKeys(QStringList keys);
+    // Tells the service of the records purged here, 500 keys per request; a failed batch stays pending.
+    QCoro::Task<void> flushPendingPurges(ApiRemoteDataSource& remote);
+
+    // ---- Trash -----------------------------------------------------------------------------------------
+
+    // Deleted items (each with the descendants deleted together with it), routines, special days, life
+    // goals and inspiration notes, newest deletion first. Computed anew on every call.
+    QList<TrashEntry> trashEntries() const;
+    // With ancestors, the entries of the deleted parents come back too; without, an item whose parent stays
+    // in the trash becomes top-level.
+    QCoro::Task<TrashRestoreResult> restoreFromTrash(TrashEntry entry, bool withAncestors = false);
+    // Removes the entries' records for good and queues their keys for the service.
+    QCoro::Task<void> purgeFromTrash(QList<TrashEntry> entries);
+    QCoro::Task<void> emptyTrash();
+    // Purges the entries deleted longer ago than the auto-clean period; gives how many.
+    QCoro::Task<int> runTrashAutoClean();
+    // The user's choice (30, 90, 365; anything else means never); dirty until the service has it.
+    QCoro::Task<void> setTrashAutoCleanDays(std::optional<int> days);
+    // The account's value; ignored while a local choice awaits upload.
+    QCoro::Task<void> applyAccountTrashSetting(std::optional<int> days);
+    void markTrashSettingSynced();
+
 signals:
     void changed();
     void localChangeEpochChanged();
@@ -457,6 +494,24 @@ private:
     QCoro::Task<void> _onWishAchievedChanged(QString wishId, bool achieved);
     // The visible plan the link names.
     const WishPlan* _planOf(const std::optional<PlanLink>& link) const;
+
+    // Sync
+    struct DroppedRecords {
+        QList<SyncEntity> kinds; // the kinds from which something was removed, for _persistEntities
+        QStringList keys;        // the keys of the removed records, in the order given
+    };
+    SyncRecord _checkinRecord(const QString& key, const CheckinSync& state) const;
+    void _applyRemoteRecords(const QList<SyncRecord>& records);
+    bool _applyRemoteRecord(const SyncRecord& record);
+    void _applyRemoteCheckin(const SyncRecord& record);
+    void _clearDirty(const QList<SyncRecord>& accepted);
+    DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
+    QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
+    QCoro::Task<void> _persistAll();
+    void _savePendingPurges();
+
+    // Trash
+    QList<TrashEntry> _itemTrashEntries() const;
 
     StorageService& m_storage;
 

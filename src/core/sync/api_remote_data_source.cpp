@@ -3,6 +3,7 @@
 #include "sync_exception.h"
 #include "sync_reply.h"
 #include "utils/clock.h"
+#include "utils/precise_sleep.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -154,7 +155,7 @@ QCoro::Task<ApiRemoteDataSource::DecodedReply> ApiRemoteDataSource::post(QString
         if (attempt == kMaxAttempts) {
             throw SyncException(kNetworkFailed);
         }
-        co_await QCoro::sleepFor(backoff(attempt));
+        co_await sleepAtLeast(backoff(attempt));
         if (!self) {
             throw SyncException(kNetworkFailed);
         }

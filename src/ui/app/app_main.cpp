@@ -1,20 +1,21 @@
 #include "app_main.h"
 
+#include "app_startup.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QLocale>
+#include <QPalette>
 
 int runPlindoApp(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plindo"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    QLabel window(QStringLiteral("Plindo"));
-    window.setWindowTitle(QStringLiteral("Plindo"));
-    window.resize(1280, 720);
-    window.move(10, 10);
-    window.show();
+    AppStartup::Options options;
+    options.systemDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    // A developer option until the account area's gate exists: PLINDO_DEV_SIGNED_IN=1 shows the home shell.
+    options.devSignedIn = qEnvironmentVariableIntValue("PLINDO_DEV_SIGNED_IN") == 1;
+    AppStartup startup(options);
+    startup.start();
     return app.exec();
 }

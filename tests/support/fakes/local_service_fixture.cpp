@@ -16,7 +16,7 @@ LocalServiceFixture::~LocalServiceFixture() = default;
 
 bool LocalServiceFixture::startService()
 {
-    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast});
+    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast, true});
     if (!m_service->start()) {
         qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
         return false;
@@ -41,6 +41,22 @@ LocalServiceFixture::Account LocalServiceFixture::registerAccount(const QString&
                    reply.json.value(QStringLiteral("refreshToken")).toString()};
 }
 
+LocalServiceFixture::Account LocalServiceFixture::registerPhoneAccount(const QString& phone)
+{
+    const QString number =
+        phone.isEmpty() ? QStringLiteral("1390000%1").arg(++m_phones, 4, 10, QLatin1Char('0')) : phone;
+    post(QStringLiteral("/auth/sms/send"), QJsonObject{{QStringLiteral("phone"), number}});
+    const HttpResult reply =
+        post(QStringLiteral("/auth/sms/login"),
+             QJsonObject{{QStringLiteral("phone"), number},
+                         {QStringLiteral("code"), service().lastSmsCode(number).value_or(QString())}});
+    return Account{reply.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
+                   {},
+                   reply.json.value(QStringLiteral("token")).toString(),
+                   reply.json.value(QStringLiteral("refreshToken")).toString(),
+                   number};
+}
+
 LocalServiceFixture::HttpResult LocalServiceFixture::post(const QString& path, const QJsonObject& body,
                                                           const QString& token)
 {
@@ -50,12 +66,26 @@ LocalServiceFixture::HttpResult LocalServiceFixture::post(const QString& path, c
 LocalServiceFixture::HttpResult LocalServiceFixture::postRaw(const QString& path, const QByteArray& body,
                                                              const QString& token)
 {
+    return send("POST", path, body, QByteArrayLiteral("application/json"), token);
+}
+
+LocalServiceFixture::HttpResult LocalServiceFixture::get(const QString& path, const QString& token)
+{
+    return send("GET", path, {}, {}, token);
+}
+
+LocalServiceFixture::HttpResult LocalServiceFixture::send(const QByteArray& verb, const QString& path,
+                                                          const QByteArray& body, const QByteArray& contentType,
+                                                          const QString& token)
+{
     QNetworkRequest request(QUrl(baseUrl() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!contentType.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    }
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
-    QPointer<QNetworkReply> reply = m_network.post(request, body);
+    QPointer<QNetworkReply> reply = m_network.sendCustomRequest(request, verb, body);
     QCoro::waitFor(qCoro(reply.data()).waitForFinished(std::chrono::seconds(30)));
     HttpResult result;
     if (!reply) {

@@ -30,9 +30,12 @@ public:
         QString email;
         QString token;
         QString refreshToken;
+        QString phone;
     };
     // Registers a fresh account (a new e-mail each call unless given).
     Account registerAccount(const QString& email = {}, const QString& password = QStringLiteral("secret-1"));
+    // Signs in by SMS code (a new phone each call unless given), which creates the account on first use.
+    Account registerPhoneAccount(const QString& phone = {});
 
     struct HttpResult {
         int status = 0; // 0: no HTTP reply at all (connection failed, dropped, timed out)
@@ -41,6 +44,9 @@ public:
     };
     HttpResult post(const QString& path, const QJsonObject& body, const QString& token = {});
     HttpResult postRaw(const QString& path, const QByteArray& body, const QString& token = {});
+    HttpResult get(const QString& path, const QString& token = {});
+    HttpResult send(const QByteArray& verb, const QString& path, const QByteArray& body, const QByteArray& contentType,
+                    const QString& token = {});
 
 private:
     bool startService();
@@ -49,4 +55,5 @@ private:
     std::unique_ptr<LocalService> m_service;
     QNetworkAccessManager m_network;
     int m_accounts = 0;
+    int m_phones = 0;
 };

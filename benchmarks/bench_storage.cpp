@@ -1,0 +1,78 @@
+// Save and load of the whole item list through StorageService, on a real SQLite file.
+#include "models/item.h"
+#include "services/in_memory_secure_store.h"
+#include "services/sqlite_prefs_store.h"
+#include "services/storage_service.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+QList<Item> sampleItems(int count)
+{
+    const DateTime base = DateTime::local(QDate(2025, 3, 1), QTime(9, 0));
+    QList<Item> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Item item(QStringLiteral("0b6c3f7e-5d1a-4c2b-9e8f-%1").arg(i, 12, 10, QLatin1Char('0')),
+                  QStringLiteral("整理第 %1 周的报销单据并提交").arg(i), base.addMinutes(i), base.addMinutes(i));
+        item.note = QStringLiteral("记得附上发票照片");
+        item.deadline = base.addDays(i % 30);
+        item.scheduledAt = base.addDays(i % 14).addHours(5);
+        item.quadrant = static_cast<Quadrant>(i % 5);
+        item.status = i % 3 == 0 ? ItemStatus::done : ItemStatus::todo;
+        item.order = i;
+        item.tags = {QStringLiteral("工作"), QStringLiteral("财务")};
+        item.dirty = i % 2 == 0;
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.sqlite")));
+    InMemorySecureStore secure;
+    StorageService service{*prefs, secure};
+};
+
+void BM_SaveItems(benchmark::State& state)
+{
+    Fixture f;
+    const QList<Item> items = sampleItems(int(state.range(0)));
+    for (auto _ : state)
+        QCoro::waitFor(f.service.saveItems(items));
+    state.counters["chars"] = double(f.prefs->text(QStringLiteral("items_v1"))->size());
+}
+
+void BM_LoadItems(benchmark::State& state)
+{
+    Fixture f;
+    QCoro::waitFor(f.service.saveItems(sampleItems(int(state.range(0)))));
+    qsizetype loaded = 0;
+    for (auto _ : state) {
+        const QList<Item> items = QCoro::waitFor(f.service.loadItems());
+        loaded = items.size();
+        benchmark::DoNotOptimize(loaded);
+    }
+    if (loaded != state.range(0))
+        state.SkipWithError("loaded a different number of items");
+}
+} // namespace
+
+BENCHMARK(BM_SaveItems)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadItems)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "api_reply.h"
+
+// The account API's refusals: {"error": <text for the user>, "code": <stable code>}.
+class AccountErrors final {
+public:
+    AccountErrors() = delete;
+
+    static ApiReply invalidPhone()
+    {
+        return ApiReply::error(400, QStringLiteral("invalid_phone"), QStringLiteral("请输入正确的手机号"));
+    }
+    static ApiReply invalidCode()
+    {
+        return ApiReply::error(400, QStringLiteral("invalid_code"), QStringLiteral("请输入 6 位数字验证码"));
+    }
+    static ApiReply wrongCode()
+    {
+        return ApiReply::error(400, QStringLiteral("wrong_code"), QStringLiteral("验证码错误或已过期"));
+    }
+    static ApiReply invalidEmail()
+    {
+        return ApiReply::error(400, QStringLiteral("invalid_email"), QStringLiteral("请输入有效的邮箱地址"));
+    }
+    static ApiReply weakPassword()
+    {
+        return ApiReply::error(400, QStringLiteral("weak_password"), QStringLiteral("密码需要至少 6 位"));
+    }
+    static ApiReply accountGone()
+    {
+        return ApiReply::error(401, QStringLiteral("invalid_token"), QStringLiteral("登录已失效，请重新登录"));
+    }
+};

@@ -1,0 +1,187 @@
+#include "auth_gate_driver.h"
+
+#include "auth_log.h"
+#include "auth_service.h"
+#include "state/app_state.h"
+#include "utils/timer_source.h"
+
+#include <QPointer>
+
+AuthGateDriver::AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers,
+                               GateDelays delays, QObject* parent)
+    : QObject(parent), m_auth(auth), m_state(state), m_steps(std::move(steps)),
+      m_timers(timers ? *timers : TimerSource::qtTimers()), m_delays(delays)
+{
+    connect(&m_auth, &AuthService::authStateChanges, this, &AuthGateDriver::onUser);
+    onUser(m_auth.currentUser());
+}
+
+AuthGateDriver::~AuthGateDriver()
+{
+    stopTimer(m_periodicTimer);
+    stopTimer(m_changeTimer);
+    stopTimer(m_reconnectTimer);
+    disconnect(m_localChangeConnection);
+}
+
+void AuthGateDriver::onUser(const std::optional<AuthUser>& user)
+{
+    GateView view = GateView::home;
+    if (!user) {
+        reset();
+        view = GateView::signIn;
+    } else if (user->needsPhoneBinding()) {
+        reset();
+        view = GateView::phoneBinding;
+    }
+    // Later events of a shown user (a new nickname, a refreshed token) change nothing on screen.
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit viewChanged(view);
+}
+
+void AuthGateDriver::reset()
+{
+    m_setupDone = false;
+    ++m_setupGeneration;
+    stopTimer(m_periodicTimer);
+    stopTimer(m_changeTimer);
+    disconnect(m_localChangeConnection);
+    m_localChangeConnection = {};
+}
+
+void AuthGateDriver::onHomeShown()
+{
+    [](QPointer<AuthGateDriver> self) -> QCoro::Task<void> {
+        try {
+            co_await self->signInSetup();
+        } catch (...) {
+            // A failing owner binding ends the set-up; it stays marked done until the next reset.
+            qCDebug(lcAuth) << "登录后准备失败";
+        }
+    }(this);
+}
+
+QCoro::Task<void> AuthGateDriver::signInSetup()
+{
+    if (m_setupDone)
+        co_return;
+    m_setupDone = true;
+    const int generation = m_setupGeneration;
+    QPointer<AuthGateDriver> self(this);
+    // Each step reads the id of the moment; a reset meanwhile (sign-out, phone needed) ends the set-up.
+    const auto userId = [&auth = m_auth] { return auth.currentUser() ? auth.currentUser()->id : QString(); };
+    const auto overtaken = [&self, generation] { return !self || self->m_setupGeneration != generation; };
+
+    m_bindingOwner = true;
+    try {
+        co_await m_state.bindDataOwner(userId());
+    } catch (...) {
+        if (self)
+            self->m_bindingOwner = false;
+        throw;
+    }
+    if (self)
+        m_bindingOwner = false;
+    if (overtaken())
+        co_return;
+    if (m_bindCheckins) {
+        co_await m_bindCheckins(userId());
+        if (overtaken())
+            co_return;
+    }
+    if (m_bindSharedLists) {
+        co_await m_bindSharedLists(userId());
+        if (overtaken())
+            co_return;
+    }
+    co_await m_state.clearUntouchedSampleData();
+    if (overtaken())
+        co_return;
+
+    if (!m_localChangeConnection)
+        m_localChangeConnection =
+            connect(&m_state, &AppState::localChangeEpochChanged, this, &AuthGateDriver::onLocalChange);
+    if (m_periodicTimer == 0)
+        startPeriodic();
+    co_await syncNow();
+}
+
+void AuthGateDriver::startPeriodic()
+{
+    m_periodicTimer = m_timers.start(m_delays.periodic, [this] {
+        m_periodicTimer = 0;
+        startPeriodic();
+        launchPass();
+    });
+}
+
+void AuthGateDriver::onLocalChange()
+{
+    // A burst of edits leads to one pass after the last of them.
+    restartTimer(m_changeTimer, m_delays.afterLocalChange);
+}
+
+void AuthGateDriver::onConnectivityReport(bool online)
+{
+    if (online && m_lastOnline == false)
+        restartTimer(m_reconnectTimer, m_delays.afterReconnect);
+    m_lastOnline = online;
+}
+
+void AuthGateDriver::onResumed()
+{
+    launchPass();
+}
+
+void AuthGateDriver::restartTimer(int& id, std::chrono::milliseconds delay)
+{
+    stopTimer(id);
+    id = m_timers.start(delay, [this, &id] {
+        id = 0;
+        launchPass();
+    });
+}
+
+void AuthGateDriver::stopTimer(int& id)
+{
+    if (id != 0)
+        m_timers.cancel(id);
+    id = 0;
+}
+
+void AuthGateDriver::launchPass()
+{
+    [](QPointer<AuthGateDriver> self) -> QCoro::Task<void> { co_await self->syncNow(); }(this);
+}
+
+QCoro::Task<void> AuthGateDriver::syncNow()
+{
+    const std::optional<AuthUser>& user = m_auth.currentUser();
+    if (!user || !m_auth.token())
+        co_return;
+    // Until the local data is bound to this account (set-up not yet run or still loading the account's
+    // data, or the phone still to bind), a pass would push whatever the app held before into the account.
+    if (m_bindingOwner || !m_state.loaded() || m_state.dataOwner() != user->id.trimmed())
+        co_return;
+
+    QPointer<AuthGateDriver> self(this);
+    const GateSyncSteps steps = m_steps;
+    emit passStarted();
+    try {
+        const std::optional<AccountStatus> status = co_await m_auth.fetchAccountStatus();
+        if (status && steps.applyAccountStatus)
+            co_await steps.applyAccountStatus(*status);
+        if (steps.syncRecords)
+            co_await steps.syncRecords();
+        if (self && steps.refreshCheckins)
+            co_await steps.refreshCheckins();
+        if (self && steps.refreshSharedLists)
+            co_await steps.refreshSharedLists();
+    } catch (...) {
+        // Background work stays silent: the next trigger tries again.
+    }
+    if (self)
+        emit self->passEnded();
+}

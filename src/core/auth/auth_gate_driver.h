@@ -1,0 +1,109 @@
+#pragma once
+
+#include "account_status.h"
+#include "auth_user.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class AppState;
+class AuthService;
+class TimerSource;
+
+// What the window shows for the account state.
+enum class GateView { signIn, phoneBinding, home };
+
+// The steps of one background pass that belong to other areas; start-up fills them. Any of them may
+// throw: the pass then ends quietly and the rest waits for the next trigger.
+struct GateSyncSteps {
+    // With the account settings of a status that came back: wish-plan switch, trash setting.
+    std::function<QCoro::Task<void>(AccountStatus)> applyAccountStatus;
+    // Pending purges, the record pass, and re-marking the records the push rejected as retryable.
+    std::function<QCoro::Task<void>()> syncRecords;
+    // Quiet refreshes of the service-side areas, while the gate is still shown.
+    std::function<QCoro::Task<void>()> refreshCheckins;
+    std::function<QCoro::Task<void>()> refreshSharedLists;
+};
+
+// When the background passes come.
+struct GateDelays {
+    std::chrono::milliseconds periodic{180'000};
+    std::chrono::milliseconds afterLocalChange{30'000};
+    std::chrono::milliseconds afterReconnect{2'000};
+};
+
+// The gate's logic without widgets: follows the session to choose sign-in, phone binding or the home
+// shell; binds the local data to the account once per sign-in; and drives background sync while a user
+// and a token are present (right after sign-in, periodically, a while after the last local change, soon
+// after the network comes back, and when the app returns to the foreground). The gate widget owns it;
+// its lifetime is "the gate is shown".
+class AuthGateDriver final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthGateDriver)
+
+public:
+    // Binds a service-side area (check-ins, shared lists) to the signed-in user's id.
+    using OwnerBinder = std::function<QCoro::Task<void>(QString userId)>;
+
+    // The services must outlive the driver. Without timers, Qt's timers.
+    AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers = nullptr,
+                   GateDelays delays = {}, QObject* parent = nullptr);
+    ~AuthGateDriver() override;
+
+    GateView view() const { return m_view; }
+    bool setupDone() const { return m_setupDone; }
+    bool listeningToLocalChanges() const { return bool(m_localChangeConnection); }
+
+    void setCheckinBinder(OwnerBinder binder) { m_bindCheckins = std::move(binder); }
+    void setSharedListBinder(OwnerBinder binder) { m_bindSharedLists = std::move(binder); }
+
+    // The gate widget calls this once the home shell's first frame is drawn.
+    void onHomeShown();
+    // The once-per-sign-in set-up, ending with a pass; nothing when it already ran since the last reset.
+    QCoro::Task<void> signInSetup();
+    // One background pass; nothing unless a user and a token are present and the local data is the user's.
+    QCoro::Task<void> syncNow();
+
+    // The application came back to the foreground.
+    void onResumed();
+    // A connectivity report; the first only records the state.
+    void onConnectivityReport(bool online);
+
+signals:
+    void viewChanged(GateView view);
+    // A pass got past its guards; it ends with passEnded, whether its steps succeeded or not.
+    void passStarted();
+    void passEnded();
+
+private:
+    void onUser(const std::optional<AuthUser>& user);
+    void reset();
+    void startPeriodic();
+    void onLocalChange();
+    void restartTimer(int& id, std::chrono::milliseconds delay);
+    void stopTimer(int& id);
+    void launchPass();
+
+    AuthService& m_auth;
+    AppState& m_state;
+    GateSyncSteps m_steps;
+    TimerSource& m_timers;
+    GateDelays m_delays;
+    OwnerBinder m_bindCheckins;
+    OwnerBinder m_bindSharedLists;
+
+    GateView m_view = GateView::signIn;
+    bool m_setupDone = false;
+    bool m_bindingOwner = false;
+    int m_setupGeneration = 0; // raised by every reset, so a set-up overtaken by one stops
+    int m_periodicTimer = 0;
+    int m_changeTimer = 0;
+    int m_reconnectTimer = 0;
+    std::optional<bool> m_lastOnline;
+    QMetaObject::Connection m_localChangeConnection;
+};

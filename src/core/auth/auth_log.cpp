@@ -1,0 +1,3 @@
+#include "auth_log.h"
+
+Q_LOGGING_CATEGORY(lcAuth, "plindo.auth")

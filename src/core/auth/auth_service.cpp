@@ -1,0 +1,3 @@
+#include "auth_service.h"
+
+AuthService::~AuthService() = default;

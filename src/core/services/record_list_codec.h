@@ -1,0 +1,191 @@
+#pragma once
+
+#include "json_worker.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+// Coding of whole record lists (the element form of the stored lists) to and from JSON array text.
+// Short lists and texts stay on the calling thread; long ones are cut into runs of whole elements that
+// pool threads code side by side, each on its own copy, so a 100,000-record list costs a fraction of a
+// single-threaded pass. The result is the same text and the same records either way.
+namespace RecordListCodec {
+
+// Ranges [begin, end) of consecutive whole elements of the top-level array, about `parts` of them; none
+// when the text is not a single array the scanner can cut (it is then decoded whole).
+std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QStringView text, int parts);
+
+// How many runs a list or text of this size is cut into.
+int runsFor(qsizetype elements);
+
+template <typename R> struct Decoded {
+    std::optional<QList<R>> records; // none: the text is not JSON or not an array
+    QString decodeError;             // the parser's message when the text is not JSON
+    QStringList rejected;            // reader errors of skipped elements, in stored order
+};
+
+namespace detail {
+template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype begin, qsizetype end)
+{
+    QJsonArray array;
+    for (qsizetype i = begin; i < end; ++i)
+        array.append(records.at(i).toJson());
+    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return bytes.mid(1, bytes.size() - 2); // the elements without the brackets
+}
+
+// Builds the records of an array: elements that are not objects are skipped silently, those the reader
+// rejects with their error.
+template <typename R> void rebuild(const QJsonArray& array, Decoded<R>& out)
+{
+    QList<R>& records = *out.records;
+    records.reserve(records.size() + array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            continue;
+        QString error;
+        if (auto record = R::fromJson(element.toObject(), &error))
+            records.append(std::move(*record));
+        else
+            out.rejected.append(error);
+    }
+}
+
+template <typename R> Decoded<R> decodeWhole(const QString& text)
+{
+    Decoded<R> out;
+    QJsonDocument doc;
+    try {
+        doc = JsonWorker::decodeNow(text);
+    } catch (const std::exception& e) {
+        out.decodeError = QString::fromUtf8(e.what());
+        return out;
+    }
+    if (!doc.isArray())
+        return out;
+    out.records.emplace();
+    rebuild(doc.array(), out);
+    return out;
+}
+
+// One run of elements, parsed as an array of its own; none when it does not parse.
+std::optional<QJsonArray> parseRun(QStringView run);
+
+} // namespace detail
+
+template <typename R> QCoro::Task<QString> encode(QList<R> records)
+{
+    if (records.size() < JsonWorker::kBackgroundEncodeRecords) {
+        QJsonArray array;
+        for (const R& record : records)
+            array.append(record.toJson());
+        co_return JsonWorker::encodeNow(array);
+    }
+    JsonWorker::countBackgroundJob();
+    const int runs = runsFor(records.size());
+    const qsizetype size = records.size();
+    QList<QFuture<QByteArray>> jobs;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype begin = size * i / runs;
+        const qsizetype end = size * (i + 1) / runs;
+        auto job = [records, begin, end] { return detail::encodeRun(records, begin, end); };
+        jobs.append(QtConcurrent::run(job));
+    }
+    QList<QByteArray> parts;
+    for (QFuture<QByteArray>& job : jobs)
+        parts.append(co_await job);
+    auto join = [parts = std::move(parts)] {
+        qsizetype total = 2;
+        for (const QByteArray& part : parts)
+            total += part.size() + 1;
+        QByteArray bytes;
+        bytes.reserve(total);
+        bytes.append('[');
+        bool first = true;
+        for (const QByteArray& part : parts) {
+            if (part.isEmpty())
+                continue;
+            if (!first)
+                bytes.append(',');
+            bytes.append(part);
+            first = false;
+        }
+        bytes.append(']');
+        return QString::fromUtf8(bytes);
+    };
+    QFuture<QString> joined = QtConcurrent::run(join);
+    QString text = co_await joined;
+    co_return text;
+}
+
+template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
+{
+    if (text.isEmpty()) {
+        Decoded<R> empty;
+        empty.records.emplace();
+        co_return empty;
+    }
+    if (text.size() < JsonWorker::kBackgroundDecodeChars)
+        co_return detail::decodeWhole<R>(text);
+    JsonWorker::countBackgroundJob();
+    const int runs = runsFor(text.size() / 400); // a stored record is a few hundred characters
+    auto split = [text, runs] { return splitArray(text, runs); };
+    QFuture<std::optional<QList<std::pair<qsizetype, qsizetype>>>> splitting = QtConcurrent::run(split);
+    const auto ranges = co_await splitting;
+    if (!ranges) {
+        auto whole = [text] { return detail::decodeWhole<R>(text); };
+        QFuture<Decoded<R>> decoding = QtConcurrent::run(whole);
+        Decoded<R> out = co_await decoding;
+        co_return out;
+    }
+    QList<QFuture<std::optional<QJsonArray>>> jobs;
+    for (const auto& [begin, end] : *ranges) {
+        auto job = [text, begin = begin, end = end] {
+            return detail::parseRun(QStringView(text).sliced(begin, end - begin));
+        };
+        jobs.append(QtConcurrent::run(job));
+    }
+    QList<QJsonArray> arrays;
+    bool allParsed = true;
+    for (auto& job : jobs) {
+        std::optional<QJsonArray> part = co_await job;
+        if (!part)
+            allParsed = false;
+        else
+            arrays.append(std::move(*part));
+    }
+    if (!allParsed) {
+        // Let the whole-text parser name the fault.
+        auto whole = [text] { return detail::decodeWhole<R>(text); };
+        QFuture<Decoded<R>> decoding = QtConcurrent::run(whole);
+        Decoded<R> fallback = co_await decoding;
+        co_return fallback;
+    }
+    // Building records converts many local times, which Qt serialises behind one lock: one thread
+    // does it faster than several contending for it.
+    auto build = [arrays = std::move(arrays)] {
+        Decoded<R> built;
+        built.records.emplace();
+        for (const QJsonArray& array : arrays)
+            detail::rebuild(array, built);
+        return built;
+    };
+    QFuture<Decoded<R>> building = QtConcurrent::run(build);
+    Decoded<R> out = co_await building;
+    co_return out;
+}
+
+} // namespace RecordListCodec

@@ -1,0 +1,89 @@
+#include "app_pages.h"
+
+#include "screens/checkin_screen.h"
+#include "screens/placeholder_page.h"
+#include "screens/shared_lists_screen.h"
+
+namespace {
+
+PlaceholderPage* page(const QString& title, const QString& route, PageFlavor flavor = PageFlavor::today)
+{
+    auto* p = new PlaceholderPage(title, flavor);
+    p->setObjectName(route);
+    p->setShowsBack(true);
+    return p;
+}
+
+} // namespace
+
+QWidget* AppPages::settings()
+{
+    return page(QStringLiteral("设置"), QStringLiteral("settings"));
+}
+
+QWidget* AppPages::inspirationList()
+{
+    return page(QStringLiteral("灵感"), QStringLiteral("inspiration"), PageFlavor::moments);
+}
+
+QWidget* AppPages::inspirationNote(const std::optional<QString>& noteId)
+{
+    return page(QStringLiteral("灵感"), QStringLiteral("inspiration_note:") + noteId.value_or(QStringLiteral("new")),
+                PageFlavor::moments);
+}
+
+QWidget* AppPages::checkin()
+{
+    auto* screen = new CheckinScreen;
+    screen->setObjectName(QStringLiteral("checkin"));
+    screen->setShowsBack(true);
+    return screen;
+}
+
+QWidget* AppPages::sharedLists()
+{
+    auto* screen = new SharedListsScreen;
+    screen->setShowsBack(true);
+    return screen;
+}
+
+QWidget* AppPages::sharedList(const QString& listId)
+{
+    return page(QStringLiteral("共享清单"), QStringLiteral("shared_list:") + listId, PageFlavor::capture);
+}
+
+QWidget* AppPages::specialDayDetail(const QString& specialDayId)
+{
+    return page(QStringLiteral("纪念日"), QStringLiteral("special_day:") + specialDayId, PageFlavor::moments);
+}
+
+QWidget* AppPages::wishPlan(const QString& planId)
+{
+    return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
+}
+
+QWidget* AppPages::itemDetailPanel(const QString& itemId)
+{
+    auto* panel = new PlaceholderPage(QStringLiteral("事项详情"), PageFlavor::capture);
+    panel->setObjectName(QStringLiteral("item_detail:") + itemId);
+    return panel;
+}
+
+QWidget* AppPages::focusMiniView()
+{
+    auto* view = new PlaceholderPage(QStringLiteral("专注"), PageFlavor::today);
+    view->setObjectName(QStringLiteral("focus_mini"));
+    return view;
+}
+
+AppPages::ItemEditorOpener& AppPages::itemEditor()
+{
+    static ItemEditorOpener opener;
+    return opener;
+}
+
+AppPages::QuickAddOpener& AppPages::quickAddSheet()
+{
+    static QuickAddOpener opener;
+    return opener;
+}

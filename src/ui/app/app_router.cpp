@@ -1,0 +1,259 @@
+#include "app_router.h"
+
+#include "app_navigator.h"
+#include "app_pages.h"
+#include "screens/checkin_screen.h"
+#include "screens/home_shell.h"
+#include "screens/schedule_screen.h"
+#include "screens/shared_lists_screen.h"
+#include "services/notification_service.h"
+#include "state/app_state.h"
+#include "utils/logical_day.h"
+#include "widgets/app_feedback.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kUndo = QStringLiteral("撤销");
+
+QString hhmm(const DateTime& time)
+{
+    return time.toLocal().toQDateTime().toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+AppRouter::AppRouter(AppState& state, SignedIn signedIn, QObject* parent)
+    : QObject(parent), m_state(state), m_signedIn(std::move(signedIn))
+{
+}
+
+void AppRouter::_handleAppLink(const QUrl& link)
+{
+    const LinkRoute route = LinkRoute::of(AppLink::parse(link));
+    if (route.destination == LinkDestination::none)
+        return;
+    // Invite codes wait for their screens whether or not somebody is signed in.
+    if (route.joinCode) {
+        if (route.destination == LinkDestination::checkin)
+            CheckinScreen::pendingJoinCode().set(*route.joinCode);
+        else if (route.destination == LinkDestination::shared)
+            SharedListsScreen::pendingJoinCode().set(*route.joinCode);
+    }
+    if (!m_signedIn())
+        return;
+    afterNextFrame([this, route] { routeLink(route); });
+}
+
+void AppRouter::routeLink(const LinkRoute& route)
+{
+    AppNavigator* navigator = appNavigatorKey().navigator();
+    if (!navigator)
+        return;
+    navigator->popToFirst();
+    switch (route.destination) {
+    case LinkDestination::checkin:
+        if (m_state.checkinTabEnabled())
+            requestTab(HomeShell::checkinTab);
+        else
+            afterNextFrame([] { push(AppPages::checkin()); });
+        break;
+    case LinkDestination::shared:
+        requestTab(HomeShell::todoTab);
+        // The named list opens on top once the shared-list state is there to know it (listById);
+        // until then the list of lists alone.
+        afterNextFrame([] { push(AppPages::sharedLists()); });
+        break;
+    case LinkDestination::focus:
+        requestTab(HomeShell::todayTab);
+        // "action=start" starts the focus timer here once it exists (openFocusFromWidget).
+        break;
+    case LinkDestination::schedule:
+        requestTab(HomeShell::scheduleTab);
+        if (route.day)
+            ScheduleScreen::requestDay(DateTime::local(*route.day));
+        break;
+    case LinkDestination::capture:
+        requestTab(HomeShell::todoTab);
+        break;
+    case LinkDestination::moments:
+        requestTab(HomeShell::momentsTab);
+        // The special day's detail page opens here once the central state holds special days
+        // (specialDayById); until then the tab alone.
+        break;
+    case LinkDestination::inspiration:
+        _openInspirationFromWidget(route);
+        break;
+    case LinkDestination::today:
+        requestTab(HomeShell::todayTab);
+        openTodayFromWidget(route);
+        break;
+    case LinkDestination::none:
+        break;
+    }
+}
+
+void AppRouter::openTodayFromWidget(const LinkRoute& route)
+{
+    if (route.action == u"add") {
+        afterNextFrame([] {
+            QWidget* context = appNavigatorKey().context();
+            if (context && AppPages::quickAddSheet())
+                AppPages::quickAddSheet()(context, LogicalDay::today(), QString::fromUtf8(kQuickAddTitle));
+        });
+        return;
+    }
+    if (!route.routineId.isEmpty()) {
+        // "action=done" checks the routine in here once the central state holds routines
+        // (todayRoutines, isRoutineDoneToday, toggleRoutineCheckin); every other combination does nothing.
+        return;
+    }
+    if (route.itemId.isEmpty())
+        return;
+    const std::optional<Item> item = m_state.itemById(route.itemId);
+    if (!item)
+        return;
+    if (route.action == u"done" && item->status != ItemStatus::done)
+        markItemDone(*item);
+    else
+        afterNextFrame([this, found = *item] { openItem(found); });
+}
+
+void AppRouter::_openInspirationFromWidget(const LinkRoute& route)
+{
+    AppNavigator* navigator = appNavigatorKey().navigator();
+    if (!navigator)
+        return;
+    navigator->push(AppPages::inspirationList());
+    // A named note opens here once the central state holds inspiration notes (inspirationById).
+    if (route.action == u"new")
+        afterNextFrame([] { push(AppPages::inspirationNote(std::nullopt)); });
+}
+
+void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, const std::optional<QString>& actionId,
+                                       std::optional<int> notificationId)
+{
+    const NotificationRoute route = NotificationRoute::of(payload);
+    if (route.destination == NotificationDestination::none || !m_signedIn())
+        return;
+    AppNavigator* navigator = appNavigatorKey().navigator();
+    if (!navigator)
+        return;
+    navigator->popToFirst();
+    switch (route.destination) {
+    case NotificationDestination::checkin:
+        if (m_state.checkinTabEnabled())
+            requestTab(HomeShell::checkinTab);
+        else
+            afterNextFrame([] { push(AppPages::checkin()); });
+        break;
+    case NotificationDestination::plan:
+        requestTab(HomeShell::todayTab);
+        // The plan's page opens here once the central state holds wish plans (wishPlanById).
+        break;
+    case NotificationDestination::specialDay:
+        requestTab(HomeShell::momentsTab);
+        // The special day's detail page opens here once the central state holds special days.
+        break;
+    case NotificationDestination::today: {
+        requestTab(HomeShell::todayTab);
+        if (route.id.isEmpty())
+            break;
+        const std::optional<Item> item = m_state.itemById(route.id);
+        if (!item)
+            break;
+        if (actionId && !actionId->isEmpty())
+            applyItemNotificationAction(*item, *actionId, notificationId);
+        else
+            afterNextFrame([this, found = *item] { openItem(found); });
+        break;
+    }
+    case NotificationDestination::none:
+        break;
+    }
+}
+
+void AppRouter::applyItemNotificationAction(const Item& item, const QString& action, std::optional<int> notificationId)
+{
+    if (action == u"done") {
+        if (item.status != ItemStatus::done)
+            markItemDone(item);
+        return;
+    }
+    if (action != u"tomorrow")
+        return;
+
+    const QDate tomorrow = LogicalDay::today().addDays(1);
+    const OptDateTime schedule = item.scheduledAt;
+    const DateTime newSchedule = AppState::scheduleTimeOn(tomorrow, schedule);
+    const QString id = item.id;
+    AppState* state = &m_state;
+    const bool deadlineLead =
+        notificationId && item.deadline && *notificationId == NotificationService::idFor(QString(u"dl:" + id));
+    if (deadlineLead) {
+        const DateTime oldDeadline = item.deadline->toLocal();
+        const DateTime newDeadline = DateTime::local(tomorrow, QTime(oldDeadline.hour(), oldDeadline.minute()));
+        ItemChanges changes;
+        changes.deadline = newDeadline;
+        changes.scheduledAt = newSchedule;
+        (void)m_state.updateItem(item.copyWith(changes));
+        // The copy taken before the action carries the old deadline and the old schedule (or none).
+        showUndoBar(QStringLiteral("已把「") + item.title + QStringLiteral("」的截止推到明天 ") + hhmm(newDeadline),
+                    [state, before = item] { (void)state->updateItem(before); });
+        return;
+    }
+    (void)m_state.scheduleItem(id, newSchedule);
+    showUndoBar(QStringLiteral("已把「") + item.title + QStringLiteral("」排到明天 ") + hhmm(newSchedule),
+                [state, id, schedule] {
+                    if (schedule)
+                        (void)state->scheduleItem(id, schedule);
+                    else
+                        (void)state->clearSchedule(id);
+                });
+}
+
+void AppRouter::markItemDone(const Item& item)
+{
+    AppState* state = &m_state;
+    const QString id = item.id;
+    (void)m_state.toggleDone(id);
+    showUndoBar(QStringLiteral("已完成「") + item.title + QStringLiteral("」"),
+                [state, id] { (void)state->toggleDone(id); });
+}
+
+void AppRouter::openItem(const Item& item)
+{
+    QWidget* context = appNavigatorKey().context();
+    if (context && AppPages::itemEditor())
+        AppPages::itemEditor()(context, item);
+}
+
+void AppRouter::showUndoBar(const QString& message, std::function<void()> undo)
+{
+    QWidget* context = appNavigatorKey().context();
+    if (!context)
+        return;
+    InfoBarOptions options;
+    options.actionLabel = kUndo;
+    options.onAction = std::move(undo);
+    showInfoBar(context, message, options);
+}
+
+void AppRouter::afterNextFrame(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void AppRouter::requestTab(int tab)
+{
+    HomeShell::tabRequest().set(tab);
+}
+
+void AppRouter::push(QWidget* page)
+{
+    if (AppNavigator* navigator = appNavigatorKey().navigator())
+        navigator->push(page);
+    else
+        delete page;
+}

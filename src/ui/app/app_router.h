@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/item.h"
+#include "utils/app_link.h"
+
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class AppState;
+class QWidget;
+
+// Turns app links and notification clicks into navigation, from outside the screen tree: it reaches the
+// pages through the root navigator, switches tabs through the shell's tab request and hands data to tab
+// screens through their request hooks. Both routers act only while somebody is signed in (invite codes
+// excepted, which wait for their screens). No message is shown for a link or click that leads nowhere.
+class AppRouter final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppRouter)
+public:
+    // Signed in: the account service has both a user and an access token.
+    using SignedIn = std::function<bool()>;
+
+    static constexpr const char* kQuickAddTitle = "添加到今天";
+
+    AppRouter(AppState& state, SignedIn signedIn, QObject* parent = nullptr);
+
+    // The link router. Returns at once; the navigation happens after the next frame.
+    void _handleAppLink(const QUrl& link);
+    // The notification router: a click on a notification (no action id) or on one of its buttons.
+    void _handleNotificationTap(const std::optional<QString>& payload, const std::optional<QString>& actionId,
+                                std::optional<int> notificationId);
+    // "done" and "tomorrow" of an item reminder, applied at once, each with a bar offering "撤销".
+    void applyItemNotificationAction(const Item& item, const QString& action, std::optional<int> notificationId);
+    // What a link to the today tab asks for: quick add, a routine check-in or an item.
+    void openTodayFromWidget(const LinkRoute& route);
+    void _openInspirationFromWidget(const LinkRoute& route);
+
+private:
+    void routeLink(const LinkRoute& route);
+    void openItem(const Item& item);
+    void markItemDone(const Item& item);
+    void showUndoBar(const QString& message, std::function<void()> undo);
+    // Runs the step once the frame being prepared has been drawn, so that tab switches and pops are done.
+    void afterNextFrame(std::function<void()> step);
+    static void requestTab(int tab);
+    static void push(QWidget* page);
+
+    AppState& m_state;
+    SignedIn m_signedIn;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+class ApiAuthService;
+class ApiRemoteDataSource;
+class AppRouter;
+class AppState;
+class MyApp;
+class StorageService;
+class SyncEngine;
+class WidgetWindowControl;
+class QWidget;
+
+// The process's start-up: creates every long-lived object once, in a fixed order, loads and binds what
+// the first frame needs, connects the areas and shows the root. The objects live as long as this does.
+class AppStartup final {
+public:
+    struct Options {
+        // Stands in for the signed-in state until the account area's gate exists: the home shell shows and
+        // the routers act.
+        bool devSignedIn = false;
+        // The platform's light/dark choice, read before the application's theme replaced the palette.
+        bool systemDark = false;
+    };
+
+    explicit AppStartup(Options options);
+    ~AppStartup();
+    AppStartup(const AppStartup&) = delete;
+    AppStartup& operator=(const AppStartup&) = delete;
+
+    // Everything up to the first frame; returns with the main window shown.
+    void start();
+
+    ApiAuthService& auth() const { return *m_auth; }
+    AppState& appState() const { return *m_appState; }
+    AppRouter& router() const { return *m_router; }
+    MyApp& root() const { return *m_root; }
+    bool signedIn() const;
+
+private:
+    QWidget* firstScreen();
+    void replayLaunchNotification();
+
+    Options m_options;
+    std::unique_ptr<ApiAuthService> m_auth;
+    std::unique_ptr<StorageService> m_appStorage;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<ApiRemoteDataSource> m_remoteDataSource;
+    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<AppRouter> m_router;
+    WidgetWindowControl* m_windowControl = nullptr; // owned by the window service
+    std::unique_ptr<MyApp> m_root;
+};

@@ -1,0 +1,96 @@
+#include "my_app.h"
+
+#include "app_navigator.h"
+#include "app_pages.h"
+#include "screens/theme_pack_screen.h"
+#include "services/window_service.h"
+#include "state/app_state.h"
+#include "theme/theme_controller.h"
+#include "widgets/window_pin_handle.h"
+
+namespace {
+
+AppObjects& rootObjects()
+{
+    static AppObjects objects;
+    return objects;
+}
+
+} // namespace
+
+MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, QWidget* parent)
+    : QWidget(parent), m_navigator(new AppNavigator(firstScreen, this)), m_pin(new WindowPinHandle(this)),
+      m_systemDark(systemDark)
+{
+    rootObjects() = objects;
+    setWindowTitle(QStringLiteral("Plindo"));
+    m_navigator->setObserver(&appRouteObserver());
+    appNavigatorKey().attach(m_navigator);
+    connect(WindowService::instance(), &WindowService::changed, this, &MyApp::onWindowChanged);
+    onWindowChanged();
+    if (AppState* state = objects.appState) {
+        connect(state, &AppState::changed, this, &MyApp::applyTheme);
+        ThemePackScreen::setSelectHandler([state = QPointer<AppState>(state)](const QString& packId) {
+            if (state)
+                state->setThemePack(packId);
+        });
+        applyTheme();
+    }
+}
+
+MyApp::~MyApp()
+{
+    if (rootObjects().appState)
+        ThemePackScreen::setSelectHandler(nullptr);
+    rootObjects() = {};
+}
+
+void MyApp::applyTheme()
+{
+    const AppState* state = rootObjects().appState;
+    if (!state)
+        return;
+    ThemeController::instance().setThemePackId(state->themePackId());
+    const ThemeMode mode = state->themeMode();
+    ThemeController::instance().setDark(mode == ThemeMode::dark || (mode == ThemeMode::system && m_systemDark));
+}
+
+const AppObjects& MyApp::objects()
+{
+    return rootObjects();
+}
+
+void MyApp::onWindowChanged()
+{
+    const bool mini = WindowService::instance()->isMini();
+    if (mini && !m_mini) {
+        m_mini = AppPages::focusMiniView();
+        m_mini->setParent(this);
+        m_mini->show();
+    } else if (!mini && m_mini) {
+        m_mini->deleteLater();
+        m_mini = nullptr;
+    }
+    m_navigator->setVisible(!mini);
+    m_pin->setVisible(!mini);
+    layoutLayers();
+}
+
+void MyApp::layoutLayers()
+{
+    if (m_mini) {
+        m_navigator->setGeometry(QRect(QPoint(0, 0), kHiddenLayoutSize));
+        m_mini->setGeometry(rect());
+        m_mini->raise();
+        return;
+    }
+    m_navigator->setGeometry(rect());
+    m_pin->move(width() - m_pin->width(), kPinHandleTop);
+    m_pin->raise();
+}
+
+void MyApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutLayers();
+}

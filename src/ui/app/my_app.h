@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppNavigator;
+class AppState;
+class ApiRemoteDataSource;
+class AuthService;
+class SyncEngine;
+class WindowPinHandle;
+
+// The long-lived objects that start-up creates once and every screen may read. The root only lends them.
+struct AppObjects {
+    AppState* appState = nullptr;
+    AuthService* authService = nullptr;
+    ApiRemoteDataSource* remoteDataSource = nullptr;
+    SyncEngine* syncEngine = nullptr;
+    // The check-in, shared-list and focus-timer states join here as their areas are built.
+};
+
+// The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first
+// page is the screen start-up gives) and, over it, the window's pin handle; while the window is the mini
+// window, the pages stay alive but hidden and the mini view fills the window instead. The theme follows
+// the central state's pack and light/dark mode ("system" follows the platform's choice).
+class MyApp final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyApp)
+public:
+    // While hidden behind the mini window, pages are laid out at this size so none collapses.
+    static constexpr QSize kHiddenLayoutSize{420, 720};
+    static constexpr int kPinHandleTop = 120;
+
+    // `systemDark`: the platform's own choice, read before the application's theme replaced its palette.
+    MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    // The objects of the running root; empty before it is built.
+    static const AppObjects& objects();
+
+    AppNavigator* navigator() const { return m_navigator; }
+    WindowPinHandle* pinHandle() const { return m_pin; }
+    // The mini view while the window is the mini window, else null.
+    QWidget* miniView() const { return m_mini; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onWindowChanged();
+    void applyTheme();
+    void layoutLayers();
+
+    AppNavigator* m_navigator;
+    WindowPinHandle* m_pin;
+    QPointer<QWidget> m_mini;
+    bool m_systemDark;
+};

@@ -1,0 +1,513 @@
+#include "auth_form_widgets.h"
+
+#include "auth/phone_number.h"
+#include "legal_reader.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
+#include "utils/legal_links.h"
+#include "utils/timer_source.h"
+#include "widgets/brand_mark.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// An outlined eye, crossed out when the text is hidden.
+QIcon eyeIcon(bool crossed, const QColor& color)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath eye;
+    eye.moveTo(2.5, 12);
+    eye.quadTo(12, 1.5, 21.5, 12);
+    eye.quadTo(12, 22.5, 2.5, 12);
+    p.drawPath(eye);
+    p.drawEllipse(QPointF(12, 12), 3.2, 3.2);
+    if (crossed)
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+    return QIcon(pixmap);
+}
+
+QString cssColor(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+void placeCursorAtEnd(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(int(text.size()));
+}
+
+} // namespace
+
+LabeledField::LabeledField(const QString& label, const QString& hint, QWidget* parent)
+    : QWidget(parent), m_label(new QLabel(label, this)), m_edit(new QLineEdit(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_label->setProperty("textRole", QStringLiteral("labelLarge"));
+    m_label->setBuddy(m_edit);
+    m_edit->setPlaceholderText(hint);
+    m_edit->setAccessibleName(label);
+    column->addWidget(m_label);
+    column->addWidget(m_edit);
+}
+
+QString LabeledField::labelText() const
+{
+    return m_label->text();
+}
+
+void LabeledField::setLabelText(const QString& label)
+{
+    m_label->setText(label);
+    m_edit->setAccessibleName(label);
+}
+
+void LabeledField::makeSecret()
+{
+    if (m_reveal)
+        return;
+    m_reveal = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(m_reveal, &QAction::triggered, this, &LabeledField::revealToggled);
+    setSecretHidden(true);
+}
+
+void LabeledField::setSecretHidden(bool hidden)
+{
+    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_reveal) {
+        m_reveal->setIcon(eyeIcon(hidden, currentTheme().scheme.onSurfaceVariant));
+        m_reveal->setToolTip(hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    }
+}
+
+bool LabeledField::secretHidden() const
+{
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void keepPhoneNormalized(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString normalized = normalizePhone(text);
+        if (normalized != text)
+            placeCursorAtEnd(edit, normalized.left(11));
+        else if (text.size() > 11)
+            placeCursorAtEnd(edit, text.left(11));
+    });
+}
+
+void keepAsciiDigits(QLineEdit* edit, int maxLength)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxLength](const QString& text) {
+        QString digits;
+        for (QChar c : text) {
+            if (c >= u'0' && c <= u'9')
+                digits.append(c);
+        }
+        digits.truncate(maxLength);
+        if (digits != text) {
+            const int cursor = std::min(edit->cursorPosition(), int(digits.size()));
+            edit->setText(digits);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+CodeCooldown::CodeCooldown(TimerSource* timers, QObject* parent)
+    : QObject(parent), m_timers(timers ? *timers : TimerSource::qtTimers())
+{
+}
+
+CodeCooldown::~CodeCooldown()
+{
+    if (m_timer != 0)
+        m_timers.cancel(m_timer);
+}
+
+void CodeCooldown::start()
+{
+    if (m_timer != 0)
+        m_timers.cancel(m_timer);
+    m_timer = 0;
+    m_seconds = kSeconds;
+    emit changed();
+    scheduleTick();
+}
+
+void CodeCooldown::scheduleTick()
+{
+    m_timer = m_timers.start(1s, [this] {
+        m_timer = 0;
+        m_seconds = std::max(0, m_seconds - 1);
+        if (m_seconds > 0)
+            scheduleTick();
+        emit changed();
+    });
+}
+
+QString codeButtonText(int cooldownSeconds)
+{
+    return cooldownSeconds > 0 ? QString::number(cooldownSeconds) + u's' : QStringLiteral("获取验证码");
+}
+
+BusySpinner::BusySpinner(int size, QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(360.0);
+    m_turn->setDuration(900);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_angle = value.toDouble();
+        update();
+    });
+}
+
+void BusySpinner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!motion::reduceMotion())
+        m_turn->start();
+}
+
+void BusySpinner::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_turn->stop();
+}
+
+void BusySpinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor color =
+        parentWidget() ? parentWidget()->palette().color(QPalette::ButtonText) : currentTheme().scheme.onSurface;
+    const double line = 2.2;
+    const QRectF box = QRectF(rect()).adjusted(line, line, -line, -line);
+    p.setPen(QPen(withAlpha(color, 0.25), line));
+    p.drawEllipse(box);
+    p.setPen(QPen(color, line, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, int(-m_angle * 16), 100 * 16);
+}
+
+BusyButton::BusyButton(const QString& label, QWidget* parent)
+    : QPushButton(label, parent), m_label(label), m_spinner(new BusySpinner(20, this))
+{
+    m_spinner->hide();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BusyButton::setLabel(const QString& label)
+{
+    m_label = label;
+    if (!m_busy)
+        setText(label);
+    setAccessibleName(label);
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    // Keep the height of the label line while it is away.
+    setMinimumHeight(busy ? height() : 0);
+    setText(busy ? QString() : m_label);
+    m_spinner->setVisible(busy);
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+ConsentCheck::ConsentCheck(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("同意用户服务协议和隐私保护指引"));
+    setFixedSize(22, 22);
+}
+
+void ConsentCheck::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+void ConsentCheck::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& s = currentTheme().scheme;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    if (!isEnabled())
+        p.setOpacity(0.38);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(s.primary);
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(QPen(s.onPrimary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+        tick.lineTo(box.left() + box.width() * 0.80, box.top() + box.height() * 0.30);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+        return;
+    }
+    const double border = 2;
+    p.setPen(QPen(m_highlighted ? s.error : s.onSurfaceVariant, border));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), 2, 2);
+    if (hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(s.primary, 0.12));
+        p.drawEllipse(QRectF(rect()));
+    }
+}
+
+LegalConsent::LegalConsent(QWidget* parent)
+    : QWidget(parent), m_check(new ConsentCheck(this)), m_lead(new QLabel(QStringLiteral("我已阅读并同意"), this)),
+      m_terms(new QPushButton(QStringLiteral("《用户服务协议》"), this)), m_and(new QLabel(QStringLiteral("和"), this)),
+      m_privacy(new QPushButton(QStringLiteral("《隐私保护指引》"), this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_check);
+    row->addSpacing(6);
+    row->addWidget(m_lead);
+    row->addWidget(m_terms);
+    row->addWidget(m_and);
+    row->addWidget(m_privacy);
+    row->addStretch(1);
+    setCursor(Qt::PointingHandCursor);
+    for (QPushButton* link : {m_terms, m_privacy}) {
+        link->setCursor(Qt::PointingHandCursor);
+        link->setFlat(true);
+    }
+    connect(m_check, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            setHighlighted(false);
+    });
+    connect(m_terms, &QPushButton::clicked, this, [this] { emit linkActivated(Document::terms); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { emit linkActivated(Document::privacy); });
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &LegalConsent::restyle);
+    restyle();
+}
+
+bool LegalConsent::accepted() const
+{
+    return m_check->isChecked();
+}
+
+void LegalConsent::setAccepted(bool accepted)
+{
+    m_check->setChecked(accepted);
+}
+
+void LegalConsent::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    m_check->setHighlighted(highlighted);
+    restyle();
+}
+
+void LegalConsent::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint())) {
+        m_check->toggle();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void LegalConsent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        restyle();
+}
+
+void LegalConsent::restyle()
+{
+    const ColorScheme& s = currentTheme().scheme;
+    const QColor text = m_highlighted ? s.error : s.onSurfaceVariant;
+    const QColor link = m_highlighted ? s.error : s.primary;
+    const double alpha = isEnabled() ? 1.0 : 0.38;
+    const QString size = QStringLiteral("13px");
+    const QString plain = QStringLiteral("color: %1; font-size: %2;").arg(cssColor(withAlpha(text, alpha)), size);
+    m_lead->setStyleSheet(plain);
+    m_and->setStyleSheet(plain);
+    const QString linkStyle =
+        QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; color: %1; font-size: %2;"
+                       " font-weight: 700; text-decoration: underline; }")
+            .arg(cssColor(withAlpha(link, alpha)), size);
+    m_terms->setStyleSheet(linkStyle);
+    m_privacy->setStyleSheet(linkStyle);
+}
+
+void openConsentDocument(QWidget* context, LegalConsent::Document document)
+{
+    if (document == LegalConsent::Document::terms)
+        showLegalLinkDialog(context, QStringLiteral("用户服务协议"), QStringLiteral("/legal/terms.html"));
+    else
+        showLegalLinkDialog(context, QStringLiteral("隐私保护指引"), QStringLiteral("/legal/privacy.html"));
+}
+
+SegmentedChoice::SegmentedChoice(const QStringList& labels, bool compact, QWidget* parent)
+    : QWidget(parent), m_compact(compact)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(compact ? 8 : 0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels.at(i), this);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        row->addWidget(button, compact ? 0 : 1);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // The checked look follows the owner's choice, which may refuse (while busy).
+            restyle();
+            emit picked(i);
+        });
+        m_buttons.append(button);
+    }
+    if (compact)
+        row->addStretch(1);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &SegmentedChoice::restyle);
+    restyle();
+}
+
+void SegmentedChoice::setCurrent(int index)
+{
+    m_current = index;
+    restyle();
+}
+
+void SegmentedChoice::restyle()
+{
+    const AppThemeData& t = currentTheme();
+    const ColorScheme& s = t.scheme;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        QPushButton* button = m_buttons.at(i);
+        const bool on = i == m_current;
+        button->setChecked(on);
+        if (m_compact) {
+            button->setProperty("variant", QStringLiteral("chip"));
+            button->setStyleSheet({});
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+            continue;
+        }
+        const bool first = i == 0;
+        const bool last = i == m_buttons.size() - 1;
+        const int r = 20;
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 9px 12px;"
+                           " font-size: 14px; font-weight: %4; border-top-left-radius: %5px;"
+                           " border-bottom-left-radius: %5px; border-top-right-radius: %6px;"
+                           " border-bottom-right-radius: %6px; %7 }"
+                           "QPushButton:hover { background: %8; }")
+                .arg(on ? cssColor(s.secondaryContainer) : QStringLiteral("transparent"),
+                     cssColor(on ? s.onSecondaryContainer : s.onSurface), cssColor(s.outline),
+                     on ? QStringLiteral("600") : QStringLiteral("500"))
+                .arg(first ? r : 0)
+                .arg(last ? r : 0)
+                .arg(first ? QString() : QStringLiteral("border-left: none;"),
+                     cssColor(on ? s.secondaryContainer : withAlpha(s.onSurface, 0.06))));
+    }
+}
+
+void dropKeyboardFocus()
+{
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+}
+
+QString failureForLog(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown failure");
+}
+
+BrandTile::BrandTile(int size, QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(size, size);
+    auto* mark = new BrandMark(size * 0.56, this);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this, mark] {
+        mark->setColor(currentTheme().scheme.onPrimary);
+        update();
+    });
+    mark->setColor(currentTheme().scheme.onPrimary);
+    mark->move((size - mark->width()) / 2, (size - mark->height()) / 2);
+}
+
+void BrandTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentTheme().scheme.primary);
+    p.drawRoundedRect(QRectF(rect()), width() * 0.28, width() * 0.28);
+}
+
+QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
+{
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    auto* vertical = new QVBoxLayout(body);
+    vertical->setContentsMargins(24, 32, 24, 32);
+    vertical->addStretch(1);
+    auto* horizontal = new QHBoxLayout();
+    horizontal->addStretch(1);
+    column->setParent(body);
+    column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    horizontal->addWidget(column, 100);
+    horizontal->addStretch(1);
+    vertical->addLayout(horizontal);
+    vertical->addStretch(1);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}

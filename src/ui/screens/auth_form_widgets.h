@@ -1,0 +1,216 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QObject>
+#include <QPushButton>
+#include <QWidget>
+#include <exception>
+
+class QLabel;
+class QLineEdit;
+class QAction;
+class QVariantAnimation;
+class TimerSource;
+
+// A caption over a line edit whose placeholder is the hint. A secret field carries a show/hide button;
+// the screen decides whether it is hidden (one choice may serve several fields).
+class LabeledField final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LabeledField)
+public:
+    LabeledField(const QString& label, const QString& hint, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return m_edit; }
+    QString labelText() const;
+    void setLabelText(const QString& label);
+
+    // Adds the show/hide button; it emits revealToggled when pressed.
+    void makeSecret();
+    void setSecretHidden(bool hidden);
+    bool secretHidden() const;
+    QAction* revealAction() const { return m_reveal; }
+
+signals:
+    void revealToggled();
+
+private:
+    QLabel* m_label;
+    QLineEdit* m_edit;
+    QAction* m_reveal = nullptr;
+};
+
+// Typed or pasted phone numbers on the sign-in screen: normalised (full-width digits become ASCII, all
+// else dropped) with the cursor at the end when that changes the text, then cut to 11 characters.
+void keepPhoneNormalized(QLineEdit* edit);
+// Only the ASCII digits stay (full-width ones are dropped too), at most `maxLength` of them.
+void keepAsciiDigits(QLineEdit* edit, int maxLength);
+
+// The 60-second wait before another SMS code may be requested: one step a second, ending at 0 or when
+// its owner (the screen) goes away.
+class CodeCooldown final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CodeCooldown)
+public:
+    static constexpr int kSeconds = 60;
+
+    explicit CodeCooldown(TimerSource* timers = nullptr, QObject* parent = nullptr);
+    ~CodeCooldown() override;
+
+    int seconds() const { return m_seconds; }
+    bool running() const { return m_seconds > 0; }
+    // Cancels a running wait and starts anew at 60.
+    void start();
+
+signals:
+    void changed();
+
+private:
+    void scheduleTick();
+
+    TimerSource& m_timers;
+    int m_seconds = 0;
+    int m_timer = 0;
+};
+
+// "获取验证码", or the seconds left followed by "s" during a cool-down.
+QString codeButtonText(int cooldownSeconds);
+
+// A small spinning ring in the current text colour of its parent button.
+class BusySpinner final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BusySpinner)
+public:
+    explicit BusySpinner(int size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QVariantAnimation* m_turn;
+    double m_angle = 0;
+};
+
+// A filled button that shows a spinner instead of its label while busy.
+class BusyButton final : public QPushButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BusyButton)
+public:
+    explicit BusyButton(const QString& label, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    BusySpinner* spinner() const { return m_spinner; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_label;
+    bool m_busy = false;
+    BusySpinner* m_spinner;
+};
+
+// The consent box of the legal consent row, drawn by hand so its border can turn to the error colour.
+class ConsentCheck final : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ConsentCheck)
+public:
+    explicit ConsentCheck(QWidget* parent = nullptr);
+    void setHighlighted(bool highlighted);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    QSize sizeHint() const override { return {22, 22}; }
+
+private:
+    bool m_highlighted = false;
+};
+
+// "我已阅读并同意《用户服务协议》和《隐私保护指引》" with its box. The box sets the value, a tap elsewhere
+// on the row toggles it, and a link opens its document and leaves the box alone. Accepting clears the
+// highlight that a refused action puts on the row.
+class LegalConsent final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LegalConsent)
+public:
+    enum class Document { terms, privacy };
+    Q_ENUM(Document)
+
+    explicit LegalConsent(QWidget* parent = nullptr);
+
+    bool accepted() const;
+    void setAccepted(bool accepted);
+    bool highlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+
+    ConsentCheck* checkBox() const { return m_check; }
+    QPushButton* termsLink() const { return m_terms; }
+    QPushButton* privacyLink() const { return m_privacy; }
+
+signals:
+    void linkActivated(LegalConsent::Document document);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    ConsentCheck* m_check;
+    QLabel* m_lead;
+    QPushButton* m_terms;
+    QLabel* m_and;
+    QPushButton* m_privacy;
+    bool m_highlighted = false;
+};
+
+// Opens the document of a consent link in the in-app reader.
+void openConsentDocument(QWidget* context, LegalConsent::Document document);
+
+// A row of two or more mutually exclusive choices drawn as one segmented control.
+class SegmentedChoice final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SegmentedChoice)
+public:
+    SegmentedChoice(const QStringList& labels, bool compact, QWidget* parent = nullptr);
+
+    int current() const { return m_current; }
+    void setCurrent(int index);
+    QPushButton* button(int index) const { return m_buttons.at(index); }
+
+signals:
+    void picked(int index);
+
+private:
+    void restyle();
+
+    QList<QPushButton*> m_buttons;
+    int m_current = 0;
+    bool m_compact;
+};
+
+// Takes keyboard focus away from whichever widget holds it.
+void dropKeyboardFocus();
+
+// What a debug line says of a caught failure: what() of a standard exception, else a fixed word.
+QString failureForLog(const std::exception_ptr& failure);
+
+// The brand mark on a rounded tile of the primary colour, as the account screens open with it.
+class BrandTile final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrandTile)
+public:
+    explicit BrandTile(int size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The scrolling page of the account screens: a centred column at most `maxWidth` wide, vertically centred
+// while it fits.
+QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth);

@@ -1,0 +1,328 @@
+#include "home_shell.h"
+
+#include "app/app_navigator.h"
+#include "app/app_pages.h"
+#include "capture_screen.h"
+#include "checkin_screen.h"
+#include "home_shell_nav.h"
+#include "item_detail_controller.h"
+#include "matrix_screen.h"
+#include "moments_screen.h"
+#include "schedule_screen.h"
+#include "services/notification_service.h"
+#include "state/app_state.h"
+#include "tab_fade.h"
+#include "today_screen.h"
+#include "widgets/feedback_host.h"
+
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The navigator the shell stands in, else the root one.
+AppNavigator* navigatorOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<AppNavigator*>(w))
+            return navigator;
+    }
+    return appNavigatorKey().navigator();
+}
+
+} // namespace
+
+Observable<int>& HomeShell::tabRequest()
+{
+    static auto* const request = new Observable<int>(-1);
+    return *request;
+}
+
+HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    m_stopwatch.start();
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_rail = new GroupedRail(this);
+    m_railDivider = new ShellDivider(Qt::Vertical, this);
+    row->addWidget(m_rail);
+    row->addWidget(m_railDivider);
+
+    auto* center = new QVBoxLayout;
+    center->setContentsMargins(0, 0, 0, 0);
+    center->setSpacing(0);
+    m_fade = new TabFade(this);
+    m_fade->addScreen(new CaptureScreen);
+    m_fade->addScreen(new MatrixScreen);
+    m_fade->addScreen(new ScheduleScreen);
+    m_fade->addScreen(new TodayScreen);
+    m_fade->addScreen(new MomentsScreen);
+    m_fade->addScreen(new CheckinScreen);
+    center->addWidget(m_fade, 1);
+    m_bottomBar = new BottomNavBar(this);
+    center->addWidget(m_bottomBar);
+    row->addLayout(center, 1);
+
+    m_panelDivider = new ShellDivider(Qt::Vertical, this);
+    m_panelHost = new QWidget(this);
+    auto* panelLayout = new QVBoxLayout(m_panelHost);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_panelDivider);
+    row->addWidget(m_panelHost);
+
+    connect(m_rail, &GroupedRail::tabChosen, this, &HomeShell::switchTab);
+    connect(m_rail, &GroupedRail::inspirationChosen, this, &HomeShell::openInspiration);
+    connect(m_rail, &GroupedRail::settingsChosen, this, &HomeShell::openSettings);
+    connect(m_bottomBar, &BottomNavBar::tabChosen, this, &HomeShell::switchTab);
+    connect(&tabRequest(), &ObservableBase::changed, this, &HomeShell::onTabRequest);
+    connect(&ItemDetailController::selectedId(), &ObservableBase::changed, this, &HomeShell::refreshPanel);
+
+    buildShortcuts();
+    if (state) {
+        connect(state, &AppState::changed, this, &HomeShell::readState);
+        m_checkinEnabled = state->checkinTabEnabled();
+        m_quadrantHandler = [state = QPointer<AppState>(state)](const QString& id, Quadrant quadrant) {
+            if (state)
+                (void)state->setQuadrant(id, quadrant); // started, not awaited
+        };
+    }
+    // The check-in badge and the check-in tab's refresh and seen marks come from the check-in state
+    // (setCheckinBadgeCount, setCheckinTabHooks) once it exists.
+    refresh();
+}
+
+void HomeShell::readState()
+{
+    if (m_state)
+        setCheckinTabEnabled(m_state->checkinTabEnabled());
+}
+
+HomeShell::~HomeShell() = default;
+
+bool HomeShell::isWide() const
+{
+    return width() >= kWideFrom;
+}
+
+int HomeShell::panelWidth() const
+{
+    if (!isWide())
+        return 0;
+    return width() >= kWidePanelFrom ? kWidePanelWidth : kPanelWidth;
+}
+
+void HomeShell::setCheckinTabEnabled(bool enabled)
+{
+    if (enabled == m_checkinEnabled)
+        return;
+    m_checkinEnabled = enabled;
+    refresh();
+}
+
+void HomeShell::setCheckinBadgeCount(int count)
+{
+    if (count == m_badge)
+        return;
+    m_badge = count;
+    m_rail->setBadgeCount(count);
+    m_bottomBar->setBadgeCount(count);
+}
+
+QList<QList<int>> HomeShell::railGroups() const
+{
+    return {{todoTab, quadrantsTab, scheduleTab},
+            m_checkinEnabled ? QList<int>{todayTab, checkinTab} : QList<int>{todayTab},
+            {momentsTab}};
+}
+
+QList<int> HomeShell::narrowDestinations() const
+{
+    if (m_checkinEnabled)
+        return {todoTab, scheduleTab, todayTab, checkinTab, momentsTab};
+    return {todoTab, scheduleTab, todayTab, momentsTab};
+}
+
+int HomeShell::narrowSelected() const
+{
+    if (m_current == quadrantsTab)
+        return todoTab;
+    return narrowDestinations().contains(m_current) ? m_current : todayTab;
+}
+
+QWidget* HomeShell::tabScreen(int tab) const
+{
+    return m_fade->screen(tab);
+}
+
+QWidget* HomeShell::shownScreen() const
+{
+    return m_fade->currentScreen();
+}
+
+void HomeShell::switchTab(int tab)
+{
+    if (tab < 0 || tab >= kTabCount)
+        return;
+    const int previous = m_current;
+    if (tab != previous) {
+        ItemDetailController::close();
+        disarmBack();
+    }
+    if (tab == todayTab && tab != previous)
+        TodayScreen::notifyEntered();
+    if (tab == checkinTab && tab != previous) {
+        if (m_checkinHooks.entered)
+            m_checkinHooks.entered();
+        CheckinScreen::requestClipboardJoinCheck();
+    } else if (previous == checkinTab && tab != checkinTab) {
+        if (m_checkinHooks.left)
+            m_checkinHooks.left();
+    }
+    m_current = tab;
+    refresh();
+    if (m_current != previous)
+        emit currentTabChanged(m_current);
+}
+
+void HomeShell::refresh()
+{
+    // The check-in tab was switched off while shown: today takes its place, without the effects of a switch.
+    if (!m_checkinEnabled && m_current == checkinTab) {
+        m_current = todayTab;
+        emit currentTabChanged(m_current);
+    }
+    const bool wide = isWide();
+    m_rail->setVisible(wide);
+    m_railDivider->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+    m_rail->setGroups(railGroups());
+    m_rail->setCurrentTab(m_current);
+    m_rail->setBadgeCount(m_badge);
+    m_bottomBar->setDestinations(narrowDestinations());
+    m_bottomBar->setSelectedTab(narrowSelected());
+    m_bottomBar->setBadgeCount(m_badge);
+    m_fade->setCurrentIndex(wide ? m_current : narrowSelected());
+    for (QShortcut* shortcut : m_shortcuts)
+        shortcut->setEnabled(wide);
+    refreshPanel();
+}
+
+void HomeShell::refreshPanel()
+{
+    const std::optional<QString>& id = ItemDetailController::selectedId().value();
+    const bool show = isWide() && id.has_value();
+    if (!show || m_panelItem != id) {
+        if (m_panel)
+            m_panel->deleteLater();
+        m_panel = nullptr;
+        m_panelItem.reset();
+    }
+    if (show && !m_panel) {
+        m_panel = AppPages::itemDetailPanel(*id);
+        m_panel->setParent(m_panelHost);
+        m_panelHost->layout()->addWidget(m_panel);
+        m_panelItem = id;
+    }
+    if (show)
+        m_panelHost->setFixedWidth(panelWidth());
+    m_panelHost->setVisible(show);
+    m_panelDivider->setVisible(show);
+}
+
+void HomeShell::buildShortcuts()
+{
+    const auto add = [this](QKeySequence keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, action);
+        m_shortcuts.append(shortcut);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { focusQuickCapture(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { openInspiration(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { quadrantShortcut(Quadrant::importantUrgent); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { quadrantShortcut(Quadrant::importantNotUrgent); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_3), [this] { quadrantShortcut(Quadrant::notImportantUrgent); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_4), [this] { quadrantShortcut(Quadrant::notImportantNotUrgent); });
+    add(QKeySequence(Qt::Key_Escape), [] { ItemDetailController::close(); });
+}
+
+void HomeShell::onTabRequest()
+{
+    const int tab = tabRequest().value();
+    if (tab < 0 || tab >= kTabCount)
+        return;
+    switchTab(tab);
+    tabRequest().set(-1);
+}
+
+void HomeShell::focusQuickCapture()
+{
+    if (m_current == scheduleTab) {
+        ScheduleScreen::requestQuickAdd();
+    } else if (m_current == todayTab) {
+        TodayScreen::requestQuickAdd();
+    } else {
+        switchTab(todoTab);
+        CaptureScreen::requestQuickAddFocus();
+    }
+}
+
+void HomeShell::openInspiration()
+{
+    if (AppNavigator* navigator = navigatorOf(this))
+        navigator->push(AppPages::inspirationList());
+}
+
+void HomeShell::openSettings()
+{
+    if (AppNavigator* navigator = navigatorOf(this))
+        navigator->push(AppPages::settings());
+}
+
+void HomeShell::quadrantShortcut(Quadrant quadrant)
+{
+    const std::optional<QString>& id = ItemDetailController::selectedId().value();
+    if (!id || !m_quadrantHandler)
+        return;
+    m_quadrantHandler(*id, quadrant);
+}
+
+BackExitGuard& HomeShell::backGuard()
+{
+    if (!m_backGuard)
+        m_backGuard = std::make_unique<BackExitGuard>([this] { return m_stopwatch.elapsed(); });
+    return *m_backGuard;
+}
+
+void HomeShell::disarmBack()
+{
+    // Nothing records a back press on the desktop, so this only matters where one does.
+    if (!backGuard().armed())
+        return;
+    backGuard().disarm();
+    FeedbackHost::of(this)->hideCurrent();
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void HomeShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        setFocus();
+    if (m_permissionAsked)
+        return;
+    m_permissionAsked = true;
+    QTimer::singleShot(0, this, [] { NotificationService::instance()->requestPermissionsIfNeeded(); });
+}
