@@ -124,24 +124,27 @@ QCoro::Task<std::optional<InspirationConversion>> AppState::convertInspirationTo
     if (!rest.isEmpty())
         fields.note = rest;
 
+    // Named arguments only: g++ 12 destroys a temporary made inside a co_await expression twice.
+    const QString title = first.isEmpty() ? QStringLiteral("灵感") : first;
     QPointer<AppState> self(this);
-    const Item item = co_await addItem(first.isEmpty() ? QStringLiteral("灵感") : first, fields);
+    const Item item = co_await addItem(title, fields);
     if (!self)
         co_return std::nullopt;
     // The note may have changed while the item was saved; look it up again.
+    std::optional<InspirationConversion> result(std::in_place, item, *note);
     const qsizetype i = _indexOfVisibleInspiration(id);
     if (i < 0)
-        co_return InspirationConversion{item, *note};
+        co_return result;
     const DateTime now = clockNow();
     Inspiration& stored = m_inspirations[i];
     stored.deletedAt = now;
     stored.updatedAt = now;
     stored.dirty = true;
-    const Inspiration removed = stored;
+    result->removed = stored;
     co_await _persistInspirations();
     if (self)
         emit changed();
-    co_return InspirationConversion{item, removed};
+    co_return result;
 }
 
 // ---- Focus sessions ------------------------------------------------------------------------------------------

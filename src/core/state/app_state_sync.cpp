@@ -425,15 +425,16 @@ AppState::DroppedRecords AppState::_dropLocalRecords(const QStringList& keys, bo
             state != m_routineCheckinSync.cend() ? state->deleted : !m_routineCheckins.contains(checkin);
         if (onlyDeleted && !deleted)
             continue;
-        const bool had = m_routineCheckins.remove(checkin) | (m_routineCheckinTimes.remove(checkin) > 0) |
-                         (m_routineCheckinSync.remove(checkin) > 0);
-        if (had)
+        const bool wasChecked = m_routineCheckins.remove(checkin);
+        const bool hadTime = m_routineCheckinTimes.remove(checkin) > 0;
+        const bool hadState = m_routineCheckinSync.remove(checkin) > 0;
+        if (wasChecked || hadTime || hadState)
             removed.insert(key);
         if (!dropped.kinds.contains(SyncEntity::RoutineCheckin))
             dropped.kinds.append(SyncEntity::RoutineCheckin);
     }
     for (const QString& key : keys) {
-        if (removed.contains(key) && !dropped.keys.contains(key))
+        if (removed.remove(key)) // each key once, in the order given
             dropped.keys.append(key);
     }
     return dropped;

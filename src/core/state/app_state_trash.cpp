@@ -33,14 +33,6 @@ template <typename Record> qsizetype indexOfTrashed(const QList<Record>& records
     return -1;
 }
 
-// Takes a trashed record back in place, as the kind's own undo does.
-template <typename Record> void untrash(Record& record, const DateTime& now)
-{
-    record.deletedAt.reset();
-    record.updatedAt = now;
-    record.dirty = true;
-}
-
 template <typename Record, typename TitleOf>
 void appendSingleEntries(const QList<Record>& records, TrashKind kind, TitleOf titleOf, QList<TrashEntry>& out)
 {
@@ -137,45 +129,28 @@ QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, boo
         const qsizetype i = indexOfTrashed(m_routines, entry.id);
         if (i < 0)
             co_return TrashRestoreResult::missing;
-        Routine& routine = m_routines[i];
-        untrash(routine, now);
-        // A routine its plan no longer owns comes back as a plain routine, without the plan's date range.
-        if (routine.planLink && !_planStillOwns(*routine.planLink)) {
-            routine.planLink.reset();
-            routine.activeFrom.reset();
-            routine.activeUntil.reset();
-        }
-        co_await _persistRoutines();
-        if (!self)
-            co_return TrashRestoreResult::restored;
-        co_await _rebuildAllReminders();
+        co_await restoreRoutine(m_routines.at(i));
         break;
     }
     case TrashKind::specialDay: {
         const qsizetype i = indexOfTrashed(m_specialDays, entry.id);
         if (i < 0)
             co_return TrashRestoreResult::missing;
-        untrash(m_specialDays[i], now);
-        co_await _persistSpecialDays();
-        if (!self)
-            co_return TrashRestoreResult::restored;
-        co_await _rebuildAllReminders();
+        co_await restoreSpecialDay(m_specialDays.at(i));
         break;
     }
     case TrashKind::lifeGoal: {
         const qsizetype i = indexOfTrashed(m_lifeGoals, entry.id);
         if (i < 0)
             co_return TrashRestoreResult::missing;
-        untrash(m_lifeGoals[i], now);
-        co_await _persistLifeGoals();
+        co_await restoreLifeGoal(m_lifeGoals.at(i));
         break;
     }
     case TrashKind::inspiration: {
         const qsizetype i = indexOfTrashed(m_inspirations, entry.id);
         if (i < 0)
             co_return TrashRestoreResult::missing;
-        untrash(m_inspirations[i], now);
-        co_await _persistInspirations();
+        co_await restoreInspiration(m_inspirations.at(i));
         break;
     }
     case TrashKind::item: {

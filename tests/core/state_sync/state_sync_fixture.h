@@ -62,6 +62,38 @@ inline void await(QCoro::Task<void> task)
         qFatal("task failed: %s", qPrintable(*result.error));
 }
 
+// Every record (trash included) as its JSON form without the dirty mark, and every routine check-in,
+// sorted: two devices in step give equal lists.
+inline QStringList snapshotOf(AppState& state)
+{
+    QStringList out;
+    auto add = [&out](const QString& kind, QJsonObject json) {
+        json.remove(QStringLiteral("dirty"));
+        out.append(kind + u' ' + QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    };
+    for (const Item& r : AppStateTestAccess::items(state))
+        add(QStringLiteral("item"), r.toJson());
+    for (const Routine& r : AppStateTestAccess::routines(state))
+        add(QStringLiteral("routine"), r.toJson());
+    for (const SpecialDay& r : AppStateTestAccess::specialDays(state))
+        add(QStringLiteral("specialDay"), r.toJson());
+    for (const LifeGoal& r : AppStateTestAccess::lifeGoals(state))
+        add(QStringLiteral("lifeGoal"), r.toJson());
+    for (const Inspiration& r : AppStateTestAccess::inspirations(state))
+        add(QStringLiteral("inspiration"), r.toJson());
+    for (const FocusSession& r : AppStateTestAccess::focusSessions(state))
+        add(QStringLiteral("focusSession"), r.toJson());
+    for (const WishPlan& r : AppStateTestAccess::wishPlans(state))
+        add(QStringLiteral("wishPlan"), r.toJson());
+    for (const QString& key : state.routineCheckins())
+        out.append(u"checked " + key + u' ' + isoOrEmpty(state.routineCheckinTimes().value(key)));
+    for (auto it = state.routineCheckinSync().cbegin(); it != state.routineCheckinSync().cend(); ++it)
+        out.append(u"checkinSync " + it.key() + u' ' + it->updatedAt.toUtcIsoString() +
+                   (it->deleted ? u" deleted" : u""));
+    out.sort();
+    return out;
+}
+
 // One installation of the app: its own preferences store and storage, its central state and its sync
 // client, signed in to an account of the service.
 struct Device {
@@ -99,37 +131,7 @@ struct Device {
             qFatal("sync pass failed: %s", qPrintable(*result.error));
     }
 
-    // Every record (trash included) as its JSON form without the dirty mark, and every routine check-in,
-    // sorted: two devices in step give equal lists.
-    QStringList snapshot()
-    {
-        QStringList out;
-        auto add = [&out](const QString& kind, QJsonObject json) {
-            json.remove(QStringLiteral("dirty"));
-            out.append(kind + u' ' + QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-        };
-        for (const Item& r : AppStateTestAccess::items(state))
-            add(QStringLiteral("item"), r.toJson());
-        for (const Routine& r : AppStateTestAccess::routines(state))
-            add(QStringLiteral("routine"), r.toJson());
-        for (const SpecialDay& r : AppStateTestAccess::specialDays(state))
-            add(QStringLiteral("specialDay"), r.toJson());
-        for (const LifeGoal& r : AppStateTestAccess::lifeGoals(state))
-            add(QStringLiteral("lifeGoal"), r.toJson());
-        for (const Inspiration& r : AppStateTestAccess::inspirations(state))
-            add(QStringLiteral("inspiration"), r.toJson());
-        for (const FocusSession& r : AppStateTestAccess::focusSessions(state))
-            add(QStringLiteral("focusSession"), r.toJson());
-        for (const WishPlan& r : AppStateTestAccess::wishPlans(state))
-            add(QStringLiteral("wishPlan"), r.toJson());
-        for (const QString& key : state.routineCheckins())
-            out.append(u"checked " + key + u' ' + isoOrEmpty(state.routineCheckinTimes().value(key)));
-        for (auto it = state.routineCheckinSync().cbegin(); it != state.routineCheckinSync().cend(); ++it)
-            out.append(u"checkinSync " + it.key() + u' ' + it->updatedAt.toUtcIsoString() +
-                       (it->deleted ? u" deleted" : u""));
-        out.sort();
-        return out;
-    }
+    QStringList snapshot() { return snapshotOf(state); }
 
     // Titles of the visible items, sorted.
     QStringList visibleTitles() const

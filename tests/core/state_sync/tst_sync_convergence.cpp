@@ -44,6 +44,12 @@ void verifySettled(const QList<Device*>& devices)
         QCOMPARE(d->snapshot(), first);
         QVERIFY(d->state.collectDirtyRecords().isEmpty());
         QVERIFY(d->state.pendingPurges().isEmpty());
+        // A restart reads back the same: everything the passes applied was saved.
+        AppState restarted(d->storage);
+        await(restarted.load(true));
+        QCOMPARE(snapshotOf(restarted), first);
+        QVERIFY(restarted.collectDirtyRecords().isEmpty());
+        QVERIFY(restarted.pendingPurges().isEmpty());
     }
 }
 
@@ -247,9 +253,7 @@ private slots:
 
         s.finish();
         QCOMPARE(s.a->snapshot(), baseline.snapshot);
-        QCOMPARE(s.b->snapshot(), baseline.snapshot);
-        QVERIFY(s.a->state.collectDirtyRecords().isEmpty());
-        QVERIFY(s.a->state.pendingPurges().isEmpty());
+        verifySettled({s.a.get(), s.b.get()});
     }
 
     void clockSkew_data()
