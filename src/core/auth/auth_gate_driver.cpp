@@ -6,6 +6,7 @@
 #include "utils/timer_source.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 AuthGateDriver::AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers,
                                GateDelays delays, QObject* parent)
@@ -44,6 +45,7 @@ void AuthGateDriver::onUser(const std::optional<AuthUser>& user)
 void AuthGateDriver::reset()
 {
     m_setupDone = false;
+    m_settingUp = false;
     ++m_setupGeneration;
     stopTimer(m_periodicTimer);
     stopTimer(m_changeTimer);
@@ -70,20 +72,18 @@ QCoro::Task<void> AuthGateDriver::signInSetup()
     m_setupDone = true;
     const int generation = m_setupGeneration;
     QPointer<AuthGateDriver> self(this);
+    // No other pass may run until the set-up's own: the data may still be the previous owner's, or hold the
+    // untouched samples that the set-up is about to remove.
+    m_settingUp = true;
+    const auto settled = qScopeGuard([&self, generation] {
+        if (self && self->m_setupGeneration == generation)
+            self->m_settingUp = false;
+    });
     // Each step reads the id of the moment; a reset meanwhile (sign-out, phone needed) ends the set-up.
     const auto userId = [&auth = m_auth] { return auth.currentUser() ? auth.currentUser()->id : QString(); };
     const auto overtaken = [&self, generation] { return !self || self->m_setupGeneration != generation; };
 
-    m_bindingOwner = true;
-    try {
-        co_await m_state.bindDataOwner(userId());
-    } catch (...) {
-        if (self)
-            self->m_bindingOwner = false;
-        throw;
-    }
-    if (self)
-        m_bindingOwner = false;
+    co_await m_state.bindDataOwner(userId());
     if (overtaken())
         co_return;
     if (m_bindCheckins) {
@@ -105,6 +105,7 @@ QCoro::Task<void> AuthGateDriver::signInSetup()
             connect(&m_state, &AppState::localChangeEpochChanged, this, &AuthGateDriver::onLocalChange);
     if (m_periodicTimer == 0)
         startPeriodic();
+    m_settingUp = false;
     co_await syncNow();
 }
 
@@ -161,9 +162,9 @@ QCoro::Task<void> AuthGateDriver::syncNow()
     const std::optional<AuthUser>& user = m_auth.currentUser();
     if (!user || !m_auth.token())
         co_return;
-    // Until the local data is bound to this account (set-up not yet run or still loading the account's
-    // data, or the phone still to bind), a pass would push whatever the app held before into the account.
-    if (m_bindingOwner || !m_state.loaded() || m_state.dataOwner() != user->id.trimmed())
+    // Until the local data is bound to this account and set up (set-up not yet run or under way, or the
+    // phone still to bind), a pass would push whatever the app held before into the account.
+    if (m_settingUp || !m_state.loaded() || m_state.dataOwner() != user->id.trimmed())
         co_return;
 
     QPointer<AuthGateDriver> self(this);

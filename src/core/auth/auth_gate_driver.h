@@ -99,7 +99,7 @@ private:
 
     GateView m_view = GateView::signIn;
     bool m_setupDone = false;
-    bool m_bindingOwner = false;
+    bool m_settingUp = false;
     int m_setupGeneration = 0; // raised by every reset, so a set-up overtaken by one stops
     int m_periodicTimer = 0;
     int m_changeTimer = 0;

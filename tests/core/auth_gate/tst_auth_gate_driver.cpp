@@ -85,6 +85,22 @@ private slots:
         QVERIFY(r.waitPassEnd());
     }
 
+    // While the set-up is under way (the samples not yet cleared), triggers start nothing: the set-up's own
+    // pass is the first.
+    void noPassDuringTheSetUp()
+    {
+        GateRig r;
+        AuthGateDriver& d = r.makeDriver();
+        QSignalSpy started(&d, &AuthGateDriver::passStarted);
+        r.duringCheckinBind = [&d]() -> QCoro::Task<void> {
+            d.onResumed();
+            co_return;
+        };
+        r.signInBySms();
+        QVERIFY(runTask(d.signInSetup()).ok());
+        QCOMPARE(started.count(), 1);
+    }
+
     // The set-up stops where a sign-out overtook it: no timer, no listening, no pass.
     void setUpOvertakenBySignOutStops()
     {
