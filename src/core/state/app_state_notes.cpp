@@ -131,7 +131,7 @@ QCoro::Task<std::optional<InspirationConversion>> AppState::convertInspirationTo
     if (!self)
         co_return std::nullopt;
     // The note may have changed while the item was saved; look it up again.
-    std::optional<InspirationConversion> result(std::in_place, item, *note);
+    std::optional<InspirationConversion> result(InspirationConversion{item, *note});
     const qsizetype i = _indexOfVisibleInspiration(id);
     if (i < 0)
         co_return result;
