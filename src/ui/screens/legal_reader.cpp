@@ -89,3 +89,13 @@ QCoro::Task<> showLegalLinkDialog(QWidget* context, const QString& title, const 
     auto* reader = new LegalReader(context, legalDocumentForLink(title, address));
     co_await overlayResult(reader);
 }
+
+QCoro::Task<> openPrivacyPolicy(QWidget* context)
+{
+    co_await overlayResult(new LegalReader(context, privacyPolicyDocument()));
+}
+
+QCoro::Task<> openTermsOfService(QWidget* context)
+{
+    co_await overlayResult(new LegalReader(context, termsOfServiceDocument()));
+}

@@ -39,3 +39,7 @@ private:
 // Opens the in-app reader on the privacy guide when the title names 隐私 or the address names privacy,
 // else on the terms of service; the address itself is not opened. Completes when the reader closes.
 QCoro::Task<> showLegalLinkDialog(QWidget* context, const QString& title, const QString& address);
+
+// The in-app privacy guide and terms of service, each in the reader; complete when it closes.
+QCoro::Task<> openPrivacyPolicy(QWidget* context);
+QCoro::Task<> openTermsOfService(QWidget* context);
