@@ -151,21 +151,30 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
         Decoded<R> out = co_await decoding;
         co_return out;
     }
-    QList<QFuture<std::optional<QJsonArray>>> jobs;
+    // Each run is parsed and built on its own thread, then the runs are joined in stored order. Building
+    // converts many local times; DateTime keeps the ones it has converted per thread, so the threads
+    // seldom meet at Qt's time-zone lock.
+    QList<QFuture<std::optional<Decoded<R>>>> jobs;
     for (const auto& [begin, end] : *ranges) {
-        auto job = [text, begin = begin, end = end] {
-            return detail::parseRun(QStringView(text).sliced(begin, end - begin));
+        auto job = [text, begin = begin, end = end]() -> std::optional<Decoded<R>> {
+            const std::optional<QJsonArray> array = detail::parseRun(QStringView(text).sliced(begin, end - begin));
+            if (!array)
+                return std::nullopt;
+            Decoded<R> built;
+            built.records.emplace();
+            detail::rebuild(*array, built);
+            return built;
         };
         jobs.append(QtConcurrent::run(job));
     }
-    QList<QJsonArray> arrays;
+    QList<Decoded<R>> parts;
     bool allParsed = true;
     for (auto& job : jobs) {
-        std::optional<QJsonArray> part = co_await job;
+        std::optional<Decoded<R>> part = co_await job;
         if (!part)
             allParsed = false;
-        else
-            arrays.append(std::move(*part));
+        else if (allParsed)
+            parts.append(std::move(*part));
     }
     if (!allParsed) {
         // Let the whole-text parser name the fault.
@@ -174,17 +183,17 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
         Decoded<R> fallback = co_await decoding;
         co_return fallback;
     }
-    // Building records converts many local times, which Qt serialises behind one lock: one thread
-    // does it faster than several contending for it.
-    auto build = [arrays = std::move(arrays)] {
-        Decoded<R> built;
-        built.records.emplace();
-        for (const QJsonArray& array : arrays)
-            detail::rebuild(array, built);
-        return built;
-    };
-    QFuture<Decoded<R>> building = QtConcurrent::run(build);
-    Decoded<R> out = co_await building;
+    Decoded<R> out;
+    out.records.emplace();
+    qsizetype total = 0;
+    for (const Decoded<R>& part : parts)
+        total += part.records->size();
+    out.records->reserve(total);
+    for (Decoded<R>& part : parts) {
+        for (R& record : *part.records)
+            out.records->append(std::move(record));
+        out.rejected.append(part.rejected);
+    }
     co_return out;
 }
 

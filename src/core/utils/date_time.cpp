@@ -1,10 +1,14 @@
 #include "date_time.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-QDateTime makeLocal(QDate date, QTime time)
+QDateTime makeLocalUncached(QDate date, QTime time)
 {
     QDateTime dt(date, time, Qt::LocalTime);
     if (!dt.isValid() && date.isValid() && time.isValid()) {
@@ -13,6 +17,46 @@ QDateTime makeLocal(QDate date, QTime time)
         const int offsetBefore = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
         dt = asUtc.addSecs(-offsetBefore).toLocalTime();
     }
+    return dt;
+}
+
+// Qt converts every local wall-clock time under one process-wide lock (tzset and mktime each time), and
+// stored lists repeat the same values (creation and update times, whole-day deadlines). Each thread keeps
+// the values it built while the zone stays the same: TZ is compared on every call, and since the system
+// zone file may change under an unset TZ, entries are also dropped after a fraction of a second.
+struct LocalCache {
+    static constexpr qsizetype kMaxEntries = 4096;
+    static constexpr qint64 kLifetimeNs = 100'000'000;
+    QHash<qint64, QDateTime> values;
+    std::string zone;
+    bool zoneSet = false;
+    qint64 startedNs = 0;
+
+    bool sameZone(const char* tz) const { return tz ? zoneSet && zone == tz : !zoneSet; }
+};
+
+QDateTime makeLocal(QDate date, QTime time)
+{
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return makeLocalUncached(date, time);
+    thread_local LocalCache cache;
+    const char* tz = std::getenv("TZ");
+    const qint64 nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (!cache.sameZone(tz) || nowNs - cache.startedNs > LocalCache::kLifetimeNs ||
+        cache.values.size() >= LocalCache::kMaxEntries) {
+        cache.values.clear();
+        cache.zoneSet = tz != nullptr;
+        cache.zone = tz ? tz : "";
+        cache.startedNs = nowNs;
+    }
+    const qint64 key = date.toJulianDay() * 86'400'000 + time.msecsSinceStartOfDay();
+    const auto it = cache.values.constFind(key);
+    if (it != cache.values.cend())
+        return *it;
+    QDateTime dt = makeLocalUncached(date, time);
+    cache.values.insert(key, dt);
     return dt;
 }
 

@@ -3,6 +3,7 @@
 #include "utils/date_time.h"
 
 #include <QTest>
+#include <ctime>
 
 class TstDateTime : public QObject {
     Q_OBJECT
@@ -73,6 +74,26 @@ private slots:
         const DateTime d = DateTime::local(QDate(2024, 2, 28), QTime(23, 30));
         QCOMPARE(d.addDays(1).toIsoString(), QStringLiteral("2024-02-29T23:30:00.000"));
         QCOMPARE(d.addDays(2).toIsoString(), QStringLiteral("2024-03-01T23:30:00.000"));
+    }
+
+    // Converted local times are kept per thread; a zone switched at run time must not be served old ones.
+    void zoneSwitchedAtRunTimeIsFollowed()
+    {
+        const auto before = *DateTime::parse(u"2025-03-30T02:30:00"); // +08:00 here
+        const auto summer = *DateTime::parse(u"2025-07-01T12:00:00");
+        QCOMPARE(before.toQDateTime().offsetFromUtc(), 8 * 3600);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto inGap = *DateTime::parse(u"2025-03-30T02:30:00"); // clocks jump from 02:00 to 03:00
+        const qint64 berlinSummer = DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch();
+        const DateTime viaDays = DateTime::local(QDate(2025, 3, 29), QTime(2, 30)).addDays(1);
+        qputenv("TZ", saved);
+        tzset();
+        QCOMPARE(inGap.toIsoString(), QStringLiteral("2025-03-30T03:30:00.000"));
+        QCOMPARE(viaDays.toIsoString(), QStringLiteral("2025-03-30T03:30:00.000"));
+        QCOMPARE(berlinSummer - summer.toMSecsSinceEpoch(), qint64(6) * 3600 * 1000);
+        QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), summer.toMSecsSinceEpoch());
     }
 
     void fakeClockIsInstalledForItsLifetime()
