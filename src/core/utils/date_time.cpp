@@ -1,7 +1,7 @@
 #include "date_time.h"
 
-#include <QHash>
 #include <QRegularExpression>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -25,9 +25,15 @@ QDateTime makeLocalUncached(QDate date, QTime time)
 // the values it built while the zone stays the same: TZ is compared on every call, and since the system
 // zone file may change under an unset TZ, entries are also dropped after a fraction of a second.
 struct LocalCache {
-    static constexpr qsizetype kMaxEntries = 4096;
+    static constexpr int kSlotBits = 10; // direct-mapped: a newer value simply takes an older one's slot
     static constexpr qint64 kLifetimeNs = 100'000'000;
-    QHash<qint64, QDateTime> values;
+    struct Slot {
+        qint64 key = 0;
+        quint32 generation = 0;
+        QDateTime value;
+    };
+    std::array<Slot, 1 << kSlotBits> entries;
+    quint32 generation = 1; // bumped to drop every slot at once
     std::string zone;
     bool zoneSet = false;
     qint64 startedNs = 0;
@@ -44,20 +50,21 @@ QDateTime makeLocal(QDate date, QTime time)
     const qint64 nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    if (!cache.sameZone(tz) || nowNs - cache.startedNs > LocalCache::kLifetimeNs ||
-        cache.values.size() >= LocalCache::kMaxEntries) {
-        cache.values.clear();
+    if (!cache.sameZone(tz) || nowNs - cache.startedNs > LocalCache::kLifetimeNs) {
+        ++cache.generation;
         cache.zoneSet = tz != nullptr;
         cache.zone = tz ? tz : "";
         cache.startedNs = nowNs;
     }
     const qint64 key = date.toJulianDay() * 86'400'000 + time.msecsSinceStartOfDay();
-    const auto it = cache.values.constFind(key);
-    if (it != cache.values.cend())
-        return *it;
-    QDateTime dt = makeLocalUncached(date, time);
-    cache.values.insert(key, dt);
-    return dt;
+    const auto index = (quint64(key) * 0x9E3779B97F4A7C15ULL) >> (64 - LocalCache::kSlotBits);
+    LocalCache::Slot& slot = cache.entries[index];
+    if (slot.generation == cache.generation && slot.key == key)
+        return slot.value;
+    slot.value = makeLocalUncached(date, time);
+    slot.key = key;
+    slot.generation = cache.generation;
+    return slot.value;
 }
 
 // Fixed-width decimal digits at s[pos], or -1 when one of them is not a digit.
