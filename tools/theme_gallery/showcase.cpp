@@ -175,14 +175,14 @@ QWidget* emptyCard(QWidget* parent)
     QVBoxLayout* body = nullptr;
     AppCard* c = card(QStringLiteral("空状态"), parent, &body);
     auto* row = new QHBoxLayout();
-    EmptyStateSpec full;
+    EmptyStateContent full;
     full.brandProgress = 0.5;
     full.title = QStringLiteral("今天的事都安排好了");
     full.subtitle = QStringLiteral("沙漏走了一半，休息一下吧");
     full.actionLabel = QStringLiteral("添加待办");
     full.onAction = [] {};
     row->addWidget(new EmptyState(full, c), 1);
-    EmptyStateSpec compact;
+    EmptyStateContent compact;
     compact.icon = AppIcons::inbox();
     compact.title = QStringLiteral("这天没有安排");
     compact.subtitle = QStringLiteral("点一下添加");

@@ -53,7 +53,7 @@ enum class Role {
 
 // One role at standard contrast: its palette, its tone in light and dark, the role it must stand out from
 // with at least `ratio`, and for accents the container it is paired with.
-struct RoleSpec {
+struct RoleDefinition {
     Pal palette;
     double light;
     double dark;
@@ -63,7 +63,7 @@ struct RoleSpec {
     bool isContainer = false;
 };
 
-RoleSpec specOf(Role r)
+RoleDefinition definitionOf(Role r)
 {
     using R = Role;
     constexpr auto hs = R::highestSurface;
@@ -178,7 +178,7 @@ public:
         }
     }
 
-    quint32 argb(Role r) { return m_palettes[size_t(specOf(r).palette)].tone(tone(r)); }
+    quint32 argb(Role r) { return m_palettes[size_t(definitionOf(r).palette)].tone(tone(r)); }
 
     double tone(Role r)
     {
@@ -191,11 +191,11 @@ public:
     }
 
 private:
-    double initialTone(const RoleSpec& s) const { return m_dark ? s.dark : s.light; }
+    double initialTone(const RoleDefinition& s) const { return m_dark ? s.dark : s.light; }
 
     double computeTone(Role r)
     {
-        const RoleSpec s = specOf(r);
+        const RoleDefinition s = definitionOf(r);
         if (s.pairedContainer)
             return pairTone(r, s);
         double answer = initialTone(s);
@@ -209,12 +209,12 @@ private:
 
     // An accent and its container keep a tone distance of 10, the container nearer to the surface, and both
     // stay out of the 50..59 band where neither black nor white text reads well.
-    double pairTone(Role r, const RoleSpec& s)
+    double pairTone(Role r, const RoleDefinition& s)
     {
         const Role container = s.isContainer ? r : *s.pairedContainer;
         const Role accent = s.isContainer ? *s.pairedContainer : r;
-        const RoleSpec nearer = specOf(container);
-        const RoleSpec farther = specOf(accent);
+        const RoleDefinition nearer = definitionOf(container);
+        const RoleDefinition farther = definitionOf(accent);
         constexpr double delta = 10.0;
         const double bg = tone(Role::highestSurface);
         const double dir = m_dark ? 1.0 : -1.0;

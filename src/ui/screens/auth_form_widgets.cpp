@@ -1,11 +1,15 @@
 #include "auth_form_widgets.h"
 
+#include "auth/auth_exception.h"
+#include "auth/auth_log.h"
+#include "auth/auth_service.h"
 #include "auth/phone_number.h"
 #include "legal_reader.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "utils/legal_links.h"
 #include "utils/timer_source.h"
+#include "widgets/app_feedback.h"
 #include "widgets/brand_mark.h"
 
 #include <QAction>
@@ -518,4 +522,38 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+QString takeNormalizedPhone(QLineEdit* edit)
+{
+    const QString typed = edit->text();
+    const QString phone = normalizePhone(typed);
+    if (phone != typed) {
+        edit->setText(phone);
+        edit->setCursorPosition(int(phone.size()));
+    }
+    return phone;
+}
+
+QCoro::Task<> sendCodeAndReport(QWidget* screen, AuthService& auth, QString phone, CodeCooldown* cooldown,
+                                std::function<void()> resend)
+{
+    QPointer<QWidget> self(screen);
+    QPointer<CodeCooldown> timer(cooldown);
+    try {
+        co_await auth.sendSmsCode(phone);
+        if (self) {
+            showSuccessBar(self, QStringLiteral("验证码已发送，请注意查收短信"));
+            if (timer)
+                timer->start();
+        }
+    } catch (const AuthException& error) {
+        if (self)
+            showErrorBar(self, error.message());
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        qCDebug(lcAuth) << "发送验证码失败：" << failureForLog(failure);
+        if (self)
+            showErrorBar(self, QStringLiteral("验证码没有发出去"), failure, std::move(resend));
+    }
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QObject>
 #include <QPushButton>
 #include <QWidget>
 #include <exception>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QAction;
 class QVariantAnimation;
 class TimerSource;
+class AuthService;
+class CodeCooldown;
 
 // A caption over a line edit whose placeholder is the hint. A secret field carries a show/hide button;
 // the screen decides whether it is hidden (one choice may serve several fields).
@@ -217,3 +221,11 @@ protected:
 // The scrolling page of the account screens: a centred column at most `maxWidth` wide, vertically centred
 // while it fits.
 QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth);
+
+// The number typed in the field, put into its normal form in the field as well.
+QString takeNormalizedPhone(QLineEdit* edit);
+
+// Sends a sign-in code and reports through bars on the screen: success starts the cooldown, a failure
+// offers to resend. Shared by the sign-in and phone-binding screens; busy state stays with the caller.
+QCoro::Task<> sendCodeAndReport(QWidget* screen, AuthService& auth, QString phone, CodeCooldown* cooldown,
+                                std::function<void()> resend);

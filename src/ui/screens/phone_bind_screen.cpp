@@ -152,37 +152,17 @@ QCoro::Task<> PhoneBindScreen::sendCode()
 {
     if (m_busy || m_cooldown->running())
         co_return;
-    const QString typed = m_phone->edit()->text();
-    const QString phone = normalizePhone(typed);
-    if (phone != typed) {
-        m_phone->edit()->setText(phone);
-        m_phone->edit()->setCursorPosition(int(phone.size()));
-    }
+    const QString phone = takeNormalizedPhone(m_phone->edit());
     if (!isValidPhone(phone)) {
         showWarningBar(this, kBadPhone);
         co_return;
     }
     setBusy(true);
     QPointer<PhoneBindScreen> self(this);
-    AuthService& auth = m_auth;
-    try {
-        co_await auth.sendSmsCode(phone);
-        if (self) {
-            showSuccessBar(self, QStringLiteral("验证码已发送，请注意查收短信"));
-            self->m_cooldown->start();
-        }
-    } catch (const AuthException& error) {
+    co_await sendCodeAndReport(this, m_auth, phone, m_cooldown, [self] {
         if (self)
-            showErrorBar(self, error.message());
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        qCDebug(lcAuth) << "发送验证码失败：" << failureForLog(failure);
-        if (self)
-            showErrorBar(self, QStringLiteral("验证码没有发出去"), failure, [self] {
-                if (self)
-                    self->sendCode();
-            });
-    }
+            self->sendCode();
+    });
     if (self)
         self->setBusy(false);
 }

@@ -14,18 +14,18 @@ ErrorTextProvider& provider()
 
 // Shows the bar; a bar with an action (primary or secondary) is also closed by a timer at duration + 300 ms,
 // cancelled as soon as the bar closes by any means.
-void showBar(QWidget* messenger, const BarSpec& spec)
+void showBar(QWidget* messenger, const BarRequest& request)
 {
     FeedbackHost* host = FeedbackHost::of(messenger);
     if (!host)
         return;
-    const bool hasAction = !spec.actionLabel.isEmpty() && spec.onAction;
-    const bool hasSecondary = !spec.secondaryActionLabel.isEmpty() && spec.onSecondaryAction;
-    FeedbackBar* bar = host->show(spec);
+    const bool hasAction = !request.actionLabel.isEmpty() && request.onAction;
+    const bool hasSecondary = !request.secondaryActionLabel.isEmpty() && request.onSecondaryAction;
+    FeedbackBar* bar = host->show(request);
     if (!hasAction && !hasSecondary)
         return;
     QPointer<FeedbackBar> guard(bar);
-    const int timerId = UiTimers::current().start(spec.durationMs + 300, [guard] {
+    const int timerId = UiTimers::current().start(request.durationMs + 300, [guard] {
         if (guard)
             guard->close(FeedbackBar::CloseReason::timeout);
     });
@@ -38,63 +38,63 @@ void showSuccessBar(QWidget* messenger, const QString& message, const QString& a
                     std::function<void()> onAction)
 {
     const AppSemanticColors c = AppSemanticColors::of(currentTheme());
-    BarSpec spec;
-    spec.background = c.successContainer;
-    spec.textColor = c.onSuccessContainer;
-    spec.iconColor = c.success;
-    spec.icon = BarIconKind::success;
-    spec.durationMs = actionLabel.isEmpty() ? 2000 : 4000;
-    spec.message = message;
-    spec.actionLabel = actionLabel;
-    spec.onAction = std::move(onAction);
-    showBar(messenger, spec);
+    BarRequest request;
+    request.background = c.successContainer;
+    request.textColor = c.onSuccessContainer;
+    request.iconColor = c.success;
+    request.icon = BarIconKind::success;
+    request.durationMs = actionLabel.isEmpty() ? 2000 : 4000;
+    request.message = message;
+    request.actionLabel = actionLabel;
+    request.onAction = std::move(onAction);
+    showBar(messenger, request);
 }
 
 void showInfoBar(QWidget* messenger, const QString& message, const InfoBarOptions& options)
 {
     const AppSemanticColors c = AppSemanticColors::of(currentTheme());
-    BarSpec spec;
-    spec.background = c.infoContainer;
-    spec.textColor = c.onInfoContainer;
-    spec.iconColor = c.info;
-    spec.icon = BarIconKind::info;
-    spec.durationMs = options.durationMs;
-    spec.message = message;
-    spec.actionLabel = options.actionLabel;
-    spec.onAction = options.onAction;
-    spec.secondaryActionLabel = options.secondaryActionLabel;
-    spec.onSecondaryAction = options.onSecondaryAction;
-    showBar(messenger, spec);
+    BarRequest request;
+    request.background = c.infoContainer;
+    request.textColor = c.onInfoContainer;
+    request.iconColor = c.info;
+    request.icon = BarIconKind::info;
+    request.durationMs = options.durationMs;
+    request.message = message;
+    request.actionLabel = options.actionLabel;
+    request.onAction = options.onAction;
+    request.secondaryActionLabel = options.secondaryActionLabel;
+    request.onSecondaryAction = options.onSecondaryAction;
+    showBar(messenger, request);
 }
 
 void showWarningBar(QWidget* messenger, const QString& message)
 {
     const AppSemanticColors c = AppSemanticColors::of(currentTheme());
-    BarSpec spec;
-    spec.background = c.warningContainer;
-    spec.textColor = c.onWarningContainer;
-    spec.iconColor = c.warning;
-    spec.icon = BarIconKind::warning;
-    spec.durationMs = 4000;
-    spec.message = message;
-    showBar(messenger, spec);
+    BarRequest request;
+    request.background = c.warningContainer;
+    request.textColor = c.onWarningContainer;
+    request.iconColor = c.warning;
+    request.icon = BarIconKind::warning;
+    request.durationMs = 4000;
+    request.message = message;
+    showBar(messenger, request);
 }
 
 void showErrorBar(QWidget* messenger, const QString& message, std::exception_ptr error, std::function<void()> onRetry)
 {
     const ColorScheme& s = currentTheme().scheme;
-    BarSpec spec;
-    spec.background = s.errorContainer;
-    spec.textColor = s.onErrorContainer;
-    spec.iconColor = s.error;
-    spec.icon = BarIconKind::error;
-    spec.durationMs = 5000;
-    spec.message = error ? message + QStringLiteral("，") + errorTextOf(error) : message;
+    BarRequest request;
+    request.background = s.errorContainer;
+    request.textColor = s.onErrorContainer;
+    request.iconColor = s.error;
+    request.icon = BarIconKind::error;
+    request.durationMs = 5000;
+    request.message = error ? message + QStringLiteral("，") + errorTextOf(error) : message;
     if (onRetry) {
-        spec.actionLabel = QStringLiteral("重试");
-        spec.onAction = std::move(onRetry);
+        request.actionLabel = QStringLiteral("重试");
+        request.onAction = std::move(onRetry);
     }
-    showBar(messenger, spec);
+    showBar(messenger, request);
 }
 
 void setErrorTextProvider(ErrorTextProvider p)

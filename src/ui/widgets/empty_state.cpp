@@ -50,46 +50,46 @@ private:
 
 } // namespace
 
-EmptyState::EmptyState(EmptyStateSpec spec, QWidget* parent) : QWidget(parent), m_spec(std::move(spec))
+EmptyState::EmptyState(EmptyStateContent content, QWidget* parent) : QWidget(parent), m_content(std::move(content))
 {
-    const bool compact = m_spec.compact;
+    const bool compact = m_content.compact;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     column->addStretch(1);
 
     const double diameter = circleDiameter();
-    const bool brand = m_spec.brandProgress.has_value();
-    m_badge = new EmptyStateBadge(diameter, brand ? QIcon() : m_spec.icon, compact ? 32 : 48, this);
+    const bool brand = m_content.brandProgress.has_value();
+    m_badge = new EmptyStateBadge(diameter, brand ? QIcon() : m_content.icon, compact ? 32 : 48, this);
     if (brand) {
         m_mark = new BrandMark(0.56 * diameter, m_badge);
-        m_mark->setProgress(m_spec.brandProgress);
+        m_mark->setProgress(m_content.brandProgress);
         m_mark->setDoneProgress(1);
         m_mark->move((m_badge->width() - m_mark->width()) / 2, (m_badge->height() - m_mark->height()) / 2);
     }
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
 
     column->addSpacing(compact ? 12 : 16);
-    m_title = new QLabel(m_spec.title, this);
+    m_title = new QLabel(m_content.title, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
 
-    if (!m_spec.subtitle.isEmpty()) {
+    if (!m_content.subtitle.isEmpty()) {
         column->addSpacing(compact ? 4 : 8);
-        m_subtitle = new QLabel(m_spec.subtitle, this);
+        m_subtitle = new QLabel(m_content.subtitle, this);
         m_subtitle->setAlignment(Qt::AlignCenter);
         m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);
     }
-    if (!m_spec.actionLabel.isEmpty() && m_spec.onAction) {
+    if (!m_content.actionLabel.isEmpty() && m_content.onAction) {
         column->addSpacing(compact ? 8 : 16);
-        m_action = new QPushButton(m_spec.actionLabel, this);
+        m_action = new QPushButton(m_content.actionLabel, this);
         m_action->setProperty("variant", QStringLiteral("tonal"));
         m_action->setCursor(Qt::PointingHandCursor);
         connect(m_action, &QPushButton::clicked, this, [this] {
-            if (m_spec.onAction)
-                m_spec.onAction();
+            if (m_content.onAction)
+                m_content.onAction();
         });
         column->addWidget(m_action, 0, Qt::AlignHCenter);
     }
@@ -107,11 +107,11 @@ void EmptyState::restyle()
         m_mark->setColor(withAlpha(s.primary, 0.8));
         m_mark->setFillColor(withAlpha(s.primary, 0.5));
     }
-    const TextStyle titleStyle = m_spec.compact ? theme.text.labelLarge : AppTextRoles::bodyStrong(theme.text);
+    const TextStyle titleStyle = m_content.compact ? theme.text.labelLarge : AppTextRoles::bodyStrong(theme.text);
     m_title->setFont(titleStyle.font());
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withAlpha(s.onSurface, 0.85))));
     if (m_subtitle) {
-        m_subtitle->setFont((m_spec.compact ? theme.text.bodySmall : theme.text.bodyMedium).font());
+        m_subtitle->setFont((m_content.compact ? theme.text.bodySmall : theme.text.bodyMedium).font());
         m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurfaceVariant)));
     }
     m_badge->update();

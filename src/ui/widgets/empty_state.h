@@ -11,7 +11,7 @@ class QPushButton;
 
 // What an empty list or day shows: a tinted circle with the brand mark (at a sand progress) or an icon,
 // a title, an optional subtitle and an optional action button, centred in the space given.
-struct EmptyStateSpec {
+struct EmptyStateContent {
     QIcon icon;
     std::optional<double> brandProgress;
     QString title;
@@ -25,10 +25,10 @@ class EmptyState final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmptyState)
 public:
-    explicit EmptyState(EmptyStateSpec spec, QWidget* parent = nullptr);
+    explicit EmptyState(EmptyStateContent content, QWidget* parent = nullptr);
 
-    const EmptyStateSpec& spec() const { return m_spec; }
-    double circleDiameter() const { return m_spec.compact ? 64 : 104; }
+    const EmptyStateContent& content() const { return m_content; }
+    double circleDiameter() const { return m_content.compact ? 64 : 104; }
     BrandMark* brandMark() const { return m_mark; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
@@ -37,7 +37,7 @@ public:
 private:
     void restyle();
 
-    EmptyStateSpec m_spec;
+    EmptyStateContent m_content;
     QWidget* m_badge = nullptr;
     BrandMark* m_mark = nullptr;
     QLabel* m_title = nullptr;

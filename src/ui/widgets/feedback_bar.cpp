@@ -22,10 +22,10 @@ QString colorCss(const QColor& c)
 }
 } // namespace
 
-FeedbackBar::FeedbackBar(const BarSpec& spec, QWidget* parent) : QFrame(parent), m_spec(spec)
+FeedbackBar::FeedbackBar(const BarRequest& request, QWidget* parent) : QFrame(parent), m_request(request)
 {
-    const bool hasAction = !spec.actionLabel.isEmpty() && spec.onAction;
-    const bool hasSecondary = !spec.secondaryActionLabel.isEmpty() && spec.onSecondaryAction;
+    const bool hasAction = !request.actionLabel.isEmpty() && request.onAction;
+    const bool hasSecondary = !request.secondaryActionLabel.isEmpty() && request.onSecondaryAction;
     m_persists = hasAction;
     setObjectName(QStringLiteral("feedbackBar"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -33,41 +33,41 @@ FeedbackBar::FeedbackBar(const BarSpec& spec, QWidget* parent) : QFrame(parent),
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, hasAction ? 8 : 16, 10);
     row->setSpacing(0);
-    auto* icon = new BarIcon(spec.icon, spec.iconColor, this);
+    auto* icon = new BarIcon(request.icon, request.iconColor, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addSpacing(10);
-    m_message = new QLabel(spec.message, this);
+    m_message = new QLabel(request.message, this);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 500;").arg(colorCss(spec.textColor)));
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 500;").arg(colorCss(request.textColor)));
     row->addWidget(m_message, 1);
 
     const QString buttonCss =
         QStringLiteral("QPushButton { background: transparent; color: %1; padding: 0px 8px; font-size: 14px;"
                        " font-weight: 600; min-height: 32px; border-radius: 8px; }"
                        " QPushButton:hover { background: %2; }")
-            .arg(colorCss(spec.iconColor), colorCss(withAlpha(spec.iconColor, 0.1)));
+            .arg(colorCss(request.iconColor), colorCss(withAlpha(request.iconColor, 0.1)));
     if (hasSecondary) {
-        m_secondary = new QPushButton(spec.secondaryActionLabel, this);
+        m_secondary = new QPushButton(request.secondaryActionLabel, this);
         m_secondary->setStyleSheet(buttonCss);
         m_secondary->setCursor(Qt::PointingHandCursor);
         row->addSpacing(8);
         row->addWidget(m_secondary, 0, Qt::AlignVCenter);
         connect(m_secondary, &QPushButton::clicked, this, [this] {
-            auto callback = m_spec.onSecondaryAction;
+            auto callback = m_request.onSecondaryAction;
             close(CloseReason::action);
             callback();
         });
     }
     if (hasAction) {
-        m_action = new QPushButton(spec.actionLabel, this);
+        m_action = new QPushButton(request.actionLabel, this);
         m_action->setStyleSheet(buttonCss);
         m_action->setCursor(Qt::PointingHandCursor);
         row->addSpacing(8);
         row->addWidget(m_action, 0, Qt::AlignVCenter);
         connect(m_action, &QPushButton::clicked, this, [this] {
-            auto callback = m_spec.onAction;
+            auto callback = m_request.onAction;
             close(CloseReason::action);
             callback();
         });
@@ -76,7 +76,7 @@ FeedbackBar::FeedbackBar(const BarSpec& spec, QWidget* parent) : QFrame(parent),
         m_close->setToolTip(QStringLiteral("关闭"));
         m_close->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none;"
                                               " font-size: 14px; padding: 6px; }")
-                                   .arg(colorCss(withAlpha(spec.textColor, 0.7))));
+                                   .arg(colorCss(withAlpha(request.textColor, 0.7))));
         row->addWidget(m_close, 0, Qt::AlignVCenter);
         connect(m_close, &QToolButton::clicked, this, [this] { close(CloseReason::dismissed); });
     }
@@ -91,7 +91,7 @@ void FeedbackBar::start()
 {
     if (!m_persists) {
         QPointer<FeedbackBar> self(this);
-        m_timeoutId = UiTimers::current().start(m_spec.durationMs, [self] {
+        m_timeoutId = UiTimers::current().start(m_request.durationMs, [self] {
             if (self)
                 self->close(CloseReason::timeout);
         });
@@ -140,7 +140,7 @@ void FeedbackBar::paintEvent(QPaintEvent*)
     const QRectF body = QRectF(rect()).adjusted(4, 2, -4, -6);
     paintSoftShadow(p, body, radius, withAlpha(currentTheme().scheme.shadow, 0.18), 6, QPointF(0, 2));
     p.setPen(Qt::NoPen);
-    p.setBrush(m_spec.background);
+    p.setBrush(m_request.background);
     p.drawRoundedRect(body, radius, radius);
 }
 

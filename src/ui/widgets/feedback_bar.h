@@ -11,7 +11,7 @@ class QToolButton;
 enum class BarIconKind { success, info, warning, error };
 
 // What one floating bar shows and how long it lasts.
-struct BarSpec {
+struct BarRequest {
     QColor background, textColor, iconColor;
     BarIconKind icon = BarIconKind::info;
     int durationMs = 3000;
@@ -32,9 +32,9 @@ public:
     enum class CloseReason { timeout, action, dismissed, hidden };
     Q_ENUM(CloseReason)
 
-    explicit FeedbackBar(const BarSpec& spec, QWidget* parent);
+    explicit FeedbackBar(const BarRequest& request, QWidget* parent);
 
-    const BarSpec& spec() const { return m_spec; }
+    const BarRequest& request() const { return m_request; }
     bool persists() const { return m_persists; }
     bool isClosed() const { return m_closed; }
     QPushButton* actionButton() const { return m_action; }
@@ -54,7 +54,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    BarSpec m_spec;
+    BarRequest m_request;
     bool m_persists = false;
     bool m_closed = false;
     int m_timeoutId = 0;

@@ -19,10 +19,10 @@ FeedbackHost* FeedbackHost::of(QWidget* widget)
     return new FeedbackHost(window);
 }
 
-FeedbackBar* FeedbackHost::show(const BarSpec& spec)
+FeedbackBar* FeedbackHost::show(const BarRequest& request)
 {
     hideCurrent();
-    auto* bar = new FeedbackBar(spec, m_window);
+    auto* bar = new FeedbackBar(request, m_window);
     m_current = bar;
     connect(bar, &FeedbackBar::closed, this, [this, bar] {
         if (m_current == bar)

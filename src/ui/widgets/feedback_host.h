@@ -18,7 +18,7 @@ public:
     // The bar on screen, or null.
     FeedbackBar* currentBar() const { return m_current; }
     // Shows a bar, first hiding the one on screen.
-    FeedbackBar* show(const BarSpec& spec);
+    FeedbackBar* show(const BarRequest& request);
     void hideCurrent();
 
 protected:

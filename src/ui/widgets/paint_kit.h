@@ -24,7 +24,7 @@ public:
     }
 
 private:
-    std::mt19937 m_engine; // fully specified by the standard: the same sequence on every platform
+    std::mt19937 m_engine; // defined exactly by the C++ standard: the same sequence on every platform
 };
 
 // Blurs a premultiplied image in place with a Gaussian of the given sigma (in pixels of the image),

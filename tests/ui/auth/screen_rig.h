@@ -33,7 +33,7 @@ inline std::optional<BarSeen> barOf(QWidget* widget)
     FeedbackBar* bar = FeedbackHost::of(widget)->currentBar();
     if (!bar || bar->isClosed())
         return std::nullopt;
-    return BarSeen{bar->spec().icon, bar->messageText(), bar->actionButton() ? bar->actionButton()->text() : QString()};
+    return BarSeen{bar->request().icon, bar->messageText(), bar->actionButton() ? bar->actionButton()->text() : QString()};
 }
 
 inline void settle()

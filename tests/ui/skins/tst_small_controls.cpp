@@ -139,10 +139,10 @@ private slots:
 
     void emptyStateBrandProgress()
     {
-        EmptyStateSpec spec;
-        spec.brandProgress = 0;
-        spec.title = QStringLiteral("空空如也");
-        EmptyState empty(spec);
+        EmptyStateContent content;
+        content.brandProgress = 0;
+        content.title = QStringLiteral("空空如也");
+        EmptyState empty(content);
         QVERIFY(empty.brandMark());
         QCOMPARE(empty.brandMark()->markSize(), 0.56 * 104);
         const BrandMarkPainter::Parts parts = empty.brandMark()->currentPainter().parts();
@@ -150,14 +150,14 @@ private slots:
         QCOMPARE(parts.sandLevel, 1.0); // all sand on top
         QCOMPARE(empty.brandMark()->currentPainter().color, withAlpha(currentTheme().scheme.primary, 0.8));
 
-        spec.brandProgress = 0.5;
-        spec.compact = true;
-        EmptyState half(spec);
+        content.brandProgress = 0.5;
+        content.compact = true;
+        EmptyState half(content);
         QCOMPARE(half.brandMark()->markSize(), 0.56 * 64);
         QCOMPARE(half.brandMark()->currentPainter().parts().sandLevel, 0.5);
 
-        spec.brandProgress.reset();
-        EmptyState icon(spec);
+        content.brandProgress.reset();
+        EmptyState icon(content);
         QVERIFY(!icon.brandMark());
     }
 
@@ -176,15 +176,15 @@ private slots:
         QFETCH(bool, withAction);
         QFETCH(bool, button);
         int actions = 0;
-        EmptyStateSpec spec;
-        spec.title = QStringLiteral("今天没有待办");
-        spec.subtitle = QStringLiteral("点按钮添加");
-        spec.actionLabel = label;
+        EmptyStateContent content;
+        content.title = QStringLiteral("今天没有待办");
+        content.subtitle = QStringLiteral("点按钮添加");
+        content.actionLabel = label;
         if (withAction)
-            spec.onAction = [&actions] { ++actions; };
-        EmptyState empty(spec);
+            content.onAction = [&actions] { ++actions; };
+        EmptyState empty(content);
         QCOMPARE(empty.actionButton() != nullptr, button);
-        QCOMPARE(empty.subtitleLabel()->text(), spec.subtitle);
+        QCOMPARE(empty.subtitleLabel()->text(), content.subtitle);
         if (empty.actionButton()) {
             empty.actionButton()->click();
             QCOMPARE(actions, 1);

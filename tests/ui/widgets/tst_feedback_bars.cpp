@@ -179,12 +179,12 @@ private slots:
     {
         const AppThemeData& t = currentTheme();
         showSuccessBar(m_page, QStringLiteral("好"));
-        QCOMPARE(current()->spec().background, t.semantic->successContainer);
-        QCOMPARE(current()->spec().textColor, t.semantic->onSuccessContainer);
-        QCOMPARE(current()->spec().iconColor, t.semantic->success);
+        QCOMPARE(current()->request().background, t.semantic->successContainer);
+        QCOMPARE(current()->request().textColor, t.semantic->onSuccessContainer);
+        QCOMPARE(current()->request().iconColor, t.semantic->success);
         showErrorBar(m_page, QStringLiteral("坏"));
-        QCOMPARE(current()->spec().background, t.scheme.errorContainer);
-        QCOMPARE(current()->spec().iconColor, t.scheme.error);
+        QCOMPARE(current()->request().background, t.scheme.errorContainer);
+        QCOMPARE(current()->request().iconColor, t.scheme.error);
     }
 
     void undoBar()
