@@ -409,7 +409,7 @@ ApiReply SharedApi::kick(const ApiRequest& request)
     if (userId == request.userId || !m_store.member(list.id, userId))
         return invalid(QStringLiteral("invalid_member"), QStringLiteral("对方不是这张清单的其他成员"));
     // A new invite code, so that invites sent before cannot bring the removed member back.
-    if (!m_store.removeMember(list.id, userId, true))
+    if (!m_store.kick(list.id, userId, request.userId))
         return storageFailedReply();
     return listReply(list.id, request.userId);
 }

@@ -276,16 +276,13 @@ bool SharedStore::removeMemberRow(const QString& listId, const QString& userId)
     return run(q, QStringLiteral("DELETE FROM shared_members WHERE list_id = ? AND user_id = ?"), {listId, userId});
 }
 
-bool SharedStore::removeMember(const QString& listId, const QString& userId, bool newCode)
+bool SharedStore::kick(const QString& listId, const QString& userId, const QString& byUserId)
 {
     Transaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    if (!tx.started() || !bump(listId) || !removeMemberRow(listId, userId))
-        return false;
-    if (newCode &&
-        !run(q, QStringLiteral("UPDATE shared_lists SET invite_code = ? WHERE id = ?"), {newInviteCode(), listId}))
-        return false;
-    return tx.commit();
+    return tx.started() && bump(listId, byUserId) && removeMemberRow(listId, userId) &&
+           run(q, QStringLiteral("UPDATE shared_lists SET invite_code = ? WHERE id = ?"), {newInviteCode(), listId}) &&
+           tx.commit();
 }
 
 bool SharedStore::transferOwner(const QString& listId, const QString& newOwnerId, const QString& byUserId)

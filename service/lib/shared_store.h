@@ -62,8 +62,8 @@ public:
     std::optional<SharedListRow> createList(const QString& ownerId, const QString& title);
     bool addMember(const QString& listId, const QString& userId);
     bool renameList(const QString& listId, const QString& title, const QString& byUserId);
-    // Removes a member; the list gets a new invite code when asked.
-    bool removeMember(const QString& listId, const QString& userId, bool newInviteCode);
+    // The owner removes a member; the list gets a new invite code.
+    bool kick(const QString& listId, const QString& userId, const QString& byUserId);
     bool transferOwner(const QString& listId, const QString& newOwnerId, const QString& byUserId);
     // A member leaves: an owner hands the list to the earliest-joined other member; the last one disbands it.
     bool leave(const QString& listId, const QString& userId);

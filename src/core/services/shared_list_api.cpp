@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
+#include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -59,6 +60,34 @@ QJsonArray optionalArray(const QJsonObject& reply, const QString& key)
         throw FormatException("shared reply: \"" + key.toStdString() + "\" is not a list");
     return value.toArray();
 }
+
+// A request body that can be read once and refuses to rewind. Qt's HTTP client sends a request again by
+// itself when a connection closes before the reply; for a create that could make a second list, so its
+// body cannot be replayed and a lost reply surfaces as a failure instead.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 QString bodyOf(const std::function<void(JsonTextWriter&)>& members)
 {
@@ -258,7 +287,7 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
 
     std::optional<RawReply> reply;
     for (int attempt = 1;; ++attempt) {
-        reply = co_await sendOnce(verb, path, body, token);
+        reply = co_await sendOnce(verb, path, body, token, maxAttempts == 1);
         if (!self)
             throw networkFailure();
         if (!reply && attempt >= maxAttempts)
@@ -303,7 +332,8 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
 }
 
 QCoro::Task<std::optional<SharedListApi::RawReply>>
-SharedListApi::sendOnce(Verb verb, const QString& path, const QByteArray& body, const std::optional<QString>& token)
+SharedListApi::sendOnce(Verb verb, const QString& path, const QByteArray& body, const std::optional<QString>& token,
+                        bool oneShot)
 {
     const QUrl url(m_baseUrl + path);
     if (!ApiRemoteDataSource::isAllowedServiceUrl(url))
@@ -315,7 +345,18 @@ SharedListApi::sendOnce(Verb verb, const QString& path, const QByteArray& body, 
     // The service never redirects; a redirect must not carry the bearer token elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    QPointer<QNetworkReply> reply = verb == Verb::Get ? m_network->get(request) : m_network->post(request, body);
+    QPointer<QNetworkReply> reply;
+    if (verb == Verb::Get) {
+        reply = m_network->get(request);
+    } else if (oneShot) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new OneShotBody(body, nullptr);
+        reply = m_network->post(request, device);
+        device->setParent(reply);
+    } else {
+        reply = m_network->post(request, body);
+    }
     // An oversized reply is cut off: it is then read as what it is, not a JSON object.
     bool tooLarge = false;
     const QMetaObject::Connection sizeGuard = connect(

@@ -70,8 +70,9 @@ private:
 
     QCoro::Task<QJsonObject> _request(Verb verb, QString path, QByteArray body, int maxAttempts = kMaxAttempts,
                                       bool retried = false);
+    // `oneShot`: the body is never sent a second time, not even by the HTTP client's own resend.
     QCoro::Task<std::optional<RawReply>> sendOnce(Verb verb, const QString& path, const QByteArray& body,
-                                                  const std::optional<QString>& token);
+                                                  const std::optional<QString>& token, bool oneShot);
     QCoro::Task<QJsonObject> post(QString path, QString body, int maxAttempts = kMaxAttempts);
 
     RefreshCallback m_refresh;
