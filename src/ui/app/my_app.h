@@ -7,6 +7,7 @@ class AppNavigator;
 class AppState;
 class ApiRemoteDataSource;
 class AuthService;
+class SharedListState;
 class SyncEngine;
 class WindowPinHandle;
 
@@ -16,6 +17,7 @@ struct AppObjects {
     AuthService* authService = nullptr;
     ApiRemoteDataSource* remoteDataSource = nullptr;
     SyncEngine* syncEngine = nullptr;
+    SharedListState* sharedListState = nullptr;
     // The check-in, shared-list and focus-timer states join here as their areas are built.
 };
 
