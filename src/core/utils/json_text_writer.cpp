@@ -90,8 +90,22 @@ void JsonTextWriter::appendQuoted(QString& out, QStringView value)
 {
     static constexpr char16_t hex[] = u"0123456789abcdef";
     out += QLatin1Char('"');
-    for (const QChar c : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
         const char16_t u = c.unicode();
+        // A lone surrogate has no UTF-8 form; escaped, it reads back as the same text.
+        if (c.isSurrogate()) {
+            const bool pairs = c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
+            if (pairs) {
+                out += c;
+                out += value[++i];
+            } else {
+                out += QLatin1String("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += QChar(hex[(u >> shift) & 0xf]);
+            }
+            continue;
+        }
         switch (u) {
         case u'"':
             out += QLatin1String("\\\"");

@@ -115,6 +115,11 @@ private slots:
         QVERIFY(list.toJson().endsWith(
             QStringLiteral(R"("members":[{"userId":"","name":"成员","avatar":null,"avatarUrl":null,"role":"member"}]})")));
         QVERIFY(SharedTask().toJson().startsWith(QStringLiteral(R"({"id":"","listId":"","title":"","note":null,)")));
+
+        // Quotes, control characters and a lone surrogate read back as the same text.
+        SharedTask odd;
+        odd.title = QStringLiteral("\"引号\"\n\t\\") + QChar(0x01) + QChar(0xD800) + QStringLiteral("😀");
+        QCOMPARE(SharedTask::fromJson(parse(odd.toJson())).title, odd.title);
     }
 
     void copyWithDoneState()
