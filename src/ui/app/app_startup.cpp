@@ -20,6 +20,7 @@
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
+#include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/widget_window_control.h"
 
@@ -32,6 +33,7 @@ AppStartup::AppStartup(Options options) : m_options(options) {}
 AppStartup::~AppStartup()
 {
     NotificationService::instance()->onNotificationTap = nullptr;
+    AppPages::quickAddSheet() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
 }
@@ -83,6 +85,11 @@ void AppStartup::start()
         QCoro::waitFor(m_appState->bindDataOwner(user->id));
         QCoro::waitFor(m_sharedLists->bindOwner(user->id));
     }
+
+    // The task screens' sheets, for the routers and the tabs.
+    AppPages::quickAddSheet() = [state = m_appState.get()](QWidget* context, QDate day, const QString& title) {
+        (void)showQuickAddSheet(context, *state, day, title);
+    };
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
