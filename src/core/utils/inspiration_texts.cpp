@@ -69,19 +69,26 @@ QString normalizedQuery(const QString& typed)
     return typed.trimmed().toLower();
 }
 
-QList<SearchMatch> search(const QList<Inspiration>& notes, const QString& typed)
+QList<Inspiration> matching(const QList<Inspiration>& notes, const QString& typed)
 {
     const QString query = normalizedQuery(typed);
-    QList<SearchMatch> out;
+    QList<Inspiration> out;
     if (query.isEmpty())
         return out;
+    // A query without cased letters (Chinese, digits) matches the same either way; the exact search is
+    // several times faster.
+    const Qt::CaseSensitivity cs = query == query.toUpper() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const Inspiration& note : notes) {
-        if (!note.title.contains(query, Qt::CaseInsensitive))
-            continue;
-        const QString when = note.createdAt.toLocal().toQDateTime().toString(QStringLiteral("M月d日 HH:mm"));
-        out.append({note, firstLine(note.title), snippet(note.title, query) + QStringLiteral(" · ") + when});
+        if (note.title.contains(query, cs))
+            out.append(note);
     }
     return out;
+}
+
+SearchRow describe(const Inspiration& note, const QString& typed)
+{
+    const QString when = note.createdAt.toLocal().toQDateTime().toString(QStringLiteral("M月d日 HH:mm"));
+    return {firstLine(note.title), snippet(note.title, normalizedQuery(typed)) + QStringLiteral(" · ") + when};
 }
 
 } // namespace InspirationTexts

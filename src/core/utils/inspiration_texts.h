@@ -22,15 +22,16 @@ QString dayHeader(QDate day, QDate today);
 // with "…" where the text goes on; the first 40 characters when the query is not found.
 QString snippet(const QString& text, const QString& query);
 
-struct SearchMatch {
-    Inspiration note;
-    QString title;    // the first line
-    QString subtitle; // snippet · M月d日 HH:mm
-};
-
 // The query as searched: trimmed and lower-cased.
 QString normalizedQuery(const QString& typed);
 // The notes, in the given order, whose text contains the query regardless of case; none for a blank query.
-QList<SearchMatch> search(const QList<Inspiration>& notes, const QString& typed);
+QList<Inspiration> matching(const QList<Inspiration>& notes, const QString& typed);
+
+// One result row; made only for the rows on screen.
+struct SearchRow {
+    QString title;    // the first line
+    QString subtitle; // snippet · M月d日 HH:mm
+};
+SearchRow describe(const Inspiration& note, const QString& typed);
 
 } // namespace InspirationTexts

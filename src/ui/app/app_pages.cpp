@@ -6,6 +6,7 @@
 #include "screens/inspiration_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/shared_lists_screen.h"
+#include "screens/special_day_detail_screen.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ QWidget* AppPages::sharedList(const QString& listId)
 
 QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new SpecialDayDetailScreen(*state, specialDayId);
     return page(QStringLiteral("纪念日"), QStringLiteral("special_day:") + specialDayId, PageFlavor::moments);
 }
 

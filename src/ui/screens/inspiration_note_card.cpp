@@ -3,9 +3,9 @@
 #include "theme/theme_controller.h"
 #include "utils/inspiration_texts.h"
 #include "widgets/app_card.h"
+#include "widgets/elided_label.h"
 #include "widgets/life_icons.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,28 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The text cut to at most `lines` lines of the width, the last one ending in "…" when cut.
-QString elidedLines(const QString& text, const QFont& font, int width, int lines)
-{
-    const QFontMetrics metrics(font);
-    QString rest = text;
-    QString out;
-    for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
-        if (line == lines - 1) {
-            out += metrics.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        qsizetype fit = rest.size();
-        while (fit > 1 && metrics.horizontalAdvance(rest.left(fit)) > width)
-            --fit;
-        out += rest.left(fit);
-        rest = rest.mid(fit);
-        if (!rest.isEmpty())
-            out += u'\n';
-    }
-    return out;
-}
 
 QPushButton* smallTextButton(const QString& label, QWidget* parent)
 {
@@ -48,8 +26,7 @@ QPushButton* smallTextButton(const QString& label, QWidget* parent)
 } // namespace
 
 InspirationNoteCard::InspirationNoteCard(const Inspiration& note, QWidget* parent)
-    : QWidget(parent), m_id(note.id), m_firstLine(InspirationTexts::firstLine(note.title)),
-      m_restText(InspirationTexts::rest(note.title))
+    : QWidget(parent), m_id(note.id)
 {
     setObjectName(QStringLiteral("noteCard:") + note.id);
     setCursor(Qt::PointingHandCursor);
@@ -59,11 +36,13 @@ InspirationNoteCard::InspirationNoteCard(const Inspiration& note, QWidget* paren
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(6);
-    m_title = new QLabel(card);
+    m_title = new ElidedLabel(1, card);
     m_title->setProperty("textRole", QStringLiteral("titleSmall"));
-    m_rest = new QLabel(card);
+    m_title->setFullText(InspirationTexts::firstLine(note.title));
+    m_rest = new ElidedLabel(2, card);
     m_rest->setProperty("textRole", QStringLiteral("secondary"));
-    m_rest->setVisible(!m_restText.isEmpty());
+    m_rest->setFullText(InspirationTexts::rest(note.title));
+    m_rest->setVisible(!m_rest->fullText().isEmpty());
     column->addWidget(m_title);
     column->addWidget(m_rest);
 
@@ -92,20 +71,6 @@ void InspirationNoteCard::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void InspirationNoteCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    elide();
-}
-
-void InspirationNoteCard::elide()
-{
-    const int width = std::max(40, m_title->width());
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(m_firstLine, Qt::ElideRight, width));
-    if (!m_restText.isEmpty())
-        m_rest->setText(elidedLines(m_restText, m_rest->font(), std::max(40, m_rest->width()), 2));
-}
-
 void InspirationNoteCard::restyle()
 {
     const AppThemeData& theme = currentTheme();
@@ -114,5 +79,4 @@ void InspirationNoteCard::restyle()
     m_convert->setIcon(LifeIcons::icon(LifeIcon::addTask, theme.scheme.primary));
     m_delete->setIcon(LifeIcons::icon(LifeIcon::trash, theme.scheme.onSurfaceVariant));
     m_delete->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-    elide();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppCard;
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 
@@ -17,8 +18,8 @@ public:
     explicit InspirationNoteCard(const Inspiration& note, QWidget* parent = nullptr);
 
     const QString& noteId() const { return m_id; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* restLabel() const { return m_rest; }
+    ElidedLabel* titleLabel() const { return m_title; }
+    ElidedLabel* restLabel() const { return m_rest; }
     QLabel* timeLabel() const { return m_time; }
     QPushButton* convertButton() const { return m_convert; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -30,17 +31,13 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
-    void elide();
 
     QString m_id;
-    QString m_firstLine;
-    QString m_restText;
-    QLabel* m_title;
-    QLabel* m_rest;
+    ElidedLabel* m_title;
+    ElidedLabel* m_rest;
     QLabel* m_time;
     QPushButton* m_convert;
     QPushButton* m_delete;

@@ -11,7 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
@@ -23,6 +24,47 @@ namespace {
 constexpr int kSubtitleRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kRowHeight = 76;
+
+} // namespace
+
+// The matching notes; a row's title and snippet are worked out when the view first asks for them, so a
+// query matching thousands of notes costs only the filter and the rows on screen.
+class InspirationResultsModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(QList<Inspiration> notes, QString typed)
+    {
+        beginResetModel();
+        m_notes = std::move(notes);
+        m_typed = std::move(typed);
+        m_rows = QList<std::optional<InspirationTexts::SearchRow>>(m_notes.size());
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_notes.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_notes.size())
+            return {};
+        if (role == kIdRole)
+            return m_notes.at(index.row()).id;
+        if (role != Qt::DisplayRole && role != kSubtitleRole && role != Qt::AccessibleTextRole)
+            return {};
+        std::optional<InspirationTexts::SearchRow>& row = m_rows[index.row()];
+        if (!row)
+            row = InspirationTexts::describe(m_notes.at(index.row()), m_typed);
+        return role == kSubtitleRole ? row->subtitle : row->title;
+    }
+
+private:
+    QList<Inspiration> m_notes;
+    QString m_typed;
+    mutable QList<std::optional<InspirationTexts::SearchRow>> m_rows;
+};
+
+namespace {
 
 // A result row: the light bulb, the first line on one line and the snippet on at most two.
 class ResultDelegate final : public QStyledItemDelegate {
@@ -112,13 +154,15 @@ InspirationSearchPage::InspirationSearchPage(AppState& state, QWidget* parent) :
     m_message->setWordWrap(true);
     m_message->setProperty("textRole", QStringLiteral("secondary"));
     m_message->setContentsMargins(24, 0, 24, 120);
-    m_results = new QListWidget(body);
+    m_results = new QListView(body);
+    m_model = new InspirationResultsModel(m_results);
+    m_results->setModel(m_model);
     m_results->setObjectName(QStringLiteral("searchResults"));
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setMouseTracking(true);
     m_results->setUniformItemSizes(true);
     m_results->setItemDelegate(new ResultDelegate(m_results));
-    m_results->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_results->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_stack->addWidget(m_message);
     m_stack->addWidget(m_results);
     column->addWidget(body, 1);
@@ -129,8 +173,8 @@ InspirationSearchPage::InspirationSearchPage(AppState& state, QWidget* parent) :
         m_field->setFocus();
     });
     connect(m_field, &QLineEdit::textChanged, this, &InspirationSearchPage::refresh);
-    connect(m_results, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { emit picked(item->data(kIdRole).toString()); });
+    connect(m_results, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit picked(index.data(kIdRole).toString()); });
     connect(&state, &AppState::changed, this, &InspirationSearchPage::refresh);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &InspirationSearchPage::restyle);
     restyle();
@@ -148,25 +192,30 @@ void InspirationSearchPage::refresh()
         return;
     const QString typed = m_field->text();
     m_clear->setVisible(!typed.isEmpty());
-    m_results->clear();
+    QList<Inspiration> matches = InspirationTexts::matching(m_state->inspirations(), typed);
+    const bool found = !matches.isEmpty();
+    m_model->reset(std::move(matches), typed);
     if (InspirationTexts::normalizedQuery(typed).isEmpty()) {
         m_message->setText(QStringLiteral("输入关键词，搜灵感正文"));
         m_stack->setCurrentWidget(m_message);
         return;
     }
-    const QList<InspirationTexts::SearchMatch> matches = InspirationTexts::search(m_state->inspirations(), typed);
-    if (matches.isEmpty()) {
+    if (!found) {
         m_message->setText(QStringLiteral("没有找到「") + typed + QStringLiteral("」相关的灵感"));
         m_stack->setCurrentWidget(m_message);
         return;
     }
-    for (const InspirationTexts::SearchMatch& match : matches) {
-        auto* item = new QListWidgetItem(match.title);
-        item->setData(kSubtitleRole, match.subtitle);
-        item->setData(kIdRole, match.note.id);
-        m_results->addItem(item);
-    }
     m_stack->setCurrentWidget(m_results);
+}
+
+int InspirationSearchPage::resultCount() const
+{
+    return m_model->rowCount();
+}
+
+QString InspirationSearchPage::resultTitle(int row) const
+{
+    return m_model->index(row, 0).data().toString();
 }
 
 void InspirationSearchPage::restyle()

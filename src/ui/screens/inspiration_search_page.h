@@ -6,7 +6,8 @@
 class AppState;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class InspirationResultsModel;
+class QListView;
 class QStackedLayout;
 class QToolButton;
 
@@ -23,7 +24,10 @@ public:
     QToolButton* clearAction() const { return m_clear; }
     // The centred hint or the no-result text.
     QLabel* messageLabel() const { return m_message; }
-    QListWidget* results() const { return m_results; }
+    QListView* results() const { return m_results; }
+    int resultCount() const;
+    // The first line shown for a row.
+    QString resultTitle(int row) const;
 
     void setQuery(const QString& text);
 
@@ -45,5 +49,6 @@ private:
     QToolButton* m_clear = nullptr;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_message = nullptr;
-    QListWidget* m_results = nullptr;
+    QListView* m_results = nullptr;
+    InspirationResultsModel* m_model = nullptr;
 };

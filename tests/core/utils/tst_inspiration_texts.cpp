@@ -93,15 +93,19 @@ private slots:
         const QList<Inspiration> notes{note(QStringLiteral("a"), QStringLiteral("周末去 Hiking\n带水"), t1),
                                        note(QStringLiteral("b"), QStringLiteral("读书"), t1),
                                        note(QStringLiteral("c"), QStringLiteral("\nhiking 装备清单"), t2)};
-        const QList<SearchMatch> found = search(notes, QStringLiteral("  HIKING "));
+        const QString typed = QStringLiteral("  HIKING ");
+        const QList<Inspiration> found = matching(notes, typed);
         QCOMPARE(found.size(), 2);
-        QCOMPARE(found[0].note.id, QStringLiteral("a"));
-        QCOMPARE(found[0].title, QStringLiteral("周末去 Hiking"));
-        QCOMPARE(found[0].subtitle, QStringLiteral("周末去 Hiking 带水 · 3月10日 09:05"));
-        QCOMPARE(found[1].title, QStringLiteral("（无标题）"));
-        QCOMPARE(found[1].subtitle, QStringLiteral(" hiking 装备清单 · 3月8日 21:40"));
-        QVERIFY(search(notes, QStringLiteral("   ")).isEmpty());
-        QVERIFY(search(notes, QStringLiteral("没有")).isEmpty());
+        QCOMPARE(found[0].id, QStringLiteral("a"));
+        QCOMPARE(found[1].id, QStringLiteral("c"));
+        const SearchRow first = describe(found[0], typed);
+        QCOMPARE(first.title, QStringLiteral("周末去 Hiking"));
+        QCOMPARE(first.subtitle, QStringLiteral("周末去 Hiking 带水 · 3月10日 09:05"));
+        const SearchRow second = describe(found[1], typed);
+        QCOMPARE(second.title, QStringLiteral("（无标题）"));
+        QCOMPARE(second.subtitle, QStringLiteral(" hiking 装备清单 · 3月8日 21:40"));
+        QVERIFY(matching(notes, QStringLiteral("   ")).isEmpty());
+        QVERIFY(matching(notes, QStringLiteral("没有")).isEmpty());
     }
 };
 

@@ -5,13 +5,14 @@
 #include "screens/inspiration_screen.h"
 #include "screens/inspiration_search_page.h"
 #include "test_registry.h"
+#include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/page_bar.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -110,8 +111,8 @@ private slots:
         QCOMPARE(list->dayHeaders(), QStringList{QStringLiteral("今天")});
         QCOMPARE(list->cards().size(), 1);
         InspirationNoteCard* card = list->cards().first();
-        QCOMPARE(card->titleLabel()->text(), QStringLiteral("买菜👍🏽"));
-        QCOMPARE(card->restLabel()->text(), QStringLiteral("牛奶 鸡蛋"));
+        QCOMPARE(card->titleLabel()->fullText(), QStringLiteral("买菜👍🏽"));
+        QCOMPARE(card->restLabel()->fullText(), QStringLiteral("牛奶 鸡蛋"));
         QCOMPARE(card->timeLabel()->text(), QStringLiteral("09:00"));
         QVERIFY(list->searchAction()->isVisibleTo(list));
     }
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(list->dayHeaders(),
                  (QStringList{QStringLiteral("今天"), QStringLiteral("昨天"), QStringLiteral("2024年12月31日")}));
         QCOMPARE(list->cards().size(), 4);
-        QCOMPARE(list->cards().first()->titleLabel()->text(), QStringLiteral("没有标题的"));
+        QCOMPARE(list->cards().first()->titleLabel()->fullText(), QStringLiteral("没有标题的"));
     }
 
     void listDeletesAndConvertsWithUndo()
@@ -277,14 +278,14 @@ private slots:
         QCOMPARE(search->messageLabel()->text(), QStringLiteral("没有找到「 雪山 」相关的灵感"));
 
         search->setQuery(QStringLiteral("HIKING"));
-        QCOMPARE(search->results()->count(), 2);
-        QCOMPARE(search->results()->item(0)->text(), QStringLiteral("买 hiking 鞋"));
+        QCOMPARE(search->resultCount(), 2);
+        QCOMPARE(search->resultTitle(0), QStringLiteral("买 hiking 鞋"));
         search->clearAction()->click();
         QCOMPARE(search->field()->text(), QString());
         search->setQuery(QStringLiteral("防水"));
-        QCOMPARE(search->results()->count(), 1);
+        QCOMPARE(search->resultCount(), 1);
 
-        const QRect row = search->results()->visualItemRect(search->results()->item(0));
+        const QRect row = search->results()->visualRect(search->results()->model()->index(0, 0));
         QTest::mouseClick(search->results()->viewport(), Qt::LeftButton, {}, row.center());
         settle();
         QCOMPARE(rig.nav()->depth(), 3); // home, list, the note
