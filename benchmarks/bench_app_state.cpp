@@ -7,6 +7,7 @@
 #include "services/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
+#include "silent_notification_service.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -18,24 +19,6 @@
 #include <random>
 
 namespace {
-
-// Takes every reminder call and does nothing, so the benchmark measures the state, not a desktop.
-class SilentNotificationService final : public NotificationService {
-public:
-    void init() override {}
-    bool isReady() const override { return true; }
-    bool schedule(int, const QString&, const QString&, const DateTime&, const QString&,
-                  const QList<NotificationAction>&) override
-    {
-        return true;
-    }
-    bool scheduleDaily(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    bool scheduleWeekly(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    void cancel(int) override {}
-    void cancelAll() override {}
-    ReminderHealth checkHealth() const override { return {}; }
-    void requestPermissionsIfNeeded() override {}
-};
 
 // A planner's mix: most items open, a third done, some sub-tasks, dates spread around today.
 QString itemListJson(int count)
