@@ -5,9 +5,9 @@
 #include "services/notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
+#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
-#include "silent_notification_service.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -6,11 +6,11 @@
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
+#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 #include "utils/wish_plan_engine.h"
-#include "silent_notification_service.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -64,7 +64,8 @@ struct PlanWorld {
                 routine.enabled = phase.contains(today);
                 const QString key = QStringLiteral("r%1-%2").arg(phase.index).arg(r);
                 routine.planLink = PlanLink(plan.id, plan.wishId, phase.index, key);
-                plan.tasks.append(PlanTask{key, PlanTaskKind::routine, phase.index, routine.title, routine.id, 30, false});
+                plan.tasks.append(
+                    PlanTask{key, PlanTaskKind::routine, phase.index, routine.title, routine.id, 30, false});
                 for (QDate day = phase.start; day <= phase.end && day <= today; day = day.addDays(1)) {
                     if (routine.scheduledOn(day) && random() % 10 < 7)
                         checkins.insert(CheckinSync::keyFor(day, routine.id));
@@ -80,8 +81,7 @@ struct PlanWorld {
                     item.status = ItemStatus::done;
                 const QString key = QStringLiteral("i%1-%2").arg(phase.index).arg(i);
                 item.planLink = PlanLink(plan.id, plan.wishId, phase.index, key);
-                plan.tasks.append(
-                    PlanTask{key, PlanTaskKind::item, phase.index, item.title, item.id, 0, i % 10 == 9});
+                plan.tasks.append(PlanTask{key, PlanTaskKind::item, phase.index, item.title, item.id, 0, i % 10 == 9});
                 items.append(item);
             }
         }
@@ -143,7 +143,8 @@ void BM_PlanSnapshot(benchmark::State& state)
     const WishPlanEngine::DoneTest isDone = w.isDone();
     int stats = 0;
     for (auto _ : state) {
-        const PlanSnapshot snapshot = WishPlanEngine::snapshot(w.plan, w.planRoutines(), w.planItems(), w.today, isDone);
+        const PlanSnapshot snapshot =
+            WishPlanEngine::snapshot(w.plan, w.planRoutines(), w.planItems(), w.today, isDone);
         stats = int(snapshot.taskStats.size());
         benchmark::DoNotOptimize(snapshot.pace);
     }

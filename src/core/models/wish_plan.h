@@ -49,10 +49,7 @@ public:
     // The end of the last phase; the target day while the plan has no phases.
     QDate endDate() const;
     bool isActive() const { return !deletedAt && status == WishPlanStatus::active; }
-    bool isOpen() const
-    {
-        return !deletedAt && (status == WishPlanStatus::active || status == WishPlanStatus::paused);
-    }
+    bool isOpen() const { return !deletedAt && (status == WishPlanStatus::active || status == WishPlanStatus::paused); }
     // The first phase holding the day; outside every phase the first phase before the plan begins and the
     // last one after it or in a gap. None only without phases.
     std::optional<PlanPhase> phaseOn(QDate day) const;

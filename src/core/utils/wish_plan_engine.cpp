@@ -33,8 +33,7 @@ QString WishPlanEngine::hm(int hour, int minute)
 
 QString WishPlanEngine::weekdaysText(QList<int> weekdays)
 {
-    static constexpr std::array<QStringView, kDaysPerWeek> digitNames{u"一", u"二", u"三", u"四",
-                                                                      u"五", u"六", u"日"};
+    static constexpr std::array<QStringView, kDaysPerWeek> digitNames{u"一", u"二", u"三", u"四", u"五", u"六", u"日"};
     std::sort(weekdays.begin(), weekdays.end());
     QStringList parts;
     for (int weekday : std::as_const(weekdays)) {

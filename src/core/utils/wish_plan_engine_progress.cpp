@@ -197,8 +197,8 @@ PlanSnapshot WishPlanEngine::snapshot(const WishPlan& plan, const QList<Routine>
     return snap;
 }
 
-std::optional<QList<PlanWeek>> WishPlanEngine::rollup(const WishPlan& plan, const QList<Routine>& routines,
-                                                      QDate today, const DoneTest& isDone)
+std::optional<QList<PlanWeek>> WishPlanEngine::rollup(const WishPlan& plan, const QList<Routine>& routines, QDate today,
+                                                      const DoneTest& isDone)
 {
     const QDate thisMonday = weekStart(today);
     const QDate horizon = today.addDays(-kRollupHorizonDays);

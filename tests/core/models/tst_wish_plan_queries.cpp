@@ -49,7 +49,6 @@ PendingPlan pendingFrom10March()
 
 } // namespace
 
-
 class TstWishPlanQueries : public QObject {
     Q_OBJECT
 private slots:
@@ -146,7 +145,10 @@ private slots:
         QCOMPARE(plan.taskByKey(u"a")->title, QStringLiteral("first"));
         QVERIFY(!plan.taskByKey(u"b"));
 
-        const PlanRevision revision{4, FakeClock::at(2025, 3, 2, 8), QStringLiteral("auto"), QStringLiteral("减量"),
+        const PlanRevision revision{4,
+                                    FakeClock::at(2025, 3, 2, 8),
+                                    QStringLiteral("auto"),
+                                    QStringLiteral("减量"),
                                     {PlanUndoEntry::createdEntry(PlanUndoEntity::item, QStringLiteral("i1"))}};
         const PlanRevision bare = revision.withoutUndo();
         QVERIFY(bare.undo.isEmpty());
@@ -220,7 +222,8 @@ private slots:
     {
         WishPlan plan(QStringLiteral("p"), QStringLiteral("w"), FakeClock::at(2025, 3, 1, 9));
         plan.phases = {phase(0, march(1), march(31))};
-        plan.tasks = {PlanTask{QStringLiteral("a"), PlanTaskKind::routine, 0, QStringLiteral("跑步"), u"r1"_s, 20, true}};
+        plan.tasks = {
+            PlanTask{QStringLiteral("a"), PlanTaskKind::routine, 0, QStringLiteral("跑步"), u"r1"_s, 20, true}};
         plan.summary = QStringLiteral("先动起来");
         plan.targetDate = QDate(2025, 6, 30);
         plan.weeklyBudgetMinutes = 150;
@@ -291,9 +294,11 @@ private slots:
         QTest::addColumn<QList<int>>("weekdays");
         QTest::addColumn<int>("expected");
         const int routine = int(PlanTaskKind::routine);
-        QTest::addRow("weekly on three days") << routine << int(RecurrenceType::weekly) << 30 << QList<int>{1, 3, 5} << 90;
+        QTest::addRow("weekly on three days")
+            << routine << int(RecurrenceType::weekly) << 30 << QList<int>{1, 3, 5} << 90;
         QTest::addRow("weekly without days") << routine << int(RecurrenceType::weekly) << 30 << QList<int>{} << 0;
-        QTest::addRow("weekly duplicates count") << routine << int(RecurrenceType::weekly) << 10 << QList<int>{2, 2} << 20;
+        QTest::addRow("weekly duplicates count")
+            << routine << int(RecurrenceType::weekly) << 10 << QList<int>{2, 2} << 20;
         QTest::addRow("monthly rounds up") << routine << int(RecurrenceType::monthly) << 45 << QList<int>{} << 12;
         QTest::addRow("monthly whole") << routine << int(RecurrenceType::monthly) << 40 << QList<int>{} << 10;
         QTest::addRow("daily") << routine << int(RecurrenceType::daily) << 20 << QList<int>{} << 140;

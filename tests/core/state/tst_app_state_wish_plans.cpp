@@ -92,8 +92,8 @@ private slots:
         Item item = f.add(QStringLiteral("办游泳卡"));
         item.planLink = PlanLink(plan.id, plan.wishId, 0, QStringLiteral("t1"));
         await(f.state->updateItem(item));
-        Routine routine = await(f.state->addRoutine(Routine(QStringLiteral("r-1"), QStringLiteral("游泳"),
-                                                            RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r-1"), QStringLiteral("游泳"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
         routine.planLink = PlanLink(plan.id, plan.wishId, 0, QStringLiteral("r1"));
         await(f.state->updateRoutine(routine));
 
@@ -150,7 +150,8 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         f.state->setLifeSettings(birth, 80);
-        LifeGoal goal(QStringLiteral("g"), QStringLiteral("看极光"), LifeGoalCategory::travel, 0xFF0088FF, f.clock.now());
+        LifeGoal goal(QStringLiteral("g"), QStringLiteral("看极光"), LifeGoalCategory::travel, 0xFF0088FF,
+                      f.clock.now());
         goal.targetAge = targetAge;
         QCOMPARE(f.state->lifeGoalTargetDate(goal).value_or(QDate()), expected);
         QCOMPARE(addCalendarMonths(birth, qint64(targetAge) * 12), expected);

@@ -16,8 +16,9 @@ QJsonObject richPlanJson(const DateTime& now)
     plan.preferredSlots = {QStringLiteral("morning"), QStringLiteral("weekend")};
     plan.answers = {PlanAnswer{QStringLiteral("为什么想学？"), QStringLiteral("夏天去海边")}};
     plan.summary = QStringLiteral("先适应水，再练换气，最后连续游");
-    plan.phases = {PlanPhase{0, QStringLiteral("适应"), QStringLiteral("不怕水"), QDate(2025, 3, 3), QDate(2025, 3, 30)},
-                   PlanPhase{1, QStringLiteral("换气"), QString(), QDate(2025, 3, 31), QDate(2025, 6, 1)}};
+    plan.phases = {
+        PlanPhase{0, QStringLiteral("适应"), QStringLiteral("不怕水"), QDate(2025, 3, 3), QDate(2025, 3, 30)},
+        PlanPhase{1, QStringLiteral("换气"), QString(), QDate(2025, 3, 31), QDate(2025, 6, 1)}};
     plan.tasks = {PlanTask{QStringLiteral("swim"), PlanTaskKind::routine, 0, QStringLiteral("游泳"),
                            QStringLiteral("r-1"), 45, false},
                   PlanTask{QStringLiteral("card"), PlanTaskKind::item, 0, QStringLiteral("办卡"), QStringLiteral("i-1"),
@@ -29,7 +30,9 @@ QJsonObject richPlanJson(const DateTime& now)
     plan.reviewSnoozedUntil = *DateTime::parse(u"2025-03-12T01:00:00.000Z");
     Item before(QStringLiteral("i-1"), QStringLiteral("办游泳卡"), now.addDays(-9), now.addDays(-9));
     plan.history = {PlanRevision{2, now.addDays(-8), QStringLiteral("created"), QStringLiteral("建立计划"), {}},
-                    PlanRevision{3, *DateTime::parse(u"2025-03-07T20:00:00.000123"), QStringLiteral("review"),
+                    PlanRevision{3,
+                                 *DateTime::parse(u"2025-03-07T20:00:00.000123"),
+                                 QStringLiteral("review"),
                                  QStringLiteral("减了一次游泳"),
                                  {PlanUndoEntry::planSnapshot(plan), PlanUndoEntry::entrySnapshot(before),
                                   PlanUndoEntry::createdEntry(PlanUndoEntity::routine, QStringLiteral("r-2"))}}};
@@ -41,8 +44,8 @@ QJsonObject richPlanJson(const DateTime& now)
     plan.updatedAt = now;
     QJsonObject json = plan.toJson();
     json.insert(QStringLiteral("coachNote"), QStringLiteral("来自新版本"));
-    json.insert(QStringLiteral("shareSettings"), QJsonObject{{QStringLiteral("public"), false},
-                                                             {QStringLiteral("viewers"), QJsonArray{1, 2}}});
+    json.insert(QStringLiteral("shareSettings"),
+                QJsonObject{{QStringLiteral("public"), false}, {QStringLiteral("viewers"), QJsonArray{1, 2}}});
     return json;
 }
 

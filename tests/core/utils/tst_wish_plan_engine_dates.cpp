@@ -66,7 +66,8 @@ private slots:
             << monthly << QList<int>{} << 15 << QDate() << QDate() << march(16) << QDate(2025, 4, 14) << 0;
         QTest::addRow("daily, both ends counted")
             << daily << QList<int>{} << 1 << QDate() << QDate() << march(1) << march(10) << 10;
-        QTest::addRow("to before from") << daily << QList<int>{} << 1 << QDate() << QDate() << march(10) << march(9) << 0;
+        QTest::addRow("to before from") << daily << QList<int>{} << 1 << QDate() << QDate() << march(10) << march(9)
+                                        << 0;
         QTest::addRow("one day") << daily << QList<int>{} << 1 << QDate() << QDate() << march(10) << march(10) << 1;
         QTest::addRow("clipped to the active range")
             << daily << QList<int>{} << 1 << march(5) << march(7) << march(1) << march(10) << 3;

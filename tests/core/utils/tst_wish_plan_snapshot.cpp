@@ -44,7 +44,7 @@ private slots:
     {
         DailyPlan p(march(3));
         p.checkins.addRange(kRun, march(3), march(15)); // then missed the 16th to the 18th
-        const QDate today = march(19);                   // a Wednesday
+        const QDate today = march(19);                  // a Wednesday
 
         const PlanSnapshot open = p.on(today);
         QCOMPARE(open.phase->index, 0);
@@ -146,7 +146,7 @@ private slots:
         p.plan.targetDate = march(35);
         QCOMPARE(p.on(march(10)).nextPhase()->index, 1);
         QCOMPARE(p.on(march(20)).phase->index, 1);
-        QVERIFY(!p.on(march(20)).nextPhase()); // there is no phase 2
+        QVERIFY(!p.on(march(20)).nextPhase());    // there is no phase 2
         QCOMPARE(p.on(march(40)).daysLeft(), -5); // the target day, not the end of the last phase
         QVERIFY(!p.on(march(40)).ended());
         QCOMPARE(p.on(march(40)).timeRatio, 37.0 / 38.0);
@@ -224,7 +224,7 @@ private slots:
     void itemsInTheWeekAndSoFar()
     {
         DailyPlan p(march(3));
-        p.routines.clear(); // items only
+        p.routines.clear();                                                     // items only
         Item scheduled = item(QStringLiteral("a"), FakeClock::at(2025, 3, 30)); // the schedule wins
         scheduled.scheduledAt = FakeClock::at(2025, 3, 18, 9);
         p.addItem(scheduled);
@@ -247,9 +247,8 @@ private slots:
     void storedWeeks()
     {
         DailyPlan p(march(3));
-        p.plan.progress = {PlanWeek{march(3), {{kRun, 7}}, {{kRun, 5}}},
-                           PlanWeek{march(10), {{kRun, 7}}, {{kRun, 2}}},
-                           PlanWeek{march(10), {{kRun, 7}}, {{kRun, 6}}}, // a later duplicate wins as last week
+        p.plan.progress = {PlanWeek{march(3), {{kRun, 7}}, {{kRun, 5}}}, PlanWeek{march(10), {{kRun, 7}}, {{kRun, 2}}},
+                           PlanWeek{march(10), {{kRun, 7}}, {{kRun, 6}}},  // a later duplicate wins as last week
                            PlanWeek{march(17), {{kRun, 9}}, {{kRun, 9}}}}; // this week: not yet counted
         const PlanSnapshot snap = p.on(march(19));
         QCOMPARE(snap.lastWeek->doneTotal(), 6);
@@ -262,10 +261,10 @@ private slots:
 
     void pace_data()
     {
-        QTest::addColumn<int>("start");        // day of March the plan and its phase begin
-        QTest::addColumn<int>("today");        // day of March
+        QTest::addColumn<int>("start");         // day of March the plan and its phase begin
+        QTest::addColumn<int>("today");         // day of March
         QTest::addColumn<QList<int>>("missed"); // days of March not checked in, from the start to today
-        QTest::addColumn<bool>("missedWeek");  // a stored week of the plan's first week with nothing done
+        QTest::addColumn<bool>("missedWeek");   // a stored week of the plan's first week with nothing done
         QTest::addColumn<int>("expected");
         const int onTrack = int(PlanPace::onTrack);
         const int behind = int(PlanPace::behind);
@@ -346,8 +345,9 @@ private slots:
                                          {QStringLiteral("due28"), 2},
                                          {QStringLiteral("done28"), 0},
                                          {QStringLiteral("missStreak"), 2}}}));
-        QCOMPARE(WishPlanEngine::milestonesPayload(snap),
-                 (QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("enrol")}, {QStringLiteral("days"), 4}}}));
+        QCOMPARE(
+            WishPlanEngine::milestonesPayload(snap),
+            (QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("enrol")}, {QStringLiteral("days"), 4}}}));
     }
 
     void rollupOfAPlanStartedThisWeek()
@@ -396,9 +396,9 @@ private slots:
 
     void lateCheckinsRaiseStoredWeeks_data()
     {
-        QTest::addColumn<QList<int>>("late");  // days of March checked in late
-        QTest::addColumn<int>("storedDone");   // the stored week's done count for "run"
-        QTest::addColumn<int>("expected");     // the new done count; -1: no change
+        QTest::addColumn<QList<int>>("late"); // days of March checked in late
+        QTest::addColumn<int>("storedDone");  // the stored week's done count for "run"
+        QTest::addColumn<int>("expected");    // the new done count; -1: no change
         QTest::addRow("ten days ago") << QList<int>{5} << 1 << 3;
         QTest::addRow("capped at the week's due count") << QList<int>{4, 5, 6} << 1 << 3;
         QTest::addRow("nothing new") << QList<int>{} << 2 << -1;
