@@ -384,6 +384,17 @@ public:
     QCoro::Task<void> savePendingPlan(PendingPlan plan);
     QCoro::Task<void> clearPendingPlan(QString wishId);
 
+    // Plan lookups for the item screens (app_state_plan_lookups.cpp); visible records only.
+    std::optional<WishPlan> planOf(const std::optional<PlanLink>& link) const;
+    std::optional<LifeGoal> wishOfPlan(const WishPlan& plan) const;
+    // Linked to a live plan and not its container item.
+    bool isPlanTaskItem(const Item& item) const;
+    bool isPlanRoutine(const Routine& routine) const;
+    // Open task items of active or paused plans, by schedule (else deadline), undated last.
+    QList<Item> openPlanTaskItems() const;
+    // Only an active plan pauses: from the logical today, its routines switched off.
+    QCoro::Task<void> pauseWishPlan(QString planId);
+
     // ---- Sync ------------------------------------------------------------------------------------------
 
     // One pass through the engine. Gives the empty result when a pass runs already or when the data owner
