@@ -6,6 +6,7 @@
 #include "silent_notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
+#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 
