@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 // What the shared-list state keeps of one owner: the lists, each cached list's tasks by id, the seq up to
 // which each list is known, names of people seen in pulls, the list limit and the last good refresh.
@@ -27,6 +28,15 @@ QString encodeSharedCache(const SharedListCache& cache);
 // Reads a decoded cache into `into` in key order. On a failure (not an object, a record of the wrong type)
 // it empties lists, tasks and seqs, keeps what else was read, and returns the reason.
 std::optional<QString> readSharedCache(const QJsonDocument& document, SharedListCache& into);
+
+struct SharedCacheRead {
+    SharedListCache data;
+    std::optional<QString> failure; // set: nothing of the cache counts
+};
+
+// The same read from the stored text, with each list's tasks read on pool threads; a text not of the
+// shape encodeSharedCache writes is decoded whole. The result is the same either way.
+QCoro::Task<SharedCacheRead> readSharedCacheText(QString text);
 
 QString encodeSharedQueue(const QList<SharedPendingDone>& queue);
 // Object elements become ticks, those without a task id are dropped; throws FormatException when the

@@ -1,6 +1,5 @@
 #include "shared_list_state.h"
 
-#include "services/json_worker.h"
 #include "services/shared_list_api.h"
 #include "services/shared_list_exception.h"
 #include "services/storage_service.h"
@@ -111,23 +110,17 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
 {
     QPointer<SharedListState> self(this);
     const QString owner = m_owner;
-    if (const std::optional<QString> text = m_storage.loadSharedCache(owner); text && !text->isEmpty()) {
-        QJsonDocument document;
-        std::optional<QString> failure;
-        try {
-            document = co_await JsonWorker::decode(*text);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
+    if (std::optional<QString> text = m_storage.loadSharedCache(owner); text && !text->isEmpty()) {
+        SharedCacheRead read = co_await readSharedCacheText(std::move(*text));
         if (!self || !isCurrent(generation))
             co_return;
-        if (!failure)
-            failure = readSharedCache(document, m_data);
-        if (failure) {
-            qCDebug(lcShared).noquote() << "读取共享清单缓存失败，已忽略：" << *failure;
+        if (read.failure) {
+            qCDebug(lcShared).noquote() << "读取共享清单缓存失败，已忽略：" << *read.failure;
             m_data.lists.clear();
             m_data.tasks.clear();
             m_data.seqs.clear();
+        } else {
+            m_data = std::move(read.data);
         }
     }
     if (const std::optional<QString> text = m_storage.loadSharedPending(owner); text && !text->isEmpty()) {

@@ -130,6 +130,36 @@ private slots:
         QVERIFY(broken.state.pending().isEmpty());
     }
 
+    void parallelCacheReadMatchesTheWholeRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fails");
+        // Keys with escaped quotes, a title with brackets and commas, a non-array entry, a task without id.
+        QTest::addRow("as written") << QStringLiteral(
+            "{\"lists\":[{\"id\":\"l\\\"1\"}],\"tasks\":{\"l\\\"1\":[{\"id\":\"a\",\"title\":\"x, ]}\\\"{\"},"
+            "{\"title\":\"no id\"},7],\"l2\":{\"x\":1},\"l3\":[]},\"seqs\":{\"l\\\"1\":3},"
+            "\"people\":{\"u\":\"小王\"},\"maxLists\":5,\"syncedAt\":1714550400000}") << false;
+        QTest::addRow("spaced out") << QStringLiteral(" { \"lists\" : [ ] , \"tasks\" : { \"l\" : [ { \"id\" : \"a\" } ] } } ") << false;
+        QTest::addRow("no tasks") << QStringLiteral(R"({"lists":[{"id":"l"}],"maxLists":3})") << false;
+        QTest::addRow("bad task") << QStringLiteral(R"({"lists":[{"id":"l"}],"tasks":{"l":[{"id":"a","version":"2"}]},"people":{"u":"小王"}})") << true;
+        QTest::addRow("broken inside tasks") << QStringLiteral(R"({"lists":[],"tasks":{"l":[{"id":"a",]}})") << true;
+        QTest::addRow("broken outside tasks") << QStringLiteral(R"({"lists":[}],"tasks":{"l":[]}})") << true;
+        QTest::addRow("not an object") << QStringLiteral("[1,2]") << true;
+    }
+    void parallelCacheReadMatchesTheWholeRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fails);
+        SharedListCache whole;
+        const std::optional<QString> wholeFailure = readSharedCache(QJsonDocument::fromJson(text.toUtf8()), whole);
+        const SharedCacheRead parallel = QCoro::waitFor(readSharedCacheText(text));
+        QCOMPARE(parallel.failure.has_value(), fails);
+        if (fails)
+            return;
+        QVERIFY(!wholeFailure);
+        QCOMPARE(encodeSharedCache(parallel.data), encodeSharedCache(whole));
+    }
+
     void bindingTheSameOwnerReloadsOnlyBeforeASuccessfulRefresh()
     {
         StateRig rig;
