@@ -18,6 +18,7 @@
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
+#include "widgets/item_editor_sheet.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/widget_window_control.h"
@@ -32,6 +33,7 @@ AppStartup::~AppStartup()
 {
     NotificationService::instance()->onNotificationTap = nullptr;
     AppPages::quickAddSheet() = nullptr;
+    AppPages::itemEditor() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
 }
@@ -80,6 +82,9 @@ void AppStartup::start()
     // The task screens' sheets, for the routers and the tabs.
     AppPages::quickAddSheet() = [state = m_appState.get()](QWidget* context, QDate day, const QString& title) {
         (void)showQuickAddSheet(context, *state, day, title);
+    };
+    AppPages::itemEditor() = [state = m_appState.get()](QWidget* context, const Item& existing) {
+        (void)showItemEditor(context, *state, existing);
     };
 
     // Clicks that arrive before this are dropped.
