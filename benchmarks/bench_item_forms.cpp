@@ -2,7 +2,7 @@
 // changes the tags costs, i.e. the central state's tag ranking over every visible item followed by the
 // pick of the first suggestions the item lacks. Target: under 5 ms per keystroke.
 #include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
+#include "silent_notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 #include "state/app_state.h"
@@ -18,23 +18,6 @@
 #include <random>
 
 namespace {
-
-class SilentNotificationService final : public NotificationService {
-public:
-    void init() override {}
-    bool isReady() const override { return true; }
-    bool schedule(int, const QString&, const QString&, const DateTime&, const QString&,
-                  const QList<NotificationAction>&) override
-    {
-        return true;
-    }
-    bool scheduleDaily(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    bool scheduleWeekly(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    void cancel(int) override {}
-    void cancelAll() override {}
-    ReminderHealth checkHealth() const override { return {}; }
-    void requestPermissionsIfNeeded() override {}
-};
 
 // 10,000 items, most with one to three tags out of 300, a few common ones far more used than the rest.
 QString taggedItemsJson(int count)
