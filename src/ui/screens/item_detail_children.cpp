@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "widgets/done_check.h"
+#include "widgets/elided_label.h"
 #include "widgets/item_form_controls.h"
 #include "widgets/item_icons.h"
 
@@ -27,13 +28,13 @@ ItemDetailChildRow::ItemDetailChildRow(AppState& state, const Item& child, QWidg
     m_check->setIconSize(20);
     m_check->setFixedSize(32, 32);
     row->addWidget(m_check);
-    m_title = new ElidedLabel(this);
+    m_title = new ElidedLabel(1, this);
     QFont font = currentTheme().text.bodyMedium.font();
     font.setStrikeOut(done);
     m_title->setFont(font);
     if (done)
         m_title->setProperty("textRole", QStringLiteral("secondary"));
-    m_title->setText(child.title);
+    m_title->setFullText(child.title);
     row->addWidget(m_title, 1);
     connect(m_check, &DoneCheck::tapped, this, [this] {
         if (m_state)
@@ -43,7 +44,12 @@ ItemDetailChildRow::ItemDetailChildRow(AppState& state, const Item& child, QWidg
 
 QString ItemDetailChildRow::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
+}
+
+QFont ItemDetailChildRow::titleFont() const
+{
+    return m_title->font();
 }
 
 void ItemDetailChildRow::paintEvent(QPaintEvent*)

@@ -9,6 +9,7 @@
 
 class AppState;
 class DoneCheck;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -24,6 +25,7 @@ public:
     const QString& childId() const { return m_id; }
     DoneCheck* doneCheck() const { return m_check; }
     QString title() const;
+    QFont titleFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +35,7 @@ private:
     QPointer<AppState> m_state;
     QString m_id;
     DoneCheck* m_check = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
 };
 
 // The detail panel's children: "子任务（n）", one row per child (open ones first) and the input that adds

@@ -37,25 +37,6 @@ QPushButton* makeChip(const QString& text, QWidget* parent)
 
 } // namespace
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
-{
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {20, QLabel::minimumSizeHint().height()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(palette().color(foregroundRole()));
-    p.setFont(font());
-    const QRect box = contentsRect();
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-}
-
 QLabel* makeCaption(const QString& text, QWidget* parent)
 {
     auto* caption = new QLabel(text, parent);
@@ -186,11 +167,16 @@ void GrowingTextEdit::resizeEvent(QResizeEvent* event)
 
 void GrowingTextEdit::fitHeight()
 {
-    // The plain-text layout counts its size in lines, wrapped ones included.
+    ensurePolished();
+    // The plain-text layout counts its size in lines, wrapped ones included; frame and style padding are
+    // the margins around its viewport.
     const int lines = std::clamp(int(std::ceil(document()->size().height())), m_minLines, m_maxLines);
     const QMargins frame = contentsMargins();
-    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + frame.top() +
-                       frame.bottom() + 2;
+    const QMargins inner = viewportMargins();
+    const int around = frame.top() + frame.bottom() + inner.top() + inner.bottom();
+    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + around;
+    setVerticalScrollBarPolicy(document()->size().height() > m_maxLines ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
     if (height != this->height())
         setFixedHeight(height);
 }

@@ -3,25 +3,13 @@
 #include "models/enums.h"
 
 #include <QColor>
-#include <QLabel>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QWidget>
 
+class QLabel;
+
 class QPushButton;
-
-// A one-line label that cuts its text with an ellipsis to the room it has.
-class ElidedLabel final : public QLabel {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ElidedLabel)
-public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
-
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // A small muted caption above a group of controls ("状态", "四象限", ...).
 QLabel* makeCaption(const QString& text, QWidget* parent);

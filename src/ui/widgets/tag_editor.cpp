@@ -89,7 +89,6 @@ void TagEditor::setSuggestions(const QStringList& suggestions)
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setProperty("tag", tag);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 10px; font-size: 12px; }"));
         m_suggestionFlow->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, tag] { emit addRequested(tag); });
     }

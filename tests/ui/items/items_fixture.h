@@ -4,7 +4,7 @@
 #include "../widgets/fake_ui_timers.h"
 #include "fakes/wait_outcome.h"
 #include "theme/motion.h"
-#include "widgets/date_time_pick.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/feedback_bar.h"
 #include "widgets/wheel_column.h"
 #include "widgets/wheel_time_picker.h"
@@ -90,12 +90,10 @@ struct ItemsFixture : AppStateFixture {
         auto* dialog = overlay<DatePickerDialog>();
         if (!dialog)
             return false;
-        if (!date) {
-            dialog->cancelButton()->click();
-        } else {
-            dialog->calendar()->setSelectedDate(*date);
-            dialog->confirmButton()->click();
-        }
+        if (date)
+            dialog->pick(*date);
+        else
+            dialog->dismiss();
         settle();
         return true;
     }

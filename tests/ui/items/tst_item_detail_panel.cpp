@@ -260,6 +260,7 @@ private slots:
         ItemDetailChildRow* row = p->children()->rows().first();
         emit row->doneCheck()->tapped();
         QTRY_COMPARE(f.item(child.id).status, ItemStatus::done);
+        QTRY_VERIFY(p->children()->rows().first()->titleFont().strikeOut());
         ItemDetailController::close();
         QTest::mouseClick(p->children()->rows().first(), Qt::LeftButton, {}, QPoint(80, 10));
         QCOMPARE(ItemDetailController::selectedId().value(), std::optional<QString>(child.id));
