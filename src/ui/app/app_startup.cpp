@@ -95,6 +95,7 @@ void AppStartup::start()
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
+    m_router->setFocusTimer(m_focusTimer.get());
     NotificationService::instance()->onNotificationTap =
         [router = m_router.get()](const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                   std::optional<int> notificationId) {
