@@ -3,6 +3,7 @@
 #include "api_router.h"
 #include "auth_store.h"
 #include "service_context.h"
+#include "service_inputs.h"
 
 #include <QRegularExpression>
 
@@ -28,8 +29,13 @@ ApiReply registerUser(AuthStore& auth, const ApiRequest& request)
     if (!displayName.isString() && !displayName.isNull() && !displayName.isUndefined()) {
         return ApiReply::badRequest();
     }
+    // The nickname is optional (a blank one is none) and otherwise follows the profile's rule.
+    const QString nickname = displayName.toString().trimmed();
+    if (!nickname.isEmpty() && !ServiceInputs::isDisplayName(nickname)) {
+        return ApiReply::error(400, QStringLiteral("invalid_display_name"), QStringLiteral("昵称需为 1-20 个字符"));
+    }
     ServiceUser user;
-    switch (auth.createUser(email.toString(), password.toString(), displayName.toString().trimmed(), &user)) {
+    switch (auth.createUser(email.toString(), password.toString(), nickname, &user)) {
     case AuthStore::CreateResult::Created:
         return sessionReply(auth, user);
     case AuthStore::CreateResult::EmailTaken:
