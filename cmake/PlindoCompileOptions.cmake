@@ -9,8 +9,14 @@ target_compile_definitions(plindo_options INTERFACE
     QT_USE_QSTRINGBUILDER
     QT_STRICT_ITERATORS)
 if(PLINDO_SANITIZE)
-    target_compile_options(plindo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                     -fno-sanitize-recover=undefined)
+    # Product code gets both sanitizers. Test sources (targets with PLINDO_TEST_CODE set) keep AddressSanitizer
+    # only: UndefinedBehaviorSanitizer roughly doubles their compile time and would only check the tests' own code.
+    set(_plindo_test_code "$<BOOL:$<TARGET_PROPERTY:PLINDO_TEST_CODE>>")
+    target_compile_options(plindo_options INTERFACE
+        "$<IF:${_plindo_test_code},-fsanitize=address,-fsanitize=address$<COMMA>undefined>"
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+        # Line tables are all a sanitizer report needs; full debug info costs compile and link time.
+        $<$<CONFIG:Debug>:-g1>)
     target_link_options(plindo_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -96,40 +96,6 @@ private slots:
         QCOMPARE(reply.json.value(QStringLiteral("error")).toString(), message);
     }
 
-    void registerChecksTheNickname_data()
-    {
-        QTest::addColumn<QString>("nickname");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QJsonValue>("stored");
-        const QString twenty(20, u'林');
-        QTest::addRow("20 characters, blanks around") << QStringLiteral("  ") + twenty + QStringLiteral(" ") << 200 << QJsonValue(twenty);
-        QTest::addRow("blank means none") << "   " << 200 << QJsonValue(QJsonValue::Null);
-        QTest::addRow("21 characters") << QString(21, u'a') << 400 << QJsonValue();
-        QTest::addRow("10,000 characters") << QString(10'000, u'长') << 400 << QJsonValue();
-    }
-    void registerChecksTheNickname()
-    {
-        QFETCH(QString, nickname);
-        QFETCH(int, status);
-        QFETCH(QJsonValue, stored);
-        LocalServiceFixture fixture;
-        auto body = credentials(QStringLiteral("nick@example.com"), QStringLiteral("secret-1"));
-        body.insert(QStringLiteral("displayName"), nickname);
-        const auto reply = fixture.post(QStringLiteral("/auth/register"), body);
-        QCOMPARE(reply.status, status);
-        if (status != 200) {
-            QCOMPARE(reply.json.value(QStringLiteral("code")).toString(), QStringLiteral("invalid_display_name"));
-            QCOMPARE(reply.json.value(QStringLiteral("error")).toString(), QStringLiteral("昵称需为 1-20 个字符"));
-            // Nothing was created: the address is still free.
-            QCOMPARE(fixture.post(QStringLiteral("/auth/register"), credentials(QStringLiteral("nick@example.com"),
-                                                                               QStringLiteral("secret-1")))
-                         .status,
-                     200);
-            return;
-        }
-        QCOMPARE(reply.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("displayName")), stored);
-    }
-
     void loginChecksThePassword()
     {
         LocalServiceFixture fixture;
@@ -172,7 +138,7 @@ private slots:
     void refreshRotatesTheRefreshToken()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         const QJsonObject body{{QStringLiteral("refreshToken"), account.refreshToken}};
 
         const auto first = fixture.post(QStringLiteral("/auth/token/refresh"), body);
@@ -200,7 +166,7 @@ private slots:
         fixture.service().setClock([&now] { return now; });
         fixture.service().settings().accessTokenLifetime = std::chrono::hours(1);
         fixture.service().settings().refreshTokenLifetime = std::chrono::hours(24);
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
 
         struct Case {
             const char* name;

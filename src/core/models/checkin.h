@@ -3,6 +3,7 @@
 #include "enum_names.h"
 #include "utils/date_time.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -34,6 +35,8 @@ struct CheckinDayRecord {
     bool late = false;
 
     static std::optional<CheckinDayRecord> fromJson(const QJsonObject& json, QString* error = nullptr);
+
+    friend bool operator==(const CheckinDayRecord&, const CheckinDayRecord&) = default;
 };
 
 // One member of a circle with the member's state today.
@@ -55,6 +58,8 @@ struct CheckinMember {
 
     static std::optional<CheckinMember> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    friend bool operator==(const CheckinMember&, const CheckinMember&) = default;
 };
 
 // One check-in goal with the user's state today.
@@ -86,7 +91,37 @@ struct CheckinGoal {
 
     static std::optional<CheckinGoal> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    // Due on the date: daily goals always, weekly goals on their weekdays (every day when none are set).
+    bool scheduledOn(QDate date) const;
+    // Where the time (now when absent) stands against the window, both ends inclusive, in logical-day minutes.
+    CheckinWindowState windowState(const OptDateTime& at = std::nullopt) const;
+    // Order of unchecked goals in lists: checkable now first, then missed, then not yet open.
+    int pendingRank() const;
+    QString freqText() const; // "每天", "每周" or "周一、三、五"
+    // HH:MM of a minute of the day; 1440 and more give hours of 24 and more.
+    static QString _minuteText(int minute);
+    std::optional<QString> windowStartText() const;
+    std::optional<QString> windowText() const; // "08:00 - 09:00"
+    std::optional<QString> remindText() const;
+    bool isOwner() const;
+    int todayMemberDoneCount() const;
+    bool allMembersDoneToday() const;
+    // The two members who checked in last today, latest first.
+    QList<CheckinMember> recentCheckins() const;
+
+    // The goal at the start of a new logical day; the counts wait for the service's next list.
+    CheckinGoal withDayRollover(QDate day) const;
+    // The goal after the user checked in at the local time, before the service has confirmed it.
+    CheckinGoal withLocalCheck(const DateTime& at, const QString& userId, const std::optional<QString>& note) const;
+    // The goal after the user took today's check-in back.
+    CheckinGoal withLocalUncheck(const QString& userId) const;
+
+    friend bool operator==(const CheckinGoal&, const CheckinGoal&) = default;
 };
+
+// The line shown when every member of a circle has kept it up for a milestone number of days; none otherwise.
+std::optional<QString> circleMilestoneText(int days);
 
 // One check-in waiting in the offline queue.
 struct PendingCheckin {

@@ -34,6 +34,23 @@ quint32 towardsWhite(quint32 argb)
 
 } // namespace
 
+QString QuadrantInfo::label(Quadrant quadrant)
+{
+    switch (quadrant) {
+    case Quadrant::importantUrgent:
+        return QStringLiteral("重要且紧急");
+    case Quadrant::importantNotUrgent:
+        return QStringLiteral("重要不紧急");
+    case Quadrant::notImportantUrgent:
+        return QStringLiteral("不重要但紧急");
+    case Quadrant::notImportantNotUrgent:
+        return QStringLiteral("不重要不紧急");
+    case Quadrant::unsorted:
+        break;
+    }
+    return QStringLiteral("未归类");
+}
+
 quint32 QuadrantInfo::readableColor(Quadrant quadrant, ThemeBrightness brightness)
 {
     const quint32 light = lightColor(quadrant);

@@ -2,14 +2,17 @@
 
 #include "models/enums.h"
 
+#include <QString>
 #include <QtGlobal>
 
 enum class ThemeBrightness { light, dark };
 
-// The colours of the four quadrants as ARGB values (the UI turns them into QColor).
+// The labels of the quadrants and their colours as ARGB values (the UI turns them into QColor).
 class QuadrantInfo final {
 public:
     QuadrantInfo() = delete;
+
+    static QString label(Quadrant quadrant);
 
     // A colour readable on the theme's background.
     static quint32 readableColor(Quadrant quadrant, ThemeBrightness brightness);

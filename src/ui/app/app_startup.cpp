@@ -18,6 +18,7 @@
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
+#include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/widget_window_control.h"
 
@@ -30,6 +31,7 @@ AppStartup::AppStartup(Options options) : m_options(options) {}
 AppStartup::~AppStartup()
 {
     NotificationService::instance()->onNotificationTap = nullptr;
+    AppPages::quickAddSheet() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
 }
@@ -74,6 +76,11 @@ void AppStartup::start()
 
     if (const auto& user = m_auth->currentUser())
         QCoro::waitFor(m_appState->bindDataOwner(user->id));
+
+    // The task screens' sheets, for the routers and the tabs.
+    AppPages::quickAddSheet() = [state = m_appState.get()](QWidget* context, QDate day, const QString& title) {
+        (void)showQuickAddSheet(context, *state, day, title);
+    };
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });

@@ -46,19 +46,7 @@ QString QuadrantTag::shortText(Quadrant quadrant)
 
 QString QuadrantTag::name(Quadrant quadrant)
 {
-    switch (quadrant) {
-    case Quadrant::importantUrgent:
-        return QStringLiteral("重要且紧急");
-    case Quadrant::importantNotUrgent:
-        return QStringLiteral("重要不紧急");
-    case Quadrant::notImportantUrgent:
-        return QStringLiteral("不重要但紧急");
-    case Quadrant::notImportantNotUrgent:
-        return QStringLiteral("不重要不紧急");
-    case Quadrant::unsorted:
-        return QStringLiteral("未归类");
-    }
-    return {};
+    return QuadrantInfo::label(quadrant);
 }
 
 QString QuadrantTag::advice(Quadrant quadrant)

@@ -26,6 +26,15 @@ private slots:
         QCOMPARE(QuadrantInfo::readableColor(quadrant, ThemeBrightness::dark), dark);
     }
 
+    void labels()
+    {
+        QCOMPARE(QuadrantInfo::label(Quadrant::importantUrgent), QStringLiteral("重要且紧急"));
+        QCOMPARE(QuadrantInfo::label(Quadrant::importantNotUrgent), QStringLiteral("重要不紧急"));
+        QCOMPARE(QuadrantInfo::label(Quadrant::notImportantUrgent), QStringLiteral("不重要但紧急"));
+        QCOMPARE(QuadrantInfo::label(Quadrant::notImportantNotUrgent), QStringLiteral("不重要不紧急"));
+        QCOMPARE(QuadrantInfo::label(Quadrant::unsorted), QStringLiteral("未归类"));
+    }
+
     void listColorHighlightsOnlyUrgentImportant()
     {
         const quint32 fallback = 0x80123456u;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "models/item.h"
+
+#include <QCoro/QCoroTask>
+
+class AppState;
+
+// Applies the changes to the item as stored right now, so that fields written meanwhile by someone else
+// stay as they are. False, with nothing written, when the item is gone or in the trash.
+QCoro::Task<bool> changeStoredItem(AppState& state, QString itemId, ItemChanges changes);

@@ -1,0 +1,93 @@
+#include "choice_dialog.h"
+
+#include "overlay_result.h"
+#include "theme/theme_controller.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChoiceDialog::ChoiceDialog(QWidget* context, const QString& title, const QString& message,
+                           const QList<DialogChoice>& choices)
+    : ModalOverlay(context, 0.54)
+{
+    panel()->installEventFilter(this);
+    auto* column = new QVBoxLayout(panel());
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(16);
+    auto* titleLabel = new QLabel(title, panel());
+    titleLabel->setProperty("textRole", QStringLiteral("titleLarge"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    auto* content = new QLabel(message, panel());
+    content->setProperty("textRole", QStringLiteral("secondary"));
+    content->setWordWrap(true);
+    column->addWidget(content);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (const DialogChoice& choice : choices) {
+        auto* button = new QPushButton(choice.label, panel());
+        button->setProperty("variant", choice.variant);
+        button->setProperty("size", QStringLiteral("compact"));
+        row->addWidget(button);
+        m_buttons.append(button);
+        const QString answer = choice.answer;
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            if (answer.isEmpty())
+                dismiss();
+            else
+                closeWith(answer);
+        });
+    }
+    column->addLayout(row);
+    showOverlay();
+}
+
+QPushButton* ChoiceDialog::button(const QString& label) const
+{
+    for (QPushButton* button : m_buttons) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+QRect ChoiceDialog::panelGeometry() const
+{
+    const int width = std::min(440, std::max(240, this->width() - 80));
+    const int height = panel()->layout()->heightForWidth(width);
+    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+QRect ChoiceDialog::panelStartGeometry() const
+{
+    return panelGeometry().translated(0, 24);
+}
+
+bool ChoiceDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel() && event->type() == QEvent::Paint) {
+        const AppThemeData& t = currentTheme();
+        QPainter p(panel());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.controls.dialogBackground);
+        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<QString>> showChoiceDialog(QWidget* context, const QString& title, const QString& message,
+                                                     const QList<DialogChoice>& choices)
+{
+    auto* dialog = new ChoiceDialog(context, title, message, choices);
+    const std::optional<QVariant> result = co_await overlayResult(dialog);
+    if (!result)
+        co_return std::nullopt;
+    co_return result->toString();
+}

@@ -1,0 +1,197 @@
+#include "item_icons.h"
+
+#include "app_icons.h"
+#include "theme/theme_controller.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QTransform gridTo(const QRectF& box)
+{
+    QTransform t;
+    t.translate(box.left(), box.top());
+    t.scale(box.width() / 24, box.height() / 24);
+    return t;
+}
+
+void strokeIcon(QPainter& p, ItemIcon icon)
+{
+    switch (icon) {
+    case ItemIcon::add:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case ItemIcon::arrowUpward:
+        p.drawLine(QPointF(12, 19), QPointF(12, 5));
+        p.drawPolyline(QPolygonF{QPointF(6, 11), QPointF(12, 5), QPointF(18, 11)});
+        break;
+    case ItemIcon::deleteOutline: {
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawPolyline(QPolygonF{QPointF(9, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(15, 6.5)});
+        QPainterPath can;
+        can.moveTo(6.5, 6.5);
+        can.lineTo(7.5, 19);
+        can.quadTo(7.7, 20.5, 9.2, 20.5);
+        can.lineTo(14.8, 20.5);
+        can.quadTo(16.3, 20.5, 16.5, 19);
+        can.lineTo(17.5, 6.5);
+        p.drawPath(can);
+        p.drawLine(QPointF(10.2, 10), QPointF(10.2, 17));
+        p.drawLine(QPointF(13.8, 10), QPointF(13.8, 17));
+        break;
+    }
+    case ItemIcon::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case ItemIcon::subItem:
+        p.drawPolyline(QPolygonF{QPointF(6, 4), QPointF(6, 14), QPointF(19, 14)});
+        p.drawPolyline(QPolygonF{QPointF(15, 10), QPointF(19, 14), QPointF(15, 18)});
+        break;
+    case ItemIcon::label: {
+        QPainterPath tag;
+        tag.moveTo(3.5, 5.5);
+        tag.lineTo(3.5, 12);
+        tag.lineTo(12.5, 21);
+        tag.lineTo(21, 12.5);
+        tag.lineTo(12, 3.5);
+        tag.lineTo(5.5, 3.5);
+        tag.quadTo(3.5, 3.5, 3.5, 5.5);
+        p.drawPath(tag);
+        p.drawEllipse(QPointF(8, 8), 1.4, 1.4);
+        break;
+    }
+    case ItemIcon::chevronRight:
+        p.drawPolyline(QPolygonF{QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)});
+        break;
+    case ItemIcon::route: {
+        p.drawEllipse(QPointF(6, 18), 2.5, 2.5);
+        p.drawEllipse(QPointF(18, 6), 2.5, 2.5);
+        QPainterPath road;
+        road.moveTo(8.5, 18);
+        road.lineTo(14, 18);
+        road.cubicTo(18, 18, 18, 12, 14, 12);
+        road.lineTo(10, 12);
+        road.cubicTo(6, 12, 6, 6, 10, 6);
+        road.lineTo(15.5, 6);
+        p.drawPath(road);
+        break;
+    }
+    case ItemIcon::event:
+    case ItemIcon::today:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        if (icon == ItemIcon::today) {
+            p.save();
+            p.setBrush(p.pen().color());
+            p.drawRect(QRectF(7, 13, 4, 4));
+            p.restore();
+        } else {
+            p.drawPolyline(QPolygonF{QPointF(8.5, 15), QPointF(11, 17.2), QPointF(15.5, 12.8)});
+        }
+        break;
+    case ItemIcon::flag: {
+        p.drawLine(QPointF(5.5, 3.5), QPointF(5.5, 21));
+        QPainterPath cloth;
+        cloth.moveTo(5.5, 4.5);
+        cloth.lineTo(18.5, 4.5);
+        cloth.lineTo(15.5, 9);
+        cloth.lineTo(18.5, 13.5);
+        cloth.lineTo(5.5, 13.5);
+        p.drawPath(cloth);
+        break;
+    }
+    case ItemIcon::alarm: {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(19, 17);
+        bell.lineTo(17.5, 15);
+        bell.lineTo(17.5, 10.5);
+        bell.cubicTo(17.5, 6.5, 15, 4.5, 12, 4.5);
+        bell.cubicTo(9, 4.5, 6.5, 6.5, 6.5, 10.5);
+        bell.lineTo(6.5, 15);
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawLine(QPointF(10, 20), QPointF(14, 20));
+        break;
+    }
+    case ItemIcon::edit: {
+        QPainterPath pen;
+        pen.moveTo(4, 20);
+        pen.lineTo(4.8, 15.8);
+        pen.lineTo(15.5, 5.1);
+        pen.lineTo(18.9, 8.5);
+        pen.lineTo(8.2, 19.2);
+        pen.closeSubpath();
+        p.drawPath(pen);
+        p.drawLine(QPointF(13.5, 7.1), QPointF(16.9, 10.5));
+        break;
+    }
+    case ItemIcon::moreVert:
+    case ItemIcon::checkCircle:
+    case ItemIcon::ring:
+        break;
+    }
+}
+
+} // namespace
+
+void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColor& color)
+{
+    if (icon == ItemIcon::checkCircle) {
+        AppIcons::paintCheckCircle(p, box, color);
+        return;
+    }
+    if (icon == ItemIcon::ring) {
+        AppIcons::paintRing(p, box, color);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(gridTo(box), true);
+    if (icon == ItemIcon::moreVert) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (double y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+    } else {
+        p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        strokeIcon(p, icon);
+    }
+    p.restore();
+}
+
+QIcon ItemIcons::icon(ItemIcon icon)
+{
+    return ItemIcons::icon(icon, Qt::black);
+}
+
+QIcon ItemIcons::icon(ItemIcon icon, const QColor& color)
+{
+    QIcon out;
+    for (int size : {16, 24, 48, 96}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(p, icon, QRectF(0, 0, size, size), color);
+        p.end();
+        out.addPixmap(pm);
+    }
+    return out;
+}
+
+void addLeadingIcon(QLineEdit* field, ItemIcon icon)
+{
+    QAction* action = field->addAction(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant),
+                                       QLineEdit::LeadingPosition);
+    QObject::connect(&ThemeController::instance(), &ThemeController::changed, action,
+                     [action, icon] { action->setIcon(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant)); });
+}
