@@ -16,8 +16,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON
 cmake --build "$BUILD" -j "$JOBS"
 
-# Tests that need a session bus, a keyring or a notification daemon get them from the wrappers in
-# scripts/test-env; everything else runs headless (offscreen) as set in CTest.
+# Tests that need a session bus, a keyring or a notification daemon get them from the wrappers
+# scripts/with-keyring.sh and scripts/with-notify-daemon.sh; everything else runs headless (offscreen) as
+# set in CTest.
 export HOME_FOR_TESTS="$(mktemp -d)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 

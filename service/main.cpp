@@ -20,7 +20,12 @@ int main(int argc, char** argv)
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Address to listen on (default 127.0.0.1, loopback only)."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    parser.addOptions({portOption, dataOption, bindOption});
+    const QCommandLineOption certOption(QStringLiteral("cert"),
+                                        QStringLiteral("PEM certificate (chain) for TLS; needed off loopback."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("PEM private key of the certificate."),
+                                       QStringLiteral("file"));
+    parser.addOptions({portOption, dataOption, bindOption, certOption, keyOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -36,12 +41,19 @@ int main(int argc, char** argv)
         dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     }
 
-    LocalService service(LocalService::Options{dataDir, PasswordHashCost::Standard});
+    if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+        err << "plindo-service: --cert and --key go together\n";
+        return 2;
+    }
+    LocalService::Options options{dataDir, PasswordHashCost::Standard};
+    options.tlsCertificateFile = parser.value(certOption);
+    options.tlsKeyFile = parser.value(keyOption);
+    LocalService service(options);
     if (!service.start(static_cast<quint16>(port), address)) {
         err << "plindo-service: " << service.errorString() << '\n';
         return 1;
     }
-    QTextStream(stdout) << "plindo-service listening on " << address.toString() << ':' << service.port() << ", data in "
-                        << dataDir << Qt::endl;
+    QTextStream(stdout) << "plindo-service listening on " << service.baseUrl() << ", data in " << dataDir
+                        << Qt::endl;
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "api_router.h"
 #include "avatar_files.h"
 #include "service_context.h"
+#include "password_hasher.h"
 #include "service_inputs.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // Open to any caller: whoever holds the refresh token may end it, also once the access token has expired.
 ApiReply logout(ServiceContext& context, const ApiRequest& request)
 {
-    AccountStore(context).revokeSession(request.authorization,
-                                        ServiceInputs::text(request.body, QStringLiteral("refreshToken")));
+    context.auth().tokens().revokeByTokens(request.authorization,
+                                           ServiceInputs::text(request.body, QStringLiteral("refreshToken")));
     return ApiReply::ok(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
@@ -30,35 +31,52 @@ ApiReply deleteAccount(ServiceContext& context, const ApiRequest& request)
     return ApiReply::ok(QJsonObject{{QStringLiteral("ok"), true}});
 }
 
-ApiReply bindEmail(ServiceContext& context, const ApiRequest& request)
+// A new way to sign in ends every other sign-in of the account; this device keeps its own.
+QFuture<DeferredReply> bindEmail(ServiceContext& context, const ApiRequest& request)
 {
     if (ServiceInputs::text(request.body, QStringLiteral("provider")) != u"email") {
-        return ApiReply::error(400, QStringLiteral("invalid_provider"), QStringLiteral("不支持的登录方式"));
+        return ApiRouter::ready(
+            ApiReply::error(400, QStringLiteral("invalid_provider"), QStringLiteral("不支持的登录方式")));
     }
     const QString email = AuthStore::normalizedEmail(ServiceInputs::text(request.body, QStringLiteral("email")));
     const QString password = ServiceInputs::text(request.body, QStringLiteral("password"));
     if (!ServiceInputs::looksLikeEmail(email)) {
-        return AccountErrors::invalidEmail();
+        return ApiRouter::ready(AccountErrors::invalidEmail());
     }
     if (password.size() < 6) {
-        return AccountErrors::weakPassword();
+        return ApiRouter::ready(AccountErrors::weakPassword());
     }
     const auto user = context.auth().user(request.userId);
     if (!user) {
-        return AccountErrors::accountGone();
+        return ApiRouter::ready(AccountErrors::accountGone());
     }
     if (!user->email.isEmpty()) {
-        return ApiReply::error(409, QStringLiteral("email_already_bound"), QStringLiteral("账号已绑定邮箱"));
+        return ApiRouter::ready(
+            ApiReply::error(409, QStringLiteral("email_already_bound"), QStringLiteral("账号已绑定邮箱")));
     }
-    AccountStore accounts(context);
-    if (accounts.emailTaken(email)) {
-        return ApiReply::error(409, QStringLiteral("email_taken"), QStringLiteral("该邮箱已被其他账号使用"));
+    const ApiReply taken =
+        ApiReply::error(409, QStringLiteral("email_taken"), QStringLiteral("该邮箱已被其他账号使用"));
+    if (context.auth().emailTaken(email)) {
+        return ApiRouter::ready(taken);
     }
-    const auto hash = context.auth().hashPassword(password);
-    if (!hash || !accounts.setEmailLogin(user->id, email, *hash)) {
-        return storageFailedReply();
+    auto hashing = context.passwords().hash(password);
+    if (!hashing) {
+        return ApiRouter::ready(AccountErrors::busy());
     }
-    return userReply(*context.auth().user(user->id));
+    return hashing->then([&context, userId = user->id, family = request.sessionFamily, email,
+                          taken](std::optional<QString> hash) -> DeferredReply {
+        return [&context, userId, family, email, taken, hash]() -> ApiReply {
+            if (context.auth().emailTaken(email)) {
+                return taken;
+            }
+            if (!hash || !AccountStore(context).setEmailLogin(userId, email, *hash)) {
+                return storageFailedReply();
+            }
+            context.auth().tokens().revokeAccountSessions(userId, family);
+            const auto updated = context.auth().user(userId);
+            return updated ? userReply(*updated) : AccountErrors::accountGone();
+        };
+    });
 }
 
 } // namespace
@@ -70,6 +88,6 @@ void registerAccountApi(ApiRouter& router, ServiceContext& context)
                [&context](const ApiRequest& request) { return logout(context, request); });
     router.add(Method::Post, QStringLiteral("/auth/account/delete"), RouteAccess::Signed,
                [&context](const ApiRequest& request) { return deleteAccount(context, request); });
-    router.add(Method::Post, QStringLiteral("/auth/identity/bind"), RouteAccess::Signed,
-               [&context](const ApiRequest& request) { return bindEmail(context, request); });
+    router.addAsync(Method::Post, QStringLiteral("/auth/identity/bind"), RouteAccess::Signed,
+                    [&context](const ApiRequest& request) { return bindEmail(context, request); });
 }

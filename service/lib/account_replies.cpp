@@ -2,9 +2,9 @@
 
 #include "auth_store.h"
 
-ApiReply sessionReply(AuthStore& auth, const ServiceUser& user)
+ApiReply sessionReply(AuthStore& auth, const ServiceUser& user, const QString& family)
 {
-    const IssuedSession session = auth.issueSession(user.id);
+    const IssuedSession session = auth.issueSession(user.id, family);
     return ApiReply::ok(QJsonObject{
         {QStringLiteral("token"), session.accessToken},
         {QStringLiteral("refreshToken"), session.refreshToken},

@@ -1,6 +1,7 @@
 #include "account_store.h"
 
 #include "service_context.h"
+#include "write_transaction.h"
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -51,14 +52,6 @@ bool AccountStore::setPhone(const QString& userId, const QString& phone)
     return query.exec() && query.numRowsAffected() == 1;
 }
 
-bool AccountStore::emailTaken(const QString& email)
-{
-    QSqlQuery query(m_context.database());
-    query.prepare(QStringLiteral("SELECT 1 FROM users WHERE email = ?"));
-    query.addBindValue(AuthStore::normalizedEmail(email));
-    return query.exec() && query.next();
-}
-
 bool AccountStore::setEmailLogin(const QString& userId, const QString& email, const QString& passwordHash)
 {
     QSqlQuery query(m_context.database());
@@ -96,27 +89,11 @@ bool AccountStore::setAvatarFile(const QString& userId, const QString& fileName)
     return query.exec() && query.numRowsAffected() == 1;
 }
 
-void AccountStore::revokeSession(const QByteArray& authorizationHeader, const QString& refreshToken)
-{
-    static const QByteArray prefix = QByteArrayLiteral("Bearer ");
-    QSqlQuery query(m_context.database());
-    if (authorizationHeader.startsWith(prefix) && authorizationHeader.size() > prefix.size()) {
-        query.prepare(QStringLiteral("DELETE FROM access_tokens WHERE digest = ?"));
-        query.addBindValue(
-            AuthStore::tokenDigest(QString::fromLatin1(authorizationHeader.mid(prefix.size()).trimmed())));
-        query.exec();
-    }
-    if (!refreshToken.isEmpty()) {
-        query.prepare(QStringLiteral("DELETE FROM refresh_tokens WHERE digest = ?"));
-        query.addBindValue(AuthStore::tokenDigest(refreshToken));
-        query.exec();
-    }
-}
-
 bool AccountStore::deleteUser(const QString& userId)
 {
     QSqlDatabase db = m_context.database();
-    if (!db.transaction()) {
+    WriteTransaction transaction(db);
+    if (!transaction.isActive()) {
         return false;
     }
     QSqlQuery query(db);
@@ -130,9 +107,9 @@ bool AccountStore::deleteUser(const QString& userId)
         query.prepare(statement);
         query.addBindValue(userId);
         if (!query.exec()) {
-            db.rollback();
             return false;
         }
     }
-    return db.commit();
+    query.finish();
+    return transaction.commit();
 }

@@ -18,15 +18,12 @@ public:
     // A new account known only by its phone.
     std::optional<ServiceUser> createPhoneUser(const QString& phone);
     bool setPhone(const QString& userId, const QString& phone);
-    bool emailTaken(const QString& email);
     bool setEmailLogin(const QString& userId, const QString& email, const QString& passwordHash);
     bool setDisplayName(const QString& userId, const QString& displayName);
     // Choosing a preset (or none) also drops an uploaded picture; returns false when nothing was stored.
     bool setAvatarPreset(const QString& userId, const QString& avatar);
     bool setAvatarFile(const QString& userId, const QString& fileName);
 
-    // Revokes the presented access token and the given refresh token (either may be empty).
-    void revokeSession(const QByteArray& authorizationHeader, const QString& refreshToken);
     // Removes the account with its tokens and synchronised records, in one transaction.
     bool deleteUser(const QString& userId);
 

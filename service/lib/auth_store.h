@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session_tokens.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -21,38 +23,38 @@ struct ServiceUser {
     QJsonObject toJson() const;
 };
 
-struct IssuedSession {
-    QString accessToken;
-    QString refreshToken;
-};
-
-// Outcome of checking an "Authorization" header.
-struct TokenCheck {
-    enum class Status { Valid, Missing, Unknown, Expired };
-    Status status = Status::Missing;
-    QString userId;
-};
-
-// Accounts, passwords and tokens. Passwords are stored only as libsodium crypto_pwhash strings; tokens are
-// 256 random bits handed out once and stored only as their BLAKE2b digest, so the database never holds a
-// usable secret. Refresh tokens rotate: each one is good for a single refresh.
+// Accounts and their sign-in tokens. Passwords are stored only as libsodium crypto_pwhash strings (hashed
+// and checked by PasswordHasher, off the service thread); tokens are kept by SessionTokens, so the
+// database never holds a usable secret.
 class AuthStore final {
 public:
     explicit AuthStore(ServiceContext& context);
 
     static QString normalizedEmail(const QString& email);
+    // Whether an account already signs in with this address.
+    bool emailTaken(const QString& email);
 
     enum class CreateResult { Created, EmailTaken, Failed };
-    CreateResult createUser(const QString& email, const QString& password, const QString& displayName,
+    CreateResult createUser(const QString& email, const QString& passwordHash, const QString& displayName,
                             ServiceUser* created);
-    // The user when the e-mail and password match.
-    std::optional<ServiceUser> authenticate(const QString& email, const QString& password);
+    // The account that signs in with this e-mail and its stored password hash, when there is one.
+    struct PasswordLogin {
+        QString userId;
+        QString passwordHash;
+    };
+    std::optional<PasswordLogin> passwordLogin(const QString& email);
     std::optional<ServiceUser> user(const QString& userId);
 
-    IssuedSession issueSession(const QString& userId);
-    // Consumes the refresh token: the user it belonged to, or nothing when unknown, used or expired.
-    std::optional<QString> consumeRefreshToken(const QString& refreshToken);
-    TokenCheck checkAuthorization(const QByteArray& authorizationHeader);
+    SessionTokens& tokens() { return m_tokens; }
+    // A new pair of tokens in `family`, or (empty) for a new sign-in.
+    IssuedSession issueSession(const QString& userId, const QString& family = {})
+    {
+        return m_tokens.issue(userId, family);
+    }
+    TokenCheck checkAuthorization(const QByteArray& authorizationHeader)
+    {
+        return m_tokens.checkAuthorization(authorizationHeader);
+    }
 
     // The account's trash auto-clean days: nothing for "never"; `hasSetting` false while never stored.
     void setTrashAutoCleanDays(const QString& userId, std::optional<int> days);
@@ -62,11 +64,7 @@ public:
     static QString userColumns();
     ServiceUser userFromQuery(const QSqlQuery& query) const;
 
-    std::optional<QString> hashPassword(const QString& password) const;
-    static QString tokenDigest(const QString& token);
-
 private:
-    static QString newToken();
-
     ServiceContext& m_context;
+    SessionTokens m_tokens;
 };

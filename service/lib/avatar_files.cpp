@@ -37,14 +37,18 @@ std::optional<QString> AvatarFiles::save(const QByteArray& bytes, const QString&
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         return std::nullopt;
     }
+    // Pictures are the owner's alone, like the database beside them.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     unsigned char random[16];
     randombytes_buf(random, sizeof random);
     const QString name = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex()) +
                          u'.' + extension;
-    QSaveFile file(QDir(folder).filePath(name));
+    const QString path = QDir(folder).filePath(name);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         return std::nullopt;
     }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return name;
 }
 

@@ -1,127 +1,130 @@
 #include "http_frontend.h"
 
 #include "api_router.h"
+#include "http_connection.h"
+#include "service_context.h"
 
-#include <QHttpServerRequest>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <functional>
 
 namespace {
 
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
+// Hands each accepted descriptor over instead of making a plain socket, so that TLS can wrap it.
+class DescriptorServer final : public QTcpServer {
+public:
+    explicit DescriptorServer(std::function<void(qintptr)> onIncoming, QObject* parent)
+        : QTcpServer(parent), m_onIncoming(std::move(onIncoming))
+    {
     }
-}
 
-QByteArray head(int status, qsizetype contentLength, const QByteArray& contentType = {})
-{
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\nContent-Type: " +
-           (contentType.isEmpty() ? QByteArrayLiteral("application/json; charset=utf-8") : contentType) +
-           "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\n\r\n";
-}
+protected:
+    void incomingConnection(qintptr descriptor) override { m_onIncoming(descriptor); }
 
-void writeReply(QTcpSocket* socket, int status, const QByteArray& body, const QByteArray& contentType = {})
-{
-    socket->write(head(status, body.size(), contentType) + body);
-}
-
-QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name)
-{
-    for (const auto& [key, value] : request.headers()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            return value;
-        }
-    }
-    return {};
-}
+private:
+    std::function<void(qintptr)> m_onIncoming;
+};
 
 } // namespace
 
-HttpFrontend::HttpFrontend(const ApiRouter& router, FaultInjector& faults, QObject* parent)
-    : QAbstractHttpServer(parent), m_router(router), m_faults(faults)
+HttpFrontend::HttpFrontend(const ApiRouter& router, FaultInjector& faults, const ServiceSettings& settings,
+                           QObject* parent)
+    : QObject(parent), m_router(router), m_faults(faults), m_settings(settings)
 {
     m_started.start();
 }
 
-bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+HttpFrontend::~HttpFrontend()
 {
-    const QString path = request.url().path();
-    const QByteArray authorization = headerValue(request, "Authorization");
-    if (m_recordRequests)
-        m_requests.append(RecordedRequest{path, authorization, request.body(), m_started.elapsed()});
+    // Connections may still wait for an async reply; they must not outlive the router.
+    const QList<HttpConnection*> open = m_connections;
+    m_connections.clear();
+    qDeleteAll(open);
+}
 
-    const auto fault = m_faults.take(path);
-    if (fault && fault->kind == InjectedFault::Kind::Reply) {
-        writeReply(socket, fault->status, fault->body);
-        return true;
+quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port)
+{
+    m_server = new DescriptorServer([this](qintptr descriptor) { accept(descriptor); }, this);
+    if (!m_server->listen(address, port)) {
+        return 0;
     }
-    const HttpReply reply = m_router.dispatch(request.method(), request.url(), authorization, request.body(),
-                                              headerValue(request, "Content-Type"));
-    if (!fault) {
-        writeReply(socket, reply.status, reply.body, reply.contentType);
-        return true;
-    }
+    return m_server->serverPort();
+}
 
-    // A reply written after the client hung up would hit a deleted socket.
-    QPointer<QTcpSocket> guarded(socket);
-    switch (fault->kind) {
-    case InjectedFault::Kind::Delay:
-        QTimer::singleShot(fault->delay, this, [guarded, reply] {
-            if (guarded && guarded->state() == QAbstractSocket::ConnectedState) {
-                writeReply(guarded, reply.status, reply.body, reply.contentType);
-            }
-        });
-        break;
-    case InjectedFault::Kind::Drop:
-        QTimer::singleShot(0, this, [guarded] {
-            if (guarded) {
-                guarded->abort();
-            }
-        });
-        break;
-    case InjectedFault::Kind::Truncate:
-        socket->write(head(reply.status, reply.body.size()) + reply.body.left(reply.body.size() / 2));
-        QTimer::singleShot(0, this, [guarded] {
-            if (guarded) {
-                guarded->disconnectFromHost();
-            }
-        });
-        break;
-    case InjectedFault::Kind::Reply:
-        break;
+QString HttpFrontend::listeningBaseUrl() const
+{
+    if (!m_server) {
+        return {};
     }
+    QHostAddress address = m_server->serverAddress();
+    if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6) {
+        address = QHostAddress(QHostAddress::LocalHost);
+    }
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                             : address.toString();
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host + u':' +
+           QString::number(m_server->serverPort());
+}
+
+void HttpFrontend::accept(qintptr descriptor)
+{
+    QTcpSocket* socket = m_tls ? new QSslSocket : new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    if (m_connections.size() >= m_settings.maxConnections && !makeRoom()) {
+        // Every connection is working on a request: say so rather than leave this one hanging.
+        if (!m_tls) {
+            const HttpReply busy =
+                m_router.errorReply(503, QStringLiteral("busy"), QStringLiteral("服务繁忙，请稍后重试"));
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+                          "Connection: close\r\nContent-Length: " +
+                          QByteArray::number(busy.body.size()) + "\r\n\r\n" + busy.body);
+        }
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        }
+        return;
+    }
+    if (m_tls) {
+        auto* secure = static_cast<QSslSocket*>(socket);
+        secure->setSslConfiguration(*m_tls);
+        secure->startServerEncryption();
+    }
+    auto* connection = new HttpConnection(socket, *this);
+    m_connections.append(connection);
+    connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });
+}
+
+bool HttpFrontend::makeRoom()
+{
+    HttpConnection* oldest = nullptr;
+    for (HttpConnection* connection : std::as_const(m_connections)) {
+        if (connection->isWaitingForRequest() &&
+            (!oldest || connection->waitingSinceMs() < oldest->waitingSinceMs())) {
+            oldest = connection;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    forget(oldest);
     return true;
 }
 
-void HttpFrontend::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+void HttpFrontend::forget(HttpConnection* connection)
 {
-    writeReply(socket, 404, QByteArrayLiteral(R"({"error":"接口不存在","code":"not_found"})"));
+    if (m_connections.removeOne(connection)) {
+        connection->abandon();
+    }
+}
+
+void HttpFrontend::record(RecordedRequest request)
+{
+    if (m_recordRequests) {
+        m_requests.append(std::move(request));
+    }
 }

@@ -2,12 +2,19 @@
 
 #include "fault_injector.h"
 
-#include <QAbstractHttpServer>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <memory>
+#include <optional>
 
 class ApiRouter;
-struct HttpReply;
+class HttpConnection;
+class QTcpServer;
+class QTcpSocket;
+struct ServiceSettings;
 
 // One request as the service received it; the in-process API lets tests read these.
 struct RecordedRequest {
@@ -17,22 +24,49 @@ struct RecordedRequest {
     qint64 receivedAtMs = 0; // monotonic, since the service started
 };
 
-// The HTTP side: hands each request to the router and writes the reply itself, which lets injected
-// faults delay, cut or drop it.
-class HttpFrontend final : public QAbstractHttpServer {
+// The HTTP side: accepts connections, reads requests within the service's limits (HttpConnection), hands
+// each to the router and writes the reply, which lets injected faults delay, cut or drop it. Holds at most
+// `maxConnections` open: a new one makes room by closing the connection that has waited longest for a
+// request, or is refused when every one is busy.
+class HttpFrontend final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpFrontend)
+
 public:
-    HttpFrontend(const ApiRouter& router, FaultInjector& faults, QObject* parent = nullptr);
+    HttpFrontend(const ApiRouter& router, FaultInjector& faults, const ServiceSettings& settings,
+                 QObject* parent = nullptr);
+    ~HttpFrontend() override;
+
+    // Serves TLS with this configuration from now on.
+    void setTls(const QSslConfiguration& configuration) { m_tls = configuration; }
+    bool usesTls() const { return m_tls.has_value(); }
+    // The port listened on, 0 on failure.
+    quint16 listen(const QHostAddress& address, quint16 port);
 
     QList<RecordedRequest>& requests() { return m_requests; }
     void setRecordRequests(bool record) { m_recordRequests = record; }
+    int openConnections() const { return static_cast<int>(m_connections.size()); }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // For the connections.
+    const ApiRouter& router() const { return m_router; }
+    FaultInjector& faults() { return m_faults; }
+    const ServiceSettings& settings() const { return m_settings; }
+    void record(RecordedRequest request);
+    qint64 elapsedMs() const { return m_started.elapsed(); }
+    // scheme://address:port of the listening socket, for requests without a usable Host header.
+    QString listeningBaseUrl() const;
 
 private:
+    void accept(qintptr descriptor);
+    bool makeRoom();
+    void forget(HttpConnection* connection);
+
     const ApiRouter& m_router;
     FaultInjector& m_faults;
+    const ServiceSettings& m_settings;
+    std::optional<QSslConfiguration> m_tls;
+    QTcpServer* m_server = nullptr;
+    QList<HttpConnection*> m_connections;
     QList<RecordedRequest> m_requests;
     bool m_recordRequests = false;
     QElapsedTimer m_started;

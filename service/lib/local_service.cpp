@@ -5,11 +5,28 @@
 #include "sms_codes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <sodium.h>
+
+namespace {
+
+bool restrictToOwner(const QString& path, bool folder)
+{
+    QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (folder) {
+        owner |= QFileDevice::ExeOwner;
+    }
+    return QFile::setPermissions(path, owner);
+}
+
+} // namespace
 
 LocalService::LocalService(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
@@ -43,24 +60,19 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
         m_error = QStringLiteral("libsodium could not be initialised");
         return false;
     }
-    QString file = QStringLiteral(":memory:");
-    if (!m_options.dataDir.isEmpty()) {
-        if (!QDir().mkpath(m_options.dataDir)) {
-            m_error = QStringLiteral("cannot create the data folder ") + m_options.dataDir;
-            return false;
-        }
-        file = QDir(m_options.dataDir).filePath(QStringLiteral("plindo-service.sqlite"));
+    const bool tls = !m_options.tlsCertificateFile.isEmpty() || !m_options.tlsKeyFile.isEmpty();
+    if (!address.isLoopback() && !tls) {
+        m_error = QStringLiteral("refusing to serve plain HTTP on %1: give a certificate and key for TLS, or "
+                                 "listen on a loopback address")
+                      .arg(address.toString());
+        return false;
     }
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            m_error = QStringLiteral("cannot open the database: ") + db.lastError().text();
-            return false;
-        }
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    m_router = std::make_unique<ApiRouter>(*m_context);
+    m_http = std::make_unique<HttpFrontend>(*m_router, m_faults, m_context->settings());
+    if ((tls && !setUpTls()) || !openDatabase()) {
+        m_http.reset();
+        m_router.reset();
+        return false;
     }
 
     if (m_options.dataDir.isEmpty()) {
@@ -70,10 +82,8 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
         m_context->setAvatarDir(QDir(m_options.dataDir).filePath(QStringLiteral("avatars")));
     }
     m_context->openStores();
-    m_router = std::make_unique<ApiRouter>(*m_context);
     registerApiAreas(*m_router, *m_context);
 
-    m_http = std::make_unique<HttpFrontend>(*m_router, m_faults);
     m_http->setRecordRequests(m_options.recordRequests);
     m_port = m_http->listen(address, port);
     if (m_port == 0) {
@@ -81,13 +91,77 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
         m_http.reset();
         return false;
     }
-    m_context->setPublicBaseUrl(baseUrl());
+    m_baseUrl = m_http->listeningBaseUrl();
+    m_context->setPublicBaseUrl(m_baseUrl);
+    return true;
+}
+
+// The folder and the database files are the owner's alone: they hold password hashes and every record.
+bool LocalService::openDatabase()
+{
+    QString file = QStringLiteral(":memory:");
+    if (!m_options.dataDir.isEmpty()) {
+        if (!QDir().mkpath(m_options.dataDir) || !restrictToOwner(m_options.dataDir, true)) {
+            m_error = QStringLiteral("cannot create the data folder ") + m_options.dataDir;
+            return false;
+        }
+        file = QDir(m_options.dataDir).filePath(QStringLiteral("plindo-service.sqlite"));
+        // Created before SQLite opens it, so that it never exists with wider rights; SQLite gives its
+        // journal files the database file's mode.
+        QFile database(file);
+        if (!database.exists() && database.open(QIODevice::WriteOnly)) {
+            database.close();
+        }
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(file + suffix)) {
+                restrictToOwner(file + suffix, false);
+            }
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ServiceLimits::kSqliteBusyTimeoutMs));
+    if (!db.open()) {
+        m_error = QStringLiteral("cannot open the database: ") + db.lastError().text();
+        return false;
+    }
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // An acknowledged push must survive a power cut, not only a crash of the service.
+    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    return true;
+}
+
+bool LocalService::setUpTls()
+{
+    QFile certificateFile(m_options.tlsCertificateFile);
+    QFile keyFile(m_options.tlsKeyFile);
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read the certificate or key file");
+        return false;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateFile.readAll(), QSsl::Pem);
+    const QByteArray keyPem = keyFile.readAll();
+    QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull()) {
+        key = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
+    }
+    if (chain.isEmpty() || key.isNull()) {
+        m_error = QStringLiteral("the certificate or key is not a PEM file this service can use");
+        return false;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    m_http->setTls(configuration);
     return true;
 }
 
 QString LocalService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return m_baseUrl;
 }
 
 void LocalService::setClock(std::function<QDateTime()> clock)

@@ -27,16 +27,20 @@ public:
         PasswordHashCost passwordHashCost = PasswordHashCost::Standard;
         // In-process tests read back what was sent; the program never keeps request bodies.
         bool recordRequests = false;
+        // PEM files; with both given the service speaks only TLS. Required for a non-loopback address.
+        QString tlsCertificateFile;
+        QString tlsKeyFile;
     };
 
     explicit LocalService(Options options, QObject* parent = nullptr);
     ~LocalService() override;
 
-    // Opens the database and listens; port 0 picks a free one. Loopback unless told otherwise.
+    // Opens the database and listens; port 0 picks a free one. Loopback unless told otherwise; another
+    // address only with a certificate, since plain HTTP there would carry passwords and tokens in the clear.
     bool start(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     QString errorString() const { return m_error; }
     quint16 port() const { return m_port; }
-    // http://127.0.0.1:<port> (the loopback form the client accepts without TLS).
+    // http://127.0.0.1:<port> (the loopback form the client accepts without TLS), https://… with TLS.
     QString baseUrl() const;
 
     ServiceSettings& settings() { return m_context->settings(); }
@@ -53,6 +57,9 @@ public:
     std::optional<QString> lastSmsCode(const QString& phone) const;
 
 private:
+    bool openDatabase();
+    bool setUpTls();
+
     Options m_options;
     QString m_connectionName;
     QString m_error;
@@ -62,4 +69,5 @@ private:
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<HttpFrontend> m_http;
     std::unique_ptr<QTemporaryDir> m_scratchDir; // avatars of a service without a data folder
+    QString m_baseUrl;
 };

@@ -28,6 +28,6 @@ ApiReply saveTrashSettings(ServiceContext& context, const ApiRequest& request)
 
 void registerMeApi(ApiRouter& router, ServiceContext& context)
 {
-    router.add(QHttpServerRequest::Method::Post, QStringLiteral("/me/trash-settings"), RouteAccess::Signed,
+    router.add(QHttpServerRequest::Method::Post, QStringLiteral("/me/trash-settings"), RouteAccess::Active,
                [&context](const ApiRequest& request) { return saveTrashSettings(context, request); });
 }

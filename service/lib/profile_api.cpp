@@ -47,12 +47,16 @@ ApiReply updateProfile(ServiceContext& context, const ApiRequest& request)
     return userReply(*context.auth().user(user->id));
 }
 
+ApiReply avatarTooLarge(qsizetype limit)
+{
+    return ApiReply::error(413, QStringLiteral("avatar_too_large"),
+                           QStringLiteral("图片不能超过 %1MB").arg(static_cast<double>(limit) / (1024 * 1024)));
+}
+
 ApiReply uploadAvatar(ServiceContext& context, const ApiRequest& request)
 {
     const qsizetype limit = context.settings().maxAvatarBytes;
-    const ApiReply tooLarge =
-        ApiReply::error(413, QStringLiteral("avatar_too_large"),
-                        QStringLiteral("图片不能超过 %1MB").arg(static_cast<double>(limit) / (1024 * 1024)));
+    const ApiReply tooLarge = avatarTooLarge(limit);
     if (request.rawBody.size() > limit + kFormOverhead) {
         return tooLarge;
     }
@@ -121,9 +125,14 @@ void registerProfileApi(ApiRouter& router, ServiceContext& context)
     using Method = QHttpServerRequest::Method;
     router.add(Method::Post, QStringLiteral("/me/profile"), RouteAccess::Signed,
                [&context](const ApiRequest& request) { return updateProfile(context, request); });
+    // A body that cannot hold a picture within the limit is refused before it is read.
+    RouteOptions upload;
+    upload.bodyForm = BodyForm::Raw;
+    upload.maxBodyBytes = context.settings().maxAvatarBytes + kFormOverhead;
+    upload.tooLarge = avatarTooLarge(context.settings().maxAvatarBytes);
     router.add(
         Method::Post, QStringLiteral("/me/avatar"), RouteAccess::Signed,
-        [&context](const ApiRequest& request) { return uploadAvatar(context, request); }, BodyForm::Raw);
+        [&context](const ApiRequest& request) { return uploadAvatar(context, request); }, upload);
     router.add(Method::Get, QStringLiteral("/me/status"), RouteAccess::Signed,
                [&context](const ApiRequest& request) { return accountStatus(context, request); });
     router.add(Method::Get, QStringLiteral("/avatar"), RouteAccess::Public,

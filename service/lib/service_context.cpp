@@ -1,8 +1,11 @@
 #include "service_context.h"
 
+#include "attempt_limits.h"
 #include "auth_store.h"
 #include "iso_time.h"
+#include "password_hasher.h"
 #include "sms_codes.h"
+#include "users_table.h"
 
 ServiceContext::ServiceContext(QString connectionName, ServiceSettings settings)
     : m_connectionName(std::move(connectionName)), m_settings(settings)
@@ -11,11 +14,29 @@ ServiceContext::ServiceContext(QString connectionName, ServiceSettings settings)
 
 void ServiceContext::openStores()
 {
+    m_passwords = std::make_unique<PasswordHasher>(m_settings.passwordHashCost);
+    m_attempts = std::make_unique<AttemptLimits>(*this);
+    // The token tables refer to the accounts table, so it comes first.
+    createUsersTable(database());
     m_auth = std::make_unique<AuthStore>(*this);
     m_smsCodes = std::make_unique<SmsCodeBook>(*this);
 }
 
-ServiceContext::~ServiceContext() = default;
+ServiceContext::~ServiceContext()
+{
+    m_passwords.reset();
+}
+
+ServiceContext::RequestScope::RequestScope(ServiceContext& context, const QString& baseUrl)
+    : m_context(context), m_previous(context.m_requestBaseUrl)
+{
+    m_context.m_requestBaseUrl = baseUrl;
+}
+
+ServiceContext::RequestScope::~RequestScope()
+{
+    m_context.m_requestBaseUrl = m_previous;
+}
 
 QSqlDatabase ServiceContext::database() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service_limits.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class AttemptLimits;
 class AuthStore;
+class PasswordHasher;
 class SmsCodeBook;
 
 // How costly password hashing is: the program always uses Standard; in-process tests may pick Fast so
@@ -23,6 +27,11 @@ struct ServiceSettings {
     std::chrono::seconds smsResendInterval = std::chrono::seconds(60);
     qsizetype maxAvatarBytes = 2 * 1024 * 1024;
     bool wishPlanEnabled = true;
+    qsizetype maxPullPageBytes = ServiceLimits::kMaxPullPageBytes;
+    int maxConnections = ServiceLimits::kMaxConnections;
+    std::chrono::milliseconds idleTimeout = ServiceLimits::kIdleTimeout;
+    std::chrono::milliseconds headTimeout = ServiceLimits::kHeadTimeout;
+    std::chrono::milliseconds bodyTimeout = ServiceLimits::kBodyTimeout;
 };
 
 // What every API area shares: the database connection, the clock, the settings and the account store
@@ -43,12 +52,28 @@ public:
     AuthStore& auth() { return *m_auth; }
     SmsCodeBook& smsCodes() { return *m_smsCodes; }
     const SmsCodeBook& smsCodes() const { return *m_smsCodes; }
+    PasswordHasher& passwords() { return *m_passwords; }
+    AttemptLimits& attempts() { return *m_attempts; }
 
-    // Where uploaded avatars are kept, and the address their links start with.
+    // Where uploaded avatars are kept, and the address their links start with: the one the current
+    // request reached the service at, else the listening address.
     QString avatarDir() const { return m_avatarDir; }
     void setAvatarDir(QString dir) { m_avatarDir = std::move(dir); }
-    QString publicBaseUrl() const { return m_publicBaseUrl; }
+    QString publicBaseUrl() const { return m_requestBaseUrl.isEmpty() ? m_publicBaseUrl : m_requestBaseUrl; }
     void setPublicBaseUrl(QString url) { m_publicBaseUrl = std::move(url); }
+
+    // While it lives, publicBaseUrl() is the address the current request came in at.
+    class RequestScope final {
+    public:
+        RequestScope(ServiceContext& context, const QString& baseUrl);
+        ~RequestScope();
+        RequestScope(const RequestScope&) = delete;
+        RequestScope& operator=(const RequestScope&) = delete;
+
+    private:
+        ServiceContext& m_context;
+        QString m_previous;
+    };
 
     QDateTime nowUtc() const;
     qint64 nowMicros() const;
@@ -62,6 +87,10 @@ private:
     std::function<QDateTime()> m_clock;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<SmsCodeBook> m_smsCodes;
+    std::unique_ptr<AttemptLimits> m_attempts;
+    // Last, so that it is destroyed first: it waits for the hashes still running.
+    std::unique_ptr<PasswordHasher> m_passwords;
     QString m_avatarDir;
     QString m_publicBaseUrl;
+    QString m_requestBaseUrl;
 };

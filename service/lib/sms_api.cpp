@@ -3,6 +3,7 @@
 #include "account_store.h"
 #include "api_areas.h"
 #include "api_router.h"
+#include "attempt_limits.h"
 #include "service_context.h"
 #include "service_inputs.h"
 #include "sms_codes.h"
@@ -12,15 +13,33 @@ namespace {
 const QString kPhone = QStringLiteral("phone");
 const QString kCode = QStringLiteral("code");
 
+// Checks a code against the number's own limits first: once a number, an address or the whole service
+// has had its share of wrong codes, every check is refused as too frequent, the right code included.
+// None when the code is right; otherwise the refusal to send, `wrong` for a wrong code.
+std::optional<ApiReply> checkCode(ServiceContext& context, const ApiRequest& request, const QString& phone,
+                                  const QString& code, const ApiReply& wrong)
+{
+    if (context.attempts().smsCheckBlocked(phone, request.clientAddress)) {
+        return AccountErrors::smsTooFrequent();
+    }
+    if (context.smsCodes().check(phone, code) != SmsCodeBook::CheckResult::Ok) {
+        context.attempts().smsCodeWrong(phone, request.clientAddress);
+        return wrong;
+    }
+    return std::nullopt;
+}
+
 ApiReply sendCode(ServiceContext& context, const ApiRequest& request)
 {
     const QString phone = ServiceInputs::text(request.body, kPhone);
     if (!ServiceInputs::isPhoneNumber(phone)) {
         return AccountErrors::invalidPhone();
     }
-    if (context.smsCodes().issue(phone) == SmsCodeBook::IssueResult::TooFrequent) {
-        return ApiReply::error(429, QStringLiteral("sms_too_frequent"), QStringLiteral("验证码发送太频繁，请稍后再试"));
+    if (context.attempts().smsSendBlocked(phone, request.clientAddress) ||
+        context.smsCodes().issue(phone) == SmsCodeBook::IssueResult::TooFrequent) {
+        return AccountErrors::smsTooFrequent();
     }
+    context.attempts().smsSent(phone, request.clientAddress);
     return ApiReply::ok(QJsonObject{{QStringLiteral("sent"), true}});
 }
 
@@ -34,8 +53,8 @@ ApiReply smsLogin(ServiceContext& context, const ApiRequest& request)
     if (!ServiceInputs::isSmsCode(code)) {
         return AccountErrors::invalidCode();
     }
-    if (context.smsCodes().check(phone, code) != SmsCodeBook::CheckResult::Ok) {
-        return AccountErrors::wrongCode();
+    if (auto refusal = checkCode(context, request, phone, code, AccountErrors::wrongCode())) {
+        return *refusal;
     }
     AccountStore accounts(context);
     auto user = accounts.userByPhone(phone);
@@ -71,13 +90,15 @@ ApiReply bindPhone(ServiceContext& context, const ApiRequest& request)
     if (accounts.userByPhone(phone)) {
         return ApiReply::error(409, QStringLiteral("phone_taken"), QStringLiteral("该手机号已绑定其他账号"));
     }
-    if (context.smsCodes().check(phone, code) != SmsCodeBook::CheckResult::Ok) {
-        return AccountErrors::wrongCode();
+    if (auto refusal = checkCode(context, request, phone, code, AccountErrors::wrongCode())) {
+        return *refusal;
     }
     if (!accounts.setPhone(user->id, phone)) {
         return storageFailedReply();
     }
     context.smsCodes().consume(phone);
+    // A new credential ends every earlier sign-in; this device gets a fresh one.
+    context.auth().tokens().revokeAccountSessions(user->id);
     return sessionReply(context.auth(), *context.auth().user(user->id));
 }
 
@@ -107,17 +128,22 @@ ApiReply changePhone(ServiceContext& context, const ApiRequest& request)
     if (accounts.userByPhone(newPhone)) {
         return ApiReply::error(409, QStringLiteral("phone_taken"), QStringLiteral("该手机号已绑定其他账号"));
     }
-    if (context.smsCodes().check(user->phone, oldCode) != SmsCodeBook::CheckResult::Ok) {
-        return ApiReply::error(400, QStringLiteral("wrong_old_code"), QStringLiteral("原手机号验证码错误或已过期"));
+    if (auto refusal = checkCode(
+            context, request, user->phone, oldCode,
+            ApiReply::error(400, QStringLiteral("wrong_old_code"), QStringLiteral("原手机号验证码错误或已过期")))) {
+        return *refusal;
     }
-    if (context.smsCodes().check(newPhone, newCode) != SmsCodeBook::CheckResult::Ok) {
-        return ApiReply::error(400, QStringLiteral("wrong_new_code"), QStringLiteral("新手机号验证码错误或已过期"));
+    if (auto refusal = checkCode(
+            context, request, newPhone, newCode,
+            ApiReply::error(400, QStringLiteral("wrong_new_code"), QStringLiteral("新手机号验证码错误或已过期")))) {
+        return *refusal;
     }
     if (!accounts.setPhone(user->id, newPhone)) {
         return storageFailedReply();
     }
     context.smsCodes().consume(user->phone);
     context.smsCodes().consume(newPhone);
+    context.auth().tokens().revokeAccountSessions(user->id);
     return sessionReply(context.auth(), *context.auth().user(user->id));
 }
 

@@ -21,6 +21,7 @@ SmsCodeBook::SmsCodeBook(ServiceContext& context) : m_context(context) {}
 SmsCodeBook::IssueResult SmsCodeBook::issue(const QString& phone)
 {
     const qint64 now = m_context.nowMicros();
+    dropExpired();
     const auto existing = m_codes.constFind(phone);
     if (existing != m_codes.cend() && now - existing->issuedAtMicros < micros(m_context.settings().smsResendInterval)) {
         return IssueResult::TooFrequent;
@@ -58,6 +59,19 @@ std::optional<QString> SmsCodeBook::lastCode(const QString& phone) const
         return std::nullopt;
     }
     return it->code;
+}
+
+void SmsCodeBook::dropExpired()
+{
+    // Codes nobody checked stay until a later send sweeps them out; at most once per resend interval.
+    const qint64 now = m_context.nowMicros();
+    if (now - m_lastSweepMicros < micros(m_context.settings().smsResendInterval)) {
+        return;
+    }
+    m_lastSweepMicros = now;
+    for (auto it = m_codes.begin(); it != m_codes.end();) {
+        it = isExpired(*it) ? m_codes.erase(it) : std::next(it);
+    }
 }
 
 bool SmsCodeBook::isExpired(const Entry& entry) const

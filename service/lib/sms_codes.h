@@ -7,7 +7,8 @@
 class ServiceContext;
 
 // Sign-in codes by phone number. This service sends no real SMS: each code goes to the service log
-// (category "plindo.service.sms") and stays readable in-process for tests.
+// (category "plindo.service.sms") and stays readable in-process for tests. How many codes a number may get
+// and how many wrong guesses it may take are counted apart, by AttemptLimits.
 class SmsCodeBook final {
 public:
     static constexpr int kMaxWrongAttempts = 5;
@@ -33,7 +34,9 @@ private:
         int wrongAttempts = 0;
     };
     bool isExpired(const Entry& entry) const;
+    void dropExpired();
 
     ServiceContext& m_context;
     QHash<QString, Entry> m_codes;
+    qint64 m_lastSweepMicros = 0;
 };

@@ -26,7 +26,8 @@ ApiReply pull(ServiceContext& context, SyncStore& store, const ApiRequest& reque
     } else if (!since.isNull() && !since.isUndefined()) {
         return ApiReply::badRequest();
     }
-    const PullPage page = store.pull(request.userId, cursor, qMax(1, context.settings().pullPageSize));
+    const PullPage page = store.pull(request.userId, cursor, qMax(1, context.settings().pullPageSize),
+                                     context.settings().maxPullPageBytes);
 
     QByteArray out;
     out.reserve(page.recordsJson.size() + 128);
@@ -83,10 +84,14 @@ void registerSyncApi(ApiRouter& router, ServiceContext& context)
 {
     auto store = std::make_shared<SyncStore>(context);
     using Method = QHttpServerRequest::Method;
-    router.add(Method::Post, QStringLiteral("/sync/pull"), RouteAccess::Signed,
+    RouteOptions large;
+    large.maxBodyBytes = ServiceLimits::kMaxSyncBodyBytes;
+    router.add(Method::Post, QStringLiteral("/sync/pull"), RouteAccess::Active,
                [&context, store](const ApiRequest& request) { return pull(context, *store, request); });
-    router.add(Method::Post, QStringLiteral("/sync/push"), RouteAccess::Signed,
-               [store](const ApiRequest& request) { return push(*store, request); });
-    router.add(Method::Post, QStringLiteral("/sync/purge"), RouteAccess::Signed,
-               [store](const ApiRequest& request) { return purge(*store, request); });
+    router.add(
+        Method::Post, QStringLiteral("/sync/push"), RouteAccess::Active,
+        [store](const ApiRequest& request) { return push(*store, request); }, large);
+    router.add(
+        Method::Post, QStringLiteral("/sync/purge"), RouteAccess::Active,
+        [store](const ApiRequest& request) { return purge(*store, request); }, large);
 }

@@ -16,8 +16,8 @@
 //   as permanent ("stale"): the newer copy reaches the device with its next pull.
 // - A purged key stays purged for good: pulls report it with "purged": true and pushes of it are answered
 //   in "purged" instead of being stored.
-// - A record that is not a valid envelope is rejected as permanent ("invalid"); one the service failed to
-//   store is rejected as retryable ("storage").
+// - A record that is not a valid envelope is rejected as permanent ("invalid"), as is one whose "data" is
+//   too large ("too_large"); one the service failed to store is rejected as retryable ("storage").
 // - Every reply carries "serverTime" (UTC, ISO-8601 with milliseconds and "Z").
 
 struct StoredRecordState {
@@ -38,3 +38,5 @@ PushVerdict judgePush(const std::optional<StoredRecordState>& stored, qint64 pus
 inline const QString kRejectStale = QStringLiteral("stale");
 inline const QString kRejectInvalid = QStringLiteral("invalid");
 inline const QString kRejectStorage = QStringLiteral("storage");
+// "data" larger than the service keeps for one record (permanent).
+inline const QString kRejectTooLarge = QStringLiteral("too_large");

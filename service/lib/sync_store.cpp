@@ -3,7 +3,9 @@
 #include "iso_time.h"
 #include "json_text.h"
 #include "service_context.h"
+#include "service_limits.h"
 #include "sync_rules.h"
+#include "write_transaction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,9 +27,21 @@ bool isName(const QJsonValue& value)
     return value.isString() && !value.toString().isEmpty();
 }
 
-// Reads one pushed element; on failure sets `key` when the element at least named its record.
-std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<QString>& key)
+// SQLite takes text as UTF-16 and drops a leading byte-order mark, and a lone surrogate cannot survive
+// the trip to UTF-8: such a name would come back changed, so it is refused.
+bool isStorableName(const QString& name)
 {
+    return name.size() <= ServiceLimits::kMaxRecordNameChars && QStringView(name).isValidUtf16() &&
+           !name.startsWith(QChar(0xFEFF));
+}
+
+// Why an element cannot be stored; none when it can.
+enum class EnvelopeFault { None, Invalid, TooLarge };
+
+// Reads one pushed element; on failure sets `key` when the element at least named its record, and `fault`.
+std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<QString>& key, EnvelopeFault& fault)
+{
+    fault = EnvelopeFault::Invalid;
     const QJsonObject object = element.toObject();
     const QJsonValue id = object.value(QStringLiteral("id"));
     const QJsonValue entity = object.value(QStringLiteral("entity"));
@@ -35,6 +49,9 @@ std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<
         return std::nullopt;
     }
     key = entity.toString() + u':' + id.toString();
+    if (!isStorableName(id.toString()) || !isStorableName(entity.toString())) {
+        return std::nullopt;
+    }
     const QJsonValue data = object.value(QStringLiteral("data"));
     const QJsonValue updatedAt = object.value(QStringLiteral("updatedAt"));
     const QJsonValue deleted = object.value(QStringLiteral("deleted"));
@@ -45,8 +62,13 @@ std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<
     if (!micros) {
         return std::nullopt;
     }
-    return PushedRecord{entity.toString(), id.toString(), QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact),
-                        *micros, deleted.toBool(false)};
+    QByteArray json = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+    if (json.size() > ServiceLimits::kMaxRecordDataBytes) {
+        fault = EnvelopeFault::TooLarge;
+        return std::nullopt;
+    }
+    fault = EnvelopeFault::None;
+    return PushedRecord{entity.toString(), id.toString(), std::move(json), *micros, deleted.toBool(false)};
 }
 
 } // namespace
@@ -64,7 +86,7 @@ SyncStore::SyncStore(ServiceContext& context) : m_context(context)
     }
 }
 
-PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int limit)
+PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int limit, qsizetype maxBytes)
 {
     PullPage page;
     page.cursor = since;
@@ -78,30 +100,38 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     query.exec();
 
     QByteArray& out = page.recordsJson;
-    out.reserve(limit * 256);
+    out.reserve(qMin<qsizetype>(limit * 256, maxBytes));
     out.append('[');
+    QByteArray record;
     while (query.next()) {
         if (page.count == limit) {
+            page.hasMore = true;
+            break;
+        }
+        const bool purged = query.value(5).toBool();
+        record.clear();
+        record.append("{\"id\":");
+        appendJsonString(record, query.value(1).toString());
+        record.append(",\"entity\":");
+        appendJsonString(record, query.value(0).toString());
+        record.append(",\"data\":");
+        record.append(purged ? QByteArrayLiteral("{}") : query.value(2).toByteArray());
+        record.append(",\"updatedAt\":\"");
+        record.append(formatIsoUtcMicros(query.value(3).toLongLong()).toLatin1());
+        record.append(query.value(4).toBool() ? "\",\"deleted\":true" : "\",\"deleted\":false");
+        if (purged) {
+            record.append(",\"purged\":true");
+        }
+        record.append('}');
+        // A page ends by size too, but always carries at least one record so that pulls move on.
+        if (page.count > 0 && out.size() + 1 + record.size() > maxBytes) {
             page.hasMore = true;
             break;
         }
         if (page.count > 0) {
             out.append(',');
         }
-        const bool purged = query.value(5).toBool();
-        out.append("{\"id\":");
-        appendJsonString(out, query.value(1).toString());
-        out.append(",\"entity\":");
-        appendJsonString(out, query.value(0).toString());
-        out.append(",\"data\":");
-        out.append(purged ? QByteArrayLiteral("{}") : query.value(2).toByteArray());
-        out.append(",\"updatedAt\":\"");
-        out.append(formatIsoUtcMicros(query.value(3).toLongLong()).toLatin1());
-        out.append(query.value(4).toBool() ? "\",\"deleted\":true" : "\",\"deleted\":false");
-        if (purged) {
-            out.append(",\"purged\":true");
-        }
-        out.append('}');
+        out.append(record);
         page.cursor = query.value(6).toLongLong();
         ++page.count;
     }
@@ -113,7 +143,10 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
 {
     PushOutcome outcome;
     QSqlDatabase db = m_context.database();
-    db.transaction();
+    WriteTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return PushOutcome{true, {}, {}, {}};
+    }
     const qint64 sequenceBefore = m_lastSequence;
     {
         QSqlQuery find(db);
@@ -127,9 +160,11 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
 
         for (const QJsonValue& element : records) {
             std::optional<QString> key;
-            const auto record = readPushed(element, key);
+            EnvelopeFault fault = EnvelopeFault::None;
+            const auto record = readPushed(element, key, fault);
             if (!record) {
-                outcome.rejected.append(StorePushRejection{key, true, kRejectInvalid});
+                outcome.rejected.append(
+                    StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid});
                 continue;
             }
             find.addBindValue(userId);
@@ -168,8 +203,7 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
             }
         }
     }
-    if (!db.commit()) {
-        db.rollback();
+    if (!transaction.commit()) {
         m_lastSequence = sequenceBefore;
         return PushOutcome{true, {}, {}, {}};
     }
@@ -179,7 +213,10 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
 std::optional<int> SyncStore::purge(const QString& userId, const QJsonArray& records)
 {
     QSqlDatabase db = m_context.database();
-    db.transaction();
+    WriteTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return std::nullopt;
+    }
     const qint64 sequenceBefore = m_lastSequence;
     int purgedCount = 0;
     {
@@ -194,7 +231,8 @@ std::optional<int> SyncStore::purge(const QString& userId, const QJsonArray& rec
             const QJsonObject object = element.toObject();
             const QJsonValue entity = object.value(QStringLiteral("entity"));
             const QJsonValue id = object.value(QStringLiteral("id"));
-            if (!isName(entity) || !isName(id) || entity.toString().contains(u':')) {
+            if (!isName(entity) || !isName(id) || entity.toString().contains(u':') ||
+                !isStorableName(entity.toString()) || !isStorableName(id.toString())) {
                 continue;
             }
             mark.addBindValue(userId);
@@ -208,8 +246,7 @@ std::optional<int> SyncStore::purge(const QString& userId, const QJsonArray& rec
             }
         }
     }
-    if (!db.commit()) {
-        db.rollback();
+    if (!transaction.commit()) {
         m_lastSequence = sequenceBefore;
         return std::nullopt;
     }

@@ -34,7 +34,8 @@ class SyncStore final {
 public:
     explicit SyncStore(ServiceContext& context);
 
-    PullPage pull(const QString& userId, std::optional<qint64> since, int limit);
+    // At most `limit` records, and no more than `maxBytes` of them unless one record alone is larger.
+    PullPage pull(const QString& userId, std::optional<qint64> since, int limit, qsizetype maxBytes);
     PushOutcome push(const QString& userId, const QJsonArray& records);
     // Marks the {"entity", "id"} elements purged; how many were newly purged, nothing when the change could
     // not be committed.

@@ -138,7 +138,7 @@ private slots:
     void refreshRotatesTheRefreshToken()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         const QJsonObject body{{QStringLiteral("refreshToken"), account.refreshToken}};
 
         const auto first = fixture.post(QStringLiteral("/auth/token/refresh"), body);
@@ -166,7 +166,7 @@ private slots:
         fixture.service().setClock([&now] { return now; });
         fixture.service().settings().accessTokenLifetime = std::chrono::hours(1);
         fixture.service().settings().refreshTokenLifetime = std::chrono::hours(24);
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
 
         struct Case {
             const char* name;

@@ -110,7 +110,7 @@ private slots:
     void pushRepliesNameEveryRecord()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
                      records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T10:00:00.000500Z")),
                               wire(QStringLiteral("b"), QStringLiteral("2024-05-01T10:00:00Z"))}),
@@ -153,7 +153,7 @@ private slots:
     {
         LocalServiceFixture fixture;
         fixture.service().settings().pullPageSize = 3;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         QJsonArray pushed;
         for (int i = 1; i <= 7; ++i) {
             pushed.append(wire(QString::number(i), QStringLiteral("2024-05-01T10:00:00Z")));
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(cursor.toInteger(), 8);
 
         // A fresh account starts with nothing and a null cursor.
-        const auto other = fixture.registerAccount();
+        const auto other = fixture.registerPhoneAccount();
         const auto empty = fixture.post(QStringLiteral("/sync/pull"), {}, other.token);
         QCOMPARE(empty.json[QStringLiteral("records")].toArray().size(), 0);
         QVERIFY(empty.json[QStringLiteral("cursor")].isNull());
@@ -194,8 +194,8 @@ private slots:
     void eachUserSeesOnlyTheirRecords()
     {
         LocalServiceFixture fixture;
-        const auto ann = fixture.registerAccount();
-        const auto bob = fixture.registerAccount();
+        const auto ann = fixture.registerPhoneAccount();
+        const auto bob = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
                      records({wire(QStringLiteral("x"), QStringLiteral("2024-05-02T00:00:00Z"))}), ann.token);
         // Bob's older copy of the same key is his own record, not a stale push against Ann's.
@@ -220,7 +220,7 @@ private slots:
         LocalServiceFixture fixture;
         QDateTime now = QDateTime(QDate(2024, 6, 1), QTime(8, 0), Qt::UTC);
         fixture.service().setClock([&now] { return now; });
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
                      records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z"), true)}), account.token);
         const auto purge = [&](const QJsonArray& list) {
@@ -266,7 +266,7 @@ private slots:
     void recordsAndSequenceSurviveARestart()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
                      records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z")),
                               wire(QStringLiteral("b"), QStringLiteral("2024-05-01T00:00:00Z"))}),
@@ -307,7 +307,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, code);
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         const auto reply = fixture.postRaw(path, body, account.token);
         QCOMPARE(reply.status, status);
         QCOMPARE(reply.json[QStringLiteral("code")].toString(), code);
@@ -318,7 +318,7 @@ private slots:
     void trashSettingsAcceptTheThreePeriodsAndNever()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         for (const QJsonValue& days : {QJsonValue(30), QJsonValue(90), QJsonValue(365), QJsonValue()}) {
             const auto reply = fixture.post(QStringLiteral("/me/trash-settings"),
                                             QJsonObject{{QStringLiteral("autoCleanDays"), days}}, account.token);
@@ -330,7 +330,7 @@ private slots:
     void injectedFaultsPlayOncePerRequestInOrder()
     {
         LocalServiceFixture fixture;
-        const auto account = fixture.registerAccount();
+        const auto account = fixture.registerPhoneAccount();
         fixture.service().injectFaults(QStringLiteral("/sync/pull"), 2, InjectedFault::reply(503));
         fixture.service().injectFaults(QStringLiteral("/sync/pull"), 1, InjectedFault::nonJson(200));
         // The client resends once by itself when a reused connection drops, so two drops are queued and the

@@ -57,8 +57,9 @@ public:
 
     bool scheduleFocusFinish(const QString& title, const QString& body, const DateTime& time);
     void cancelFocusFinish();
-    // An ongoing notification with a running clock has no desktop counterpart: shows nothing.
-    bool showFocusLive(const QString& title, const QString& body, const OptDateTime& countDownTo = std::nullopt,
+    // An ongoing notification with a running clock (id 970002). The desktop has none: the default shows
+    // nothing and reports false.
+    virtual bool showFocusLive(const QString& title, const QString& body, const OptDateTime& countDownTo = std::nullopt,
                        const OptDateTime& countUpFrom = std::nullopt);
     void cancelFocusLive();
 

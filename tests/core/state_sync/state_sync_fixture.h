@@ -224,7 +224,7 @@ struct SyncWorld {
         LogicalDay::setDayStartMinute(0);
         if (serviceClock)
             service.service().setClock(std::move(serviceClock));
-        account = service.registerAccount();
+        account = service.registerPhoneAccount();
     }
 
     std::unique_ptr<Device> device() { return std::make_unique<Device>(service.baseUrl(), account); }

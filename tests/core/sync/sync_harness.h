@@ -12,7 +12,7 @@
 // The sync client wired to an in-process local service and one registered account.
 struct SyncHarness {
     LocalServiceFixture fixture;
-    LocalServiceFixture::Account account = fixture.registerAccount();
+    LocalServiceFixture::Account account = fixture.registerPhoneAccount();
     AccessToken currentToken = account.token;
     int tokenReads = 0;
     int refreshCalls = 0;

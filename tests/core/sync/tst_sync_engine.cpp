@@ -530,7 +530,7 @@ private slots:
     void aPassKeepsTheTokenItStartedWith()
     {
         Device device;
-        const auto other = device.h.fixture.registerAccount();
+        const auto other = device.h.fixture.registerPhoneAccount();
         device.h.fixture.service().settings().pullPageSize = 1;
         device.pushFromElsewhere({record("a"), record("b")});
         device.store.put(record("mine"));

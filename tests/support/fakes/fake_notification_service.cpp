@@ -50,6 +50,14 @@ bool FakeNotificationService::record(Kind kind, int id, const QString& title, co
     return true;
 }
 
+bool FakeNotificationService::showFocusLive(const QString& title, const QString& body, const OptDateTime& countDownTo,
+                                            const OptDateTime& countUpFrom)
+{
+    m_log << QStringLiteral("live");
+    m_liveCalls.append({title, body, countDownTo, countUpFrom});
+    return false;
+}
+
 void FakeNotificationService::cancel(int id)
 {
     m_log << QStringLiteral("cancel:%1").arg(id);

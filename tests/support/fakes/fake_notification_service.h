@@ -38,6 +38,9 @@ public:
     void cancel(int id) override;
     void cancelAll() override;
     ReminderHealth checkHealth() const override { return {ready, true, true}; }
+    // Records its arguments and, like the desktop service, shows nothing and reports false.
+    bool showFocusLive(const QString& title, const QString& body, const OptDateTime& countDownTo = std::nullopt,
+                       const OptDateTime& countUpFrom = std::nullopt) override;
     void requestPermissionsIfNeeded() override { ++permissionRequests; }
 
     // The reminders scheduled now, in time order (then id).
@@ -45,9 +48,27 @@ public:
     // The reminder scheduled now under the id of this key.
     std::optional<Reminder> reminderFor(QStringView key) const;
     std::optional<Reminder> reminderWithId(int id) const;
-    // Calls in order: "schedule:<id>", "daily:<id>", "weekly:<id>", "cancel:<id>", "cancelAll".
+    struct LiveCall {
+        QString title;
+        QString body;
+        OptDateTime countDownTo;
+        OptDateTime countUpFrom;
+        friend bool operator==(const LiveCall&, const LiveCall&) = default;
+    };
+    // Every showFocusLive call, oldest first.
+    const QList<LiveCall>& liveCalls() const { return m_liveCalls; }
+    std::optional<LiveCall> lastLiveCall() const
+    {
+        return m_liveCalls.isEmpty() ? std::nullopt : std::optional<LiveCall>(m_liveCalls.last());
+    }
+
+    // Calls in order: "schedule:<id>", "daily:<id>", "weekly:<id>", "cancel:<id>", "cancelAll", "live".
     const QStringList& log() const { return m_log; }
-    void clearLog() { m_log.clear(); }
+    void clearLog()
+    {
+        m_log.clear();
+        m_liveCalls.clear();
+    }
 
     // Acts as if the user clicked a notification (or one of its buttons).
     void tap(const std::optional<QString>& payload, const std::optional<QString>& actionId = std::nullopt,
@@ -67,4 +88,5 @@ private:
 
     QHash<int, Reminder> m_plan;
     QStringList m_log;
+    QList<LiveCall> m_liveCalls;
 };

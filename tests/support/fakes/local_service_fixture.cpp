@@ -7,7 +7,7 @@
 #include <chrono>
 #include <qcoro/qcoronetworkreply.h>
 
-LocalServiceFixture::LocalServiceFixture()
+LocalServiceFixture::LocalServiceFixture(PasswordHashCost hashCost) : m_hashCost(hashCost)
 {
     startService();
 }
@@ -16,7 +16,7 @@ LocalServiceFixture::~LocalServiceFixture() = default;
 
 bool LocalServiceFixture::startService()
 {
-    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), PasswordHashCost::Fast, true});
+    m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), m_hashCost, true});
     if (!m_service->start()) {
         qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
         return false;

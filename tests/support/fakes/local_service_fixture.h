@@ -10,10 +10,10 @@
 #include <memory>
 
 // The local service running in-process on a free loopback port over a temporary data folder, with fast
-// password hashing, plus a raw HTTP helper for tests that talk to it directly.
+// password hashing unless told otherwise, plus a raw HTTP helper for tests that talk to it directly.
 class LocalServiceFixture final {
 public:
-    LocalServiceFixture();
+    explicit LocalServiceFixture(PasswordHashCost hashCost = PasswordHashCost::Fast);
     ~LocalServiceFixture();
     LocalServiceFixture(const LocalServiceFixture&) = delete;
     LocalServiceFixture& operator=(const LocalServiceFixture&) = delete;
@@ -51,6 +51,7 @@ public:
 private:
     bool startService();
 
+    PasswordHashCost m_hashCost;
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
     QNetworkAccessManager m_network;

@@ -1,0 +1,3 @@
+#include "focus_log.h"
+
+Q_LOGGING_CATEGORY(lcFocus, "plindo.focus", QtInfoMsg)
