@@ -3,8 +3,10 @@
 // queries over 100,000 items. Targets: load of 10,000 items under 100 ms; each query under 20 ms.
 #include "services/in_memory_secure_store.h"
 #include "services/notification_service.h"
+#include "silent_notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
+#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 
@@ -18,24 +20,6 @@
 #include <random>
 
 namespace {
-
-// Takes every reminder call and does nothing, so the benchmark measures the state, not a desktop.
-class SilentNotificationService final : public NotificationService {
-public:
-    void init() override {}
-    bool isReady() const override { return true; }
-    bool schedule(int, const QString&, const QString&, const DateTime&, const QString&,
-                  const QList<NotificationAction>&) override
-    {
-        return true;
-    }
-    bool scheduleDaily(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    bool scheduleWeekly(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    void cancel(int) override {}
-    void cancelAll() override {}
-    ReminderHealth checkHealth() const override { return {}; }
-    void requestPermissionsIfNeeded() override {}
-};
 
 // A planner's mix: most items open, a third done, some sub-tasks, dates spread around today.
 QString itemListJson(int count)

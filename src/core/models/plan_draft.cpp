@@ -2,6 +2,9 @@
 
 #include "json_fields.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // "HH:mm" read leniently: an hour that is no whole number is 20, a minute 0; both limited to the clock.
@@ -151,4 +154,73 @@ QJsonObject PendingPlan::toJson() const
         {QStringLiteral("answers"), planListJson(answers)},
         {QStringLiteral("savedAt"), savedAt.toIsoString()},
     };
+}
+
+int PlanDraftTask::weeklyMinutes() const
+{
+    if (kind == PlanTaskKind::item)
+        return 0;
+    switch (recurrence) {
+    case RecurrenceType::daily:
+        return minutes * 7;
+    case RecurrenceType::weekly:
+        return minutes * int(weekdays.size());
+    case RecurrenceType::monthly:
+        return int(std::ceil(minutes / 4.0));
+    }
+    return 0;
+}
+
+PlanDraftTask PlanDraftTask::withKey(QString newKey) const
+{
+    PlanDraftTask copy = *this;
+    copy.key = std::move(newKey);
+    return copy;
+}
+
+int PlanDraft::weeklyMinutesPeak() const
+{
+    std::optional<int> peak;
+    for (const PlanPhase& phase : phases) {
+        int sum = 0;
+        for (const PlanDraftTask& task : tasks) {
+            if (task.phase == phase.index)
+                sum += task.weeklyMinutes();
+        }
+        peak = std::max(peak.value_or(sum), sum);
+    }
+    return peak.value_or(0);
+}
+
+PlanDraft PlanDraft::shifted(int days) const
+{
+    if (days == 0)
+        return *this;
+    PlanDraft out{summary, {}, {}};
+    out.phases.reserve(phases.size());
+    for (PlanPhase phase : phases) {
+        phase.start = phase.start.addDays(days);
+        phase.end = phase.end.addDays(days);
+        out.phases.append(phase);
+    }
+    out.tasks.reserve(tasks.size());
+    for (PlanDraftTask task : tasks) {
+        if (task.date)
+            task.date = task.date->addDays(days);
+        out.tasks.append(task);
+    }
+    return out;
+}
+
+PendingPlan PendingPlan::startingOn(QDate day) const
+{
+    if (!(startDate < day))
+        return *this;
+    const int days = int(startDate.daysTo(day));
+    PendingPlan out = *this;
+    out.draft = draft.shifted(days);
+    out.startDate = startDate.addDays(days);
+    out.targetDate = targetDate.addDays(days);
+    out.shiftedDays = days;
+    return out;
 }

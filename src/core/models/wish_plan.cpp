@@ -4,6 +4,8 @@
 #include "json_fields.h"
 #include "utils/clock.h"
 
+#include <algorithm>
+
 WishPlan::WishPlan(QString id, QString wishId, DateTime createdAt)
     : id(std::move(id)), wishId(std::move(wishId)), startDate(createdAt.toLocal().date()), targetDate(startDate),
       createdAt(createdAt), updatedAt(createdAt)
@@ -78,4 +80,34 @@ QJsonObject WishPlan::toJson() const
     out.insert(QStringLiteral("createdAt"), createdAt.toIsoString());
     out.insert(QStringLiteral("updatedAt"), updatedAt.toIsoString());
     return out;
+}
+
+QDate WishPlan::endDate() const
+{
+    return phases.isEmpty() ? targetDate : phases.last().end;
+}
+
+std::optional<PlanPhase> WishPlan::phaseOn(QDate day) const
+{
+    if (phases.isEmpty())
+        return std::nullopt;
+    for (const PlanPhase& phase : phases) {
+        if (phase.contains(day))
+            return phase;
+    }
+    return day < phases.first().start ? phases.first() : phases.last();
+}
+
+bool WishPlan::pausedOn(QDate day) const
+{
+    return std::any_of(pauses.cbegin(), pauses.cend(), [day](const PlanPause& pause) { return pause.contains(day); });
+}
+
+std::optional<PlanTask> WishPlan::taskByKey(QStringView key) const
+{
+    for (const PlanTask& task : tasks) {
+        if (task.key == key)
+            return task;
+    }
+    return std::nullopt;
 }

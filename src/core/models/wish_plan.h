@@ -46,6 +46,18 @@ public:
     static std::optional<WishPlan> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
 
+    // The end of the last phase; the target day while the plan has no phases.
+    QDate endDate() const;
+    bool isActive() const { return !deletedAt && status == WishPlanStatus::active; }
+    bool isOpen() const { return !deletedAt && (status == WishPlanStatus::active || status == WishPlanStatus::paused); }
+    // The first phase holding the day; outside every phase the first phase before the plan begins and the
+    // last one after it or in a gap. None only without phases.
+    std::optional<PlanPhase> phaseOn(QDate day) const;
+    bool pausedOn(QDate day) const;
+    std::optional<PlanTask> taskByKey(QStringView key) const;
+
+    friend bool operator==(const WishPlan&, const WishPlan&) = default;
+
     QString id;
     QString wishId;
     int version = 1;

@@ -108,6 +108,28 @@ std::optional<PlanWeek> PlanWeek::fromJson(const QJsonObject& json, QString*)
     return PlanWeek{*weekStart, parsePlanCounts(json.value(u"due")), parsePlanCounts(json.value(u"done"))};
 }
 
+namespace {
+
+int sumOf(const QMap<QString, int>& counts)
+{
+    int total = 0;
+    for (int count : counts)
+        total += count;
+    return total;
+}
+
+} // namespace
+
+int PlanWeek::dueTotal() const
+{
+    return sumOf(due);
+}
+
+int PlanWeek::doneTotal() const
+{
+    return sumOf(done);
+}
+
 QJsonObject PlanWeek::toJson() const
 {
     return QJsonObject{

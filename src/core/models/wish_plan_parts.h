@@ -43,6 +43,9 @@ struct PlanPhase {
 
     static std::optional<PlanPhase> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    bool contains(QDate day) const { return start <= day && day <= end; }
+    friend bool operator==(const PlanPhase&, const PlanPhase&) = default;
 };
 
 // One task of the plan and the routine or item that carries it out.
@@ -57,6 +60,8 @@ struct PlanTask {
 
     static std::optional<PlanTask> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    friend bool operator==(const PlanTask&, const PlanTask&) = default;
 };
 
 // One week of the progress roll-up: due and done counts per task key.
@@ -67,6 +72,10 @@ struct PlanWeek {
 
     static std::optional<PlanWeek> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    int dueTotal() const;
+    int doneTotal() const;
+    friend bool operator==(const PlanWeek&, const PlanWeek&) = default;
 };
 
 // One entry of the plan's history, with what undoing it restores.
@@ -75,10 +84,13 @@ struct PlanRevision {
     DateTime at;
     QString reason = QStringLiteral("manual");
     QString summary;
-    QList<QJsonObject> undo;
+    QList<QJsonObject> undo; // built and read through PlanUndoEntry
 
     static std::optional<PlanRevision> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    PlanRevision withoutUndo() const { return PlanRevision{version, at, reason, summary, {}}; }
+    friend bool operator==(const PlanRevision&, const PlanRevision&) = default;
 };
 
 // One pause interval; an open pause has no end.
@@ -88,6 +100,9 @@ struct PlanPause {
 
     static std::optional<PlanPause> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    bool contains(QDate day) const { return from <= day && (!to || day <= *to); }
+    friend bool operator==(const PlanPause&, const PlanPause&) = default;
 };
 
 // The user's feedback on one task.
@@ -98,6 +113,8 @@ struct PlanFeedback {
 
     static std::optional<PlanFeedback> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    friend bool operator==(const PlanFeedback&, const PlanFeedback&) = default;
 };
 
 // One planning-wizard question and its answer.
@@ -107,6 +124,8 @@ struct PlanAnswer {
 
     static std::optional<PlanAnswer> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+
+    friend bool operator==(const PlanAnswer&, const PlanAnswer&) = default;
 };
 
 // Lenient readers shared by the plan records: a value that is not a list gives an empty list, elements

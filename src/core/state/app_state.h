@@ -6,6 +6,7 @@
 #include "models/inspiration.h"
 #include "models/item.h"
 #include "models/life_goal.h"
+#include "models/plan_draft.h"
 #include "models/routine.h"
 #include "models/routine_checkin.h"
 #include "models/special_day.h"
@@ -100,8 +101,8 @@ struct NewFocusSession {
 // queries), app_state_stats.cpp (statistics), app_state_routines.cpp (routines and check-ins),
 // app_state_life.cpp (special days, life goals, life settings, quotes), app_state_notes.cpp (inspiration
 // notes, focus sessions), app_state_reminders.cpp and app_state_routine_reminders.cpp (reminder planning),
-// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_sync.cpp (sync passes
-// and purges), app_state_trash.cpp (the trash).
+// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_wish_plans*.cpp (the
+// wish-plan operations), app_state_sync.cpp (sync passes and purges), app_state_trash.cpp (the trash).
 class AppState final : public QObject, public SyncLocalStore {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)
@@ -372,8 +373,16 @@ public:
     std::function<QCoro::Task<void>()> onRemindersRebuilt;
 
     // ---- Wish plans ----------------------------------------------------------------------------------------
+    // The plan operations live in app_state_wish_plans*.cpp; the hooks the other operations call in
+    // app_state_plan_hooks.cpp.
 
     QCoro::Task<void> refreshWishPlans();
+    // The wish's generated, not yet adopted plan, moved to start no earlier than the logical today; none when
+    // the device keeps none for it (kept for 7 days).
+    QCoro::Task<std::optional<PendingPlan>> pendingPlanFor(QString wishId);
+    // Replaces any pending plan of the same wish.
+    QCoro::Task<void> savePendingPlan(PendingPlan plan);
+    QCoro::Task<void> clearPendingPlan(QString wishId);
 
     // Plan lookups for the item screens (app_state_plan_lookups.cpp); visible records only.
     std::optional<WishPlan> planOf(const std::optional<PlanLink>& link) const;
@@ -501,6 +510,7 @@ private:
     bool _notePlanItemEdit(const Item& stored, Item& changed);
     bool _planStillOwns(const PlanLink& link) const;
     bool _notePlanRoutineEdit(const Routine& stored, Routine& changed);
+    bool _renamePlanTask(const PlanLink& link, const QString& title);
     void _detachRestoredRoutine(Routine& routine) const;
     QCoro::Task<void> _onWishAchievedChanged(QString wishId, bool achieved);
     // The visible plan the link names.

@@ -1,6 +1,7 @@
 #include "app_state.h"
 #include "config/life_quotes.h"
 #include "services/storage_service.h"
+#include "utils/calendar_months.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 
@@ -21,10 +22,8 @@ template <typename Record> void stamp(Record& record, const DateTime& now)
 // runs on into the next month. None when the year leaves the calendar's range (damaged synchronised data).
 std::optional<QDate> sameDayYearsLater(QDate date, qint64 years)
 {
-    const qint64 year = qint64(date.year()) + years;
-    if (year < 1 || year > 9999)
-        return std::nullopt;
-    const QDate result = QDate(int(year), date.month(), 1).addDays(date.day() - 1);
+    constexpr qint64 kMonthsPerYear = 12;
+    const QDate result = addCalendarMonths(date, years * kMonthsPerYear);
     return result.isValid() ? std::optional<QDate>(result) : std::nullopt;
 }
 

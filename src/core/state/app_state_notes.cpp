@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <limits>
 
 // ---- Inspiration notes --------------------------------------------------------------------------------------
 
@@ -18,17 +19,19 @@ qsizetype AppState::_indexOfVisibleInspiration(const QString& id) const
 
 QList<Inspiration> AppState::inspirations() const
 {
-    QList<const Inspiration*> notes;
+    // Each moment is converted once: comparing local date-times converts both on every comparison.
+    QList<std::pair<qint64, const Inspiration*>> notes;
     for (const Inspiration& note : m_inspirations) {
         if (!note.deletedAt)
-            notes.append(&note);
+            notes.append({note.createdAt.isNull() ? std::numeric_limits<qint64>::min()
+                                                  : note.createdAt.toMicrosSinceEpoch(),
+                          &note});
     }
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const Inspiration* a, const Inspiration* b) { return b->createdAt < a->createdAt; });
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
     QList<Inspiration> out;
     out.reserve(notes.size());
-    for (const Inspiration* note : std::as_const(notes))
-        out.append(*note);
+    for (const auto& note : std::as_const(notes))
+        out.append(*note.second);
     return out;
 }
 

@@ -27,12 +27,18 @@ bool AppState::_notePlanItemEdit(const Item& stored, Item& changed)
         changed.planLink = changed.planLink->copyWith(std::nullopt, true);
     if (stored.title == changed.title)
         return false;
+    return _renamePlanTask(*changed.planLink, changed.title);
+}
+
+bool AppState::_renamePlanTask(const PlanLink& link, const QString& title)
+{
+    // Only the visible plan: a deleted one keeps its tasks as they were when it went.
     for (WishPlan& plan : m_wishPlans) {
-        if (plan.id != changed.planLink->planId)
+        if (plan.id != link.planId || plan.deletedAt)
             continue;
         for (PlanTask& task : plan.tasks) {
-            if (task.key == changed.planLink->taskKey) {
-                task.title = changed.title;
+            if (task.key == link.taskKey) {
+                task.title = title;
                 plan.updatedAt = clockNow();
                 plan.dirty = true;
                 return true;
@@ -48,7 +54,7 @@ bool AppState::_planStillOwns(const PlanLink& link) const
     for (const WishPlan& plan : m_wishPlans) {
         if (plan.id != link.planId)
             continue;
-        if (plan.deletedAt || (plan.status != WishPlanStatus::active && plan.status != WishPlanStatus::paused))
+        if (!plan.isOpen())
             return false;
         if (link.taskKey == kProjectTaskKey)
             return true;
@@ -80,20 +86,7 @@ bool AppState::_notePlanRoutineEdit(const Routine& stored, Routine& changed)
         changed.planLink = changed.planLink->copyWith(std::nullopt, true);
     if (stored.title == changed.title)
         return false;
-    for (WishPlan& plan : m_wishPlans) {
-        if (plan.id != changed.planLink->planId)
-            continue;
-        for (PlanTask& task : plan.tasks) {
-            if (task.key == changed.planLink->taskKey) {
-                task.title = changed.title;
-                plan.updatedAt = clockNow();
-                plan.dirty = true;
-                return true;
-            }
-        }
-        return false;
-    }
-    return false;
+    return _renamePlanTask(*changed.planLink, changed.title);
 }
 
 void AppState::_detachRestoredRoutine(Routine& routine) const
@@ -106,16 +99,6 @@ void AppState::_detachRestoredRoutine(Routine& routine) const
 }
 
 namespace {
-
-bool isOpenPlan(const WishPlan& plan)
-{
-    return !plan.deletedAt && (plan.status == WishPlanStatus::active || plan.status == WishPlanStatus::paused);
-}
-
-QDate planEnd(const WishPlan& plan)
-{
-    return plan.phases.isEmpty() ? plan.targetDate : plan.phases.last().end;
-}
 
 // Open pauses end yesterday; one that would only begin today or later never happened.
 void closePauses(QList<PlanPause>& pauses, QDate today)
@@ -152,7 +135,7 @@ QCoro::Task<void> AppState::_onWishAchievedChanged(QString wishId, bool achieved
     WishPlan* touched = nullptr;
     if (achieved) {
         for (WishPlan& plan : m_wishPlans) {
-            if (plan.wishId == wishId && isOpenPlan(plan)) {
+            if (plan.wishId == wishId && plan.isOpen()) {
                 plan.status = WishPlanStatus::completed;
                 closePauses(plan.pauses, today);
                 plan.autoNoticeAt.reset();
@@ -168,7 +151,7 @@ QCoro::Task<void> AppState::_onWishAchievedChanged(QString wishId, bool achieved
         }
         if (latest && latest->status == WishPlanStatus::completed) {
             const auto running = std::count_if(m_wishPlans.cbegin(), m_wishPlans.cend(), [&today](const WishPlan& p) {
-                return !p.deletedAt && p.status == WishPlanStatus::active && !(planEnd(p) < today);
+                return !p.deletedAt && p.status == WishPlanStatus::active && !(p.endDate() < today);
             });
             if (running < 3) {
                 latest->status = WishPlanStatus::active;

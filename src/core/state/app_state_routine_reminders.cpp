@@ -24,11 +24,6 @@ QString routineKey(const QString& id, QStringView suffix)
     return u"rt:" + id + u":" + suffix;
 }
 
-QDate planEndDate(const WishPlan& plan)
-{
-    return plan.phases.isEmpty() ? plan.targetDate : plan.phases.last().end;
-}
-
 } // namespace
 
 void AppState::_cancelRoutineReminders(const QString& id)
@@ -191,9 +186,9 @@ void AppState::_syncPlanReviewReminders()
     for (const WishPlan& plan : std::as_const(m_wishPlans)) {
         const int reviewId = NotificationService::idFor(QString(u"planreview:" + plan.id));
         notifications->cancel(reviewId);
-        if (plan.deletedAt || plan.status != WishPlanStatus::active)
+        if (!plan.isActive())
             continue;
-        const QDate end = planEndDate(plan);
+        const QDate end = plan.endDate();
         if (!end.isValid() || end.daysTo(now.date()) > kReviewStopDays)
             continue;
 

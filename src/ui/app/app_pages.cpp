@@ -1,8 +1,12 @@
 #include "app_pages.h"
 
+#include "my_app.h"
 #include "screens/checkin_screen.h"
+#include "screens/inspiration_note_screen.h"
+#include "screens/inspiration_screen.h"
 #include "screens/placeholder_page.h"
 #include "screens/shared_lists_screen.h"
+#include "screens/special_day_detail_screen.h"
 
 namespace {
 
@@ -23,11 +27,15 @@ QWidget* AppPages::settings()
 
 QWidget* AppPages::inspirationList()
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new InspirationScreen(*state);
     return page(QStringLiteral("灵感"), QStringLiteral("inspiration"), PageFlavor::moments);
 }
 
 QWidget* AppPages::inspirationNote(const std::optional<QString>& noteId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new InspirationNoteScreen(*state, noteId);
     return page(QStringLiteral("灵感"), QStringLiteral("inspiration_note:") + noteId.value_or(QStringLiteral("new")),
                 PageFlavor::moments);
 }
@@ -54,6 +62,8 @@ QWidget* AppPages::sharedList(const QString& listId)
 
 QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new SpecialDayDetailScreen(*state, specialDayId);
     return page(QStringLiteral("纪念日"), QStringLiteral("special_day:") + specialDayId, PageFlavor::moments);
 }
 

@@ -9,8 +9,9 @@
 
 class QWidget;
 
-// The pages, panels and sheets of other areas that the shell and the routers open. Areas whose screens
-// are not built yet give a plain page with its title; each page's object name tells its route
+// The pages, panels and sheets of other areas that the shell and the routers open, over the root's central
+// state. Areas whose screens are not built yet, and every page before the root exists, give a plain page
+// with its title; each page's object name tells its route
 // ("settings", "special_day:<id>", ...), so code and tests can tell which page is open.
 struct AppPages {
     static QWidget* settings();

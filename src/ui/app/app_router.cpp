@@ -79,8 +79,8 @@ void AppRouter::routeLink(const LinkRoute& route)
         break;
     case LinkDestination::moments:
         requestTab(HomeShell::momentsTab);
-        // The special day's detail page opens here once the central state holds special days
-        // (specialDayById); until then the tab alone.
+        if (!route.specialDayId.isEmpty() && m_state.specialDayById(route.specialDayId))
+            afterNextFrame([id = route.specialDayId] { push(AppPages::specialDayDetail(id)); });
         break;
     case LinkDestination::inspiration:
         _openInspirationFromWidget(route);
@@ -126,9 +126,10 @@ void AppRouter::_openInspirationFromWidget(const LinkRoute& route)
     if (!navigator)
         return;
     navigator->push(AppPages::inspirationList());
-    // A named note opens here once the central state holds inspiration notes (inspirationById).
     if (route.action == u"new")
         afterNextFrame([] { push(AppPages::inspirationNote(std::nullopt)); });
+    else if (!route.noteId.isEmpty() && m_state.inspirationById(route.noteId))
+        afterNextFrame([id = route.noteId] { push(AppPages::inspirationNote(id)); });
 }
 
 void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, const std::optional<QString>& actionId,
@@ -154,7 +155,8 @@ void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, co
         break;
     case NotificationDestination::specialDay:
         requestTab(HomeShell::momentsTab);
-        // The special day's detail page opens here once the central state holds special days.
+        if (m_state.specialDayById(route.id))
+            afterNextFrame([id = route.id] { push(AppPages::specialDayDetail(id)); });
         break;
     case NotificationDestination::today: {
         requestTab(HomeShell::todayTab);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that shows its text in at most `maxLines` lines of its current width, the last line ending in
+// "…" when the text does not fit. It takes the width its layout gives it rather than asking for the
+// text's.
+class ElidedLabel final : public QLabel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ElidedLabel)
+public:
+    explicit ElidedLabel(int maxLines = 1, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return m_full; }
+    void setFullText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString m_full;
+    int m_maxLines;
+};
