@@ -6,6 +6,7 @@
 #include "auth/api_auth_service.h"
 #include "auth/gate_sync_steps.h"
 #include "auth/sign_out_cleanup.h"
+#include "focus_timer_wiring.h"
 #include "my_app.h"
 #include "screens/auth_gate.h"
 #include "screens/home_shell.h"
@@ -14,6 +15,7 @@
 #include "services/storage_service.h"
 #include "services/window_service.h"
 #include "state/app_state.h"
+#include "state/focus_timer_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
@@ -36,6 +38,8 @@ AppStartup::~AppStartup()
     AppPages::itemEditor() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
+    if (m_focusTimer)
+        m_focusTimer->dispose();
 }
 
 bool AppStartup::signedIn() const
@@ -76,6 +80,13 @@ void AppStartup::start()
     // them the cross-area callbacks: finished focus sessions into the central state, reminder rebuilds
     // re-planning check-in and focus notifications, day-start changes, and owner changes rebinding the timer.
 
+    // The focus timer, over its own storage handle: finished periods into the central state, owner changes
+    // rebinding it, reminder rebuilds re-planning its notifications.
+    feedAppLifecycle();
+    m_focusStorage = std::make_unique<StorageService>();
+    m_focusTimer = std::make_unique<FocusTimerState>(*m_focusStorage);
+    wireFocusTimer(*m_focusTimer, *m_appState);
+
     if (const auto& user = m_auth->currentUser())
         QCoro::waitFor(m_appState->bindDataOwner(user->id));
 
@@ -89,6 +100,7 @@ void AppStartup::start()
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
+    m_router->setFocusTimer(m_focusTimer.get());
     NotificationService::instance()->onNotificationTap =
         [router = m_router.get()](const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                   std::optional<int> notificationId) {
@@ -103,6 +115,7 @@ void AppStartup::start()
     objects.authService = m_auth.get();
     objects.remoteDataSource = m_remoteDataSource.get();
     objects.syncEngine = m_syncEngine.get();
+    objects.focusTimer = m_focusTimer.get();
     m_gate = makeGate();
     m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
     // Pages pushed over the home shell (settings, details) go with it when the account leaves.

@@ -10,6 +10,7 @@ class ApiRemoteDataSource;
 class AppRouter;
 class AppState;
 class AuthGate;
+class FocusTimerState;
 class SignOutCleanup;
 class MyApp;
 class StorageService;
@@ -40,6 +41,7 @@ public:
 
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }
+    FocusTimerState& focusTimer() const { return *m_focusTimer; }
     AppRouter& router() const { return *m_router; }
     MyApp& root() const { return *m_root; }
     AuthGate& gate() const { return *m_gate; }
@@ -53,6 +55,8 @@ private:
     std::unique_ptr<ApiAuthService> m_auth;
     std::unique_ptr<StorageService> m_appStorage;
     std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<StorageService> m_focusStorage;
+    std::unique_ptr<FocusTimerState> m_focusTimer;
     std::unique_ptr<ApiRemoteDataSource> m_remoteDataSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<AppRouter> m_router;

@@ -7,6 +7,7 @@ class AppNavigator;
 class AppState;
 class ApiRemoteDataSource;
 class AuthService;
+class FocusTimerState;
 class SyncEngine;
 class WindowPinHandle;
 
@@ -16,7 +17,8 @@ struct AppObjects {
     AuthService* authService = nullptr;
     ApiRemoteDataSource* remoteDataSource = nullptr;
     SyncEngine* syncEngine = nullptr;
-    // The check-in, shared-list and focus-timer states join here as their areas are built.
+    FocusTimerState* focusTimer = nullptr;
+    // The check-in and shared-list states join here as their areas are built.
 };
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first
