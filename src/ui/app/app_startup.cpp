@@ -22,6 +22,7 @@
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
+#include "widgets/item_editor_sheet.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/widget_window_control.h"
@@ -36,6 +37,7 @@ AppStartup::~AppStartup()
 {
     NotificationService::instance()->onNotificationTap = nullptr;
     AppPages::quickAddSheet() = nullptr;
+    AppPages::itemEditor() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
     if (m_focusTimer)
@@ -101,9 +103,13 @@ void AppStartup::start()
     AppPages::quickAddSheet() = [state = m_appState.get()](QWidget* context, QDate day, const QString& title) {
         (void)showQuickAddSheet(context, *state, day, title);
     };
+    AppPages::itemEditor() = [state = m_appState.get()](QWidget* context, const Item& existing) {
+        (void)showItemEditor(context, *state, existing);
+    };
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
+    m_router->setFocusTimer(m_focusTimer.get());
     NotificationService::instance()->onNotificationTap =
         [router = m_router.get()](const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                   std::optional<int> notificationId) {
