@@ -45,7 +45,8 @@ QString weekdaysText(const QList<int>& weekdays)
     for (int day : weekdays) {
         parts.append(QString::number(day));
     }
-    return parts.join(u',');
+    // Never a null text: that would be stored as NULL.
+    return weekdays.isEmpty() ? QStringLiteral("") : parts.join(u',');
 }
 
 QList<int> weekdaysFrom(const QString& text)
