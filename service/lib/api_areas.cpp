@@ -9,4 +9,5 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerAccountApi(router, context);
     registerProfileApi(router, context);
     registerCheckinApi(router, context);
+    registerSharedApi(router, context);
 }
