@@ -55,8 +55,8 @@ std::optional<ApiReply> openCall(ServiceContext& context, CheckinStore& store, c
             store.setOffset(request.userId, offset);
         }
     }
-    call.emplace(Call{context, store, Viewer{request.userId, UserClock{offset, settings.dayStartMinute},
-                                             context.nowMicros()}});
+    call.emplace(
+        Call{context, store, Viewer{request.userId, UserClock{offset, settings.dayStartMinute}, context.nowMicros()}});
     return std::nullopt;
 }
 
@@ -117,7 +117,6 @@ std::optional<ApiReply> ownedGoal(Call& call, const QString& goalId, std::option
     return std::nullopt;
 }
 
-
 ApiReply detail(Call& call, const ApiRequest& request)
 {
     std::optional<Target> target;
@@ -170,7 +169,6 @@ ApiReply annual(Call& call, const ApiRequest& request)
     }
     return ApiReply::ok(call.views().annual(year));
 }
-
 
 ApiReply check(Call& call, const ApiRequest& request)
 {
@@ -227,8 +225,8 @@ ApiReply check(Call& call, const ApiRequest& request)
     }
     const bool outsideDay = logicalDayOf(at, call.viewer.clock) != day;
     const bool afterWindow = goal.hasWindow() && minuteOfLogicalDay(at, call.viewer.clock) > *goal.endMinute;
-    const RecordRow record{goal.id, call.viewer.userId, key, at, call.viewer.clock.offsetMinutes, note,
-                           outsideDay || afterWindow};
+    const RecordRow record{goal.id, call.viewer.userId,       key, at, call.viewer.clock.offsetMinutes,
+                           note,    outsideDay || afterWindow};
     if (!call.store.addRecord(record)) {
         return storageFailedReply();
     }
@@ -248,7 +246,6 @@ ApiReply uncheck(Call& call, const ApiRequest& request)
     }
     return call.goalReply(target->goal);
 }
-
 
 std::optional<ApiReply> readShared(const ApiRequest& request, bool& shared)
 {
@@ -277,8 +274,8 @@ ApiReply create(Call& call, const ApiRequest& request)
         goal.inviteCode = call.store.newInviteCode();
     }
     goal.createdAt = goal.updatedAt = call.viewer.now;
-    const MemberRow owner{goal.id, call.viewer.userId, true, MemberRow::State::Member, call.viewer.now,
-                          dayKey(call.viewer.today())};
+    const MemberRow owner{goal.id,         call.viewer.userId,         true, MemberRow::State::Member,
+                          call.viewer.now, dayKey(call.viewer.today())};
     if (!call.store.createGoal(goal, owner)) {
         return storageFailedReply();
     }
@@ -410,7 +407,6 @@ ApiReply kick(Call& call, const ApiRequest& request)
     return call.goalReply(goal);
 }
 
-
 // The partner named by "toUserId": a current member other than the caller.
 std::optional<ApiReply> findPartner(Call& call, const ApiRequest& request, const Target& target,
                                     const ApiReply& selfRefusal, QString& partner)
@@ -516,7 +512,8 @@ void registerCheckinApi(ApiRouter& router, ServiceContext& context)
     using namespace checkin_service;
     using Method = QHttpServerRequest::Method;
     auto store = std::make_shared<CheckinStore>(context);
-    const auto route = [&router, &context, store](Method method, const char* path, ApiReply (*handler)(Call&, const ApiRequest&)) {
+    const auto route = [&router, &context, store](Method method, const char* path,
+                                                  ApiReply (*handler)(Call&, const ApiRequest&)) {
         router.add(method, QString::fromLatin1(path), RouteAccess::Signed,
                    [&context, store, handler](const ApiRequest& request) {
                        std::optional<Call> call;
@@ -526,13 +523,15 @@ void registerCheckinApi(ApiRouter& router, ServiceContext& context)
                        return handler(*call, request);
                    });
     };
-    route(Method::Get, "/checkin/list", [](Call& call, const ApiRequest&) { return ApiReply::ok(call.views().list()); });
+    route(Method::Get, "/checkin/list",
+          [](Call& call, const ApiRequest&) { return ApiReply::ok(call.views().list()); });
     route(Method::Get, "/checkin/archived",
           [](Call& call, const ApiRequest&) { return ApiReply::ok(call.views().archivedList()); });
     route(Method::Get, "/checkin/detail", detail);
     route(Method::Get, "/checkin/day", dayView);
     route(Method::Get, "/checkin/calendar", calendar);
-    route(Method::Get, "/checkin/stats", [](Call& call, const ApiRequest&) { return ApiReply::ok(call.views().stats()); });
+    route(Method::Get, "/checkin/stats",
+          [](Call& call, const ApiRequest&) { return ApiReply::ok(call.views().stats()); });
     route(Method::Get, "/checkin/annual", annual);
     route(Method::Post, "/checkin/check", check);
     route(Method::Post, "/checkin/uncheck", uncheck);

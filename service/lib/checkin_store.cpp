@@ -91,7 +91,9 @@ MemberRow memberFrom(const QSqlQuery& q)
     member.userId = q.value(1).toString();
     member.owner = q.value(2).toBool();
     const int state = q.value(3).toInt();
-    member.state = state == 1 ? MemberRow::State::Left : state == 2 ? MemberRow::State::Removed : MemberRow::State::Member;
+    member.state = state == 1   ? MemberRow::State::Left
+                   : state == 2 ? MemberRow::State::Removed
+                                : MemberRow::State::Member;
     member.joinedAt = q.value(4).toLongLong();
     member.sinceDay = q.value(5).toString();
     return member;
@@ -100,7 +102,7 @@ MemberRow memberFrom(const QSqlQuery& q)
 RecordRow recordFrom(const QSqlQuery& q)
 {
     return RecordRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toLongLong(),
-                     q.value(4).toInt(),    optText(q.value(5)),    q.value(6).toBool()};
+                     q.value(4).toInt(),    optText(q.value(5)),   q.value(6).toBool()};
 }
 
 const QString kMemberColumns = QStringLiteral("goal_id, user_id, owner, state, joined_at, since_day");
@@ -171,9 +173,9 @@ std::optional<GoalRow> CheckinStore::goal(const QString& goalId)
 
 std::optional<GoalRow> CheckinStore::goalByInviteCode(const QString& code)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT ") + kGoalColumns +
-                          QStringLiteral(" FROM checkin_goals g WHERE g.invite_code = ?"),
-                      {code});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT ") + kGoalColumns + QStringLiteral(" FROM checkin_goals g WHERE g.invite_code = ?"),
+            {code});
     return q.next() ? std::optional<GoalRow>(goalFrom(q)) : std::nullopt;
 }
 
@@ -265,8 +267,8 @@ QList<ReactionRow> CheckinStore::reactionsOn(const QString& goalId, const QStrin
                       {goalId, toUserId, day});
     QList<ReactionRow> out;
     while (q.next()) {
-        out.append(ReactionRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toString()});
+        out.append(
+            ReactionRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     }
     return out;
 }
@@ -277,14 +279,14 @@ bool CheckinStore::createGoal(const GoalRow& goal, const MemberRow& owner)
     if (!transaction.isActive()) {
         return false;
     }
-    const bool inserted = exec(
-        QStringLiteral("INSERT INTO checkin_goals (id, owner_id, title, icon, color_value, weekly, weekdays,"
-                       " start_minute, end_minute, remind_minute, shared, invite_code, archived, created_at,"
-                       " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {goal.id, goal.ownerId, goal.title, nullableText(goal.icon), goal.colorValue, goal.weekly ? 1 : 0,
-         weekdaysText(goal.weekdays), nullableInt(goal.startMinute), nullableInt(goal.endMinute),
-         nullableInt(goal.remindMinute), goal.shared ? 1 : 0, nullableText(goal.inviteCode), goal.archived ? 1 : 0,
-         goal.createdAt, goal.updatedAt});
+    const bool inserted =
+        exec(QStringLiteral("INSERT INTO checkin_goals (id, owner_id, title, icon, color_value, weekly, weekdays,"
+                            " start_minute, end_minute, remind_minute, shared, invite_code, archived, created_at,"
+                            " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {goal.id, goal.ownerId, goal.title, nullableText(goal.icon), goal.colorValue, goal.weekly ? 1 : 0,
+              weekdaysText(goal.weekdays), nullableInt(goal.startMinute), nullableInt(goal.endMinute),
+              nullableInt(goal.remindMinute), goal.shared ? 1 : 0, nullableText(goal.inviteCode), goal.archived ? 1 : 0,
+              goal.createdAt, goal.updatedAt});
     return inserted && saveMembership(owner) && transaction.commit();
 }
 
@@ -293,10 +295,9 @@ bool CheckinStore::updateGoal(const GoalRow& goal)
     return exec(QStringLiteral("UPDATE checkin_goals SET title = ?, icon = ?, color_value = ?, weekly = ?,"
                                " weekdays = ?, start_minute = ?, end_minute = ?, remind_minute = ?, shared = ?,"
                                " invite_code = ?, updated_at = ? WHERE id = ?"),
-                {goal.title, nullableText(goal.icon), goal.colorValue, goal.weekly ? 1 : 0,
-                 weekdaysText(goal.weekdays), nullableInt(goal.startMinute), nullableInt(goal.endMinute),
-                 nullableInt(goal.remindMinute), goal.shared ? 1 : 0, nullableText(goal.inviteCode), goal.updatedAt,
-                 goal.id});
+                {goal.title, nullableText(goal.icon), goal.colorValue, goal.weekly ? 1 : 0, weekdaysText(goal.weekdays),
+                 nullableInt(goal.startMinute), nullableInt(goal.endMinute), nullableInt(goal.remindMinute),
+                 goal.shared ? 1 : 0, nullableText(goal.inviteCode), goal.updatedAt, goal.id});
 }
 
 bool CheckinStore::setArchived(const QString& goalId, bool archived, qint64 now)
@@ -405,8 +406,8 @@ bool CheckinStore::setReaction(const QString& goalId, const ReactionRow& reactio
 
 CheckinStore::UserSettings CheckinStore::settings(const QString& userId)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT day_start, tz_offset FROM checkin_user_settings WHERE user_id = ?"),
-                      {userId});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT day_start, tz_offset FROM checkin_user_settings WHERE user_id = ?"), {userId});
     if (!q.next()) {
         return {};
     }

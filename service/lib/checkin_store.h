@@ -50,8 +50,8 @@ struct RecordRow {
     QString goalId;
     QString userId;
     QString day;
-    qint64 at = 0;        // UTC microseconds: when it was made
-    int atOffset = 0;     // the maker's UTC offset then, for its clock time
+    qint64 at = 0;    // UTC microseconds: when it was made
+    int atOffset = 0; // the maker's UTC offset then, for its clock time
     std::optional<QString> note;
     bool late = false;
 };

@@ -72,7 +72,8 @@ struct CheckinPeople {
     QJsonObject goalReply(const Person& p, const QString& path, const QJsonObject& body)
     {
         const auto reply = post(p, path, body);
-        if (reply.status != 200) qWarning("%s: %d %s", qPrintable(path), reply.status, reply.body.constData());
+        if (reply.status != 200)
+            qWarning("%s: %d %s", qPrintable(path), reply.status, reply.body.constData());
         return reply.json.value(QStringLiteral("goal")).toObject();
     }
     QJsonObject check(const Person& p, const QString& goalId, QJsonObject extra = {})

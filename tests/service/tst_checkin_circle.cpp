@@ -152,7 +152,8 @@ private slots:
         const QJsonArray cPending =
             s.get(c, QStringLiteral("/checkin/list")).json.value(QStringLiteral("pendingNudges")).toArray();
         QCOMPARE(s.post(b, QStringLiteral("/checkin/nudges/seen"),
-                        QJsonObject{{QStringLiteral("ids"), QJsonArray{first.value(kId), cPending.at(0).toObject().value(kId)}}})
+                        QJsonObject{{QStringLiteral("ids"),
+                                     QJsonArray{first.value(kId), cPending.at(0).toObject().value(kId)}}})
                      .status,
                  200);
         QCOMPARE(s.get(b, QStringLiteral("/checkin/list")).json.value(QStringLiteral("pendingNudges")).toArray().size(),
@@ -176,9 +177,9 @@ private slots:
         s.join(b, created.value(QStringLiteral("inviteCode")).toString());
         s.join(c, created.value(QStringLiteral("inviteCode")).toString());
         const auto react = [&](const CheckinPeople::Person& from, const QString& emoji) {
-            return s.post(from, QStringLiteral("/checkin/react"),
-                          QJsonObject{{kGoalId, goalId}, {QStringLiteral("toUserId"), a.id()},
-                                      {QStringLiteral("emoji"), emoji}});
+            return s.post(
+                from, QStringLiteral("/checkin/react"),
+                QJsonObject{{kGoalId, goalId}, {QStringLiteral("toUserId"), a.id()}, {QStringLiteral("emoji"), emoji}});
         };
 
         QCOMPARE(react(b, QStringLiteral("👍")).json.value(QStringLiteral("code")).toString(), u"not_checked");
@@ -187,7 +188,8 @@ private slots:
         QCOMPARE(react(b, QStringLiteral("❤️")).status, 200); // replaces B's first reaction
         QCOMPARE(react(c, QStringLiteral("👍")).status, 200);
         QCOMPARE(s.post(a, QStringLiteral("/checkin/react"),
-                        QJsonObject{{kGoalId, goalId}, {QStringLiteral("toUserId"), a.id()},
+                        QJsonObject{{kGoalId, goalId},
+                                    {QStringLiteral("toUserId"), a.id()},
                                     {QStringLiteral("emoji"), QStringLiteral("👍")}})
                      .status,
                  400);
@@ -231,15 +233,19 @@ private slots:
                  newCode);
 
         QVERIFY(s.listed(b, goalId).isEmpty());
-        QCOMPARE(s.post(b, QStringLiteral("/checkin/join"), QJsonObject{{QStringLiteral("inviteCode"), oldCode}}).status,
-                 404);
+        QCOMPARE(
+            s.post(b, QStringLiteral("/checkin/join"), QJsonObject{{QStringLiteral("inviteCode"), oldCode}}).status,
+            404);
         for (const QString& path : {QStringLiteral("/checkin/check"), QStringLiteral("/checkin/uncheck")}) {
             QCOMPARE(s.post(b, path, goalBody(goalId)).status, 403);
         }
         QCOMPARE(s.get(b, QStringLiteral("/checkin/detail?goalId=") + goalId).status, 403);
         // B keeps their history.
-        QCOMPARE(s.get(b, QStringLiteral("/checkin/stats")).json.value(QStringLiteral("totals")).toObject()
-                     .value(QStringLiteral("checks")).toInt(),
+        QCOMPARE(s.get(b, QStringLiteral("/checkin/stats"))
+                     .json.value(QStringLiteral("totals"))
+                     .toObject()
+                     .value(QStringLiteral("checks"))
+                     .toInt(),
                  1);
 
         QCOMPARE(s.post(c, QStringLiteral("/checkin/leave"), goalBody(goalId)).status, 200);
@@ -370,8 +376,9 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const auto undone = s.post(a, QStringLiteral("/checkin/uncheck"), goalBody(goalId));
             QCOMPARE(undone.status, 200);
-            QCOMPARE(undone.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("checkedToday")).toBool(),
-                     false);
+            QCOMPARE(
+                undone.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("checkedToday")).toBool(),
+                false);
             QCOMPARE(intOf(undone.json.value(QStringLiteral("goal")).toObject(), "totalDays"), 0);
         }
     }

@@ -96,19 +96,18 @@ private slots:
         QCOMPARE(s.check(me, night, {{QStringLiteral("day"), QStringLiteral("2024-03-09")}}).value(kId).toString(),
                  night);
         for (const char* day : {"2024-03-08", "2024-03-12"}) {
-            const auto refused = s.post(me, QStringLiteral("/checkin/check"),
-                                        QJsonObject{{QStringLiteral("goalId"), night},
-                                                    {QStringLiteral("day"), QString::fromLatin1(day)}});
+            const auto refused = s.post(
+                me, QStringLiteral("/checkin/check"),
+                QJsonObject{{QStringLiteral("goalId"), night}, {QStringLiteral("day"), QString::fromLatin1(day)}});
             QCOMPARE(refused.status, 400);
             QCOMPARE(refused.json.value(QStringLiteral("code")).toString(), u"invalid_day");
         }
 
         // A check-in queued at 08:00 on the 11th and sent on the 12th keeps its time and is not late.
         s.setLocal(QDate(2024, 3, 12), QTime(10, 0));
-        const QJsonObject replayed =
-            s.check(me, morning,
-                    {{QStringLiteral("day"), QStringLiteral("2024-03-11")},
-                     {QStringLiteral("at"), QStringLiteral("2024-03-11T00:00:00.000Z")}});
+        const QJsonObject replayed = s.check(me, morning,
+                                             {{QStringLiteral("day"), QStringLiteral("2024-03-11")},
+                                              {QStringLiteral("at"), QStringLiteral("2024-03-11T00:00:00.000Z")}});
         QCOMPARE(replayed.value(QStringLiteral("checkedToday")).toBool(), false);
         const QJsonObject record = dayRecords(s, me, QStringLiteral("2024-03-11")).value(morning).toObject();
         QCOMPARE(record.value(QStringLiteral("at")).toString(), u"08:00");
@@ -155,12 +154,11 @@ private slots:
         CheckinPeople s;
         const auto me = s.person(QStringLiteral("健身"));
         s.setLocal(QDate(2024, 3, 11), QTime(9, 0)); // a Monday
-        const QString goalId =
-            s.createGoal(me, QStringLiteral("力量训练"), false,
-                         {{QStringLiteral("freqType"), QStringLiteral("weekly")},
-                          {QStringLiteral("weekdays"), QJsonArray{5, 1, 3, 3}}})
-                .value(kId)
-                .toString();
+        const QString goalId = s.createGoal(me, QStringLiteral("力量训练"), false,
+                                            {{QStringLiteral("freqType"), QStringLiteral("weekly")},
+                                             {QStringLiteral("weekdays"), QJsonArray{5, 1, 3, 3}}})
+                                   .value(kId)
+                                   .toString();
         QCOMPARE(s.listed(me, goalId).value(QStringLiteral("weekdays")).toArray(), (QJsonArray{1, 3, 5}));
         const auto checkOn = [&](int day) {
             s.setLocal(QDate(2024, 3, day), QTime(19, 0));
@@ -210,7 +208,8 @@ private slots:
         QCOMPARE(annual.value(QStringLiteral("monthlyDays")).toArray().at(2).toInt(), 5);
         QCOMPARE(annual.value(QStringLiteral("topGoal")).toObject().value(QStringLiteral("title")).toString(),
                  u"力量训练");
-        QCOMPARE(s.get(me, QStringLiteral("/checkin/annual?year=2023")).json.value(QStringLiteral("checks")).toInt(), 0);
+        QCOMPARE(s.get(me, QStringLiteral("/checkin/annual?year=2023")).json.value(QStringLiteral("checks")).toInt(),
+                 0);
 
         const QJsonObject detail =
             s.get(me, QStringLiteral("/checkin/detail?goalId=") + goalId + QStringLiteral("&month=2024-03")).json;

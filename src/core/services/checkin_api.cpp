@@ -191,12 +191,10 @@ QCoro::Task<CheckinGoal> CheckinApi::uncheck(QString goalId)
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::create(QString title, std::optional<QString> icon, qint64 colorValue,
-                                            CheckinFreq freqType, QList<int> weekdays,
-                                            std::optional<int> startMinute, std::optional<int> endMinute,
-                                            std::optional<int> remindMinute, bool shared)
+                                            CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,
+                                            std::optional<int> endMinute, std::optional<int> remindMinute, bool shared)
 {
-    QJsonObject body =
-        goalFields(title, icon, colorValue, freqType, weekdays, startMinute, endMinute, remindMinute);
+    QJsonObject body = goalFields(title, icon, colorValue, freqType, weekdays, startMinute, endMinute, remindMinute);
     body.insert(QStringLiteral("shared"), shared);
     const QString path = QStringLiteral("/checkin/create");
     const QJsonObject reply = co_await post(path, std::move(body), false);
@@ -208,8 +206,7 @@ QCoro::Task<CheckinGoal> CheckinApi::update(QString goalId, QString title, std::
                                             std::optional<int> startMinute, std::optional<int> endMinute,
                                             std::optional<int> remindMinute, std::optional<bool> shared)
 {
-    QJsonObject body =
-        goalFields(title, icon, colorValue, freqType, weekdays, startMinute, endMinute, remindMinute);
+    QJsonObject body = goalFields(title, icon, colorValue, freqType, weekdays, startMinute, endMinute, remindMinute);
     body.insert(QStringLiteral("goalId"), goalId);
     if (shared.value_or(false)) {
         body.insert(QStringLiteral("shared"), true);
@@ -267,9 +264,8 @@ QCoro::Task<void> CheckinApi::nudge(QString goalId, QString toUserId)
 QCoro::Task<void> CheckinApi::react(QString goalId, QString toUserId, QString emoji)
 {
     const QString path = QStringLiteral("/checkin/react");
-    QJsonObject body{{QStringLiteral("goalId"), goalId},
-                     {QStringLiteral("toUserId"), toUserId},
-                     {QStringLiteral("emoji"), emoji}};
+    QJsonObject body{
+        {QStringLiteral("goalId"), goalId}, {QStringLiteral("toUserId"), toUserId}, {QStringLiteral("emoji"), emoji}};
     co_await post(path, std::move(body));
 }
 

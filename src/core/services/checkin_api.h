@@ -53,9 +53,9 @@ public:
                                    std::optional<QString> day = std::nullopt, OptDateTime at = std::nullopt);
     QCoro::Task<CheckinGoal> uncheck(QString goalId);
     // One attempt only: a lost reply may hide a goal that was created, and a second try would make another.
-    QCoro::Task<CheckinGoal> create(QString title, std::optional<QString> icon, qint64 colorValue,
-                                    CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,
-                                    std::optional<int> endMinute, std::optional<int> remindMinute, bool shared);
+    QCoro::Task<CheckinGoal> create(QString title, std::optional<QString> icon, qint64 colorValue, CheckinFreq freqType,
+                                    QList<int> weekdays, std::optional<int> startMinute, std::optional<int> endMinute,
+                                    std::optional<int> remindMinute, bool shared);
     // `shared` is sent only as true, to turn a personal goal into a circle.
     QCoro::Task<CheckinGoal> update(QString goalId, QString title, std::optional<QString> icon, qint64 colorValue,
                                     CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,

@@ -49,7 +49,7 @@ private:
 } // namespace
 
 QCoro::Task<std::optional<ServiceAttemptReply>> sendServiceAttempt(QNetworkAccessManager& network,
-                                                                    ServiceAttemptRequest request)
+                                                                   ServiceAttemptRequest request)
 {
     if (!ApiRemoteDataSource::isAllowedServiceUrl(request.url)) {
         co_return std::nullopt;

@@ -35,7 +35,7 @@ struct ServiceAttemptReply {
 // None when the address is not allowed (https, or http to loopback only), the transport failed or the time
 // ran out. A reply longer than its limit is cut off and comes back with its status and an empty body.
 QCoro::Task<std::optional<ServiceAttemptReply>> sendServiceAttempt(QNetworkAccessManager& network,
-                                                                    ServiceAttemptRequest request);
+                                                                   ServiceAttemptRequest request);
 
 // The wait before attempt n + 1: 500 ms × 2^(n−1) plus 0–249 ms, so that clients that failed together do
 // not retry together.

@@ -6,8 +6,8 @@
 
 #include <QJsonDocument>
 #include <optional>
-#include <stdexcept>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 #include <type_traits>
 
 // What one client call ended with: its value, the CheckinException it threw, or the reading error of a
@@ -35,7 +35,7 @@ template <typename O> int statusOf(const O& outcome)
 template <typename O> auto valueOf(const O& outcome)
 {
     if (!outcome.value) {
-        const QString why = outcome.failure ? outcome.failure->message()
+        const QString why = outcome.failure       ? outcome.failure->message()
                             : outcome.formatError ? *outcome.formatError
                                                   : outcome.other;
         throw std::runtime_error("call failed: " + why.toStdString());

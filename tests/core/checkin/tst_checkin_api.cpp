@@ -40,8 +40,8 @@ quint16 closedPort()
 
 QCoro::Task<CheckinGoal> createDaily(CheckinApi& api, const QString& title, bool shared = false)
 {
-    co_return co_await api.create(title, std::nullopt, 0xFF69DB7C, CheckinFreq::daily, {}, std::nullopt,
-                                  std::nullopt, std::nullopt, shared);
+    co_return co_await api.create(title, std::nullopt, 0xFF69DB7C, CheckinFreq::daily, {}, std::nullopt, std::nullopt,
+                                  std::nullopt, shared);
 }
 
 } // namespace
@@ -84,14 +84,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("retryable");
-        QTest::addRow("200 not JSON") << 200 << QByteArray("<html>oops</html>") << "服务器无响应（200）" << ""
-                                      << false;
-        QTest::addRow("200 JSON list") << 200 << QByteArray("[1,2]") << "服务器无响应（200）" << "" << false;
+        QTest::addRow("200 not JSON") << 200 << QByteArray("<html>oops</html>") << "服务器无响应（200）"
+                                      << "" << false;
+        QTest::addRow("200 JSON list") << 200 << QByteArray("[1,2]") << "服务器无响应（200）"
+                                       << "" << false;
         QTest::addRow("404 with error") << 404 << QByteArray(R"({"error":"打卡目标不存在","code":"goal_not_found"})")
-                                        << "打卡目标不存在" << "goal_not_found" << false;
-        QTest::addRow("409 without error") << 409 << QByteArray("{}") << "请求失败（409）" << "" << false;
-        QTest::addRow("error of wrong type") << 400 << QByteArray(R"({"error":5,"code":7})") << "请求失败（400）" << ""
-                                             << false;
+                                        << "打卡目标不存在"
+                                        << "goal_not_found" << false;
+        QTest::addRow("409 without error") << 409 << QByteArray("{}") << "请求失败（409）"
+                                           << "" << false;
+        QTest::addRow("error of wrong type") << 400 << QByteArray(R"({"error":5,"code":7})") << "请求失败（400）"
+                                             << "" << false;
     }
     void refusalsAndUnreadableRepliesEndAtOnce()
     {
@@ -113,7 +116,8 @@ private slots:
 
     void createAgainstADeadPortFailsAfterOneAttempt()
     {
-        CheckinApi api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), [] { return std::optional<QString>(); });
+        CheckinApi api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()),
+                       [] { return std::optional<QString>(); });
         QElapsedTimer clock;
         clock.start();
         const auto result = outcomeOf(createDaily(api, QStringLiteral("早起")));
@@ -244,14 +248,13 @@ private slots:
         QCOMPARE(goal.startMinute, 300);
 
         // Turning the goal into a circle; an update that keeps it personal never sends "shared".
-        const auto kept = outcomeOf(h.api.update(goal.id, QStringLiteral("早起 5 点"), QStringLiteral("🌅"),
-                                                 0xFFF5B502, CheckinFreq::daily, {}, std::nullopt, std::nullopt, 420));
+        const auto kept = outcomeOf(h.api.update(goal.id, QStringLiteral("早起 5 点"), QStringLiteral("🌅"), 0xFFF5B502,
+                                                 CheckinFreq::daily, {}, std::nullopt, std::nullopt, 420));
         QVERIFY(!h.lastBody(QStringLiteral("/checkin/update")).contains(QStringLiteral("shared")));
         QCOMPARE(valueOf(kept).remindMinute, 420);
         QCOMPARE(valueOf(kept).icon, u"🌅");
-        const auto circle =
-            outcomeOf(h.api.update(goal.id, QStringLiteral("早起 5 点"), std::nullopt, 0xFFF5B502,
-                                   CheckinFreq::daily, {}, std::nullopt, std::nullopt, 420, true));
+        const auto circle = outcomeOf(h.api.update(goal.id, QStringLiteral("早起 5 点"), std::nullopt, 0xFFF5B502,
+                                                   CheckinFreq::daily, {}, std::nullopt, std::nullopt, 420, true));
         QVERIFY(valueOf(circle).shared);
         QCOMPARE(valueOf(circle).inviteCode->size(), 8);
         QVERIFY(!valueOf(circle).icon);
