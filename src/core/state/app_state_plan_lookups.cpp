@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -85,22 +86,24 @@ bool AppState::isPlanRoutine(const Routine& routine) const
 
 QList<Item> AppState::openPlanTaskItems() const
 {
-    QList<Item> out;
-    for (const Item& item : m_items) {
-        if (item.deletedAt || item.status == ItemStatus::done || !isPlanTaskItem(item))
-            continue;
-        if (_findPlan(item.planLink->planId)->isOpen())
-            out.append(item);
-    }
-    const auto timeOf = [](const Item& item) -> const OptDateTime& {
-        return item.scheduledAt ? item.scheduledAt : item.deadline;
+    // Each item's time is converted once: comparing local times converts them on every call.
+    struct Keyed {
+        qint64 time;
+        qsizetype index;
     };
-    std::stable_sort(out.begin(), out.end(), [&timeOf](const Item& a, const Item& b) {
-        const OptDateTime& ta = timeOf(a);
-        const OptDateTime& tb = timeOf(b);
-        if (!ta || !tb)
-            return ta.has_value() && !tb.has_value();
-        return *ta < *tb;
-    });
+    QList<Keyed> keyed;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items.at(i);
+        if (item.deletedAt || item.status == ItemStatus::done || !isPlanTaskItem(item) ||
+            !_findPlan(item.planLink->planId)->isOpen())
+            continue;
+        const OptDateTime& when = item.scheduledAt ? item.scheduledAt : item.deadline;
+        keyed.append(Keyed{when ? when->toMicrosSinceEpoch() : std::numeric_limits<qint64>::max(), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.time < b.time; });
+    QList<Item> out;
+    out.reserve(keyed.size());
+    for (const Keyed& entry : std::as_const(keyed))
+        out.append(m_items.at(entry.index));
     return out;
 }
