@@ -59,8 +59,8 @@ struct LookupWorld {
             for (int i = 0; i < kOtherPlanItems; ++i) {
                 Item item(QStringLiteral("plan-%1-item-%2").arg(p).arg(i), QStringLiteral("计划事项 %1").arg(i), now,
                           now);
-                item.planLink = PlanLink(other.id, other.wishId, 0, i == 0 ? QStringLiteral("_project")
-                                                                            : QStringLiteral("t%1").arg(i));
+                item.planLink = PlanLink(other.id, other.wishId, 0,
+                                         i == 0 ? QStringLiteral("_project") : QStringLiteral("t%1").arg(i));
                 timeItem(item, random, now);
                 items.append(item);
             }
@@ -118,7 +118,8 @@ struct LookupWorld {
                 routine.activeUntil = phase.end;
                 routine.planLink = PlanLink(plan.id, plan.wishId, phase.index, key, r == 5);
                 routines.append(routine);
-                plan.tasks.append(PlanTask{key, PlanTaskKind::routine, phase.index, routine.title, routine.id, 30, false});
+                plan.tasks.append(
+                    PlanTask{key, PlanTaskKind::routine, phase.index, routine.title, routine.id, 30, false});
                 if (r == 6 && phase.index == kPhases - 2)
                     continue; // dropped by the draft
                 PlanDraftTask task;

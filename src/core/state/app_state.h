@@ -102,7 +102,8 @@ struct NewFocusSession {
 // app_state_life.cpp (special days, life goals, life settings, quotes), app_state_notes.cpp (inspiration
 // notes, focus sessions), app_state_reminders.cpp and app_state_routine_reminders.cpp (reminder planning),
 // app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_wish_plans.cpp and
-// app_state_plan_*.cpp (the wish-plan lookups, shared steps, reminders and operations), app_state_sync.cpp (sync passes and purges), app_state_trash.cpp (the trash).
+// app_state_plan_*.cpp (the wish-plan lookups, shared steps, reminders and operations), app_state_sync.cpp (sync passes
+// and purges), app_state_trash.cpp (the trash).
 class AppState final : public QObject, public SyncLocalStore {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)

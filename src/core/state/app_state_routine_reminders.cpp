@@ -64,8 +64,7 @@ bool AppState::_pendingPlanRoutine(const Routine& routine) const
     if (routine.enabled || routine.deletedAt)
         return false;
     const WishPlan* plan = routine.planLink ? _findPlan(routine.planLink->planId) : nullptr;
-    return plan && plan->isActive() && routine.activeFrom &&
-           LogicalDay::today() < *routine.activeFrom;
+    return plan && plan->isActive() && routine.activeFrom && LogicalDay::today() < *routine.activeFrom;
 }
 
 void AppState::_syncRoutineReminders(const Routine& routine, bool handledByCalendar)

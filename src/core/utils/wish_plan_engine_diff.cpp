@@ -83,7 +83,8 @@ void diffPhases(const PlanDraft& draft, const WishPlan& plan, QDate today, PlanD
         if (phase.index >= diff.fromPhase)
             kept.append(phase);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const PlanPhase& a, const PlanPhase& b) { return a.index < b.index; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const PlanPhase& a, const PlanPhase& b) { return a.index < b.index; });
     diff.phases.append(kept);
 
     const auto planPhase = [&plan](int index) -> const PlanPhase* {
@@ -309,6 +310,7 @@ QJsonArray WishPlanEngine::feedbackPayload(const WishPlan& plan, const DateTime&
     }
     QJsonArray out;
     for (const QString& key : std::as_const(order))
-        out.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("kind"), enumName(newest.value(key).kind)}});
+        out.append(
+            QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("kind"), enumName(newest.value(key).kind)}});
     return out;
 }

@@ -117,8 +117,7 @@ PlanAdvice WishPlanEngine::advise(const PlanSnapshot& snapshot, const QList<Plan
                               QString::number(snapshot.due14) + u" 次");
     for (const PlanTaskStat& stat : snapshot.taskStats) {
         if (stat.missStreak >= kMissStreakTrigger)
-            advice.reasons.append(u"「" + stat.task.title + u"」连续 " + QString::number(stat.missStreak) +
-                                  u" 次没做");
+            advice.reasons.append(u"「" + stat.task.title + u"」连续 " + QString::number(stat.missStreak) + u" 次没做");
     }
     for (const MilestoneLag& lag : snapshot.milestoneLags)
         advice.reasons.append(u"里程碑「" + lag.task.title + u"」已经过了 " + QString::number(lag.days) + u" 天");

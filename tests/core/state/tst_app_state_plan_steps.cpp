@@ -63,7 +63,8 @@ struct SwimPlan {
                f.clock.now())
     {
         WishPlan plan = makePlan(planId, goal.id, f.at(3, 1));
-        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)), phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
+        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                       phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
         plan.targetDate = QDate(2025, 4, 30);
         AppStateTestAccess::lifeGoals(*f.state).append(goal);
         AppStateTestAccess::wishPlans(*f.state).append(plan);
@@ -82,7 +83,8 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const WishPlan active = makePlan(QStringLiteral("A"), QStringLiteral("w1"), f.at(3, 1));
-        const WishPlan completed = makePlan(QStringLiteral("B"), QStringLiteral("w1"), f.at(3, 5), WishPlanStatus::completed);
+        const WishPlan completed =
+            makePlan(QStringLiteral("B"), QStringLiteral("w1"), f.at(3, 5), WishPlanStatus::completed);
         WishPlan deleted = makePlan(QStringLiteral("C"), QStringLiteral("w1"), f.at(3, 9));
         deleted.deletedAt = f.at(3, 9);
         const WishPlan paused = makePlan(QStringLiteral("D"), QStringLiteral("w2"), f.at(3, 2), WishPlanStatus::paused);
@@ -158,7 +160,8 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(int, marker);
         WishPlan plan(QStringLiteral("p"), QStringLiteral("w"), FakeClock::at(2025, 2, 1));
-        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 14)), phase(1, QDate(2025, 3, 20), QDate(2025, 3, 31))};
+        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 14)),
+                       phase(1, QDate(2025, 3, 20), QDate(2025, 3, 31))};
         QCOMPARE(AppStateTestAccess::phaseMarker(plan, day), marker);
     }
 
@@ -167,7 +170,9 @@ private slots:
         AppStateFixture f;
         WishPlan plan = makePlan(QStringLiteral("p"), QStringLiteral("w"), f.at(1, 1));
         for (int version = 1; version <= 30; ++version) {
-            plan.history.append(PlanRevision{version, f.at(1, 1).addDays(version), QStringLiteral("manual"),
+            plan.history.append(PlanRevision{version,
+                                             f.at(1, 1).addDays(version),
+                                             QStringLiteral("manual"),
                                              QStringLiteral("第 %1 次").arg(version),
                                              {PlanUndoEntry::createdEntry(PlanUndoEntity::item, QStringLiteral("x"))}});
         }
@@ -176,7 +181,8 @@ private slots:
         const WishPlan before = plan;
         f.clock.advanceMinutes(5);
 
-        AppStateTestAccess::pushRevision(plan, f.at(3, 9), QStringLiteral("auto"), QStringLiteral("「游泳」每次 45 分钟 → 30 分钟"),
+        AppStateTestAccess::pushRevision(plan, f.at(3, 9), QStringLiteral("auto"),
+                                         QStringLiteral("「游泳」每次 45 分钟 → 30 分钟"),
                                          {AppStateTestAccess::planUndoEntry(before)});
         QCOMPARE(plan.version, 31);
         QCOMPARE(plan.history.size(), 30);
@@ -305,7 +311,8 @@ private slots:
         QVERIFY(!f.notifications.reminderFor(QStringLiteral("rt:swim:o0")));
         f.restart();
         QCOMPARE(f.state->wishPlanById(swim.planId)->status, WishPlanStatus::paused);
-        QCOMPARE(f.state->wishPlanById(swim.planId)->pauses, (QList<PlanPause>{PlanPause{QDate(2025, 3, 10), std::nullopt}}));
+        QCOMPARE(f.state->wishPlanById(swim.planId)->pauses,
+                 (QList<PlanPause>{PlanPause{QDate(2025, 3, 10), std::nullopt}}));
         QVERIFY(!f.state->planRoutines(swim.planId).first().enabled);
     }
 
@@ -330,13 +337,14 @@ private slots:
                                0xFF0000AA, f.clock.now());
         AppStateTestAccess::lifeGoals(*f.state).append(cooking);
         AppStateTestAccess::wishPlans(*f.state).append(makePlan(QStringLiteral("plan-2"), cooking.id, f.at(3, 1)));
-        routines.append(planRoutine(QStringLiteral("cook"), AppStateTestAccess::wishPlans(*f.state).last(), 0, f.at(3, 1)));
+        routines.append(
+            planRoutine(QStringLiteral("cook"), AppStateTestAccess::wishPlans(*f.state).last(), 0, f.at(3, 1)));
 
         QSignalSpy changed(f.state.get(), &AppState::changed);
         QCoro::Task<void> pausing = f.state->pauseWishPlan(swim.planId);
         QCOMPARE(changed.count(), 0); // still saving
-        QCoro::Task<Routine> adding = f.state->addRoutine(
-            Routine(QStringLiteral("stretch"), QStringLiteral("拉伸"), RecurrenceType::daily, {}, 22, 0, f.clock.now()));
+        QCoro::Task<Routine> adding = f.state->addRoutine(Routine(QStringLiteral("stretch"), QStringLiteral("拉伸"),
+                                                                  RecurrenceType::daily, {}, 22, 0, f.clock.now()));
         QCoro::Task<QList<Item>> deleting = f.state->deleteItem(goggles.id);
         QCoro::Task<void> achieving = f.state->toggleLifeGoalAchieved(cooking.id);
         await(std::move(pausing));

@@ -80,15 +80,24 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("no space") << "跑步30分钟" << "跑步20分钟";
-        QTest::addRow("spaces kept") << "跑步 30  分钟" << "跑步 20  分钟";
-        QTest::addRow("ideographic space kept") << "跑步30　分钟" << "跑步20　分钟";
-        QTest::addRow("only the first") << "跑步30分钟，拉伸30分钟" << "跑步20分钟，拉伸30分钟";
-        QTest::addRow("a digit before") << "跑步130分钟" << "跑步130分钟";
-        QTest::addRow("a longer number") << "跑步300分钟" << "跑步300分钟";
-        QTest::addRow("the number without 分钟 stays") << "30 组，每组30分钟" << "30 组，每组20分钟";
-        QTest::addRow("no minutes") << "跑步" << "跑步";
-        QTest::addRow("other minutes") << "跑步 45 分钟" << "跑步 45 分钟";
+        QTest::addRow("no space") << "跑步30分钟"
+                                  << "跑步20分钟";
+        QTest::addRow("spaces kept") << "跑步 30  分钟"
+                                     << "跑步 20  分钟";
+        QTest::addRow("ideographic space kept") << "跑步30　分钟"
+                                                << "跑步20　分钟";
+        QTest::addRow("only the first") << "跑步30分钟，拉伸30分钟"
+                                        << "跑步20分钟，拉伸30分钟";
+        QTest::addRow("a digit before") << "跑步130分钟"
+                                        << "跑步130分钟";
+        QTest::addRow("a longer number") << "跑步300分钟"
+                                         << "跑步300分钟";
+        QTest::addRow("the number without 分钟 stays") << "30 组，每组30分钟"
+                                                       << "30 组，每组20分钟";
+        QTest::addRow("no minutes") << "跑步"
+                                    << "跑步";
+        QTest::addRow("other minutes") << "跑步 45 分钟"
+                                       << "跑步 45 分钟";
     }
     void retitleMinutes()
     {
@@ -195,9 +204,8 @@ private slots:
             << "「跑步」提醒时间 07:00 → 22:00（你通常在这个点做）";
         QTest::addRow("past midnight clamps to 06:00")
             << QList<int>{20, 30, 40} << 7 * 60 + 30 << "「跑步」提醒时间 07:30 → 06:00（你通常在这个点做）";
-        QTest::addRow("late night clamps to 23:00")
-            << QList<int>{23 * 60 + 40, 23 * 60 + 50, 23 * 60 + 55} << 20 * 60
-            << "「跑步」提醒时间 20:00 → 23:00（你通常在这个点做）";
+        QTest::addRow("late night clamps to 23:00") << QList<int>{23 * 60 + 40, 23 * 60 + 50, 23 * 60 + 55} << 20 * 60
+                                                    << "「跑步」提醒时间 20:00 → 23:00（你通常在这个点做）";
         QTest::addRow("median of four takes the upper middle")
             << QList<int>{9 * 60, 9 * 60 + 10, 10 * 60, 10 * 60 + 20} << 7 * 60
             << "「跑步」提醒时间 07:00 → 10:00（你通常在这个点做）";
@@ -249,21 +257,36 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("kind"); // empty: no change
-        QTest::addRow("good record") << "good" << "";
-        QTest::addRow("weak fortnight, daily") << "" << "fewerDays";
-        QTest::addRow("weak fortnight, weekly on one day") << "single" << "shorter";
-        QTest::addRow("weak fortnight, one day and ten minutes") << "single,short,late" << "retime";
-        QTest::addRow("nothing helps") << "single,short" << "";
-        QTest::addRow("three missed in a row") << "good,streak" << "fewerDays";
-        QTest::addRow("hard feedback prefers shorter") << "good,hard" << "shorter";
-        QTest::addRow("hard feedback, too short already") << "good,hard,short" << "fewerDays";
-        QTest::addRow("busy feedback") << "good,busy" << "fewerDays";
-        QTest::addRow("easy feedback never asks") << "good,easy" << "";
-        QTest::addRow("hard feedback 15 days old") << "good,hard,old" << "";
-        QTest::addRow("newest feedback counts") << "good,hard,easyLater" << "";
-        QTest::addRow("edited by the user") << "edited" << "";
-        QTest::addRow("switched off") << "off" << "";
-        QTest::addRow("task of another phase") << "phase1" << "";
+        QTest::addRow("good record") << "good"
+                                     << "";
+        QTest::addRow("weak fortnight, daily") << ""
+                                               << "fewerDays";
+        QTest::addRow("weak fortnight, weekly on one day") << "single"
+                                                           << "shorter";
+        QTest::addRow("weak fortnight, one day and ten minutes") << "single,short,late"
+                                                                 << "retime";
+        QTest::addRow("nothing helps") << "single,short"
+                                       << "";
+        QTest::addRow("three missed in a row") << "good,streak"
+                                               << "fewerDays";
+        QTest::addRow("hard feedback prefers shorter") << "good,hard"
+                                                       << "shorter";
+        QTest::addRow("hard feedback, too short already") << "good,hard,short"
+                                                          << "fewerDays";
+        QTest::addRow("busy feedback") << "good,busy"
+                                       << "fewerDays";
+        QTest::addRow("easy feedback never asks") << "good,easy"
+                                                  << "";
+        QTest::addRow("hard feedback 15 days old") << "good,hard,old"
+                                                   << "";
+        QTest::addRow("newest feedback counts") << "good,hard,easyLater"
+                                                << "";
+        QTest::addRow("edited by the user") << "edited"
+                                            << "";
+        QTest::addRow("switched off") << "off"
+                                      << "";
+        QTest::addRow("task of another phase") << "phase1"
+                                               << "";
     }
     void routinesThatNeedHelp()
     {
@@ -290,7 +313,8 @@ private slots:
         }
         if (flags.contains(u"short"))
             p.plan.tasks.first().minutes = 10;
-        const DateTime feedbackAt = flags.contains(u"old") ? FakeClock::at(2025, 3, 5, 23) : FakeClock::at(2025, 3, 18, 9);
+        const DateTime feedbackAt =
+            flags.contains(u"old") ? FakeClock::at(2025, 3, 5, 23) : FakeClock::at(2025, 3, 18, 9);
         if (flags.contains(u"hard"))
             p.feedback(PlanFeedbackKind::hard, feedbackAt);
         if (flags.contains(u"busy"))
@@ -343,9 +367,9 @@ private slots:
         for (QDate day = QDate(2025, 2, 3); day < p.today; day = day.addDays(1))
             p.checkIn(day);
         const QDate when = p.today.addDays(-daysLate);
-        Item& goggles = p.addItem(QStringLiteral("买泳镜"),
-                                  FakeClock::at(when.year(), when.month(), when.day(), 19, 45, 30), 0,
-                                  setup == u"milestone");
+        Item& goggles =
+            p.addItem(QStringLiteral("买泳镜"), FakeClock::at(when.year(), when.month(), when.day(), 19, 45, 30), 0,
+                      setup == u"milestone");
         if (setup == u"done")
             goggles.status = ItemStatus::done;
         if (setup == u"edited")
@@ -414,10 +438,10 @@ private slots:
                                            phase(2, march(26), QDate(2025, 4, 8))}));
         QCOMPARE(moved->at(1).title, plan.phases.at(1).title);
 
-        QVERIFY(!WishPlanEngine::advancedPhases(plan, march(16))); // the phase's last day
+        QVERIFY(!WishPlanEngine::advancedPhases(plan, march(16)));         // the phase's last day
         QVERIFY(!WishPlanEngine::advancedPhases(plan, QDate(2025, 4, 1))); // the last phase
-        QVERIFY(!WishPlanEngine::advancedPhases(plan, march(2)));           // before the plan
-        plan.phases[1].start = march(20);                                   // a gap from the 17th to the 19th
+        QVERIFY(!WishPlanEngine::advancedPhases(plan, march(2)));          // before the plan
+        plan.phases[1].start = march(20);                                  // a gap from the 17th to the 19th
         QVERIFY(!WishPlanEngine::advancedPhases(plan, march(18)));
         plan.phases.clear();
         QVERIFY(!WishPlanEngine::advancedPhases(plan, march(11)));

@@ -229,17 +229,17 @@ private slots:
     {
         DiffPlan p;
         p.draft.phases = {
-            phase(0, march(1), march(20)),                          // ended in the plan: ignored
-            phase(3, QDate(2025, 5, 11), QDate(2025, 5, 31)),       // new
-            phase(2, QDate(2025, 4, 1), QDate(2025, 5, 10)),        // extended
-            phase(1, march(15), march(28)),                         // shortened
+            phase(0, march(1), march(20)),                    // ended in the plan: ignored
+            phase(3, QDate(2025, 5, 11), QDate(2025, 5, 31)), // new
+            phase(2, QDate(2025, 4, 1), QDate(2025, 5, 10)),  // extended
+            phase(1, march(15), march(28)),                   // shortened
         };
         p.draft.phases[1].title = QStringLiteral(" 冲刺 ");
         const PlanDraftDiff diff = p.diff();
         QCOMPARE(diff.fromPhase, 1);
-        QCOMPARE(diff.phases, (QList<PlanPhase>{p.plan.phases.at(0), phase(1, march(15), march(28)),
-                                                phase(2, QDate(2025, 4, 1), QDate(2025, 5, 10)),
-                                                p.draft.phases.at(1)}));
+        QCOMPARE(diff.phases,
+                 (QList<PlanPhase>{p.plan.phases.at(0), phase(1, march(15), march(28)),
+                                   phase(2, QDate(2025, 4, 1), QDate(2025, 5, 10)), p.draft.phases.at(1)}));
         QCOMPARE(diff.lines, (QStringList{
                                  QStringLiteral("第 2 阶段「阶段1」改到 3月28日"),
                                  QStringLiteral("第 3 阶段「阶段2」延长到 5月10日"),
@@ -281,8 +281,8 @@ private slots:
         const int item = int(PlanTaskKind::item);
         const int daily = int(RecurrenceType::daily);
         QTest::addRow("daily") << routine << daily << QList<int>{} << 20 << QDate() << false << "每天 07:30 · 20 分钟";
-        QTest::addRow("weekly, no minutes")
-            << routine << int(RecurrenceType::weekly) << QList<int>{3, 1} << 0 << QDate() << false << "周一、周三 07:30";
+        QTest::addRow("weekly, no minutes") << routine << int(RecurrenceType::weekly) << QList<int>{3, 1} << 0
+                                            << QDate() << false << "周一、周三 07:30";
         QTest::addRow("monthly") << routine << int(RecurrenceType::monthly) << QList<int>{} << 5 << QDate() << false
                                  << "每月 15 号 07:30 · 5 分钟";
         QTest::addRow("item without a date") << item << daily << QList<int>{} << 30 << QDate() << false << "一次";
@@ -370,7 +370,7 @@ private slots:
             plan.feedback.append(PlanFeedback{QString::fromUtf8(key), kind, at});
         };
         add("swim", PlanFeedbackKind::hard, FakeClock::at(2025, 3, 5, 23, 59)); // 15 days before: skipped
-        add("run", PlanFeedbackKind::busy, FakeClock::at(2025, 3, 6, 0, 0));   // 14 days before: kept
+        add("run", PlanFeedbackKind::busy, FakeClock::at(2025, 3, 6, 0, 0));    // 14 days before: kept
         add("swim", PlanFeedbackKind::easy, FakeClock::at(2025, 3, 10, 8));
         add("run", PlanFeedbackKind::easy, FakeClock::at(2025, 3, 12, 8));
         add("stretch", PlanFeedbackKind::hard, FakeClock::at(2025, 3, 15, 8));

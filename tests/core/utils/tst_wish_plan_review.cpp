@@ -27,7 +27,8 @@ struct RunPlan {
     QHash<QString, DateTime> checkinTimes;
 
     explicit RunPlan(QDate start = march(3))
-        : plan(plan_fixture::plan(start, {phase(0, start, start.addDays(27)), phase(1, start.addDays(28), start.addDays(55))}))
+        : plan(plan_fixture::plan(start,
+                                  {phase(0, start, start.addDays(27)), phase(1, start.addDays(28), start.addDays(55))}))
     {
         plan.tasks.append(task(kRun, PlanTaskKind::routine));
         plan.tasks.last().title = QStringLiteral("跑步");
@@ -77,13 +78,11 @@ private slots:
         // Sundays: 9, 16 and 23 March.
         QTest::addRow("Sunday 19:59: last week's moment")
             << march(3) << 7 << at(16, 19, 59) << at(10, 9) << at(9, 20) << false;
-        QTest::addRow("Sunday 20:00: today's moment")
-            << march(3) << 7 << at(16, 20) << at(10, 9) << at(16, 20) << true;
+        QTest::addRow("Sunday 20:00: today's moment") << march(3) << 7 << at(16, 20) << at(10, 9) << at(16, 20) << true;
         QTest::addRow("reviewed after the moment") << march(3) << 7 << at(16, 22) << at(16, 21) << at(16, 20) << false;
         QTest::addRow("reviewed exactly at the moment")
             << march(3) << 7 << at(16, 22) << at(16, 20) << at(16, 20) << false;
-        QTest::addRow("Monday morning, still due")
-            << march(3) << 7 << at(17, 8) << at(10, 9) << at(16, 20) << true;
+        QTest::addRow("Monday morning, still due") << march(3) << 7 << at(17, 8) << at(10, 9) << at(16, 20) << true;
         QTest::addRow("Wednesday reviews seen on a Sunday")
             << march(3) << 3 << at(16, 21) << never << at(12, 20) << true;
         QTest::addRow("Wednesday reviews on Wednesday morning: too early in the plan")
@@ -115,7 +114,7 @@ private slots:
 
     void weeklyReviewsOnlyForActivePlansUntil28DaysPastTheEnd()
     {
-        RunPlan p; // ends 27 April
+        RunPlan p;                                              // ends 27 April
         const DateTime sunday = FakeClock::at(2025, 5, 25, 21); // 28 days past the end
         QVERIFY(!WishPlanEngine::reviewsStopped(p.plan, sunday));
         QVERIFY(WishPlanEngine::weeklyReviewDue(p.plan, sunday));
@@ -168,10 +167,9 @@ private slots:
             }
         }
         if (flags.contains(u"weak"))
-            p.plan.progress = {week(march(3), 7, 3),
-                               flags.contains(u"good") ? week(march(10), 7, 5)
-                               : flags.contains(u"thin") ? week(march(10), 1, 0)
-                                                         : week(march(10), 7, 3)};
+            p.plan.progress = {week(march(3), 7, 3), flags.contains(u"good")   ? week(march(10), 7, 5)
+                                                     : flags.contains(u"thin") ? week(march(10), 1, 0)
+                                                                               : week(march(10), 7, 3)};
         if (flags.contains(u"gap"))
             p.plan.progress = {week(QDate(2025, 2, 24), 7, 1), week(march(3), 7, 1)};
         if (flags.contains(u"paused"))
@@ -280,24 +278,24 @@ private slots:
         QTest::addRow("ended") << "ended,behind" << int(PlanAdviceKind::wrapUp) << "计划的日子走完了，圆梦了吗？";
         QTest::addRow("ahead with three days left in the phase")
             << "ahead" << int(PlanAdviceKind::advance) << "这两周几乎全做到了，可以提前进入下一阶段";
-        QTest::addRow("ahead with two days left") << "ahead,phaseEndsSoon,good" << int(PlanAdviceKind::cheer)
-                                                  << "本周 5/6，节奏不错，保持住";
+        QTest::addRow("ahead with two days left")
+            << "ahead,phaseEndsSoon,good" << int(PlanAdviceKind::cheer) << "本周 5/6，节奏不错，保持住";
         QTest::addRow("ahead in the last phase")
             << "ahead,lastPhase,good" << int(PlanAdviceKind::cheer) << "本周 5/6，节奏不错，保持住";
         QTest::addRow("behind with a big lag")
             << "behind,lag" << int(PlanAdviceKind::replan) << "本周 5/6，有点跟不上了，重新排一下？";
-        QTest::addRow("behind, lag only 0.25") << "behind,lag25,changes" << int(PlanAdviceKind::lighten)
-                                               << "本周 5/6，要不要调轻一点？";
-        QTest::addRow("behind with changes") << "behind,changes" << int(PlanAdviceKind::lighten)
-                                             << "本周 5/6，要不要调轻一点？";
+        QTest::addRow("behind, lag only 0.25")
+            << "behind,lag25,changes" << int(PlanAdviceKind::lighten) << "本周 5/6，要不要调轻一点？";
+        QTest::addRow("behind with changes")
+            << "behind,changes" << int(PlanAdviceKind::lighten) << "本周 5/6，要不要调轻一点？";
         QTest::addRow("behind by a late milestone, with changes")
             << "behind,milestone,changes" << int(PlanAdviceKind::replan) << "本周 5/6，有点跟不上了，重新排一下？";
         QTest::addRow("behind without changes")
             << "behind" << int(PlanAdviceKind::replan) << "本周 5/6，有点跟不上了，重新排一下？";
         QTest::addRow("on track, changes and trouble")
             << "changes,streak" << int(PlanAdviceKind::lighten) << "本周 5/6，要不要调轻一点？";
-        QTest::addRow("changes without trouble") << "changes,good" << int(PlanAdviceKind::cheer)
-                                                 << "本周 5/6，节奏不错，保持住";
+        QTest::addRow("changes without trouble")
+            << "changes,good" << int(PlanAdviceKind::cheer) << "本周 5/6，节奏不错，保持住";
         QTest::addRow("eight in ten") << "good" << int(PlanAdviceKind::cheer) << "本周 5/6，节奏不错，保持住";
         QTest::addRow("below eight in ten") << "" << int(PlanAdviceKind::steady) << "本周 5/6，按自己的节奏来";
         QTest::addRow("last week stored") << "lastWeek" << int(PlanAdviceKind::steady) << "上周 4/9，按自己的节奏来";
