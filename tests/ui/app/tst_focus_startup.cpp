@@ -113,12 +113,19 @@ private slots:
         QCOMPARE(timer.ownerId(), m.account.userId);
         QVERIFY(timer.setMode(FocusMode::countdown));
         timer.setFocusItem(QStringLiteral("i-1"), QStringLiteral("写周报"));
-        timer.start();
+        // The widget's start link starts it; a second one finds it running and changes nothing.
+        m.links.deliver(QUrl(QStringLiteral("tavrel://focus?action=start")));
+        QTRY_VERIFY(timer.running());
+        m.clock.advanceMinutes(1);
+        m.links.deliver(QUrl(QStringLiteral("tavrel://focus?action=start")));
+        QCoreApplication::processEvents();
+        QCOMPARE(*timer.endAt(), FakeClock::at(2025, 3, 10, 9, 30));
+        m.clock.set(FakeClock::at(2025, 3, 10, 9, 0));
         QCOMPARE(m.notifications.reminderWithId(NotificationService::kFocusFinishId)->title,
                  QStringLiteral("「写周报」倒计时结束"));
 
         QSignalSpy passes(startup->gate().driver(), &AuthGateDriver::passEnded);
-        m.clock.advanceMinutes(30);
+        m.clock.set(FakeClock::at(2025, 3, 10, 9, 30));
         QTRY_COMPARE_WITH_TIMEOUT(startup->appState().focusSessions().size(), 1, 3000); // the next tick
         const FocusSession session = startup->appState().focusSessions().first();
         QCOMPARE(session.minutes, 30);
