@@ -3,6 +3,8 @@
 #include "auth_exception.h"
 #include "auth_log.h"
 #include "sync/api_remote_data_source.h"
+#include "utils/reply_size_guard.h"
+#include "utils/wire_limits.h"
 
 #include <QHttpMultiPart>
 #include <QJsonDocument>
@@ -75,6 +77,7 @@ QCoro::Task<std::optional<AuthReply>> AuthTransport::send(AuthRequest what, std:
     }
 
     QPointer<QNetworkReply> reply = startRequest(*m_network, request, what);
+    const ReplySizeGuard sizeGuard(reply.data(), WireLimits::kAccountReplyBytes);
     // One timer guards the head and, when asked, restarts once for the body; running out aborts the reply.
     auto timedOut = std::make_shared<bool>(false);
     auto* timer = new QTimer(reply);
@@ -100,6 +103,11 @@ QCoro::Task<std::optional<AuthReply>> AuthTransport::send(AuthRequest what, std:
     }
     timer->stop();
     reply->deleteLater();
+    if (sizeGuard.exceeded()) {
+        // Read like a body that is not JSON: 服务器无响应（<status>）.
+        qCDebug(lcAuth) << "账号请求的回复过大，已中止：" << what.path;
+        co_return AuthReply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}};
+    }
     if (*timedOut) {
         qCDebug(lcAuth) << "账号请求超时：" << what.path;
         co_return std::nullopt;

@@ -35,7 +35,8 @@ struct AuthReply {
 };
 
 // Sends account requests to the service. Only https, or plain http to a loopback address, is used;
-// redirects are not followed so that a bearer token never travels elsewhere.
+// redirects are not followed so that a bearer token never travels elsewhere. A reply longer than
+// WireLimits::kAccountReplyBytes is cut off and comes back with an empty body.
 class AuthTransport final {
 public:
     AuthTransport(QString baseUrl, QObject* owner);

@@ -54,18 +54,13 @@ bool byStatusThenOrder(const Item* a, const Item* b)
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
 
-// The local wall-clock position of a time in microseconds, kNoTime for none. Sorting and filtering by it
-// orders local times without sending each one through the time-zone rules, which costs about a
-// microsecond a time: far too much inside a sort over many thousands of items.
+// The local wall-clock position of a time, kNoTime for none: a sort over many thousands of items cannot
+// send each time through the time-zone rules.
 qint64 wallKey(const OptDateTime& time)
 {
     if (!time || time->isNull())
         return kNoTime;
-    auto key = [](const DateTime& t) {
-        return t.date().toJulianDay() * 86'400'000'000LL + qint64(t.time().msecsSinceStartOfDay()) * 1000 +
-               t.microsecond();
-    };
-    return time->isUtc() ? key(time->toLocal()) : key(*time);
+    return wallClockKey(*time);
 }
 
 // An item with what it sorts by, computed once: a group (quadrant), a time key and its order.

@@ -1,9 +1,13 @@
 #include "api_remote_data_source.h"
 
+#include "services/json_worker.h"
 #include "sync_exception.h"
+#include "sync_log.h"
 #include "sync_reply.h"
 #include "utils/clock.h"
 #include "utils/precise_sleep.h"
+#include "utils/reply_size_guard.h"
+#include "utils/wire_limits.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -14,6 +18,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
@@ -35,12 +41,30 @@ std::chrono::milliseconds backoff(int attempt)
     return std::chrono::milliseconds((500 << (attempt - 1)) + QRandomGenerator::global()->bounded(250));
 }
 
+// A pull reply read on a worker: the records and "serverTime", or the failure to report.
+struct ReadPull {
+    PullResult result;
+    std::optional<DateTime> serverTime;
+    std::optional<SyncException> failure;
+};
+
+ReadPull readPull(int status, const QByteArray& body)
+{
+    try {
+        const QJsonObject reply = readSyncReply(status, body);
+        return ReadPull{readPullReply(reply, status), readServerTime(reply, status), std::nullopt};
+    } catch (const SyncException& failure) {
+        return ReadPull{{}, std::nullopt, failure};
+    }
+}
+
 } // namespace
 
 ApiRemoteDataSource::ApiRemoteDataSource(RefreshCallback onUnauthorized, TokenGetter tokenGetter, QString baseUrl,
                                          QObject* parent)
     : QObject(parent), m_onUnauthorized(std::move(onUnauthorized)), m_tokenGetter(std::move(tokenGetter)),
-      m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
+      m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this)),
+      m_replyLimit(WireLimits::kSyncReplyBytes)
 {
 }
 
@@ -68,9 +92,26 @@ AccessToken ApiRemoteDataSource::passToken() const
 
 QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, AccessToken token)
 {
+    QPointer<ApiRemoteDataSource> self(this);
     const QByteArray body = "{\"since\":" + (since ? QByteArray::number(*since) : QByteArrayLiteral("null")) + '}';
-    const DecodedReply reply = co_await post(QStringLiteral("/sync/pull"), body, std::move(token));
-    co_return readPullReply(reply.object, reply.status);
+    const RawReply raw = co_await postRaw(QStringLiteral("/sync/pull"), body, std::move(token));
+    refuseUnauthorized(raw);
+    if (raw.body.size() < JsonWorker::kBackgroundDecodeChars) {
+        const DecodedReply reply = decode(raw);
+        co_return readPullReply(reply.object, reply.status);
+    }
+    // A full page is megabytes of JSON: reading it here would stall the window.
+    JsonWorker::countBackgroundJob();
+    QFuture<ReadPull> reading = QtConcurrent::run([raw] { return readPull(raw.status, raw.body); });
+    ReadPull read = co_await reading;
+    if (!self) {
+        throw SyncException(kNetworkFailed);
+    }
+    if (read.failure) {
+        throw *read.failure;
+    }
+    updateClockDrift(read.serverTime);
+    co_return std::move(read.result);
 }
 
 QCoro::Task<PushResult> ApiRemoteDataSource::push(QList<SyncRecord> records, AccessToken token)
@@ -79,14 +120,16 @@ QCoro::Task<PushResult> ApiRemoteDataSource::push(QList<SyncRecord> records, Acc
     m_lastRejected.clear();
     PushResult result;
     QStringList retryable;
-    for (qsizetype start = 0; start < records.size(); start += kPushChunkSize) {
-        const qsizetype end = std::min<qsizetype>(start + kPushChunkSize, records.size());
+    for (qsizetype start = 0, end = 0; start < records.size(); start = end) {
+        // A chunk ends after 500 records, or sooner once it is large enough for any service to take.
         QByteArray body = "{\"records\":[";
-        for (qsizetype i = start; i < end; ++i) {
-            if (i > start) {
+        for (end = start; end < records.size() && end - start < kPushChunkSize &&
+                          (end == start || body.size() < WireLimits::kPushChunkBytes);
+             ++end) {
+            if (end > start) {
                 body.append(',');
             }
-            body.append(records[i].toJson());
+            body.append(records[end].toJson());
         }
         body.append("]}");
 
@@ -143,6 +186,13 @@ QCoro::Task<> ApiRemoteDataSource::saveTrashAutoClean(std::optional<int> days)
 QCoro::Task<ApiRemoteDataSource::DecodedReply> ApiRemoteDataSource::post(QString path, QByteArray body,
                                                                          AccessToken token)
 {
+    const RawReply reply = co_await postRaw(std::move(path), std::move(body), std::move(token));
+    co_return decode(reply);
+}
+
+QCoro::Task<ApiRemoteDataSource::RawReply> ApiRemoteDataSource::postRaw(QString path, QByteArray body,
+                                                                        AccessToken token)
+{
     QPointer<ApiRemoteDataSource> self(this);
     for (int attempt = 1;; ++attempt) {
         const std::optional<RawReply> reply = co_await send(path, body, token);
@@ -150,7 +200,7 @@ QCoro::Task<ApiRemoteDataSource::DecodedReply> ApiRemoteDataSource::post(QString
             throw SyncException(kNetworkFailed);
         }
         if (reply && (reply->status < 500 || attempt == kMaxAttempts)) {
-            co_return decode(*reply);
+            co_return *reply;
         }
         if (attempt == kMaxAttempts) {
             throw SyncException(kNetworkFailed);
@@ -178,23 +228,29 @@ ApiRemoteDataSource::send(const QString& path, const QByteArray& body, const Acc
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QPointer<QNetworkReply> reply = m_network->post(request, body);
+    const ReplySizeGuard sizeGuard(reply.data(), m_replyLimit);
     const bool finished = co_await qCoro(reply.data()).waitForFinished(m_attemptTimeout);
     if (!reply) {
         co_return std::nullopt;
     }
     reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (sizeGuard.exceeded()) {
+        // Read like a reply whose body is not JSON: 同步失败（<status>）.
+        qCDebug(lcSync).noquote() << QStringLiteral("同步回复过大，已中止：") + path;
+        co_return RawReply{status.toInt(), {}};
+    }
     if (!finished) {
         reply->abort();
         co_return std::nullopt;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportError(reply->error())) {
         co_return std::nullopt;
     }
     co_return RawReply{status.toInt(), reply->readAll()};
 }
 
-ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& reply)
+void ApiRemoteDataSource::refuseUnauthorized(const RawReply& reply)
 {
     if (reply.status == 401) {
         // Started, not awaited: the refreshed token serves the next pass, this one fails.
@@ -203,14 +259,18 @@ ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& re
         }
         throw SyncException(kSessionExpired, QString(), 401);
     }
+}
+
+ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& reply)
+{
+    refuseUnauthorized(reply);
     DecodedReply decoded{reply.status, readSyncReply(reply.status, reply.body)};
-    updateClockDrift(decoded.object, reply.status);
+    updateClockDrift(readServerTime(decoded.object, reply.status));
     return decoded;
 }
 
-void ApiRemoteDataSource::updateClockDrift(const QJsonObject& reply, int status)
+void ApiRemoteDataSource::updateClockDrift(const std::optional<DateTime>& serverTime)
 {
-    const auto serverTime = readServerTime(reply, status);
     if (!serverTime) {
         return;
     }

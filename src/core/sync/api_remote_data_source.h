@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote_data_source.h"
+#include "utils/date_time.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -16,7 +17,8 @@ class QNetworkAccessManager;
 // The HTTP client of the service's sync API (/sync/pull, /sync/push, /sync/purge, /me/trash-settings).
 // Up to 3 attempts per request on transport failures and statuses of 500 or more, with a growing back-off;
 // a 401 starts the shared token refresh and fails the call. Every successful reply that carries
-// "serverTime" updates the clock drift.
+// "serverTime" updates the clock drift. A reply longer than the reply limit is cut off and fails like a
+// body that is not JSON; large pull pages are read on a worker thread.
 class ApiRemoteDataSource final : public QObject, public RemoteDataSource {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ApiRemoteDataSource)
@@ -50,6 +52,8 @@ public:
     const QString& baseUrl() const { return m_baseUrl; }
     // The whole-reply limit of one attempt; tests shorten it.
     void setAttemptTimeout(std::chrono::milliseconds timeout) { m_attemptTimeout = timeout; }
+    // The most a reply may hold (WireLimits::kSyncReplyBytes); tests lower it.
+    void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
 
     // https anywhere; plain http only to 127.0.0.1 (any loopback IP), localhost or [::1].
     static bool isAllowedServiceUrl(const QUrl& url);
@@ -69,15 +73,20 @@ private:
     };
 
     QCoro::Task<DecodedReply> post(QString path, QByteArray body, AccessToken token);
+    // The attempts of one request: the reply to use, or a SyncException.
+    QCoro::Task<RawReply> postRaw(QString path, QByteArray body, AccessToken token);
     QCoro::Task<std::optional<RawReply>> send(const QString& path, const QByteArray& body, const AccessToken& token);
     DecodedReply decode(const RawReply& reply);
-    void updateClockDrift(const QJsonObject& reply, int status);
+    // A 401 starts the refresh and fails the call.
+    void refuseUnauthorized(const RawReply& reply);
+    void updateClockDrift(const std::optional<DateTime>& serverTime);
 
     RefreshCallback m_onUnauthorized;
     TokenGetter m_tokenGetter;
     QString m_baseUrl;
     QNetworkAccessManager* m_network;
     std::chrono::milliseconds m_attemptTimeout = kAttemptTimeout;
+    qint64 m_replyLimit;
     QStringList m_lastRejected;
     std::optional<std::chrono::milliseconds> m_clockDrift;
 };

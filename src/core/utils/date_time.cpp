@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -321,6 +322,15 @@ std::strong_ordering operator<=>(const DateTime& a, const DateTime& b)
     if (a.isNull() || b.isNull())
         return b.isNull() <=> a.isNull();
     return a.toMicrosSinceEpoch() <=> b.toMicrosSinceEpoch();
+}
+
+qint64 wallClockKey(const DateTime& time)
+{
+    if (time.isNull())
+        return std::numeric_limits<qint64>::min();
+    const DateTime local = time.isUtc() ? time.toLocal() : time;
+    return local.date().toJulianDay() * 86'400'000'000LL + qint64(local.time().msecsSinceStartOfDay()) * 1000 +
+           local.microsecond();
 }
 
 QString isoOrEmpty(const OptDateTime& value)

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
-
 #include <compare>
 #include <optional>
 
@@ -48,7 +47,7 @@ public:
     int minute() const { return m_dt.time().minute(); }
     int second() const { return m_dt.time().second(); }
     int millisecond() const { return m_dt.time().msec(); }
-    int microsecond() const { return m_subMicros; } // 0..999, below the millisecond
+    int microsecond() const { return m_subMicros; }         // 0..999, below the millisecond
     int weekday() const { return m_dt.date().dayOfWeek(); } // 1 = Monday .. 7 = Sunday
 
     qint64 toMSecsSinceEpoch() const { return m_dt.toMSecsSinceEpoch(); }
@@ -85,3 +84,8 @@ using OptDateTime = std::optional<DateTime>;
 
 // Helpers for record JSON: nullable date-times written as text or null.
 QString isoOrEmpty(const OptDateTime& value);
+
+// The local wall-clock position of a time in microseconds (a UTC instant converted first; null gives the
+// lowest value). Orders and filters local times without sending each one through the time-zone rules,
+// which costs about a microsecond a time.
+qint64 wallClockKey(const DateTime& time);

@@ -4,6 +4,7 @@
 #include "screens/checkin_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
+#include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
@@ -74,6 +75,8 @@ QWidget* AppPages::wishPlan(const QString& planId)
 
 QWidget* AppPages::itemDetailPanel(const QString& itemId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new ItemDetailPanel(*state, itemId);
     auto* panel = new PlaceholderPage(QStringLiteral("事项详情"), PageFlavor::capture);
     panel->setObjectName(QStringLiteral("item_detail:") + itemId);
     return panel;

@@ -8,6 +8,7 @@
 #include "screens/shared_lists_screen.h"
 #include "services/notification_service.h"
 #include "state/app_state.h"
+#include "state/focus_timer_state.h"
 #include "utils/logical_day.h"
 #include "widgets/app_feedback.h"
 
@@ -67,7 +68,7 @@ void AppRouter::routeLink(const LinkRoute& route)
         break;
     case LinkDestination::focus:
         requestTab(HomeShell::todayTab);
-        // "action=start" starts the focus timer here once it exists (openFocusFromWidget).
+        openFocusFromWidget(route);
         break;
     case LinkDestination::schedule:
         requestTab(HomeShell::scheduleTab);
@@ -92,6 +93,17 @@ void AppRouter::routeLink(const LinkRoute& route)
     case LinkDestination::none:
         break;
     }
+}
+
+void AppRouter::setFocusTimer(FocusTimerState* timer)
+{
+    m_focusTimer = timer;
+}
+
+void AppRouter::openFocusFromWidget(const LinkRoute& route)
+{
+    if (route.action == u"start" && m_focusTimer && !m_focusTimer->running())
+        m_focusTimer->start();
 }
 
 void AppRouter::openTodayFromWidget(const LinkRoute& route)

@@ -4,11 +4,13 @@
 #include "utils/app_link.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <optional>
 
 class AppState;
+class FocusTimerState;
 class QWidget;
 
 // Turns app links and notification clicks into navigation, from outside the screen tree: it reaches the
@@ -36,6 +38,10 @@ public:
     // What a link to the today tab asks for: quick add, a routine check-in or an item.
     void openTodayFromWidget(const LinkRoute& route);
     void _openInspirationFromWidget(const LinkRoute& route);
+    // "action=start" starts the focus timer unless it runs already.
+    void openFocusFromWidget(const LinkRoute& route);
+    // The timer that focus links drive; start-up sets it.
+    void setFocusTimer(FocusTimerState* timer);
 
 private:
     void routeLink(const LinkRoute& route);
@@ -49,4 +55,5 @@ private:
 
     AppState& m_state;
     SignedIn m_signedIn;
+    QPointer<FocusTimerState> m_focusTimer;
 };

@@ -7,6 +7,8 @@ class AppNavigator;
 class AppState;
 class ApiRemoteDataSource;
 class AuthService;
+class FocusTimerState;
+class SharedListState;
 class SyncEngine;
 class WindowPinHandle;
 
@@ -16,7 +18,9 @@ struct AppObjects {
     AuthService* authService = nullptr;
     ApiRemoteDataSource* remoteDataSource = nullptr;
     SyncEngine* syncEngine = nullptr;
-    // The check-in, shared-list and focus-timer states join here as their areas are built.
+    FocusTimerState* focusTimer = nullptr;
+    SharedListState* sharedListState = nullptr;
+    // The check-in state joins here when its area is built.
 };
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first

@@ -54,6 +54,26 @@ QString cssColor(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
+// Keeps a button as tall as a field whenever the field is resized: a screen built before the theme's
+// style sheet applies sees a smaller field than the one finally laid out.
+class HeightFollower final : public QObject {
+public:
+    HeightFollower(QPushButton* button, QLineEdit* field) : QObject(button), m_button(button)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_button->setFixedHeight(static_cast<QWidget*>(watched)->height());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton* m_button;
+};
+
 void placeCursorAtEnd(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
@@ -458,6 +478,7 @@ void matchFieldHeight(QPushButton* button, QLineEdit* field)
     button->setMinimumWidth(112);
     field->ensurePolished();
     button->setFixedHeight(field->sizeHint().height());
+    new HeightFollower(button, field);
 }
 
 void dropKeyboardFocus()
@@ -508,7 +529,7 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* vertical = new QVBoxLayout(body);
-    vertical->setContentsMargins(24, 32, 24, 32);
+    vertical->setContentsMargins(24, kAccountPageMargin, 24, kAccountPageMargin);
     vertical->addStretch(1);
     auto* horizontal = new QHBoxLayout();
     horizontal->addStretch(1);

@@ -198,7 +198,8 @@ private:
     bool m_compact;
 };
 
-// The code button beside a field: compact, as tall as the field, wide enough for "获取验证码".
+// The code button beside a field: compact, as tall as the field whenever the field is laid out, wide
+// enough for "获取验证码".
 void matchFieldHeight(QPushButton* button, QLineEdit* field);
 
 // Takes keyboard focus away from whichever widget holds it.
@@ -219,7 +220,8 @@ protected:
 };
 
 // The scrolling page of the account screens: a centred column at most `maxWidth` wide, vertically centred
-// while it fits.
+// while it fits between margins of kAccountPageMargin above and below.
+inline constexpr int kAccountPageMargin = 32;
 QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth);
 
 // The number typed in the field, put into its normal form in the field as well.

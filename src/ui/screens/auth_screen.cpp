@@ -16,6 +16,7 @@ namespace {
 
 const QString kConsentWarning = QStringLiteral("请先阅读并勾选同意《用户服务协议》和《隐私保护指引》");
 const QString kBadPhone = QStringLiteral("手机号看起来不太对，请输入 11 位手机号");
+constexpr int kGapUnderMainButton = 8;
 
 QLabel* textLabel(const QString& text, const QString& role, QWidget* parent)
 {
@@ -43,18 +44,22 @@ AuthScreen::~AuthScreen() = default;
 QWidget* AuthScreen::buildColumn()
 {
     auto* column = new QWidget;
+    m_column = column;
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    v->addWidget(new BrandTile(72, column), 0, Qt::AlignHCenter);
-    v->addSpacing(16);
+    m_brand = new QWidget(column);
+    auto* brand = new QVBoxLayout(m_brand);
+    brand->setContentsMargins(0, 0, 0, 16);
+    brand->addWidget(new BrandTile(72, m_brand), 0, Qt::AlignHCenter);
+    v->addWidget(m_brand);
     auto* title = textLabel(QStringLiteral("Plindo"), QStringLiteral("headlineMedium"), column);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     v->addWidget(title);
     v->addSpacing(4);
-    auto* tagline = textLabel(QStringLiteral("人生只有 Once，每一刻都算数"), QStringLiteral("secondary"), column);
-    v->addWidget(tagline);
+    m_tagline = textLabel(QStringLiteral("人生只有 Once，每一刻都算数"), QStringLiteral("secondary"), column);
+    v->addWidget(m_tagline);
     v->addSpacing(20);
     m_subtitle = textLabel(QString(), QStringLiteral("titleSmall"), column);
     v->addWidget(m_subtitle);
@@ -78,6 +83,7 @@ QWidget* AuthScreen::buildColumn()
     m_confirmation = new LabeledField(QStringLiteral("确认密码"), QStringLiteral("再输入一次密码"), column);
     m_confirmation->makeSecret();
     m_nickname = new LabeledField(QStringLiteral("昵称（可选）"), QString(), column);
+    m_nickname->edit()->setMaxLength(kMaxNicknameLength);
     m_phone = new LabeledField(QStringLiteral("手机号"), QStringLiteral("11 位手机号"), column);
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     keepPhoneNormalized(m_phone->edit());
@@ -137,7 +143,7 @@ QWidget* AuthScreen::buildColumn()
     m_mainButton = new BusyButton(QString(), column);
     connect(m_mainButton, &QPushButton::clicked, this, [this] { submit(); });
     v->addWidget(m_mainButton);
-    v->addSpacing(8);
+    v->addSpacing(kGapUnderMainButton);
     m_switchButton = new QPushButton(column);
     m_switchButton->setProperty("variant", QStringLiteral("text"));
     m_switchButton->setCursor(Qt::PointingHandCursor);
@@ -214,6 +220,31 @@ void AuthScreen::refresh()
           static_cast<QWidget*>(m_mainButton), static_cast<QWidget*>(m_switchButton)})
         control->setEnabled(!m_busy);
     m_codeButton->setEnabled(!m_busy && !m_cooldown->running());
+    fitToHeight();
+}
+
+bool AuthScreen::brandShown() const
+{
+    return !m_brand->isHidden();
+}
+
+void AuthScreen::fitToHeight()
+{
+    // Where the main button would end with the brand shown: the column is centred while it fits
+    // between the page margins, else it starts at the top margin.
+    const int brandHeight = m_brand->sizeHint().height() + m_tagline->sizeHint().height();
+    const int column = m_column->sizeHint().height() + (brandShown() ? 0 : brandHeight);
+    const int below = kGapUnderMainButton + m_switchButton->sizeHint().height();
+    const int top = kAccountPageMargin + std::max(0, (height() - 2 * kAccountPageMargin - column) / 2);
+    const bool fits = top + column - below + kBarRoom <= height();
+    m_brand->setVisible(fits);
+    m_tagline->setVisible(fits);
+}
+
+void AuthScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToHeight();
 }
 
 void AuthScreen::setBusy(bool busy)
@@ -254,6 +285,9 @@ QCoro::Task<> AuthScreen::submit()
     }
     const QString email = m_email->edit()->text();
     const QString nickname = m_nickname->edit()->text().trimmed();
+    // Named: g++ 12 destroys a converted temporary inside a co_await expression twice, which freed the
+    // field's own text.
+    const std::optional<QString> displayName = nickname.isEmpty() ? std::nullopt : std::optional(nickname);
     const QString phone = normalizePhone(m_phone->edit()->text());
     const QString code = m_code->edit()->text();
 
@@ -262,7 +296,7 @@ QCoro::Task<> AuthScreen::submit()
     AuthService& auth = m_auth;
     try {
         if (intent == Intent::registration)
-            co_await auth.signUp(email, password, nickname.isEmpty() ? std::nullopt : std::optional(nickname));
+            co_await auth.signUp(email, password, displayName);
         else if (sms)
             co_await auth.signInWithSms(phone, code);
         else
@@ -298,10 +332,12 @@ QCoro::Task<> AuthScreen::sendCode()
     }
     setBusy(true);
     QPointer<AuthScreen> self(this);
-    co_await sendCodeAndReport(this, m_auth, phone, m_cooldown, [self] {
+    // Named before the await (see submit): a temporary would release its copy of `self` twice.
+    const std::function<void()> resend = [self] {
         if (self)
             self->sendCode();
-    });
+    };
+    co_await sendCodeAndReport(this, m_auth, phone, m_cooldown, resend);
     if (self)
         self->setBusy(false);
 }

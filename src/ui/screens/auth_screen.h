@@ -30,6 +30,9 @@ public:
 
     static constexpr int kMaxColumnWidth = 420;
     static constexpr int kMinPasswordLength = 6;
+    static constexpr int kMaxNicknameLength = 20;
+    // Room kept under the main button for a feedback bar, which sits at the window's bottom edge.
+    static constexpr int kBarRoom = 76;
 
     explicit AuthScreen(AuthService& auth, TimerSource* timers = nullptr, QWidget* parent = nullptr);
     ~AuthScreen() override;
@@ -63,12 +66,20 @@ public:
     LegalConsent* consent() const { return m_consent; }
     BusyButton* mainButton() const { return m_mainButton; }
     QPushButton* switchButton() const { return m_switchButton; }
+    // The brand tile and the tagline, left out while the window is too short for them.
+    bool brandShown() const;
 
 private:
     QWidget* buildColumn();
     bool ensureConsent();
     void setBusy(bool busy);
     void refresh();
+    void fitToHeight();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
 
     AuthService& m_auth;
     Intent m_intent = Intent::login;
@@ -78,6 +89,9 @@ private:
     bool m_confirmationHidden = true;
     CodeCooldown* m_cooldown;
 
+    QWidget* m_column = nullptr;
+    QWidget* m_brand = nullptr;
+    QLabel* m_tagline = nullptr;
     QLabel* m_subtitle = nullptr;
     SegmentedChoice* m_intentChoice = nullptr;
     SegmentedChoice* m_methodChoice = nullptr;

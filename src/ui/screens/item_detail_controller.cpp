@@ -1,7 +1,25 @@
 #include "item_detail_controller.h"
 
+#include "home_shell.h"
+#include "widgets/item_editor_sheet.h"
+
+#include <QWidget>
+
 Observable<std::optional<QString>>& ItemDetailController::selectedId()
 {
     static auto* const id = new Observable<std::optional<QString>>;
     return *id;
+}
+
+bool useDetailPanel(const QWidget* context)
+{
+    return context && context->window()->width() >= HomeShell::kWideFrom;
+}
+
+void openItemDetails(QWidget* context, AppState& state, const Item& item)
+{
+    if (useDetailPanel(context))
+        ItemDetailController::open(item.id);
+    else
+        (void)showItemEditor(context, state, item);
 }

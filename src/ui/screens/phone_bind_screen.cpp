@@ -159,10 +159,13 @@ QCoro::Task<> PhoneBindScreen::sendCode()
     }
     setBusy(true);
     QPointer<PhoneBindScreen> self(this);
-    co_await sendCodeAndReport(this, m_auth, phone, m_cooldown, [self] {
+    // Named before the await: g++ 12 destroys a temporary lambda inside a co_await expression twice, and
+    // the extra release of its `self` freed the screen's guard block before the screen itself went.
+    const std::function<void()> resend = [self] {
         if (self)
             self->sendCode();
-    });
+    };
+    co_await sendCodeAndReport(this, m_auth, phone, m_cooldown, resend);
     if (self)
         self->setBusy(false);
 }

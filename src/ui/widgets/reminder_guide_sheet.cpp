@@ -33,7 +33,9 @@ QString introFor(ReminderGuideView::Topic topic)
 
 QCoro::Task<> showGuide(QWidget* context, ReminderGuideView::Topic topic)
 {
-    co_await showAppEditorSheet(context, [topic](AppSheet&) { return new ReminderGuideView(topic); });
+    // Named: g++ 12 destroys a temporary lambda inside a co_await expression twice.
+    const AppSheet::Builder build = [topic](AppSheet&) { return new ReminderGuideView(topic); };
+    co_await showAppEditorSheet(context, build);
 }
 
 } // namespace

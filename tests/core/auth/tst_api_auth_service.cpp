@@ -1,5 +1,6 @@
 #include "auth_harness.h"
 #include "test_registry.h"
+#include "utils/wire_limits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -109,6 +110,12 @@ private slots:
         QTest::addRow("success without token") << 200 << QByteArray(R"({"user":{"id":"u"}})") << "服务器返回异常";
         QTest::addRow("success without user") << 200 << QByteArray(R"({"token":"t"})") << "服务器返回异常";
         QTest::addRow("user not an object") << 200 << QByteArray(R"({"token":"t","user":"u"})") << "服务器返回异常";
+        // A good session reply, but longer than any account reply may be: cut off unread.
+        QTest::addRow("past the reply limit")
+            << 200
+            << (QByteArray("{\"token\":\"t\",\"user\":{\"id\":\"u\"},\"pad\":\"") +
+                QByteArray(WireLimits::kAccountReplyBytes, 'x') + "\"}")
+            << "服务器无响应（200）";
     }
     void repliesAreDecodedByTheirRules()
     {

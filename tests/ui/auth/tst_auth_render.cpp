@@ -3,6 +3,7 @@
 #include "screens/auth_screen.h"
 #include "screens/phone_bind_screen.h"
 #include "test_registry.h"
+#include "theme/theme_controller.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -117,6 +118,71 @@ private slots:
         QFETCH(int, width);
         ScreenRig<PhoneBindScreen> r(PhoneBindScreen::Placement::underGate);
         checkPage(*r.screen, width, QStringLiteral("phone_bind_%1").arg(width));
+    }
+
+    // At the first start the gate builds its screen before the theme's style sheet applies, and the
+    // fields grow once it does: the code buttons grow with them.
+    void codeButtonsGrowWithTheirFields()
+    {
+        const QString sheet = (void(ThemeController::instance()), qApp->styleSheet());
+        qApp->setStyleSheet(QString());
+        ScreenRig<PhoneBindScreen> bind(PhoneBindScreen::Placement::underGate);
+        ScreenRig<AuthScreen> signIn;
+        signIn.screen->setMethod(AuthScreen::LoginMethod::sms);
+        settle();
+        qApp->setStyleSheet(sheet);
+        settle();
+        const QLineEdit* bindField = bind.screen->codeField()->edit();
+        const QLineEdit* signInField = signIn.screen->codeField()->edit();
+        QVERIFY(bindField->height() > 30);
+        QCOMPARE(bind.screen->codeButton()->height(), bindField->height());
+        QCOMPARE(signIn.screen->codeButton()->height(), signInField->height());
+    }
+
+    // The window opens at 1280 x 720: the main button of every mode stays above the fold with room for
+    // a feedback bar under it; a tall window keeps the brand tile.
+    void mainButtonStaysAboveTheFold_data()
+    {
+        QTest::addColumn<int>("intent");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("brand");
+        QTest::addRow("register, 720") << 1 << 0 << 720 << false;
+        QTest::addRow("password, 720") << 0 << 0 << 720 << true;
+        QTest::addRow("sms, 720") << 0 << 1 << 720 << true;
+        QTest::addRow("register, 900") << 1 << 0 << 900 << true;
+        QTest::addRow("register, 600") << 1 << 0 << 600 << false;
+    }
+
+    void mainButtonStaysAboveTheFold()
+    {
+        QFETCH(int, intent);
+        QFETCH(int, method);
+        QFETCH(int, height);
+        QFETCH(bool, brand);
+        ScreenRig<AuthScreen> r;
+        r.screen->setMethod(AuthScreen::LoginMethod(method));
+        r.screen->switchIntent(AuthScreen::Intent(intent));
+        r.screen->resize(1280, height);
+        settle();
+        const int bottom = r.screen->mainButton()->mapTo(r.screen.get(), QPoint(0, 0)).y() +
+                           r.screen->mainButton()->height();
+        if (height >= 720)
+            QVERIFY2(bottom + AuthScreen::kBarRoom <= height, qPrintable(QString::number(bottom)));
+        else
+            QVERIFY(bottom > 0); // scrolls: the column starts at the top margin
+        QCOMPARE(r.screen->brandShown(), brand);
+
+        // A refusal's bar leaves the button free.
+        r.screen->consent()->setAccepted(false);
+        r.screen->mainButton()->click();
+        settle();
+        const std::optional<BarSeen> bar = r.bar();
+        QVERIFY(bar.has_value());
+        if (height >= 720) {
+            FeedbackBar* shown = FeedbackHost::of(r.screen.get())->currentBar();
+            QVERIFY(shown->mapTo(r.screen.get(), QPoint(0, 0)).y() >= bottom);
+        }
     }
 };
 

@@ -193,6 +193,23 @@ private slots:
         QVERIFY(!r.h.lastBody(QStringLiteral("/auth/register")).contains(QStringLiteral("displayName")));
     }
 
+    // The nickname field takes 20 characters like the nickname dialog, and the service stores what was
+    // sent: a long paste is cut, it never becomes a refused registration.
+    void nicknameTakesTwentyCharacters()
+    {
+        Rig r;
+        consent(r);
+        fillRegistration(r, QStringLiteral("nick@example.com"), QStringLiteral("secret-1"), QStringLiteral("secret-1"));
+        r.screen->nicknameField()->edit()->setFocus();
+        r.screen->nicknameField()->edit()->insert(QString(10'000, u'长'));
+        QCOMPARE(r.screen->nicknameField()->edit()->text(), QString(AuthScreen::kMaxNicknameLength, u'长'));
+        QVERIFY(runTask(r.screen->submit()).ok());
+        QVERIFY(r.h.auth.currentUser());
+        QCOMPARE(r.h.auth.currentUser()->displayName.value_or(QString()), QString(20, u'长'));
+        QCOMPARE(r.h.lastBody(QStringLiteral("/auth/register")).value(QStringLiteral("displayName")).toString(),
+                 QString(20, u'长'));
+    }
+
     // Full-width digits become ASCII before the request; the button then counts down from 60 s to 1 s and
     // reads "获取验证码" again. A ten-digit number warns and starts nothing.
     void codeRequestAndCooldown()

@@ -20,6 +20,8 @@
 #include "widgets/feedback_host.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -81,6 +83,14 @@ struct Run {
         return out;
     }
 };
+
+// What the event loop of the program does between two user actions, deferred deletes included: a page
+// the gate replaced is gone before the next action.
+void step()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void type(QLineEdit* edit, const QString& text)
 {
@@ -200,6 +210,70 @@ private slots:
         QVERIFY(passes.wait(10'000));
         QCOMPARE(other.titles(), QStringList({QStringLiteral("买牛奶")}));
         QCOMPARE(other.state().items().first().id, itemId);
+    }
+
+    // The first run again, with the replaced pages deleted after every action as the program's own loop
+    // deletes them, and data from before accounts waiting to be adopted while the gate swaps its pages.
+    // A page released twice shows as a use of freed memory when its guard is read (sanitizer build) or
+    // as Qt's ownership warning.
+    void firstRunDeletesReplacedPagesBetweenSteps()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("shared QObject was deleted directly|Cannot set parent")));
+        Machine machine;
+        machine.prefs.setText(QStringLiteral("ai_model_v1"), QStringLiteral("deepseek-chat"));
+        const QString email = QStringLiteral("step@example.com");
+        const QString phone = QStringLiteral("13912340000");
+        QString userId;
+        {
+            Run run(machine, m_service.baseUrl());
+            step();
+            QPointer<AuthScreen> signIn = run.screen<AuthScreen>();
+            QVERIFY(signIn);
+            signIn->intentChoice()->button(1)->click();
+            step();
+            for (const auto& [field, text] : {std::pair{signIn->emailField(), email},
+                                              std::pair{signIn->passwordField(), kPassword},
+                                              std::pair{signIn->confirmationField(), kPassword},
+                                              std::pair{signIn->nicknameField(), QStringLiteral("小林")}}) {
+                type(field->edit(), text);
+                step();
+            }
+            signIn->consent()->checkBox()->click();
+            step();
+            signIn->mainButton()->click();
+            QTRY_VERIFY(run.screen<PhoneBindScreen>());
+            step();
+            QVERIFY2(signIn.isNull(), "the sign-in screen is deleted once replaced");
+
+            QPointer<PhoneBindScreen> bind = run.screen<PhoneBindScreen>();
+            type(bind->phoneField()->edit(), phone);
+            step();
+            bind->codeButton()->click();
+            QTRY_VERIFY(m_service.service().lastSmsCode(phone).has_value());
+            QTRY_VERIFY(!bind->busy());
+            step();
+            type(bind->codeField()->edit(), *m_service.service().lastSmsCode(phone));
+            step();
+            QSignalSpy passes(run.gate().driver(), &AuthGateDriver::passEnded);
+            bind->mainButton()->click();
+            step();
+            QTRY_VERIFY(run.screen<HomeShell>());
+            step();
+            QVERIFY2(bind.isNull(), "the phone-binding screen is deleted once replaced");
+            QVERIFY(passes.wait(10'000));
+            step();
+            userId = run.startup->auth().currentUser()->id;
+            QCOMPARE(run.state().dataOwner(), userId);
+        }
+        step();
+        QCOMPARE(machine.prefs.text(QStringLiteral("u:") + userId + QStringLiteral(":ai_model_v1")),
+                 QStringLiteral("deepseek-chat"));
+        QVERIFY(!machine.prefs.contains(QStringLiteral("ai_model_v1")));
+
+        Run again(machine, m_service.baseUrl());
+        step();
+        QVERIFY(again.screen<HomeShell>());
+        QCOMPARE(again.state().dataOwner(), userId);
     }
 };
 

@@ -4,11 +4,15 @@
 #include "../widgets/fake_ui_timers.h"
 #include "fakes/wait_outcome.h"
 #include "theme/motion.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/feedback_bar.h"
+#include "widgets/wheel_column.h"
+#include "widgets/wheel_time_picker.h"
 #include "widgets/feedback_host.h"
 #include "widgets/modal_overlay.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -77,6 +81,38 @@ struct ItemsFixture : AppStateFixture {
             items.append(Item(QStringLiteral("bulk-%1").arg(i), QStringLiteral("旧事 %1").arg(i), clock.now(), clock.now()));
         for (Item& bulk : items)
             bulk.status = ItemStatus::done;
+    }
+
+    // Answers the open date dialog: picks the date and confirms, or cancels without one.
+    bool answerDate(std::optional<QDate> date)
+    {
+        settle();
+        auto* dialog = overlay<DatePickerDialog>();
+        if (!dialog)
+            return false;
+        if (date)
+            dialog->pick(*date);
+        else
+            dialog->dismiss();
+        settle();
+        return true;
+    }
+    // Answers the open time sheet the same way.
+    bool answerTime(std::optional<QTime> time)
+    {
+        settle();
+        auto* picker = window->findChild<WheelTimePicker*>();
+        if (!picker)
+            return false;
+        if (!time) {
+            picker->cancelButton()->click();
+        } else {
+            picker->hourWheel()->setValue(time->hour());
+            picker->minuteWheel()->setValue(time->minute());
+            picker->confirmButton()->click();
+        }
+        settle();
+        return true;
     }
 
     // A live plan of a wish, with one item task, the plan's container and one routine.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the service clients accept and send at most, in one place for every client of the service. The
+// local service keeps its own limits (service/lib/service_limits.h) well inside these.
+namespace WireLimits {
+// A sync reply: a pull page is at most 8 MiB at the service, so this leaves room for records stored
+// before the service capped them.
+inline constexpr qint64 kSyncReplyBytes = 64 * 1024 * 1024;
+// Account, check-in and other small replies.
+inline constexpr qint64 kAccountReplyBytes = 1024 * 1024;
+// A push request is cut after 500 records or once its records pass this, whichever comes first, so that
+// it stays under the service's body limit (32 MiB) whatever the records hold.
+inline constexpr qsizetype kPushChunkBytes = 8 * 1024 * 1024;
+} // namespace WireLimits
