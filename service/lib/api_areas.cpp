@@ -8,4 +8,5 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerSmsApi(router, context);
     registerAccountApi(router, context);
     registerProfileApi(router, context);
+    registerSharedApi(router, context);
 }

@@ -12,10 +12,12 @@
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
+#include "services/shared_list_api.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
+#include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
@@ -76,6 +78,11 @@ void AppStartup::start()
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_syncEngine = std::make_unique<SyncEngine>(*m_remoteDataSource);
 
+    // Shared lists: one client and one state over a storage handle of their own.
+    m_sharedListApi = std::make_unique<SharedListApi>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
+    m_sharedStorage = std::make_unique<StorageService>();
+    m_sharedLists = std::make_unique<SharedListState>(*m_sharedListApi, *m_sharedStorage);
+
     // The check-in, shared-list, wish-plan and focus-timer objects join here with their areas, and with
     // them the cross-area callbacks: finished focus sessions into the central state, reminder rebuilds
     // re-planning check-in and focus notifications, day-start changes, and owner changes rebinding the timer.
@@ -87,8 +94,10 @@ void AppStartup::start()
     m_focusTimer = std::make_unique<FocusTimerState>(*m_focusStorage);
     wireFocusTimer(*m_focusTimer, *m_appState);
 
-    if (const auto& user = m_auth->currentUser())
+    if (const auto& user = m_auth->currentUser()) {
         QCoro::waitFor(m_appState->bindDataOwner(user->id));
+        QCoro::waitFor(m_sharedLists->bindOwner(user->id));
+    }
 
     // The task screens' sheets, for the routers and the tabs.
     AppPages::quickAddSheet() = [state = m_appState.get()](QWidget* context, QDate day, const QString& title) {
@@ -109,6 +118,7 @@ void AppStartup::start()
 
     // Check-ins and shared lists detach here first, in this order, once they exist.
     m_signOutCleanup = std::make_unique<SignOutCleanup>(*m_auth, *m_appState);
+    m_signOutCleanup->setSharedListDetach([lists = m_sharedLists.get()] { return lists->detach(); });
 
     AppObjects objects;
     objects.appState = m_appState.get();
@@ -116,6 +126,7 @@ void AppStartup::start()
     objects.remoteDataSource = m_remoteDataSource.get();
     objects.syncEngine = m_syncEngine.get();
     objects.focusTimer = m_focusTimer.get();
+    objects.sharedListState = m_sharedLists.get();
     m_gate = makeGate();
     m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
     // Pages pushed over the home shell (settings, details) go with it when the account leaves.
@@ -144,6 +155,8 @@ AuthGate* AppStartup::makeGate()
     deps.state = m_appState.get();
     deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
     deps.makeHome = [state = m_appState.get()] { return new HomeShell(state); };
+    deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
+    deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
     // The check-in and shared-list binds and refreshes join the gate here with their areas.
     deps.delays = m_options.gateDelays;
     return new AuthGate(std::move(deps));

@@ -12,6 +12,8 @@ class AppState;
 class AuthGate;
 class FocusTimerState;
 class SignOutCleanup;
+class SharedListApi;
+class SharedListState;
 class MyApp;
 class StorageService;
 class SyncEngine;
@@ -42,6 +44,7 @@ public:
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }
     FocusTimerState& focusTimer() const { return *m_focusTimer; }
+    SharedListState& sharedLists() const { return *m_sharedLists; }
     AppRouter& router() const { return *m_router; }
     MyApp& root() const { return *m_root; }
     AuthGate& gate() const { return *m_gate; }
@@ -59,6 +62,9 @@ private:
     std::unique_ptr<FocusTimerState> m_focusTimer;
     std::unique_ptr<ApiRemoteDataSource> m_remoteDataSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<StorageService> m_sharedStorage;
+    std::unique_ptr<SharedListApi> m_sharedListApi;
+    std::unique_ptr<SharedListState> m_sharedLists;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<SignOutCleanup> m_signOutCleanup;
     AuthGate* m_gate = nullptr;                     // the root's first page

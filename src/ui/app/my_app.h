@@ -8,6 +8,7 @@ class AppState;
 class ApiRemoteDataSource;
 class AuthService;
 class FocusTimerState;
+class SharedListState;
 class SyncEngine;
 class WindowPinHandle;
 
@@ -18,7 +19,8 @@ struct AppObjects {
     ApiRemoteDataSource* remoteDataSource = nullptr;
     SyncEngine* syncEngine = nullptr;
     FocusTimerState* focusTimer = nullptr;
-    // The check-in and shared-list states join here as their areas are built.
+    SharedListState* sharedListState = nullptr;
+    // The check-in state joins here when its area is built.
 };
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first

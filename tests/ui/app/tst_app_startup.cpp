@@ -14,6 +14,7 @@
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
 #include "state/app_state.h"
+#include "state/shared_list_state.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -210,6 +211,23 @@ private slots:
         emit startup.auth().authStateChanges(std::nullopt);
         settle();
         QCOMPARE(f.notifications.log().count(QStringLiteral("cancelAll")), 1);
+    }
+
+    void sharedListsFollowTheAccount()
+    {
+        StartupFixture f;
+        const QString userId = f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        QCOMPARE(MyApp::objects().sharedListState, &startup.sharedLists());
+        QCOMPARE(startup.sharedLists().owner(), userId);
+        // The set-up pass ends with a quiet refresh of the shared lists.
+        QVERIFY(startup.sharedLists().loaded());
+        QCOMPARE(f.service.service().requests(QStringLiteral("/shared/lists")).size(), 1);
+
+        QVERIFY(runTask(startup.auth().signOut()).ok());
+        QTRY_COMPARE(startup.sharedLists().owner(), SharedListState::kLocalOwner);
+        QVERIFY(!startup.sharedLists().myUserId());
     }
 
     void miniWindowHidesPagesWithoutLosingThem()

@@ -1,0 +1,384 @@
+#include "shared_list_api.h"
+
+#include "models/json_fields.h"
+#include "shared_list_exception.h"
+#include "sync/api_remote_data_source.h"
+#include "utils/app_exception.h"
+#include "utils/json_text_writer.h"
+#include "utils/precise_sleep.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QIODevice>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+const QString kNetworkFailed = QStringLiteral("网络连接失败，请检查网络后重试");
+const QString kNetworkCode = QStringLiteral("network");
+
+SharedListException networkFailure()
+{
+    return SharedListException(kNetworkFailed, kNetworkCode, 0);
+}
+
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return code >= 1 && code < 200;
+}
+
+std::chrono::milliseconds retryWait(int attempt)
+{
+    // 500 ms × 2^(attempt−1) plus 0–249 ms, so clients that failed together do not retry together.
+    return SharedListApi::kRetryBaseDelay * (1 << (attempt - 1)) +
+           std::chrono::milliseconds(QRandomGenerator::global()->bounded(250));
+}
+
+QJsonObject requiredObject(const QJsonObject& reply, const QString& key)
+{
+    const QJsonValue value = reply.value(key);
+    if (!value.isObject())
+        throw FormatException("shared reply: \"" + key.toStdString() + "\" is not an object");
+    return value.toObject();
+}
+
+// A missing or null list is empty; anything else but an array is the wrong type.
+QJsonArray optionalArray(const QJsonObject& reply, const QString& key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw FormatException("shared reply: \"" + key.toStdString() + "\" is not a list");
+    return value.toArray();
+}
+
+// A request body that can be read once and refuses to rewind. Qt's HTTP client sends a request again by
+// itself when a connection closes before the reply; for a create that could make a second list, so its
+// body cannot be replayed and a lost reply surfaces as a failure instead.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+QString bodyOf(const std::function<void(JsonTextWriter&)>& members)
+{
+    JsonTextWriter out;
+    out.beginObject();
+    members(out);
+    out.endObject();
+    return out.take();
+}
+
+} // namespace
+
+SharedListApi::SharedListApi(RefreshCallback refresh, TokenGetter tokenGetter, QString baseUrl, QObject* parent)
+    : QObject(parent), m_refresh(std::move(refresh)), m_tokenGetter(std::move(tokenGetter)),
+      m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
+{
+}
+
+SharedListApi::~SharedListApi() = default;
+
+QCoro::Task<SharedListsSnapshot> SharedListApi::lists()
+{
+    const QJsonObject reply = co_await _request(Verb::Get, QStringLiteral("/shared/lists"), {});
+    SharedListsSnapshot snapshot;
+    for (const QJsonValue& element : optionalArray(reply, QStringLiteral("lists"))) {
+        if (element.isObject())
+            snapshot.lists.append(SharedList::fromJson(element.toObject()));
+    }
+    JsonFieldReader r(reply);
+    snapshot.maxLists = r.integer(u"maxLists", 5);
+    if (!r.ok())
+        throw FormatException("shared reply: " + r.error().toStdString());
+    co_return snapshot;
+}
+
+QCoro::Task<SharedPullResult> SharedListApi::pull(QString listId, qint64 since)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"listId").text(listId);
+        out.key(u"since").number(since);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/pull"), body);
+    SharedPullResult result;
+    result.list = SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+    for (const QJsonValue& element : optionalArray(reply, QStringLiteral("tasks"))) {
+        if (element.isObject())
+            result.tasks.append(SharedTask::fromJson(element.toObject()));
+    }
+    if (const QJsonValue people = reply.value(QStringLiteral("people")); people.isObject()) {
+        const QJsonObject byId = people.toObject();
+        for (auto it = byId.begin(); it != byId.end(); ++it) {
+            if (it.value().isString())
+                result.people.insert(it.key(), it.value().toString());
+        }
+    }
+    JsonFieldReader r(reply);
+    result.seq = r.optInteger(u"seq").value_or(0);
+    result.full = r.boolean(u"full", true);
+    if (!r.ok())
+        throw FormatException("shared reply: " + r.error().toStdString());
+    co_return result;
+}
+
+QCoro::Task<SharedList> SharedListApi::create(QString title)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"title").text(title); });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/create"), body, 1);
+    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+}
+
+QCoro::Task<SharedList> SharedListApi::join(QString inviteCode)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"inviteCode").text(inviteCode); });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/join"), body);
+    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+}
+
+QCoro::Task<SharedInvite> SharedListApi::invite(QString code)
+{
+    const QString path = QStringLiteral("/shared/invite?code=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
+    const QJsonObject reply = co_await _request(Verb::Get, path, {});
+    co_return SharedInvite::fromJson(requiredObject(reply, QStringLiteral("invite")));
+}
+
+QCoro::Task<SharedList> SharedListApi::rename(QString listId, QString title)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"listId").text(listId);
+        out.key(u"title").text(title);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/rename"), body);
+    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+}
+
+QCoro::Task<SharedList> SharedListApi::kick(QString listId, QString userId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"listId").text(listId);
+        out.key(u"userId").text(userId);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/kick"), body);
+    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+}
+
+QCoro::Task<SharedList> SharedListApi::transfer(QString listId, QString userId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"listId").text(listId);
+        out.key(u"userId").text(userId);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/transfer"), body);
+    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+}
+
+QCoro::Task<void> SharedListApi::leave(QString listId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"listId").text(listId); });
+    co_await post(QStringLiteral("/shared/leave"), body);
+}
+
+QCoro::Task<void> SharedListApi::disband(QString listId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"listId").text(listId); });
+    co_await post(QStringLiteral("/shared/disband"), body);
+}
+
+QCoro::Task<void> SharedListApi::seen(QString listId, qint64 seq)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"listId").text(listId);
+        out.key(u"seq").number(seq);
+    });
+    co_await post(QStringLiteral("/shared/seen"), body);
+}
+
+QCoro::Task<SharedTask> SharedListApi::createTask(QString id, QString listId, QString title,
+                                                  std::optional<QString> note, std::optional<QString> dueDay,
+                                                  std::optional<QString> assigneeId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"id").text(id);
+        out.key(u"listId").text(listId);
+        out.key(u"title").text(title);
+        out.key(u"note").optText(note);
+        out.key(u"dueDay").optText(dueDay);
+        out.key(u"assigneeId").optText(assigneeId);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/task/create"), body);
+    co_return SharedTask::fromJson(requiredObject(reply, QStringLiteral("task")));
+}
+
+QCoro::Task<SharedTask> SharedListApi::updateTask(QString id, qint64 version, QString title,
+                                                  std::optional<QString> note, std::optional<QString> dueDay,
+                                                  std::optional<QString> assigneeId)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"id").text(id);
+        out.key(u"version").number(version);
+        out.key(u"title").text(title);
+        out.key(u"note").optText(note);
+        out.key(u"dueDay").optText(dueDay);
+        out.key(u"assigneeId").optText(assigneeId);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/task/update"), body);
+    co_return SharedTask::fromJson(requiredObject(reply, QStringLiteral("task")));
+}
+
+QCoro::Task<SharedTask> SharedListApi::setDone(QString id, bool done)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) {
+        out.key(u"id").text(id);
+        out.key(u"done").boolean(done);
+    });
+    const QJsonObject reply = co_await post(QStringLiteral("/shared/task/done"), body);
+    co_return SharedTask::fromJson(requiredObject(reply, QStringLiteral("task")));
+}
+
+QCoro::Task<void> SharedListApi::deleteTask(QString id)
+{
+    const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"id").text(id); });
+    co_await post(QStringLiteral("/shared/task/delete"), body);
+}
+
+QCoro::Task<QJsonObject> SharedListApi::post(QString path, QString body, int maxAttempts)
+{
+    QByteArray bytes = body.toUtf8();
+    co_return co_await _request(Verb::Post, std::move(path), std::move(bytes), maxAttempts);
+}
+
+QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteArray body, int maxAttempts,
+                                                 bool retried)
+{
+    QPointer<SharedListApi> self(this);
+    const std::optional<QString> token = m_tokenGetter ? m_tokenGetter() : std::nullopt;
+    if (verb == Verb::Post && body.isEmpty())
+        body = QByteArrayLiteral("{}");
+
+    std::optional<RawReply> reply;
+    for (int attempt = 1;; ++attempt) {
+        reply = co_await sendOnce(verb, path, body, token, maxAttempts == 1);
+        if (!self)
+            throw networkFailure();
+        if (!reply && attempt >= maxAttempts)
+            throw networkFailure();
+        if (reply && (reply->status < 500 || attempt >= maxAttempts))
+            break;
+        co_await sleepAtLeast(retryWait(attempt));
+        if (!self)
+            throw networkFailure();
+    }
+
+    if (reply->status == 401 && !retried && m_refresh) {
+        const RefreshCallback refresh = m_refresh;
+        const bool refreshed = co_await refresh();
+        if (!self)
+            throw networkFailure();
+        if (refreshed)
+            co_return co_await _request(verb, std::move(path), std::move(body), maxAttempts, true);
+    }
+
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(reply->body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw SharedListException(QStringLiteral("服务器无响应（%1）").arg(reply->status), QString(), reply->status);
+    const QJsonObject object = document.object();
+    if (reply->status < 400)
+        co_return object;
+
+    const QJsonValue message = object.value(QStringLiteral("error"));
+    const QJsonValue code = object.value(QStringLiteral("code"));
+    std::optional<SharedTask> task;
+    if (const QJsonValue current = object.value(QStringLiteral("task")); current.isObject()) {
+        try {
+            task = SharedTask::fromJson(current.toObject());
+        } catch (const FormatException&) {
+            // An unreadable copy is left out; the refusal itself still reaches the caller.
+        }
+    }
+    throw SharedListException(message.isString() ? message.toString()
+                                                 : QStringLiteral("请求失败（%1）").arg(reply->status),
+                              code.isString() ? code.toString() : QString(), reply->status, std::move(task));
+}
+
+QCoro::Task<std::optional<SharedListApi::RawReply>>
+SharedListApi::sendOnce(Verb verb, const QString& path, const QByteArray& body, const std::optional<QString>& token,
+                        bool oneShot)
+{
+    const QUrl url(m_baseUrl + path);
+    if (!ApiRemoteDataSource::isAllowedServiceUrl(url))
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    // The service never redirects; a redirect must not carry the bearer token elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QPointer<QNetworkReply> reply;
+    if (verb == Verb::Get) {
+        reply = m_network->get(request);
+    } else if (oneShot) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new OneShotBody(body, nullptr);
+        reply = m_network->post(request, device);
+        device->setParent(reply);
+    } else {
+        reply = m_network->post(request, body);
+    }
+    // An oversized reply is cut off: it is then read as what it is, not a JSON object.
+    bool tooLarge = false;
+    const QMetaObject::Connection sizeGuard = connect(
+        reply, &QNetworkReply::downloadProgress, reply, [reply = reply.data(), &tooLarge](qint64 received, qint64) {
+            if (received > kMaxReplyBytes && !tooLarge) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+    const bool finished = co_await qCoro(reply.data()).waitForFinished(m_attemptTimeout);
+    if (!reply)
+        co_return std::nullopt;
+    disconnect(sizeGuard);
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (tooLarge && status.isValid())
+        co_return RawReply{status.toInt(), QByteArray()};
+    if (!finished) {
+        reply->abort();
+        co_return std::nullopt;
+    }
+    if (!status.isValid() || isTransportError(reply->error()))
+        co_return std::nullopt;
+    co_return RawReply{status.toInt(), reply->readAll()};
+}

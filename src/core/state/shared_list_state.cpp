@@ -1,0 +1,349 @@
+#include "shared_list_state.h"
+
+#include "services/shared_list_api.h"
+#include "services/shared_list_exception.h"
+#include "services/storage_service.h"
+#include "utils/clock.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcShared, "plindo.shared")
+
+namespace {
+
+const QString kNotFound = QStringLiteral("not_found");
+const QString kNotMember = QStringLiteral("not_member");
+
+} // namespace
+
+SharedListState::SharedListState(SharedListApi& api, StorageService& storage, QObject* parent)
+    : QObject(parent), m_api(api), m_storage(storage)
+{
+}
+
+SharedListState::~SharedListState() = default;
+
+std::optional<QString> SharedListState::myUserId() const
+{
+    if (m_owner == kLocalOwner)
+        return std::nullopt;
+    return m_owner;
+}
+
+std::optional<SharedList> SharedListState::listById(const QString& id) const
+{
+    for (const SharedList& list : m_data.lists) {
+        if (list.id == id)
+            return list;
+    }
+    return std::nullopt;
+}
+
+int SharedListState::unseenCount() const
+{
+    return int(std::count_if(m_data.lists.begin(), m_data.lists.end(), [](const SharedList& l) { return l.unseen; }));
+}
+
+const QMap<QString, SharedTask>* SharedListState::taskMap(const QString& listId) const
+{
+    const auto it = m_data.tasks.constFind(listId);
+    return it == m_data.tasks.cend() ? nullptr : &it.value();
+}
+
+std::optional<qint64> SharedListState::storedSeq(const QString& listId) const
+{
+    const auto it = m_data.seqs.constFind(listId);
+    if (it == m_data.seqs.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+void SharedListState::clearPendingError()
+{
+    if (!m_pendingError)
+        return;
+    m_pendingError.reset();
+    notify();
+}
+
+QCoro::Task<void> SharedListState::bindOwner(std::optional<QString> userId)
+{
+    const QString trimmed = userId ? userId->trimmed() : QString();
+    const QString next = trimmed.isEmpty() ? kLocalOwner : trimmed;
+    if (next == m_owner && m_loaded)
+        co_return;
+    const int generation = ++m_generation;
+    m_owner = next;
+    _resetMemory();
+    if (m_owner != kLocalOwner) {
+        QPointer<SharedListState> self(this);
+        co_await _loadCache(generation);
+        if (!self || !isCurrent(generation))
+            co_return;
+    }
+    notify();
+}
+
+QCoro::Task<void> SharedListState::detach()
+{
+    ++m_generation;
+    m_owner = kLocalOwner;
+    _resetMemory();
+    notify();
+    co_return;
+}
+
+void SharedListState::_resetMemory()
+{
+    m_data = SharedListCache();
+    m_pending.clear();
+    m_loading = false;
+    m_loaded = false;
+    m_error.reset();
+    m_pendingError.reset();
+}
+
+QCoro::Task<void> SharedListState::_loadCache(int generation)
+{
+    QPointer<SharedListState> self(this);
+    const QString owner = m_owner;
+    if (std::optional<QString> text = m_storage.loadSharedCache(owner); text && !text->isEmpty()) {
+        SharedCacheRead read = co_await readSharedCacheText(std::move(*text));
+        if (!self || !isCurrent(generation))
+            co_return;
+        if (read.failure) {
+            qCDebug(lcShared).noquote() << "读取共享清单缓存失败，已忽略：" << *read.failure;
+            m_data.lists.clear();
+            m_data.tasks.clear();
+            m_data.seqs.clear();
+        } else {
+            m_data = std::move(read.data);
+        }
+    }
+    if (const std::optional<QString> text = m_storage.loadSharedPending(owner); text && !text->isEmpty()) {
+        try {
+            QJsonParseError parseError{};
+            const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError)
+                throw FormatException(parseError.errorString().toStdString());
+            m_pending = readSharedQueue(document);
+        } catch (const std::exception& error) {
+            qCDebug(lcShared).noquote() << "读取共享清单离线队列失败，已忽略：" << QString::fromUtf8(error.what());
+            m_pending.clear();
+        }
+    }
+}
+
+void SharedListState::_persist()
+{
+    if (m_owner == kLocalOwner)
+        return;
+    m_storage.saveSharedCache(m_owner, encodeSharedCache(m_data));
+    _saveQueue();
+}
+
+void SharedListState::_saveQueue()
+{
+    if (m_owner == kLocalOwner)
+        return;
+    m_storage.saveSharedPending(m_owner, encodeSharedQueue(m_pending));
+}
+
+void SharedListState::_replaceList(const SharedList& list)
+{
+    QList<SharedList> copy = m_data.lists;
+    const auto it = std::find_if(copy.begin(), copy.end(), [&](const SharedList& l) { return l.id == list.id; });
+    if (it != copy.end())
+        *it = list;
+    else
+        copy.append(list);
+    m_data.lists = std::move(copy);
+}
+
+void SharedListState::_upsert(const SharedTask& task)
+{
+    if (task.deleted) {
+        if (auto it = m_data.tasks.find(task.listId); it != m_data.tasks.end())
+            it->remove(task.id);
+        return;
+    }
+    m_data.tasks[task.listId].insert(task.id, task);
+}
+
+void SharedListState::_removeTask(const SharedTask& task)
+{
+    if (auto it = m_data.tasks.find(task.listId); it != m_data.tasks.end())
+        it->remove(task.id);
+}
+
+void SharedListState::_dropList(const QString& listId)
+{
+    m_data.lists.removeIf([&](const SharedList& l) { return l.id == listId; });
+    m_data.tasks.remove(listId);
+    m_data.seqs.remove(listId);
+    m_pending.removeIf([&](const SharedPendingDone& tick) { return tick.listId == listId; });
+}
+
+SharedTask SharedListState::_applyDone(const SharedTask& task, bool done) const
+{
+    if (!done)
+        return task.copyWith(std::nullopt, std::nullopt, true);
+    return task.copyWith(task.doneAt ? task.doneAt : OptDateTime(clockNow()), task.doneBy ? task.doneBy : myUserId());
+}
+
+QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
+{
+    QPointer<SharedListState> self(this);
+    const qint64 since = m_data.tasks.contains(listId) ? m_data.seqs.value(listId, 0) : 0;
+    SharedPullResult result = co_await m_api.pull(listId, since);
+    if (!self || !isCurrent(generation))
+        co_return false;
+
+    QMap<QString, SharedTask> map;
+    if (!result.full)
+        map = m_data.tasks.value(listId);
+    for (SharedTask& task : result.tasks) {
+        if (task.deleted) {
+            map.remove(task.id);
+        } else {
+            QString id = task.id;
+            map.insert(std::move(id), std::move(task));
+        }
+    }
+    // Ticks the service has not accepted yet stay visible over what it sent.
+    for (const SharedPendingDone& tick : std::as_const(m_pending)) {
+        if (tick.listId != listId)
+            continue;
+        if (auto it = map.find(tick.taskId); it != map.end())
+            *it = _applyDone(*it, tick.done);
+    }
+    m_data.tasks.insert(listId, std::move(map));
+    m_data.seqs.insert(listId, result.seq);
+    for (auto it = result.people.cbegin(); it != result.people.cend(); ++it)
+        m_data.people.insert(it.key(), it.value());
+    _replaceList(result.list);
+    co_return true;
+}
+
+QCoro::Task<bool> SharedListState::_replayPending(int generation)
+{
+    if (m_pending.isEmpty())
+        co_return true;
+    QPointer<SharedListState> self(this);
+    const QList<SharedPendingDone> queue = m_pending;
+    for (const SharedPendingDone& tick : queue) {
+        bool stop = false;
+        try {
+            const SharedTask task = co_await m_api.setDone(tick.taskId, tick.done);
+            if (!self || !isCurrent(generation))
+                co_return false;
+            m_pending.removeOne(tick);
+            _upsert(task);
+        } catch (const SharedListException& error) {
+            if (!self || !isCurrent(generation))
+                co_return false;
+            if (error.isRetryable()) {
+                stop = true;
+            } else {
+                m_pending.removeOne(tick);
+                m_pendingError = QStringLiteral("有离线勾选没能提交：") + error.message();
+                if (error.code() == kNotFound) {
+                    if (auto it = m_data.tasks.find(tick.listId); it != m_data.tasks.end())
+                        it->remove(tick.taskId);
+                }
+            }
+        } catch (...) {
+            if (!self || !isCurrent(generation))
+                co_return false;
+            stop = true;
+        }
+        if (stop)
+            break;
+    }
+    _saveQueue();
+    co_return true;
+}
+
+QCoro::Task<void> SharedListState::refresh(bool silent)
+{
+    if (m_owner == kLocalOwner || m_loading)
+        co_return;
+    QPointer<SharedListState> self(this);
+    const int generation = m_generation;
+    m_loading = true;
+    if (!silent) {
+        m_error.reset();
+        notify();
+    }
+    try {
+        if (!co_await _replayPending(generation))
+            co_return;
+        SharedListsSnapshot snapshot = co_await m_api.lists();
+        if (!self || !isCurrent(generation))
+            co_return;
+        m_data.lists = snapshot.lists;
+        m_data.maxLists = snapshot.maxLists;
+        QSet<QString> ids;
+        for (const SharedList& list : std::as_const(snapshot.lists))
+            ids.insert(list.id);
+        for (auto it = m_data.tasks.begin(); it != m_data.tasks.end();)
+            it = ids.contains(it.key()) ? std::next(it) : m_data.tasks.erase(it);
+        for (auto it = m_data.seqs.begin(); it != m_data.seqs.end();)
+            it = ids.contains(it.key()) ? std::next(it) : m_data.seqs.erase(it);
+        for (const SharedList& list : std::as_const(snapshot.lists)) {
+            if (m_data.tasks.contains(list.id) && m_data.seqs.value(list.id, -1) == list.seq)
+                continue;
+            if (!co_await _pull(list.id, generation))
+                co_return;
+        }
+        m_loaded = true;
+        m_error.reset();
+        m_data.syncedAt = clockNow();
+        _persist();
+    } catch (const SharedListException& error) {
+        if (!self || !isCurrent(generation))
+            co_return;
+        m_error = error.message();
+    } catch (const std::exception& error) {
+        if (!self || !isCurrent(generation))
+            co_return;
+        qCDebug(lcShared).noquote() << "共享清单刷新失败：" << QString::fromUtf8(error.what());
+        m_error = QStringLiteral("加载失败，请稍后重试");
+    }
+    m_loading = false;
+    notify();
+}
+
+QCoro::Task<void> SharedListState::refreshList(QString listId)
+{
+    if (m_owner == kLocalOwner)
+        co_return;
+    QPointer<SharedListState> self(this);
+    const int generation = m_generation;
+    std::exception_ptr unexpected;
+    try {
+        if (!co_await _replayPending(generation))
+            co_return;
+        if (!co_await _pull(listId, generation))
+            co_return;
+        m_error.reset();
+        _persist();
+    } catch (const SharedListException& error) {
+        if (!self || !isCurrent(generation))
+            co_return;
+        m_error = error.message();
+        if (error.code() == kNotFound || error.code() == kNotMember)
+            _dropList(listId);
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    if (unexpected) {
+        if (self && isCurrent(generation))
+            notify();
+        std::rethrow_exception(unexpected);
+    }
+    notify();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "shared_list_cache.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class SharedListApi;
+class StorageService;
+
+// The signed-in user's shared lists: the lists, each list's known tasks, the seq up to which each is known,
+// names of people seen in pulls and the ticks made offline. Bound to one data owner (the user id, or
+// "local" with nobody signed in); it shows its per-owner cache at once and brings itself up to date by the
+// overview and pulls of only the lists whose seq moved. Every bind or detach moves the owner generation;
+// work that started under another generation drops its results, so one account's data never reaches
+// another's memory, queue or store.
+class SharedListState final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SharedListState)
+
+public:
+    static inline const QString kLocalOwner = QStringLiteral("local");
+
+    SharedListState(SharedListApi& api, StorageService& storage, QObject* parent = nullptr);
+    ~SharedListState() override;
+
+    QCoro::Task<void> bindOwner(std::optional<QString> userId);
+    QCoro::Task<void> detach();
+    // Replays queued ticks, fetches the overview and pulls the lists that moved. Never fails.
+    QCoro::Task<void> refresh(bool silent = false);
+    // Brings one list up to date; drops it when the service says it is gone or the user left it.
+    QCoro::Task<void> refreshList(QString listId);
+    void clearPendingError();
+
+    const QString& owner() const { return m_owner; }
+    std::optional<QString> myUserId() const;
+    const QList<SharedList>& lists() const { return m_data.lists; }
+    std::optional<SharedList> listById(const QString& id) const;
+    int unseenCount() const;
+    int maxLists() const { return m_data.maxLists; }
+    const std::optional<QString>& pendingError() const { return m_pendingError; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    bool loaded() const { return m_loaded; }
+    const OptDateTime& syncedAt() const { return m_data.syncedAt; }
+    const QList<SharedPendingDone>& pending() const { return m_pending; }
+    const QHash<QString, QString>& people() const { return m_data.people; }
+    // The known tasks of a list by id; null when the list is not cached.
+    const QMap<QString, SharedTask>* taskMap(const QString& listId) const;
+    std::optional<qint64> storedSeq(const QString& listId) const;
+
+signals:
+    void changed();
+
+private:
+    // Raised by every bind and detach; a wait that comes back to another generation stops there.
+    int m_generation = 0;
+
+    bool isCurrent(int generation) const { return m_generation == generation; }
+    void notify() { emit changed(); }
+    void _resetMemory();
+    QCoro::Task<void> _loadCache(int generation);
+    void _persist();
+    void _saveQueue();
+    // False when the owner moved meanwhile: nothing was applied.
+    QCoro::Task<bool> _pull(QString listId, int generation);
+    QCoro::Task<bool> _replayPending(int generation);
+    void _replaceList(const SharedList& list);
+    void _upsert(const SharedTask& task);
+    void _removeTask(const SharedTask& task);
+    void _dropList(const QString& listId);
+    SharedTask _applyDone(const SharedTask& task, bool done) const;
+
+    SharedListApi& m_api;
+    StorageService& m_storage;
+    QString m_owner = kLocalOwner;
+    SharedListCache m_data;
+    QList<SharedPendingDone> m_pending;
+    bool m_loading = false;
+    bool m_loaded = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_pendingError;
+};

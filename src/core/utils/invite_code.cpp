@@ -1,0 +1,62 @@
+#include "invite_code.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kAlphabetClass = QStringLiteral("[ABCDEFGHJKMNPQRSTUVWXYZ23456789]");
+
+const QRegularExpression& freeStandingCode()
+{
+    static const QRegularExpression re(QStringLiteral("(?<![A-Z0-9])(") + kAlphabetClass +
+                                       QStringLiteral("{8})(?![A-Z0-9])"));
+    return re;
+}
+
+const QRegularExpression& appLink(InviteKind kind)
+{
+    const auto make = [](const char* host) {
+        return QRegularExpression(QStringLiteral("TAVREL://") + QLatin1String(host) + QStringLiteral("\\?CODE=(") +
+                                  kAlphabetClass + QStringLiteral("{8})(?![A-Z0-9])"));
+    };
+    static const QRegularExpression checkin = make("CHECKIN");
+    static const QRegularExpression shared = make("SHARED");
+    return kind == InviteKind::checkin ? checkin : shared;
+}
+
+const QRegularExpression& labelledCode()
+{
+    static const QRegularExpression re(QStringLiteral("邀请码[：:\\s]*(") + kAlphabetClass +
+                                       QStringLiteral("{8})(?![A-Z0-9])"));
+    return re;
+}
+
+std::optional<QString> firstCapture(const QRegularExpression& re, const QString& text)
+{
+    const QRegularExpressionMatch match = re.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+} // namespace
+
+std::optional<QString> inviteCodeIn(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return firstCapture(freeStandingCode(), text->toUpper());
+}
+
+std::optional<QString> inviteCodeFromInviteText(const std::optional<QString>& text, InviteKind kind)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QString upper = text->toUpper();
+    if (auto code = firstCapture(appLink(kind), upper))
+        return code;
+    const QString featureWord = kind == InviteKind::checkin ? QStringLiteral("打卡") : QStringLiteral("共享清单");
+    if (!text->contains(featureWord))
+        return std::nullopt;
+    return firstCapture(labelledCode(), upper);
+}

@@ -1,0 +1,398 @@
+#include "fakes/fake_secure_store.h"
+#include "fakes/memory_prefs_store.h"
+#include "services/storage_service.h"
+#include "shared_rig.h"
+#include "state/shared_list_state.h"
+#include "test_registry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Account = LocalServiceFixture::Account;
+
+const QString kPull = QStringLiteral("/shared/pull");
+const QString kDone = QStringLiteral("/shared/task/done");
+
+QJsonObject body(std::initializer_list<std::pair<QString, QJsonValue>> members)
+{
+    QJsonObject out;
+    for (const auto& [key, value] : members)
+        out.insert(key, value);
+    return out;
+}
+
+// The state of one signed-in user over an in-memory store, against the in-process service, with a second
+// account that shares the user's lists.
+struct StateRig {
+    LocalServiceFixture fixture;
+    Account me = fixture.registerAccount();
+    Account other = fixture.registerAccount();
+    std::optional<QString> token = me.token;
+    SharedListApi api{[]() -> QCoro::Task<bool> { co_return false; }, [this] { return token; }, fixture.baseUrl()};
+    MemoryPrefsStore prefs;
+    FakeSecureStore secure;
+    StorageService storage{prefs, secure};
+    SharedListState state{api, storage};
+
+    QString createList(const QString& title = QStringLiteral("家里"))
+    {
+        const QJsonObject list = fixture.post(QStringLiteral("/shared/create"), body({{"title", title}}), me.token)
+                                     .json[u"list"]
+                                     .toObject();
+        fixture.post(QStringLiteral("/shared/join"), body({{"inviteCode", list[u"inviteCode"]}}), other.token);
+        return list[u"id"].toString();
+    }
+    void addTask(const Account& who, const QString& listId, const QString& id, const QString& title = QStringLiteral("买菜"))
+    {
+        fixture.post(QStringLiteral("/shared/task/create"), body({{"id", id}, {"listId", listId}, {"title", title}}),
+                     who.token);
+    }
+    void bind(const Account& who) { QCoro::waitFor(state.bindOwner(who.userId)); }
+    void refresh() { QCoro::waitFor(state.refresh()); }
+    QStringList taskIds(const QString& listId) const
+    {
+        const auto* map = state.taskMap(listId);
+        return map ? map->keys() : QStringList();
+    }
+    // The "since" of every pull sent, by list id.
+    QList<std::pair<QString, qint64>> pulls()
+    {
+        QList<std::pair<QString, qint64>> out;
+        for (const RecordedRequest& request : fixture.service().requests(kPull)) {
+            const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
+            out.append({sent[u"listId"].toString(), sent[u"since"].toInteger()});
+        }
+        return out;
+    }
+    std::optional<QString> cacheText(const QString& owner) { return storage.loadSharedCache(owner); }
+    std::optional<QString> queueText(const QString& owner) { return storage.loadSharedPending(owner); }
+};
+
+QString tick(const QString& taskId, const QString& listId, bool done)
+{
+    return QStringLiteral(R"({"taskId":"%1","listId":"%2","done":%3})").arg(taskId, listId, done ? "true" : "false");
+}
+
+} // namespace
+
+class TstSharedListState : public QObject {
+    Q_OBJECT
+private slots:
+    void cacheIsShownAtBind()
+    {
+        StateRig rig;
+        rig.storage.saveSharedCache(
+            rig.me.userId,
+            QStringLiteral(R"({"lists":[{"id":"l1","title":"家","seq":7,"unseen":true},3],)"
+                           R"("tasks":{"l1":[{"id":"t1","listId":"l1","title":"买菜"},{"title":"无编号"}],"l2":5},)"
+                           R"("seqs":{"l1":7.8,"l2":"x"},"people":{"u9":"老张","u8":1},"maxLists":4,"syncedAt":1714550400000})"));
+        rig.storage.saveSharedPending(rig.me.userId, QStringLiteral(R"([{"taskId":"t1","listId":"l1","done":true},{"listId":"l1"},7])"));
+        QSignalSpy notified(&rig.state, &SharedListState::changed);
+        rig.bind(rig.me);
+
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(rig.state.myUserId(), rig.me.userId);
+        QCOMPARE(rig.state.lists().size(), 1);
+        QCOMPARE(rig.state.listById(QStringLiteral("l1"))->title, QStringLiteral("家"));
+        QCOMPARE(rig.state.unseenCount(), 1);
+        QCOMPARE(rig.taskIds(QStringLiteral("l1")), (QStringList{QString(), QStringLiteral("t1")}));
+        QVERIFY(!rig.state.taskMap(QStringLiteral("l2")));
+        QCOMPARE(rig.state.storedSeq(QStringLiteral("l1")), 7);
+        QVERIFY(!rig.state.storedSeq(QStringLiteral("l2")));
+        QCOMPARE(rig.state.people().value(QStringLiteral("u9")), QStringLiteral("老张"));
+        QCOMPARE(rig.state.people().size(), 1);
+        QCOMPARE(rig.state.maxLists(), 4);
+        QCOMPARE(rig.state.syncedAt()->toMSecsSinceEpoch(), 1714550400000);
+        QCOMPARE(rig.state.pending().size(), 1);
+        QVERIFY(!rig.state.loaded());
+    }
+
+    void unreadableCacheIsIgnoredButTheQueueStays()
+    {
+        StateRig rig;
+        rig.storage.saveSharedCache(rig.me.userId,
+                                    QStringLiteral(R"({"lists":[{"id":"l1"}],"tasks":{"l1":[{"id":"t","version":"2"}]}})"));
+        rig.storage.saveSharedPending(rig.me.userId, tick(QStringLiteral("t"), QStringLiteral("l1"), true).prepend(u'[').append(u']'));
+        rig.bind(rig.me);
+        QVERIFY(rig.state.lists().isEmpty());
+        QVERIFY(!rig.state.taskMap(QStringLiteral("l1")));
+        QCOMPARE(rig.state.pending().size(), 1);
+
+        StateRig broken;
+        broken.storage.saveSharedCache(broken.me.userId, QStringLiteral("{not json"));
+        broken.storage.saveSharedPending(broken.me.userId, QStringLiteral("{}"));
+        broken.bind(broken.me);
+        QVERIFY(broken.state.lists().isEmpty());
+        QVERIFY(broken.state.pending().isEmpty());
+    }
+
+    void parallelCacheReadMatchesTheWholeRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fails");
+        // Keys with escaped quotes, a title with brackets and commas, a non-array entry, a task without id.
+        QTest::addRow("as written") << QStringLiteral(
+            "{\"lists\":[{\"id\":\"l\\\"1\"}],\"tasks\":{\"l\\\"1\":[{\"id\":\"a\",\"title\":\"x, ]}\\\"{\"},"
+            "{\"title\":\"no id\"},7],\"l2\":{\"x\":1},\"l3\":[]},\"seqs\":{\"l\\\"1\":3},"
+            "\"people\":{\"u\":\"小王\"},\"maxLists\":5,\"syncedAt\":1714550400000}") << false;
+        QTest::addRow("spaced out") << QStringLiteral(" { \"lists\" : [ ] , \"tasks\" : { \"l\" : [ { \"id\" : \"a\" } ] } } ") << false;
+        QTest::addRow("no tasks") << QStringLiteral(R"({"lists":[{"id":"l"}],"maxLists":3})") << false;
+        QTest::addRow("bad task") << QStringLiteral(R"({"lists":[{"id":"l"}],"tasks":{"l":[{"id":"a","version":"2"}]},"people":{"u":"小王"}})") << true;
+        QTest::addRow("broken inside tasks") << QStringLiteral(R"({"lists":[],"tasks":{"l":[{"id":"a",]}})") << true;
+        QTest::addRow("broken outside tasks") << QStringLiteral(R"({"lists":[}],"tasks":{"l":[]}})") << true;
+        QTest::addRow("not an object") << QStringLiteral("[1,2]") << true;
+    }
+    void parallelCacheReadMatchesTheWholeRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fails);
+        SharedListCache whole;
+        const std::optional<QString> wholeFailure = readSharedCache(QJsonDocument::fromJson(text.toUtf8()), whole);
+        const SharedCacheRead parallel = QCoro::waitFor(readSharedCacheText(text));
+        QCOMPARE(parallel.failure.has_value(), fails);
+        if (fails)
+            return;
+        QVERIFY(!wholeFailure);
+        QCOMPARE(encodeSharedCache(parallel.data), encodeSharedCache(whole));
+    }
+
+    void bindingTheSameOwnerReloadsOnlyBeforeASuccessfulRefresh()
+    {
+        StateRig rig;
+        rig.createList();
+        rig.bind(rig.me);
+        rig.refresh();
+        QVERIFY(rig.state.loaded());
+        QCOMPARE(rig.state.lists().size(), 1);
+        // A cache written behind the state's back is not read again while loaded.
+        rig.storage.saveSharedCache(rig.me.userId, QStringLiteral(R"({"lists":[]})"));
+        rig.bind(rig.me);
+        QCOMPARE(rig.state.lists().size(), 1);
+
+        QCoro::waitFor(rig.state.detach());
+        QVERIFY(!rig.state.myUserId());
+        QVERIFY(rig.state.lists().isEmpty());
+        QVERIFY(rig.cacheText(rig.me.userId)); // kept for the next sign-in
+        rig.refresh();
+        QVERIFY(rig.fixture.service().requests(QStringLiteral("/shared/lists")).size() == 1);
+        QVERIFY(!rig.cacheText(SharedListState::kLocalOwner));
+    }
+
+    void refreshPullsOnlyListsWhoseSeqMoved()
+    {
+        StateRig rig;
+        const QString a = rig.createList(QStringLiteral("家"));
+        const QString b = rig.createList(QStringLiteral("公司"));
+        rig.addTask(rig.other, a, QStringLiteral("a1"));
+        rig.bind(rig.me);
+        rig.refresh();
+        QCOMPARE(rig.pulls(), (QList<std::pair<QString, qint64>>{{a, 0}, {b, 0}}));
+        QCOMPARE(rig.taskIds(a), QStringList{QStringLiteral("a1")});
+        QCOMPARE(rig.state.people().value(rig.other.userId), QStringLiteral("成员"));
+        const qint64 seqA = *rig.state.storedSeq(a);
+
+        rig.addTask(rig.other, a, QStringLiteral("a2"));
+        rig.fixture.service().clearRequests();
+        rig.refresh();
+        QCOMPARE(rig.pulls(), (QList<std::pair<QString, qint64>>{{a, seqA}}));
+        QCOMPARE(rig.taskIds(a), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        QVERIFY(!rig.state.error());
+        QVERIFY(rig.state.syncedAt());
+
+        // What was pulled is in the cache a new state reads.
+        SharedListState again(rig.api, rig.storage);
+        QCoro::waitFor(again.bindOwner(rig.me.userId));
+        QCOMPARE(again.taskMap(a)->size(), 2);
+        QCOMPARE(again.storedSeq(a), rig.state.storedSeq(a));
+    }
+
+    void incrementalPullEditsTheMapAndAFullOneRebuildsIt()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        rig.addTask(rig.other, listId, QStringLiteral("keep"));
+        rig.addTask(rig.other, listId, QStringLiteral("gone"));
+        rig.bind(rig.me);
+        rig.refresh();
+        rig.fixture.post(QStringLiteral("/shared/task/delete"), body({{"id", "gone"}}), rig.other.token);
+        rig.fixture.post(QStringLiteral("/shared/task/update"),
+                         body({{"id", "keep"}, {"version", 1}, {"title", "改过"}}), rig.other.token);
+        rig.addTask(rig.other, listId, QStringLiteral("new"));
+        rig.refresh();
+        QCOMPARE(rig.taskIds(listId), (QStringList{QStringLiteral("keep"), QStringLiteral("new")}));
+        QCOMPARE(rig.state.taskMap(listId)->value(QStringLiteral("keep")).title, QStringLiteral("改过"));
+
+        // A cache that claims a seq the list never reached gets the whole set: a task only the cache
+        // knows disappears.
+        SharedListCache cache;
+        readSharedCache(QJsonDocument::fromJson(rig.cacheText(rig.me.userId)->toUtf8()), cache);
+        cache.seqs[listId] = 9999;
+        SharedTask ghost;
+        ghost.id = QStringLiteral("ghost");
+        ghost.listId = listId;
+        cache.tasks[listId].insert(ghost.id, ghost);
+        rig.storage.saveSharedCache(rig.me.userId, encodeSharedCache(cache));
+        SharedListState fresh(rig.api, rig.storage);
+        QCoro::waitFor(fresh.bindOwner(rig.me.userId));
+        QCOMPARE(fresh.taskMap(listId)->size(), 3);
+        QCoro::waitFor(fresh.refreshList(listId));
+        QCOMPARE(fresh.taskMap(listId)->keys(), (QStringList{QStringLiteral("keep"), QStringLiteral("new")}));
+    }
+
+    void queuedTicksReplayInOrderAndStopAtANetworkFailure()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        for (const char* id : {"t1", "t2", "t3"})
+            rig.addTask(rig.other, listId, QString::fromLatin1(id));
+        rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t1", listId, true) + u',' + tick("t2", listId, true) +
+                                                         u',' + tick("t3", listId, true) + u']');
+        rig.bind(rig.me);
+        rig.fixture.service().injectFaults(kDone, 1, InjectedFault::delayed(std::chrono::milliseconds(0)));
+        rig.fixture.service().injectFaults(kDone, 3, InjectedFault::reply(503));
+        rig.refresh();
+
+        QCOMPARE(rig.state.pending().size(), 2);
+        QCOMPARE(rig.state.pending()[0].taskId, QStringLiteral("t2"));
+        QCOMPARE(rig.state.pending()[1].taskId, QStringLiteral("t3"));
+        QVERIFY(rig.queueText(rig.me.userId)->indexOf(u"t2") < rig.queueText(rig.me.userId)->indexOf(u"t3"));
+        QVERIFY(!rig.queueText(rig.me.userId)->contains(u"t1"));
+        // The replay never fails the refresh; the ticks not yet accepted stay shown over the pulled tasks.
+        QVERIFY(!rig.state.error());
+        QVERIFY(rig.state.taskMap(listId)->value(QStringLiteral("t3")).isDone());
+        const auto served = rig.fixture.post(kPull, body({{"listId", listId}, {"since", 0}}), rig.me.token);
+        for (const QJsonValue& task : served.json[u"tasks"].toArray())
+            QCOMPARE(task[u"doneAt"].isNull(), task[u"id"].toString() != u"t1");
+        QCOMPARE(rig.fixture.service().requests(kDone).size(), 4);
+        QVERIFY(!rig.state.pendingError());
+
+        rig.refresh();
+        QVERIFY(rig.state.pending().isEmpty());
+        for (const char* id : {"t1", "t2", "t3"})
+            QVERIFY(rig.state.taskMap(listId)->value(QString::fromLatin1(id)).isDone());
+    }
+
+    void pullKeepsQueuedTicksVisible()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        rig.addTask(rig.other, listId, QStringLiteral("t"));
+        rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", listId, true) + u']');
+        rig.bind(rig.me);
+        rig.fixture.service().injectFaults(kDone, 3, InjectedFault::reply(503));
+        QCoro::waitFor(rig.state.refreshList(listId)); // the replay fails, the pull still runs
+        const SharedTask shown = rig.state.taskMap(listId)->value(QStringLiteral("t"));
+        QVERIFY(shown.isDone());
+        QCOMPARE(shown.doneBy, rig.me.userId);
+        QCOMPARE(rig.state.pending().size(), 1);
+    }
+
+    void refusedTickIsDroppedWithAMessage()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        rig.addTask(rig.other, listId, QStringLiteral("t"));
+        rig.bind(rig.me);
+        rig.refresh();
+        rig.fixture.post(QStringLiteral("/shared/task/delete"), body({{"id", "t"}}), rig.other.token);
+        rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", listId, true) + u']');
+        SharedListState state(rig.api, rig.storage);
+        QCoro::waitFor(state.bindOwner(rig.me.userId));
+        QCOMPARE(state.taskMap(listId)->size(), 1);
+        QCoro::waitFor(state.refresh());
+        QVERIFY(state.pending().isEmpty());
+        QCOMPARE(*state.pendingError(), QStringLiteral("有离线勾选没能提交：这条事项不存在或已删除"));
+        QVERIFY(state.taskMap(listId)->isEmpty());
+        QSignalSpy notified(&state, &SharedListState::changed);
+        state.clearPendingError();
+        state.clearPendingError();
+        QCOMPARE(notified.size(), 1);
+    }
+
+    void listsGoneFromTheOverviewOrRefusedAreDropped()
+    {
+        StateRig rig;
+        const QString kept = rig.createList(QStringLiteral("留下"));
+        const QString left = rig.createList(QStringLiteral("要退出"));
+        rig.bind(rig.me);
+        rig.refresh();
+        rig.fixture.post(QStringLiteral("/shared/leave"), body({{"listId", left}}), rig.me.token);
+        rig.refresh();
+        QCOMPARE(rig.state.lists().size(), 1);
+        QVERIFY(!rig.state.taskMap(left) && !rig.state.storedSeq(left));
+
+        rig.fixture.post(QStringLiteral("/shared/transfer"), body({{"listId", kept}, {"userId", rig.other.userId}}),
+                         rig.me.token);
+        rig.fixture.post(QStringLiteral("/shared/kick"), body({{"listId", kept}, {"userId", rig.me.userId}}),
+                         rig.other.token);
+        QCoro::waitFor(rig.state.refreshList(kept));
+        QVERIFY(rig.state.lists().isEmpty());
+        QCOMPARE(*rig.state.error(), QStringLiteral("你已不在这张清单里"));
+    }
+
+    void secondRefreshWhileOneRunsReturnsAtOnce()
+    {
+        StateRig rig;
+        rig.createList();
+        rig.bind(rig.me);
+        rig.fixture.service().injectFaults(QStringLiteral("/shared/lists"), 1,
+                                           InjectedFault::delayed(std::chrono::milliseconds(200)));
+        QCoro::Task<void> running = rig.state.refresh();
+        QVERIFY(rig.state.loading());
+        QSignalSpy notified(&rig.state, &SharedListState::changed);
+        QCoro::waitFor(rig.state.refresh(true));
+        QCOMPARE(notified.size(), 0);
+        QCoro::waitFor(std::move(running));
+        QVERIFY(rig.state.loaded());
+        QVERIFY(!rig.state.loading());
+    }
+
+    void ownerSwitchDuringASlowRefreshLeavesTheNewOwnerUntouched()
+    {
+        StateRig rig;
+        const QString mine = rig.createList(QStringLiteral("我的"));
+        rig.addTask(rig.other, mine, QStringLiteral("t"));
+        rig.bind(rig.me);
+        rig.refresh();
+        rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", mine, true) + u']');
+        rig.bind(rig.other); // loads the other user's (empty) cache
+        rig.bind(rig.me);
+        QCOMPARE(rig.state.pending().size(), 1);
+        const std::optional<QString> myCache = rig.cacheText(rig.me.userId);
+        const std::optional<QString> myQueue = rig.queueText(rig.me.userId);
+
+        const QString theirsCache = QStringLiteral(R"({"lists":[{"id":"x","title":"别人的"}],"tasks":{},"seqs":{},"people":{},"maxLists":5})");
+        const QString theirsQueue = u'[' + tick("y", "x", false) + u']';
+        rig.storage.saveSharedCache(rig.other.userId, theirsCache);
+        rig.storage.saveSharedPending(rig.other.userId, theirsQueue);
+
+        // Both the queued tick and the overview come back slowly; the account changes meanwhile.
+        rig.fixture.service().injectFaults(kDone, 1, InjectedFault::delayed(std::chrono::milliseconds(300)));
+        rig.fixture.service().injectFaults(QStringLiteral("/shared/lists"), 1,
+                                           InjectedFault::delayed(std::chrono::milliseconds(300)));
+        QCoro::Task<void> running = rig.state.refresh();
+        rig.token = rig.other.token;
+        QCoro::waitFor(rig.state.bindOwner(rig.other.userId));
+        QCoro::waitFor(std::move(running));
+
+        QCOMPARE(rig.state.owner(), rig.other.userId);
+        QCOMPARE(rig.state.lists().size(), 1);
+        QCOMPARE(rig.state.lists()[0].id, QStringLiteral("x"));
+        QCOMPARE(rig.state.pending().size(), 1);
+        QCOMPARE(rig.state.pending()[0].taskId, QStringLiteral("y"));
+        QVERIFY(!rig.state.taskMap(mine));
+        QVERIFY(!rig.state.loading());
+        QVERIFY(!rig.state.error());
+        QCOMPARE(rig.cacheText(rig.other.userId), theirsCache);
+        QCOMPARE(rig.queueText(rig.other.userId), theirsQueue);
+        QCOMPARE(rig.cacheText(rig.me.userId), myCache);
+        QCOMPARE(rig.queueText(rig.me.userId), myQueue);
+    }
+};
+
+PLINDO_TEST(TstSharedListState)
+#include "tst_shared_list_state.moc"
