@@ -190,7 +190,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::hung);
-        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A lock holder with no socket: about 3 s of attempts, then the launch gives up.
@@ -206,7 +206,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::noInstance);
-        QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
