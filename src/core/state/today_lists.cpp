@@ -59,7 +59,8 @@ TodayChoice TodayLists::choose()
             todayIndex.insert(todayItems.at(i).id, i);
         // Done or moved items are no longer among the today items: a few are looked up one by one, many
         // through one pass over the visible items.
-        const QStringList frozenIds = m_frozenOverdueIds.value_or(QStringList()) + m_frozenTodayIds.value_or(QStringList());
+        const QStringList frozenIds =
+            m_frozenOverdueIds.value_or(QStringList()) + m_frozenTodayIds.value_or(QStringList());
         qsizetype missing = 0;
         for (const QString& id : frozenIds)
             missing += todayIndex.contains(id) ? 0 : 1;

@@ -231,9 +231,9 @@ ItemActionsPopup* TodayOverdueHeader::openMenu()
                 emit self->moveAllChosen(offset);
         };
     };
-    m_popup = new ItemActionsPopup({{QStringLiteral("全部挪到今天"), QIcon(), choose(0)},
-                                    {QStringLiteral("全部挪到明天"), QIcon(), choose(1)}},
-                                   m_move);
+    m_popup = new ItemActionsPopup(
+        {{QStringLiteral("全部挪到今天"), QIcon(), choose(0)}, {QStringLiteral("全部挪到明天"), QIcon(), choose(1)}},
+        m_move);
     m_popup->show();
     m_popup->setFocus(Qt::PopupFocusReason);
     return m_popup;

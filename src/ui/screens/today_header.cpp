@@ -83,8 +83,8 @@ void TodayHeader::setDay(const QString& greeting, const QString& dateLine, const
         m_bar->setValue(counts.ratio());
         m_count->setText(QStringLiteral("完成 %1/%2").arg(counts.done).arg(counts.total));
         QPalette palette = m_count->palette();
-        palette.setColor(QPalette::WindowText, counts.done == counts.total ? AppSemanticColors::of(theme).success
-                                                                           : theme.scheme.primary);
+        palette.setColor(QPalette::WindowText,
+                         counts.done == counts.total ? AppSemanticColors::of(theme).success : theme.scheme.primary);
         m_count->setPalette(palette);
     } else {
         m_count->clear();

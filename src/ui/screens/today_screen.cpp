@@ -276,8 +276,8 @@ void TodayScreen::rebuild()
     }
 
     if (m_wide) {
-        m_stats = new TodayStatsCard(int(state.todayDoneItems().size()), state.todayFocusCount(),
-                                     state.currentStreak(), state.overdueCount());
+        m_stats = new TodayStatsCard(int(state.todayDoneItems().size()), state.todayFocusCount(), state.currentStreak(),
+                                     state.overdueCount());
         m_sideSections->addWidget(m_stats);
         m_sideSections->addSpacing(16);
         m_sideSections->addWidget(routinesSection(choice));
@@ -611,9 +611,10 @@ void TodayScreen::restyle()
 {
     const AppThemeData& theme = currentTheme();
     m_fab->setIcon(ItemIcons::icon(ItemIcon::add, theme.scheme.onPrimaryContainer));
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: 14px 20px; }")
-                             .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
-                             .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
+    m_fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: 14px 20px; }")
+            .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
+            .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
     placeFab();
     rebuild();
 }

@@ -93,7 +93,8 @@ TodayRoutineTile::TodayRoutineTile(AppState& state, const Routine& routine, bool
     subtitle->addStretch(1);
     texts->addLayout(subtitle);
     row->addLayout(texts, 1);
-    // The plan-routine menu ("太难了", "没时间", "太简单", "查看计划") comes with the plan feedback of the wish-plan issues.
+    // The plan-routine menu ("太难了", "没时间", "太简单", "查看计划") comes with the plan feedback of the wish-plan
+    // issues.
     m_check = new DoneCheck(m_done, this);
     m_check->setFixedSize(40, 40);
     m_check->setToolTip(m_done ? QStringLiteral("取消打卡") : QStringLiteral("打卡完成"));
@@ -202,9 +203,9 @@ TodayDoneHeader::TodayDoneHeader(int count, bool expanded, QWidget* parent) : QW
     m_timeline->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_timeline);
     auto* icon = new QLabel(this);
-    icon->setPixmap(TodayIcons::icon(expanded ? TodayIcon::expandLess : TodayIcon::expandMore,
-                                     theme.scheme.onSurfaceVariant)
-                        .pixmap(20, 20));
+    icon->setPixmap(
+        TodayIcons::icon(expanded ? TodayIcon::expandLess : TodayIcon::expandMore, theme.scheme.onSurfaceVariant)
+            .pixmap(20, 20));
     row->addWidget(icon);
     connect(m_timeline, &QPushButton::clicked, this, [this] { pushTodayPage(this, AppPages::dayTimeline()); });
 }

@@ -119,9 +119,9 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
         titleRow->addWidget(new AppTag(QStringLiteral("项目"), card));
         if (!view.detailPanel) {
             auto* expand = new QLabel(card);
-            expand->setPixmap(TodayIcons::icon(view.expanded ? TodayIcon::expandLess : TodayIcon::expandMore,
-                                               s.onSurfaceVariant)
-                                  .pixmap(18, 18));
+            expand->setPixmap(
+                TodayIcons::icon(view.expanded ? TodayIcon::expandLess : TodayIcon::expandMore, s.onSurfaceVariant)
+                    .pixmap(18, 18));
             titleRow->addWidget(expand);
         }
     }
@@ -244,8 +244,8 @@ QWidget* TodayTaskTile::subtaskRow(const Item& child)
     title->setFullText(child.title);
     texts->addWidget(title);
     if (child.deadline)
-        texts->addWidget(mutedLabel(
-            QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
+        texts->addWidget(
+            mutedLabel(QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
     line->addLayout(texts, 1);
     QList<ItemAction> actions;
     actions.append({QStringLiteral("编辑"), ItemIcons::icon(ItemIcon::edit), [screen, guard, child] {

@@ -84,7 +84,8 @@ void SwipeRow::slideBack()
     back->setEndValue(0.0);
     back->setDuration(kSlideBackMs);
     back->setEasingCurve(QEasingCurve::OutCubic);
-    connect(back, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setOffset(value.toDouble()); });
+    connect(back, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOffset(value.toDouble()); });
     m_back = back;
     back->start(QAbstractAnimation::DeleteWhenStopped);
 }

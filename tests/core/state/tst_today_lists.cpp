@@ -39,7 +39,8 @@ private slots:
         TodayRig f;
         const TodayChoice choice = f.lists->choose();
         QCOMPARE(titlesOf(choice.overdue), QStringList{QStringLiteral("逾期的")});
-        QCOMPARE(titlesOf(choice.todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(titlesOf(choice.todayList),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QVERIFY(!f.lists->frozen());
     }
 
@@ -54,7 +55,8 @@ private slots:
         QCOMPARE(f.item(f.b.id).status, ItemStatus::done);
 
         TodayChoice choice = f.lists->choose();
-        QCOMPARE(titlesOf(choice.todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(titlesOf(choice.todayList),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QCOMPARE(choice.todayList.at(1).status, ItemStatus::done);
         QVERIFY(choice.doneItems.isEmpty()); // not yet among the done ones
         QCOMPARE(choice.counts, (TodayCounts{4, 1}));
@@ -105,7 +107,7 @@ private slots:
         // Urgent and early: unfrozen it would lead the list.
         f.addAt(QStringLiteral("新来的"), TodayRig::at(3, 10, 9, 30), Quadrant::importantUrgent);
         QCOMPARE(titlesOf(f.lists->choose().todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"),
-                                                                    QStringLiteral("丙"), QStringLiteral("新来的")}));
+                                                                     QStringLiteral("丙"), QStringLiteral("新来的")}));
         f.timers.advance(700ms);
         QCOMPARE(f.lists->choose().todayList.first().title, QStringLiteral("新来的"));
     }
@@ -117,11 +119,13 @@ private slots:
         f.complete(f.b);
         await(f.state->toggleDone(f.b.id));
         TodayChoice choice = f.lists->choose();
-        QCOMPARE(titlesOf(choice.todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(titlesOf(choice.todayList),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QCOMPARE(choice.todayList.at(1).status, ItemStatus::todo);
         f.timers.advance(700ms);
         choice = f.lists->choose();
-        QCOMPARE(titlesOf(choice.todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(titlesOf(choice.todayList),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QVERIFY(choice.doneItems.isEmpty());
     }
 
@@ -150,8 +154,8 @@ private slots:
         for (int i = 0; i < 19; ++i)
             await(f.state->setStatus(more.at(i).id, ItemStatus::done));
         await(f.state->scheduleItem(f.b.id, TodayRig::at(3, 12, 9, 0)));
-        QCOMPARE(titlesOf(f.lists->choose().todayList),
-                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("事19")}));
+        QCOMPARE(titlesOf(f.lists->choose().todayList), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"),
+                                                                     QStringLiteral("丙"), QStringLiteral("事19")}));
     }
 
     // Completing sets done: a second tap before the row redraws cannot reopen the item, and restarts its linger.

@@ -66,8 +66,8 @@ private slots:
         QTest::addRow("nothing") << none << none << false << -1.0 << "";
         QTest::addRow("deadline only") << none << "2025-03-10T18:00:00" << false << -1.0 << "今天 18:00 截止";
         QTest::addRow("schedule") << "2025-03-10T14:30:00" << none << false << -1.0 << "14:30";
-        QTest::addRow("schedule and deadline")
-            << "2025-03-10T14:30:00" << "2025-03-11T09:05:00" << false << -1.0 << "14:30 · 明天 09:05 截止";
+        QTest::addRow("schedule and deadline") << "2025-03-10T14:30:00"
+                                               << "2025-03-11T09:05:00" << false << -1.0 << "14:30 · 明天 09:05 截止";
         QTest::addRow("past schedule") << "2025-03-09T14:30:00" << none << true << -1.0 << "原定昨天 14:30";
         QTest::addRow("project, half done") << "2025-03-10T14:30:00" << none << false << 0.5 << "14:30 · 进度 50%";
         QTest::addRow("project alone") << none << none << false << 0.0 << "进度 0%";
@@ -93,8 +93,9 @@ private slots:
     {
         QCOMPARE(TodayTexts::movedAllText(3, 0), QStringLiteral("已把 3 件事排到今天"));
         QCOMPARE(TodayTexts::movedAllText(1, 1), QStringLiteral("已把 1 件事排到明天"));
-        QCOMPARE(TodayTexts::rescheduledText(QStringLiteral("写周报"), DateTime::local(QDate(2025, 3, 12), QTime(9, 0))),
-                 QStringLiteral("已把「写周报」排到 3月12日 09:00"));
+        QCOMPARE(
+            TodayTexts::rescheduledText(QStringLiteral("写周报"), DateTime::local(QDate(2025, 3, 12), QTime(9, 0))),
+            QStringLiteral("已把「写周报」排到 3月12日 09:00"));
     }
 };
 
