@@ -77,7 +77,8 @@ class Service:
             if self.proc.poll() is not None:
                 raise SmokeFailure(f"the local service exited at start:\n{self.output()}")
             time.sleep(0.1)
-        raise SmokeFailure("the local service did not report its port")
+        self.stop()
+        raise SmokeFailure(f"the local service did not report its address:\n{self.output()}")
 
     def output(self):
         with open(self.log_path, "rb") as f:
@@ -444,7 +445,11 @@ def main():
     nickname = sys.argv[4] if len(sys.argv) > 4 else ""
     workdir = tempfile.mkdtemp(prefix="plindo-smoke-")
     tag = f"u{os.getpid()}"
-    service = Service(service_binary, workdir)
+    try:
+        service = Service(service_binary, workdir)
+    except SmokeFailure as failure:
+        log(f"FAILED ({scenario}): {failure}")
+        return 1
     try:
         if scenario == "first-run":
             first_run(norvane, service, workdir, tag, nickname)
