@@ -38,13 +38,28 @@ template <typename R> struct Decoded {
 };
 
 namespace detail {
+// Records that write their own JSON text skip building a QJsonObject each.
+template <typename R>
+concept WritesJsonText = requires(const R& record, QByteArray& out) { record.appendJson(out); };
+
 template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype begin, qsizetype end)
 {
-    QJsonArray array;
-    for (qsizetype i = begin; i < end; ++i)
-        array.append(records.at(i).toJson());
-    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return bytes.mid(1, bytes.size() - 2); // the elements without the brackets
+    if constexpr (WritesJsonText<R>) {
+        QByteArray bytes;
+        bytes.reserve((end - begin) * 512);
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i > begin)
+                bytes.append(',');
+            records.at(i).appendJson(bytes);
+        }
+        return bytes;
+    } else {
+        QJsonArray array;
+        for (qsizetype i = begin; i < end; ++i)
+            array.append(records.at(i).toJson());
+        QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        return bytes.mid(1, bytes.size() - 2); // the elements without the brackets
+    }
 }
 
 // Builds the records of an array: elements that are not objects are skipped silently, those the reader
@@ -88,6 +103,14 @@ std::optional<QJsonArray> parseRun(QStringView run);
 
 template <typename R> QCoro::Task<QString> encode(QList<R> records)
 {
+    if constexpr (detail::WritesJsonText<R>) {
+        if (records.size() < JsonWorker::kBackgroundEncodeRecords) {
+            QByteArray bytes(1, '[');
+            bytes += detail::encodeRun(records, 0, records.size());
+            bytes += ']';
+            co_return QString::fromUtf8(bytes);
+        }
+    }
     if (records.size() < JsonWorker::kBackgroundEncodeRecords) {
         QJsonArray array;
         for (const R& record : records)

@@ -217,6 +217,38 @@ std::optional<WrittenForm> parseWrittenForm(QStringView s)
     return form;
 }
 
+// yyyy-MM-ddTHH:mm:ss.zzz[uuu][Z] into buf; years 0..9999. Written by hand: stored lists write thousands
+// of these and arg() chains would dominate a save.
+template <typename Char> qsizetype writeIso(QDate d, QTime t, int subMicros, bool utc, Char* buf)
+{
+    qsizetype n = 0;
+    const auto put = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            buf[n + i] = Char('0' + value % 10);
+            value /= 10;
+        }
+        n += width;
+    };
+    put(d.year(), 4);
+    buf[n++] = Char('-');
+    put(d.month(), 2);
+    buf[n++] = Char('-');
+    put(d.day(), 2);
+    buf[n++] = Char('T');
+    put(t.hour(), 2);
+    buf[n++] = Char(':');
+    put(t.minute(), 2);
+    buf[n++] = Char(':');
+    put(t.second(), 2);
+    buf[n++] = Char('.');
+    put(t.msec(), 3);
+    if (subMicros != 0)
+        put(subMicros, 3);
+    if (utc)
+        buf[n++] = Char('Z');
+    return n;
+}
+
 } // namespace
 
 DateTime::DateTime(const QDateTime& dt, int subMilliMicros)
@@ -353,34 +385,23 @@ QString DateTime::toIsoString() const
             .arg(m_subMicros != 0 ? QStringLiteral("%1").arg(m_subMicros, 3, 10, QLatin1Char('0')) : QString())
             .arg(isUtc() ? QStringLiteral("Z") : QString());
     }
-    // Written by hand: stored lists write thousands of these and arg() chains dominate a save.
     char16_t buf[28];
-    qsizetype n = 0;
-    const auto put = [&](int value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            buf[n + i] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-        n += width;
-    };
-    put(d.year(), 4);
-    buf[n++] = u'-';
-    put(d.month(), 2);
-    buf[n++] = u'-';
-    put(d.day(), 2);
-    buf[n++] = u'T';
-    put(t.hour(), 2);
-    buf[n++] = u':';
-    put(t.minute(), 2);
-    buf[n++] = u':';
-    put(t.second(), 2);
-    buf[n++] = u'.';
-    put(t.msec(), 3);
-    if (m_subMicros != 0)
-        put(m_subMicros, 3);
-    if (isUtc())
-        buf[n++] = u'Z';
+    const qsizetype n = writeIso(d, t, m_subMicros, isUtc(), buf);
     return QString(reinterpret_cast<const QChar*>(buf), n);
+}
+
+void DateTime::appendIsoTo(QByteArray& out) const
+{
+    if (isNull())
+        return;
+    const QDate d = date();
+    if (d.year() < 0 || d.year() > 9999) {
+        out.append(toIsoString().toLatin1());
+        return;
+    }
+    char buf[28];
+    const qsizetype n = writeIso(d, time(), m_subMicros, isUtc(), buf);
+    out.append(buf, n);
 }
 
 QDate DateTime::date() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -34,6 +35,8 @@ public:
     // only for UTC instants.
     QString toIsoString() const;
     QString toUtcIsoString() const { return toUtc().toIsoString(); }
+    // The same text appended as ASCII bytes; nothing for a null value.
+    void appendIsoTo(QByteArray& out) const;
 
     bool isNull() const { return m_form == Form::Null; }
     bool isValid() const { return m_form != Form::Null; }
