@@ -105,25 +105,8 @@ struct PlanWorld {
         QCoro::waitFor(state->load(false));
     }
 
-    QList<Routine> planRoutines() const
-    {
-        QList<Routine> out;
-        for (const Routine& routine : state->routines()) {
-            if (routine.planLink && routine.planLink->planId == plan.id)
-                out.append(routine);
-        }
-        return out;
-    }
-
-    QList<Item> planItems() const
-    {
-        QList<Item> out;
-        for (const Item& item : state->items()) {
-            if (item.planLink && item.planLink->planId == plan.id)
-                out.append(item);
-        }
-        return out;
-    }
+    QList<Routine> planRoutines() const { return state->planRoutines(plan.id); }
+    QList<Item> planItems() const { return state->planItems(plan.id); }
 
     WishPlanEngine::DoneTest isDone() const
     {

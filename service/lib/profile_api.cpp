@@ -25,7 +25,7 @@ ApiReply updateProfile(ServiceContext& context, const ApiRequest& request)
     }
     const QString name = ServiceInputs::text(request.body, kDisplayName).trimmed();
     if (hasName && (!request.body.value(kDisplayName).isString() || !ServiceInputs::isDisplayName(name))) {
-        return ApiReply::error(400, QStringLiteral("invalid_display_name"), QStringLiteral("昵称需为 1-20 个字符"));
+        return AccountErrors::invalidDisplayName();
     }
     const QString avatar = ServiceInputs::text(request.body, kAvatar).trimmed();
     if (hasAvatar &&

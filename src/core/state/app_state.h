@@ -103,8 +103,9 @@ struct NewFocusSession {
 // queries), app_state_stats.cpp (statistics), app_state_routines.cpp (routines and check-ins),
 // app_state_life.cpp (special days, life goals, life settings, quotes), app_state_notes.cpp (inspiration
 // notes, focus sessions), app_state_reminders.cpp and app_state_routine_reminders.cpp (reminder planning),
-// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_wish_plans*.cpp (the
-// wish-plan operations), app_state_sync.cpp (sync passes and purges), app_state_trash.cpp (the trash).
+// app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_wish_plans.cpp and
+// app_state_plan_*.cpp (the wish-plan lookups, shared steps, reminders and operations), app_state_sync.cpp (sync passes
+// and purges), app_state_trash.cpp (the trash).
 class AppState final : public QObject, public SyncLocalStore {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)
@@ -386,14 +387,26 @@ public:
     QCoro::Task<void> savePendingPlan(PendingPlan plan);
     QCoro::Task<void> clearPendingPlan(QString wishId);
 
-    // Plan lookups for the item screens (app_state_plan_lookups.cpp); visible records only.
+    // Plan lookups (app_state_plan_lookups.cpp); visible records only, copies in stored order.
+    QList<WishPlan> wishPlans() const;
+    // Every plan operation that takes a plan id starts here and does nothing when this finds none.
+    std::optional<WishPlan> wishPlanById(const QString& id) const;
     std::optional<WishPlan> planOf(const std::optional<PlanLink>& link) const;
     std::optional<LifeGoal> wishOfPlan(const WishPlan& plan) const;
+    // The wish's first active or paused plan.
+    std::optional<WishPlan> openPlanForWish(const QString& wishId) const;
+    // The wish's most recently created plan (the earlier one in the list on equal times).
+    std::optional<WishPlan> latestPlanForWish(const QString& wishId) const;
+    // The plan's entries, its container item included.
+    QList<Item> planItems(const QString& planId) const;
+    QList<Routine> planRoutines(const QString& planId) const;
     // Linked to a live plan and not its container item.
     bool isPlanTaskItem(const Item& item) const;
     bool isPlanRoutine(const Routine& routine) const;
     // Open task items of active or paused plans, by schedule (else deadline), undated last.
     QList<Item> openPlanTaskItems() const;
+
+    // Plan lifecycle (app_state_plan_lifecycle.cpp).
     // Only an active plan pauses: from the logical today, its routines switched off.
     QCoro::Task<void> pauseWishPlan(QString planId);
 
@@ -491,6 +504,8 @@ private:
     QList<DateTime> _windowedReminderTimes(const Routine& routine, int count) const;
     QString _routineReminderTitle(const Routine& routine) const;
     bool _pendingPlanRoutine(const Routine& routine) const;
+    // Every plan's weekly review notification and the notice of a plan that just lightened itself
+    // (app_state_plan_reminders.cpp).
     void _syncPlanReviewReminders();
 
     // Statistics
@@ -515,8 +530,25 @@ private:
     bool _renamePlanTask(const PlanLink& link, const QString& title);
     void _detachRestoredRoutine(Routine& routine) const;
     QCoro::Task<void> _onWishAchievedChanged(QString wishId, bool achieved);
-    // The visible plan the link names.
-    const WishPlan* _planOf(const std::optional<PlanLink>& link) const;
+
+    // Wish-plan shared steps (app_state_plan_steps.cpp). Pointers into the lists are only good until the
+    // next co_await: an operation looks its records up again by id after each wait.
+    WishPlan* _findPlan(const QString& id);
+    const WishPlan* _findPlan(const QString& id) const;
+    static void _touchPlan(WishPlan& plan);
+    static void _touchItem(Item& item);
+    static void _touchRoutine(Routine& routine);
+    // The index of the phase holding the day; between phases or past the last, 1000 plus the last phase
+    // begun; -1 before the first.
+    static int _phaseMarker(const WishPlan& plan, QDate day);
+    // Plan routines run only while their plan is active and the day lies in their range; true when any changed.
+    bool _switchPlanRoutines(const WishPlan& plan, QDate day);
+    // Saves routines, items and plans, re-plans routine and plan review reminders and notifies.
+    QCoro::Task<void> _savePlanChange();
+    // Appends a revision (the 30 newest kept, only the newest undoable) and touches the plan.
+    static void _pushRevision(WishPlan& plan, const DateTime& moment, const QString& reason, const QString& summary,
+                              QList<QJsonObject> undo);
+    static QJsonObject _planUndoEntry(const WishPlan& plan);
 
     // Sync
     struct DroppedRecords {

@@ -2,7 +2,6 @@
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -33,46 +32,28 @@ bool AppState::_notePlanItemEdit(const Item& stored, Item& changed)
 bool AppState::_renamePlanTask(const PlanLink& link, const QString& title)
 {
     // Only the visible plan: a deleted one keeps its tasks as they were when it went.
-    for (WishPlan& plan : m_wishPlans) {
-        if (plan.id != link.planId || plan.deletedAt)
-            continue;
-        for (PlanTask& task : plan.tasks) {
-            if (task.key == link.taskKey) {
-                task.title = title;
-                plan.updatedAt = clockNow();
-                plan.dirty = true;
-                return true;
-            }
-        }
+    WishPlan* plan = _findPlan(link.planId);
+    if (!plan)
         return false;
+    for (PlanTask& task : plan->tasks) {
+        if (task.key == link.taskKey) {
+            task.title = title;
+            _touchPlan(*plan);
+            return true;
+        }
     }
     return false;
 }
 
 bool AppState::_planStillOwns(const PlanLink& link) const
 {
-    for (const WishPlan& plan : m_wishPlans) {
-        if (plan.id != link.planId)
-            continue;
-        if (!plan.isOpen())
-            return false;
-        if (link.taskKey == kProjectTaskKey)
-            return true;
-        return std::any_of(plan.tasks.cbegin(), plan.tasks.cend(),
-                           [&link](const PlanTask& task) { return task.key == link.taskKey; });
-    }
-    return false;
-}
-
-const WishPlan* AppState::_planOf(const std::optional<PlanLink>& link) const
-{
-    if (!link)
-        return nullptr;
-    for (const WishPlan& plan : m_wishPlans) {
-        if (plan.id == link->planId && !plan.deletedAt)
-            return &plan;
-    }
-    return nullptr;
+    const WishPlan* plan = _findPlan(link.planId);
+    if (!plan || !plan->isOpen())
+        return false;
+    if (link.taskKey == kProjectTaskKey)
+        return true;
+    return std::any_of(plan->tasks.cbegin(), plan->tasks.cend(),
+                       [&link](const PlanTask& task) { return task.key == link.taskKey; });
 }
 
 bool AppState::_notePlanRoutineEdit(const Routine& stored, Routine& changed)
@@ -111,21 +92,6 @@ void closePauses(QList<PlanPause>& pauses, QDate today)
     }
 }
 
-// The phase a day lies in; between phases or past the last, 1000 plus the last phase begun; -1 before all.
-int phaseMarker(const WishPlan& plan, QDate day)
-{
-    std::optional<int> started;
-    for (const PlanPhase& phase : plan.phases) {
-        if (phase.start <= day && day <= phase.end)
-            return phase.index;
-    }
-    for (const PlanPhase& phase : plan.phases) {
-        if (phase.start <= day)
-            started = std::max(started.value_or(phase.index), phase.index);
-    }
-    return started ? 1000 + *started : -1;
-}
-
 } // namespace
 
 QCoro::Task<void> AppState::_onWishAchievedChanged(QString wishId, bool achieved)
@@ -134,65 +100,31 @@ QCoro::Task<void> AppState::_onWishAchievedChanged(QString wishId, bool achieved
     const QDate today = LogicalDay::dateOf(now);
     WishPlan* touched = nullptr;
     if (achieved) {
-        for (WishPlan& plan : m_wishPlans) {
-            if (plan.wishId == wishId && plan.isOpen()) {
-                plan.status = WishPlanStatus::completed;
-                closePauses(plan.pauses, today);
-                plan.autoNoticeAt.reset();
-                touched = &plan;
-                break;
-            }
+        if (const std::optional<WishPlan> open = openPlanForWish(wishId)) {
+            touched = _findPlan(open->id);
+            touched->status = WishPlanStatus::completed;
+            closePauses(touched->pauses, today);
+            touched->autoNoticeAt.reset();
         }
-    } else {
-        WishPlan* latest = nullptr;
-        for (WishPlan& plan : m_wishPlans) {
-            if (plan.wishId == wishId && !plan.deletedAt && (!latest || latest->createdAt < plan.createdAt))
-                latest = &plan;
-        }
-        if (latest && latest->status == WishPlanStatus::completed) {
-            const auto running = std::count_if(m_wishPlans.cbegin(), m_wishPlans.cend(), [&today](const WishPlan& p) {
-                return !p.deletedAt && p.status == WishPlanStatus::active && !(p.endDate() < today);
-            });
-            if (running < 3) {
-                latest->status = WishPlanStatus::active;
-                latest->activatedPhase = phaseMarker(*latest, today);
-                latest->lastReviewAt = now;
-            } else {
-                latest->status = WishPlanStatus::paused;
-                latest->pauses.append(PlanPause{today, std::nullopt});
-            }
-            touched = latest;
+    } else if (const std::optional<WishPlan> latest = latestPlanForWish(wishId);
+               latest && latest->status == WishPlanStatus::completed) {
+        const auto running = std::count_if(m_wishPlans.cbegin(), m_wishPlans.cend(), [&today](const WishPlan& p) {
+            return p.isActive() && !(p.endDate() < today);
+        });
+        touched = _findPlan(latest->id);
+        if (running < 3) {
+            touched->status = WishPlanStatus::active;
+            touched->activatedPhase = _phaseMarker(*touched, today);
+            touched->lastReviewAt = now;
+        } else {
+            touched->status = WishPlanStatus::paused;
+            touched->pauses.append(PlanPause{today, std::nullopt});
         }
     }
     if (!touched)
         co_return;
 
-    touched->updatedAt = now;
-    touched->dirty = true;
-    // Plan routines run only while their plan is active and the day lies in their phase.
-    const bool runs = touched->status == WishPlanStatus::active;
-    for (Routine& routine : m_routines) {
-        if (routine.deletedAt || !routine.planLink || routine.planLink->planId != touched->id)
-            continue;
-        const bool wanted = runs && routine.activeOn(today);
-        if (routine.enabled != wanted) {
-            routine.enabled = wanted;
-            routine.updatedAt = now;
-            routine.dirty = true;
-        }
-    }
-
-    QPointer<AppState> self(this);
-    co_await _persistRoutines();
-    if (!self)
-        co_return;
-    co_await _persistItems();
-    if (!self)
-        co_return;
-    co_await _persistWishPlans();
-    if (!self)
-        co_return;
-    _refreshRoutineReminders();
-    _syncPlanReviewReminders();
-    emit changed();
+    _touchPlan(*touched);
+    _switchPlanRoutines(*touched, today);
+    co_await _savePlanChange();
 }

@@ -1,20 +1,43 @@
 #include "app_state.h"
-#include "utils/clock.h"
-#include "utils/logical_day.h"
 
-#include <QPointer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString kProjectTaskKey = QStringLiteral("_project");
 
+template <typename Record> QList<Record> entriesOf(const QList<Record>& records, const QString& planId)
+{
+    QList<Record> out;
+    for (const Record& record : records) {
+        if (!record.deletedAt && record.planLink && record.planLink->planId == planId)
+            out.append(record);
+    }
+    return out;
+}
+
 } // namespace
+
+QList<WishPlan> AppState::wishPlans() const
+{
+    QList<WishPlan> out;
+    for (const WishPlan& plan : m_wishPlans) {
+        if (!plan.deletedAt)
+            out.append(plan);
+    }
+    return out;
+}
+
+std::optional<WishPlan> AppState::wishPlanById(const QString& id) const
+{
+    const WishPlan* plan = _findPlan(id);
+    return plan ? std::optional<WishPlan>(*plan) : std::nullopt;
+}
 
 std::optional<WishPlan> AppState::planOf(const std::optional<PlanLink>& link) const
 {
-    const WishPlan* plan = _planOf(link);
-    return plan ? std::optional<WishPlan>(*plan) : std::nullopt;
+    return link ? wishPlanById(link->planId) : std::nullopt;
 }
 
 std::optional<LifeGoal> AppState::wishOfPlan(const WishPlan& plan) const
@@ -22,75 +45,65 @@ std::optional<LifeGoal> AppState::wishOfPlan(const WishPlan& plan) const
     return lifeGoalById(plan.wishId);
 }
 
+std::optional<WishPlan> AppState::openPlanForWish(const QString& wishId) const
+{
+    for (const WishPlan& plan : m_wishPlans) {
+        if (plan.wishId == wishId && plan.isOpen())
+            return plan;
+    }
+    return std::nullopt;
+}
+
+std::optional<WishPlan> AppState::latestPlanForWish(const QString& wishId) const
+{
+    const WishPlan* latest = nullptr;
+    for (const WishPlan& plan : m_wishPlans) {
+        if (plan.wishId == wishId && !plan.deletedAt && (!latest || latest->createdAt < plan.createdAt))
+            latest = &plan;
+    }
+    return latest ? std::optional<WishPlan>(*latest) : std::nullopt;
+}
+
+QList<Item> AppState::planItems(const QString& planId) const
+{
+    return entriesOf(m_items, planId);
+}
+
+QList<Routine> AppState::planRoutines(const QString& planId) const
+{
+    return entriesOf(m_routines, planId);
+}
+
 bool AppState::isPlanTaskItem(const Item& item) const
 {
-    return item.planLink && item.planLink->taskKey != kProjectTaskKey && _planOf(item.planLink);
+    return item.planLink && item.planLink->taskKey != kProjectTaskKey && _findPlan(item.planLink->planId);
 }
 
 bool AppState::isPlanRoutine(const Routine& routine) const
 {
-    return _planOf(routine.planLink) != nullptr;
+    return routine.planLink && _findPlan(routine.planLink->planId);
 }
 
 QList<Item> AppState::openPlanTaskItems() const
 {
+    // Each item's time is converted once: comparing local times converts them on every call.
+    struct Keyed {
+        qint64 time;
+        qsizetype index;
+    };
+    QList<Keyed> keyed;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items.at(i);
+        if (item.deletedAt || item.status == ItemStatus::done || !isPlanTaskItem(item) ||
+            !_findPlan(item.planLink->planId)->isOpen())
+            continue;
+        const OptDateTime& when = item.scheduledAt ? item.scheduledAt : item.deadline;
+        keyed.append(Keyed{when ? when->toMicrosSinceEpoch() : std::numeric_limits<qint64>::max(), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.time < b.time; });
     QList<Item> out;
-    for (const Item& item : m_items) {
-        if (item.deletedAt || item.status == ItemStatus::done || !isPlanTaskItem(item))
-            continue;
-        const WishPlan* plan = _planOf(item.planLink);
-        if (plan->status == WishPlanStatus::active || plan->status == WishPlanStatus::paused)
-            out.append(item);
-    }
-    const auto timeOf = [](const Item& item) { return item.scheduledAt ? item.scheduledAt : item.deadline; };
-    std::stable_sort(out.begin(), out.end(), [&timeOf](const Item& a, const Item& b) {
-        const OptDateTime ta = timeOf(a);
-        const OptDateTime tb = timeOf(b);
-        if (!ta || !tb)
-            return ta.has_value() && !tb.has_value();
-        return *ta < *tb;
-    });
+    out.reserve(keyed.size());
+    for (const Keyed& entry : std::as_const(keyed))
+        out.append(m_items.at(entry.index));
     return out;
-}
-
-QCoro::Task<void> AppState::pauseWishPlan(QString planId)
-{
-    WishPlan* plan = nullptr;
-    for (WishPlan& candidate : m_wishPlans) {
-        if (candidate.id == planId && !candidate.deletedAt) {
-            plan = &candidate;
-            break;
-        }
-    }
-    if (!plan || plan->status != WishPlanStatus::active)
-        co_return;
-
-    const DateTime now = clockNow();
-    const QDate today = LogicalDay::today();
-    plan->status = WishPlanStatus::paused;
-    plan->pauses.append(PlanPause{today, std::nullopt});
-    plan->updatedAt = now;
-    plan->dirty = true;
-    // A paused plan keeps none of its routines running.
-    for (Routine& routine : m_routines) {
-        if (routine.deletedAt || !routine.planLink || routine.planLink->planId != planId || !routine.enabled)
-            continue;
-        routine.enabled = false;
-        routine.updatedAt = now;
-        routine.dirty = true;
-    }
-
-    QPointer<AppState> self(this);
-    co_await _persistRoutines();
-    if (!self)
-        co_return;
-    co_await _persistItems();
-    if (!self)
-        co_return;
-    co_await _persistWishPlans();
-    if (!self)
-        co_return;
-    _refreshRoutineReminders();
-    _syncPlanReviewReminders();
-    emit changed();
 }

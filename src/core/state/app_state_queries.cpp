@@ -6,12 +6,25 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 // Queries filter into pointers, sort compact rows of precomputed keys and hand out a view over the
 // state's own list, so a query over a large list never copies or moves whole records.
 namespace {
 
 using ItemRefs = QList<const Item*>;
+
+// A tag as a hash key. The tag ranking runs on every redraw of the item forms; the seeded string hash
+// costs several times the unseeded one here, and the user's own few tags need no flooding defence.
+struct TagKey {
+    QStringView text;
+    friend bool operator==(TagKey a, TagKey b) { return a.text == b.text; }
+};
+
+size_t qHash(TagKey key, size_t seed)
+{
+    return qHash(key.text, 0) ^ seed;
+}
 
 bool isVisible(const Item& item)
 {
@@ -233,24 +246,33 @@ bool AppState::hasChildren(const QString& id) const
 
 QStringList AppState::allTags() const
 {
+    // Counted by position in first-seen order, so the sort compares integers, not hash lookups.
+    QHash<TagKey, qsizetype> positions;
     QStringList order;
-    QHash<QString, int> counts;
+    QList<int> counts;
     for (const Item& item : m_items) {
         if (!isVisible(item))
             continue;
         for (const QString& tag : item.tags) {
-            auto it = counts.find(tag);
-            if (it == counts.end()) {
-                counts.insert(tag, 1);
+            const auto it = positions.constFind(TagKey{tag});
+            if (it == positions.cend()) {
+                positions.insert(TagKey{tag}, order.size());
                 order.append(tag);
+                counts.append(1);
             } else {
-                ++*it;
+                ++counts[*it];
             }
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&counts](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
-    return order;
+    QList<qsizetype> ranked(order.size());
+    std::iota(ranked.begin(), ranked.end(), 0);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&counts](qsizetype a, qsizetype b) { return counts.at(a) > counts.at(b); });
+    QStringList out;
+    out.reserve(ranked.size());
+    for (qsizetype i : std::as_const(ranked))
+        out.append(order.at(i));
+    return out;
 }
 
 ItemView AppState::itemsWithTag(const QString& tag) const

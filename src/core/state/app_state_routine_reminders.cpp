@@ -14,10 +14,6 @@ constexpr int kWindowScanDays = 62;
 constexpr int kWindowCountEnabled = 14;
 constexpr int kWindowCountPending = 5;
 constexpr int kPendingLeadDays = 15;
-constexpr int kReviewHour = 20;
-constexpr qint64 kReviewStopDays = 28;
-constexpr qint64 kAutoNoticeWindowSecs = 120;
-constexpr qint64 kAutoNoticeDelaySecs = 5;
 
 QString routineKey(const QString& id, QStringView suffix)
 {
@@ -67,9 +63,8 @@ bool AppState::_pendingPlanRoutine(const Routine& routine) const
 {
     if (routine.enabled || routine.deletedAt)
         return false;
-    const WishPlan* plan = _planOf(routine.planLink);
-    return plan && plan->status == WishPlanStatus::active && routine.activeFrom &&
-           LogicalDay::today() < *routine.activeFrom;
+    const WishPlan* plan = routine.planLink ? _findPlan(routine.planLink->planId) : nullptr;
+    return plan && plan->isActive() && routine.activeFrom && LogicalDay::today() < *routine.activeFrom;
 }
 
 void AppState::_syncRoutineReminders(const Routine& routine, bool handledByCalendar)
@@ -177,47 +172,4 @@ QList<DateTime> AppState::_windowedReminderTimes(const Routine& routine, int cou
             times.append(time);
     }
     return times;
-}
-
-void AppState::_syncPlanReviewReminders()
-{
-    NotificationService* notifications = NotificationService::instance();
-    const DateTime now = clockNow().toLocal();
-    for (const WishPlan& plan : std::as_const(m_wishPlans)) {
-        const int reviewId = NotificationService::idFor(QString(u"planreview:" + plan.id));
-        notifications->cancel(reviewId);
-        if (!plan.isActive())
-            continue;
-        const QDate end = plan.endDate();
-        if (!end.isValid() || end.daysTo(now.date()) > kReviewStopDays)
-            continue;
-
-        const std::optional<LifeGoal> wish = lifeGoalById(plan.wishId);
-        const QString wishTitle = wish ? wish->title : QStringLiteral("心愿计划");
-        const QString payload = u"plan:" + plan.id;
-
-        // A review weekday outside 1..7 (only from foreign records) has no review moment.
-        if (plan.reviewWeekday >= 1 && plan.reviewWeekday <= 7) {
-            // The latest review moment not after now, then a week on: the first one after now.
-            QDate day = now.date().addDays(-((now.date().dayOfWeek() - plan.reviewWeekday + 7) % 7));
-            if (DateTime::local(day, QTime(kReviewHour, 0)) > now)
-                day = day.addDays(-7);
-            notifications->scheduleWeekly(reviewId, u"计划体检 · " + wishTitle,
-                                          QStringLiteral("这周的进度出来了，点开看看要不要调整"),
-                                          DateTime::local(day.addDays(7), QTime(kReviewHour, 0)), payload);
-        }
-
-        if (!plan.autoNoticeAt || plan.history.isEmpty() || plan.history.last().reason != u"auto" ||
-            plan.autoNoticeAt->secsTo(now) > kAutoNoticeWindowSecs)
-            continue;
-        const QString noticeKey = plan.id + u"@" + plan.autoNoticeAt->toIsoString();
-        auto fireAt = m_planAutoNoticeTimes.constFind(noticeKey);
-        if (fireAt == m_planAutoNoticeTimes.cend())
-            fireAt = m_planAutoNoticeTimes.insert(noticeKey, now.addSecs(kAutoNoticeDelaySecs));
-        if (!(now < *fireAt))
-            continue;
-        notifications->schedule(NotificationService::idFor(QString(u"planauto:" + plan.id)),
-                                wishTitle + u" · 计划自己调轻了一点",
-                                plan.history.last().summary + u"。不合适可以在计划里撤销。", *fireAt, payload);
-    }
 }

@@ -38,7 +38,7 @@ QString routeOf(const std::optional<QString>& id)
 } // namespace
 
 InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QString> noteId, QWidget* parent)
-    : QWidget(parent), m_state(&state), m_noteId(std::move(noteId))
+    : QWidget(parent), m_state(&state), m_owner(state.dataOwner()), m_noteId(std::move(noteId))
 {
     setObjectName(routeOf(m_noteId));
     m_shownTime = clockNow();
@@ -102,8 +102,9 @@ InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QStr
 
 InspirationNoteScreen::~InspirationNoteScreen()
 {
-    // Taken off the stack by other means than its own back (a link, signing out): what was typed is kept.
-    if (!m_state || m_closing || m_saving || !isDirty())
+    // Taken off the stack by other means than its own back (a link, for one): what was typed is kept, but
+    // never in the data of another account (signing out clears the pages after the data moved on).
+    if (!m_state || m_closing || m_saving || !isDirty() || m_state->dataOwner() != m_owner)
         return;
     const QString text = Inspiration::normalizeTitle(m_edit->toPlainText());
     if (text.isEmpty())
@@ -161,7 +162,7 @@ QCoro::Task<void> InspirationNoteScreen::_save()
 QCoro::Task<void> InspirationNoteScreen::saveOnce()
 {
     const QString text = Inspiration::normalizeTitle(m_edit->toPlainText());
-    if (text == m_saved || text.isEmpty() || !m_state)
+    if (text == m_saved || text.isEmpty() || !m_state || m_state->dataOwner() != m_owner)
         co_return;
     QPointer<InspirationNoteScreen> self(this);
     QPointer<AppState> state = m_state;

@@ -57,6 +57,7 @@ private:
     void restyle();
 
     QPointer<AppState> m_state;
+    QString m_owner; // the data owner the page was opened for
     std::optional<QString> m_noteId;
     QString m_saved;
     DateTime m_shownTime;

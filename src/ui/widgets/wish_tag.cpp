@@ -1,6 +1,7 @@
 #include "wish_tag.h"
 
 #include "item_icons.h"
+#include "modal_overlay.h"
 #include "screens/wish_plan_route.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
@@ -97,8 +98,17 @@ PlanSourceLine::PlanSourceLine(AppState& state, std::optional<PlanLink> link, QW
     m_view->setProperty("size", QStringLiteral("compact"));
     row->addWidget(m_view, 0, Qt::AlignVCenter);
     connect(m_view, &QPushButton::clicked, this, [this] {
-        if (!m_planId.isEmpty())
-            openWishPlan(this, m_planId);
+        if (m_planId.isEmpty())
+            return;
+        // Pages open beneath the window's sheets: the editor this line stands in gives way first.
+        QWidget* anchor = window();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* overlay = qobject_cast<ModalOverlay*>(w)) {
+                overlay->dismiss();
+                break;
+            }
+        }
+        openWishPlan(anchor, m_planId);
     });
     connect(&state, &AppState::changed, this, &PlanSourceLine::refresh);
     refresh();

@@ -24,6 +24,20 @@ struct AppStateTestAccess {
     static QList<WishPlan>& wishPlans(AppState& state) { return state.m_wishPlans; }
     static const QList<Routine>& routines(const AppState& state) { return state.m_routines; }
     static const QList<FocusSession>& focusSessions(const AppState& state) { return state.m_focusSessions; }
+    static QList<Routine>& mutableRoutines(AppState& state) { return state.m_routines; }
+    // The wish-plan shared steps.
+    static int phaseMarker(const WishPlan& plan, QDate day) { return AppState::_phaseMarker(plan, day); }
+    static bool switchPlanRoutines(AppState& state, const WishPlan& plan, QDate day)
+    {
+        return state._switchPlanRoutines(plan, day);
+    }
+    static void pushRevision(WishPlan& plan, const DateTime& moment, const QString& reason, const QString& summary,
+                             QList<QJsonObject> undo)
+    {
+        AppState::_pushRevision(plan, moment, reason, summary, std::move(undo));
+    }
+    static QJsonObject planUndoEntry(const WishPlan& plan) { return AppState::_planUndoEntry(plan); }
+    static QCoro::Task<void> savePlanChange(AppState& state) { return state._savePlanChange(); }
 };
 
 // Runs a task of the state to its end; a failure stops the test binary with its message, since every

@@ -1,3 +1,4 @@
+#include "app/app_navigator.h"
 #include "items_fixture.h"
 #include "screens/auth_form_widgets.h"
 #include "test_registry.h"
@@ -378,8 +379,12 @@ private slots:
         QVERIFY(line->isVisibleTo(run.editor));
         QCOMPARE(line->firstLine(), QStringLiteral("来自心愿「学会游泳」的计划 · 第 1 阶段"));
         QCOMPARE(line->secondLine(), QStringLiteral("改了名字或时间后，之后调整计划时不会再动这一条"));
-        f.overlay<AppSheet>()->dismiss();
+        // "查看计划" opens the plan's page on the navigator, in place of the sheet.
+        auto* navigator = new AppNavigator(new QWidget, f.screen);
+        appNavigatorKey().attach(navigator);
+        line->viewButton()->click();
         QVERIFY(!waitOutcome(std::move(run.task)).failed());
+        QCOMPARE(navigator->top()->objectName(), QStringLiteral("wish_plan:plan-1"));
 
         Item edited = plan.task;
         edited.planLink = edited.planLink->copyWith(std::nullopt, true);

@@ -336,6 +336,16 @@ private slots:
         rig.nav()->popToFirst();
         settle();
         QCOMPARE(titles(rig.state->inspirations()), QStringList{QStringLiteral("被链接打断")});
+
+        // Signing out moves the data on before the pages go: the typing does not land in the next owner's.
+        await(rig.state->bindDataOwner(QStringLiteral("user-1")));
+        note = openNote(rig, std::nullopt);
+        type(note, QStringLiteral("账号里的"));
+        await(rig.state->detachLocalData());
+        rig.nav()->popToFirst();
+        settle();
+        QCOMPARE(rig.state->dataOwner(), QStringLiteral("local"));
+        QCOMPARE(rig.state->inspirationCount(), 0);
     }
 };
 
