@@ -138,7 +138,7 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
-    const QString text = m_prefs.text(key).value_or(QString());
+    const QByteArray text = m_prefs.utf8Text(key).value_or(QByteArray());
     const QString owner = m_owner;
     QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
@@ -149,13 +149,13 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         if (!undecodableLine.isEmpty())
             qCInfo(lcStorage).noquote() << undecodableLine;
         if (self)
-            keepUnreadText(key, text, owner);
+            keepUnreadText(key, QString::fromUtf8(text), owner);
         co_return QList<R>();
     }
     for (const QString& error : decoded.rejected)
         qCInfo(lcStorage).noquote() << skipPrefix + error;
     if (!decoded.rejected.isEmpty() && self)
-        keepUnreadText(key, text, owner);
+        keepUnreadText(key, QString::fromUtf8(text), owner);
     co_return *decoded.records;
 }
 

@@ -203,9 +203,14 @@ CompletedItems AppState::completedTopLevel() const
         if (!isVisible(item) || !isTopLevel(item) || isOpen(item))
             continue;
         Entry entry{&item, finishedAt(item), false};
+        const auto children = childrenByParent.constFind(item.id);
+        if (children == childrenByParent.cend()) {
+            entries.append(entry);
+            continue;
+        }
         // Walks every descendant once; the visited set also stops a parent cycle in damaged data.
         QSet<QString> visited{item.id};
-        ItemRefs pending = childrenByParent.value(item.id);
+        ItemRefs pending = *children;
         while (!pending.isEmpty()) {
             const Item* child = pending.takeLast();
             if (visited.contains(child->id))

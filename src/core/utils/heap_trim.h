@@ -4,3 +4,4 @@
 // the system. The allocator keeps freed blocks of every thread that decoded, which would otherwise stay
 // in the process's resident memory for good.
 void returnFreedHeapMemory();
+
