@@ -49,7 +49,7 @@ DateTime AppState::_startOfWeek(const DateTime& time)
     return LogicalDay::startOf(day.addDays(1 - day.dayOfWeek()));
 }
 
-QList<Item> AppState::todayDoneItems() const
+ItemView AppState::todayDoneItems() const
 {
     const QDate today = LogicalDay::today();
     const DateTime from = LogicalDay::startOf(today);
@@ -61,11 +61,7 @@ QList<Item> AppState::todayDoneItems() const
     }
     std::stable_sort(done.begin(), done.end(),
                      [](const Item* a, const Item* b) { return completionTime(*b) < completionTime(*a); });
-    QList<Item> out;
-    out.reserve(done.size());
-    for (const Item* item : std::as_const(done))
-        out.append(*item);
-    return out;
+    return ItemView(m_items, std::move(done));
 }
 
 int AppState::todayDoneCount() const
