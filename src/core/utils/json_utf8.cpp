@@ -6,74 +6,88 @@ char hexDigit(uint value)
     return char(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-void appendEscapedUnit(QByteArray& out, char16_t unit)
-{
-    out.append("\\u", 2);
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out.append(hexDigit((unit >> shift) & 0xf));
-}
 } // namespace
 
 namespace JsonUtf8 {
 
 void appendString(QByteArray& out, QStringView value)
 {
-    out.append('"');
+    // Written through a raw pointer into room made once: appending byte by byte costs more than the rest
+    // of a record. A UTF-16 unit takes at most six bytes (an escape).
+    const qsizetype start = out.size();
+    const qsizetype needed = start + value.size() * 6 + 2;
+    if (out.capacity() < needed)
+        out.reserve(qMax(needed, out.capacity() * 2));
+    out.resize(needed);
+    char* const first = out.data() + start;
+    char* w = first;
+    const auto escaped = [&w](char16_t unit) {
+        *w++ = '\\';
+        *w++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *w++ = hexDigit((unit >> shift) & 0xf);
+    };
+    *w++ = '"';
     const char16_t* p = value.utf16();
     const char16_t* const end = p + value.size();
     while (p < end) {
         const char16_t u = *p++;
         if (u < 0x80) {
             if (u >= 0x20 && u != u'"' && u != u'\\') {
-                out.append(char(u));
+                *w++ = char(u);
                 continue;
             }
-            out.append('\\');
             switch (u) {
             case u'"':
-                out.append('"');
+                *w++ = '\\';
+                *w++ = '"';
                 break;
             case u'\\':
-                out.append('\\');
+                *w++ = '\\';
+                *w++ = '\\';
                 break;
             case u'\b':
-                out.append('b');
+                *w++ = '\\';
+                *w++ = 'b';
                 break;
             case u'\f':
-                out.append('f');
+                *w++ = '\\';
+                *w++ = 'f';
                 break;
             case u'\n':
-                out.append('n');
+                *w++ = '\\';
+                *w++ = 'n';
                 break;
             case u'\r':
-                out.append('r');
+                *w++ = '\\';
+                *w++ = 'r';
                 break;
             case u'\t':
-                out.append('t');
+                *w++ = '\\';
+                *w++ = 't';
                 break;
             default:
-                out.append("u00", 3);
-                out.append(hexDigit(u >> 4));
-                out.append(hexDigit(u & 0xf));
+                escaped(u);
             }
         } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *w++ = char(0xc0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3f));
         } else if (u < 0xd800 || u > 0xdfff) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *w++ = char(0xe0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3f));
+            *w++ = char(0x80 | (u & 0x3f));
         } else if (u < 0xdc00 && p < end && *p >= 0xdc00 && *p <= 0xdfff) {
             const uint code = 0x10000 + ((uint(u) - 0xd800) << 10) + (uint(*p++) - 0xdc00);
-            out.append(char(0xf0 | (code >> 18)));
-            out.append(char(0x80 | ((code >> 12) & 0x3f)));
-            out.append(char(0x80 | ((code >> 6) & 0x3f)));
-            out.append(char(0x80 | (code & 0x3f)));
+            *w++ = char(0xf0 | (code >> 18));
+            *w++ = char(0x80 | ((code >> 12) & 0x3f));
+            *w++ = char(0x80 | ((code >> 6) & 0x3f));
+            *w++ = char(0x80 | (code & 0x3f));
         } else {
-            appendEscapedUnit(out, u); // a lone surrogate has no UTF-8 form
+            escaped(u); // a lone surrogate has no UTF-8 form
         }
     }
-    out.append('"');
+    *w++ = '"';
+    out.resize(start + (w - first));
 }
 
 void appendDateTime(QByteArray& out, const OptDateTime& value)
