@@ -41,8 +41,8 @@ ApiReply questions(const ServiceContext& context, const ApiRequest& request)
         return ApiReply::badRequest();
     if (auto refusal = refused(wish))
         return *refusal;
-    return ApiReply::ok(QJsonObject{{QStringLiteral("questions"), questionsFor(wish.category)},
-                                    {QStringLiteral("fallback"), false}});
+    return ApiReply::ok(
+        QJsonObject{{QStringLiteral("questions"), questionsFor(wish.category)}, {QStringLiteral("fallback"), false}});
 }
 
 ApiReply generate(const ServiceContext& context, const ApiRequest& request)

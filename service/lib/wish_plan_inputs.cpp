@@ -356,9 +356,9 @@ std::optional<ApiReply> readAdjust(const QJsonObject& body, AdjustInput& out)
         const QJsonObject stat = element.toObject();
         if (!stat.value(u"key").isString())
             continue;
-        out.stats.insert(stat.value(u"key").toString(),
-                         TaskStat{integerOf(stat.value(u"due14")).value_or(0), integerOf(stat.value(u"done14")).value_or(0),
-                                  integerOf(stat.value(u"missStreak")).value_or(0)});
+        out.stats.insert(stat.value(u"key").toString(), TaskStat{integerOf(stat.value(u"due14")).value_or(0),
+                                                                 integerOf(stat.value(u"done14")).value_or(0),
+                                                                 integerOf(stat.value(u"missStreak")).value_or(0)});
     }
     for (const QJsonValue& element : std::as_const(feedback)) {
         const QJsonObject entry = element.toObject();

@@ -5,7 +5,7 @@
 namespace wish_plan_service {
 namespace {
 
-constexpr int kSessionMinutes = 30;   // the length a budget is first cut into
+constexpr int kSessionMinutes = 30; // the length a budget is first cut into
 constexpr int kMaxSessionMinutes = 120;
 
 // How long the span is decides how many phases it gets.
@@ -128,8 +128,8 @@ QString freeKey(const QString& key, QSet<QString>& used)
     return out;
 }
 
-QList<Task> placeSessions(int budget, const QList<Slot>& chosenSlots, const Busy& busy, const QString& category, int phase,
-                          QSet<QString>& usedKeys)
+QList<Task> placeSessions(int budget, const QList<Slot>& chosenSlots, const Busy& busy, const QString& category,
+                          int phase, QSet<QString>& usedKeys)
 {
     struct Place {
         Slot slot;
@@ -237,7 +237,8 @@ Draft generatePlan(const GenerateInput& input)
         Task milestone;
         milestone.key = rules::freeKey(QStringLiteral("p%1-milestone").arg(i), keys);
         milestone.phase = i;
-        milestone.title = last ? QString(u"实现「" + input.wish.title + u"」") : QString(u"完成「" + phase.title + u"」阶段");
+        milestone.title =
+            last ? QString(u"实现「" + input.wish.title + u"」") : QString(u"完成「" + phase.title + u"」阶段");
         milestone.date = phase.end;
         milestone.milestone = true;
         draft.tasks.append(milestone);

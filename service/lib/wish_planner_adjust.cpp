@@ -114,7 +114,8 @@ void fitInto(QList<Task>& routines, int available, const Busy& busy)
         if (task.recurrence == u"weekly" && task.weekdays.size() > 1) {
             const QString slot = rules::busySlotOfHour(task.time.hour());
             const auto busiest = std::max_element(task.weekdays.begin(), task.weekdays.end(), [&](int a, int b) {
-                return std::make_pair(rules::busyAt(busy, a, slot), a) < std::make_pair(rules::busyAt(busy, b, slot), b);
+                return std::make_pair(rules::busyAt(busy, a, slot), a) <
+                       std::make_pair(rules::busyAt(busy, b, slot), b);
             });
             task.weekdays.erase(busiest);
         } else if (task.minutes > 5) {
@@ -125,12 +126,13 @@ void fitInto(QList<Task>& routines, int available, const Busy& busy)
     }
 }
 
-QString retitled(const QString& title, int oldMinutes, int newMinutes, const QString& category)
+// A title that names the session's minutes names the new ones; any other title stays the user's.
+QString retitled(const QString& title, int oldMinutes, int newMinutes)
 {
     const QString oldText = QString::number(oldMinutes) + QStringLiteral(" 分钟");
-    if (oldMinutes > 0 && title.contains(oldText))
-        return QString(title).replace(oldText, QString::number(newMinutes) + QStringLiteral(" 分钟"));
-    return oldMinutes == newMinutes ? title : rules::sessionTitle(category, newMinutes);
+    if (oldMinutes < 1 || !title.contains(oldText))
+        return title;
+    return QString(title).replace(oldText, QString::number(newMinutes) + QStringLiteral(" 分钟"));
 }
 
 QString modeSummary(const AdjustInput& input, QDate target, int budget)
@@ -178,15 +180,12 @@ AdjustOutput adjustPlan(const AdjustInput& input)
     QList<Task> tasks = input.tasks;
     QHash<int, QList<qsizetype>> movable; // open phase index to its routines the planner may change
     QHash<int, int> fixedLoad;            // open phase index to the weekly minutes of its edited routines
-    QSet<int> phasesWithRoutines;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         Task& task = tasks[i];
         if (task.phase < fromPhase)
             continue;
         const Phase* own = phaseWithIndex(open, task.phase);
         const Phase& phase = own ? *own : open.last();
-        if (task.routine)
-            phasesWithRoutines.insert(phase.index);
         if (task.edited || task.done) {
             if (task.routine)
                 fixedLoad[phase.index] += task.weeklyMinutes();
@@ -209,10 +208,10 @@ AdjustOutput adjustPlan(const AdjustInput& input)
     for (const Phase& phase : open) {
         const int available = std::max(0, out.budget - fixedLoad.value(phase.index));
         const QList<qsizetype> indexes = movable.value(phase.index);
-        if (!phasesWithRoutines.contains(phase.index)) {
-            added += rules::placeSessions(available * modeShare(input.mode) / 100, input.timeSlots.isEmpty()
-                                                                                    ? QList<Slot>{Slot::evening}
-                                                                                    : input.timeSlots,
+        // Only a phase the planner opened itself gets new routines; it never adds to the user's phases.
+        if (!phaseWithIndex(phases, phase.index)) {
+            added += rules::placeSessions(available * modeShare(input.mode) / 100,
+                                          input.timeSlots.isEmpty() ? QList<Slot>{Slot::evening} : input.timeSlots,
                                           input.busy, input.wish.category, phase.index, keys);
             continue;
         }
@@ -223,8 +222,11 @@ AdjustOutput adjustPlan(const AdjustInput& input)
         for (qsizetype i : indexes) {
             Task task = tasks.at(i);
             if (input.mode == AdjustMode::replan) {
-                if (input.feedback.value(task.key) == u"hard")
-                    task.minutes = std::max(5, rules::floorToFive(task.minutes * 2 / 3));
+                if (input.feedback.value(task.key) == u"hard") {
+                    const int shorter = std::max(5, rules::floorToFive(task.minutes * 2 / 3));
+                    task.title = retitled(task.title, task.minutes, shorter);
+                    task.minutes = shorter;
+                }
                 if (task.recurrence == u"weekly" && !task.weekdays.isEmpty() && struggles(task, input))
                     task.weekdays = movedDays(task, input.busy);
             }
@@ -232,13 +234,13 @@ AdjustOutput adjustPlan(const AdjustInput& input)
             routines.append(task);
         }
         // More fills the budget; the other modes keep to the present load, within their share of it.
-        const int goal = input.mode == AdjustMode::more ? available
-                                                        : std::min(load, available) * modeShare(input.mode) / 100;
+        const int goal =
+            input.mode == AdjustMode::more ? available : std::min(load, available) * modeShare(input.mode) / 100;
         if (load > 0 && goal != load) {
             for (Task& task : routines) {
                 const int minutes =
                     std::clamp(rules::floorToFive(int(qint64(task.minutes) * goal / load)), 5, kMaxSessionMinutes);
-                task.title = retitled(task.title, task.minutes, minutes, input.wish.category);
+                task.title = retitled(task.title, task.minutes, minutes);
                 task.minutes = minutes;
             }
         }

@@ -28,8 +28,8 @@ QString freeKey(const QString& key, QSet<QString>& used);
 
 // Weekly routines worth at most `budget` minutes a week on the slots' days, least busy first, spread over
 // days and slots; one routine per slot used, keyed "p<phase>-<slot>".
-QList<Task> placeSessions(int budget, const QList<Slot>& chosenSlots, const Busy& busy, const QString& category, int phase,
-                          QSet<QString>& usedKeys);
+QList<Task> placeSessions(int budget, const QList<Slot>& chosenSlots, const Busy& busy, const QString& category,
+                          int phase, QSet<QString>& usedKeys);
 
 // "3月9日".
 QString dayText(QDate day);

@@ -559,8 +559,8 @@ private:
     static QJsonObject _planUndoEntry(const WishPlan& plan);
     // New plan entries (app_state_plan_adopt.cpp): fresh ids, created and updated now, dirty.
     Item _newPlanProject(const LifeGoal& wish, const QString& planId, const DateTime& now) const;
-    Item _newPlanItem(const PlanDraftTask& task, const PlanPhase& phase, const QString& planId,
-                      const QString& wishId, const std::optional<QString>& parentId, const DateTime& now) const;
+    Item _newPlanItem(const PlanDraftTask& task, const PlanPhase& phase, const QString& planId, const QString& wishId,
+                      const std::optional<QString>& parentId, const DateTime& now) const;
     static Routine _newPlanRoutine(const PlanDraftTask& task, const PlanPhase& phase, const QString& planId,
                                    const QString& wishId, QDate today, const DateTime& now, bool activate);
 

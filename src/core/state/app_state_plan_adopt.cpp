@@ -63,8 +63,8 @@ Routine AppState::_newPlanRoutine(const PlanDraftTask& task, const PlanPhase& ph
     // A weekly task without days falls on the weekday its phase starts.
     const QList<int> weekdays =
         task.weekdays.isEmpty() ? QList<int>{phase.start.dayOfWeek()} : distinctAscending(task.weekdays);
-    Routine routine(newUuidV4(), task.title.trimmed(), task.recurrence, weekdays, task.time.hour(),
-                    task.time.minute(), now);
+    Routine routine(newUuidV4(), task.title.trimmed(), task.recurrence, weekdays, task.time.hour(), task.time.minute(),
+                    now);
     routine.monthDay = task.monthDay;
     routine.enabled = activate && phase.contains(today);
     routine.activeFrom = phase.start;
@@ -75,8 +75,7 @@ Routine AppState::_newPlanRoutine(const PlanDraftTask& task, const PlanPhase& ph
 }
 
 QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDraft draft, QStringList preferredSlots,
-                                              QDate startDate, QDate targetDate, int weeklyBudgetMinutes,
-                                              LifeGoal wish)
+                                              QDate startDate, QDate targetDate, int weeklyBudgetMinutes, LifeGoal wish)
 {
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);
@@ -113,8 +112,8 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
             newItemIds.append(item.id);
             m_items.append(item);
         }
-        tasks.append(PlanTask{task.key, task.kind, phase.index, task.title.trimmed(), refId, task.minutes,
-                              task.milestone});
+        tasks.append(
+            PlanTask{task.key, task.kind, phase.index, task.title.trimmed(), refId, task.minutes, task.milestone});
     }
 
     WishPlan plan(planId, wish.id, now);
@@ -127,7 +126,9 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     plan.summary = draft.summary;
     plan.weeklyBudgetMinutes = weeklyBudgetMinutes;
     plan.phases = phases;
-    plan.history.append(PlanRevision{1, now, QStringLiteral("created"),
+    plan.history.append(PlanRevision{1,
+                                     now,
+                                     QStringLiteral("created"),
                                      QStringLiteral("%1 个阶段、%2 件事").arg(phases.size()).arg(tasks.size()),
                                      {}});
     plan.tasks = std::move(tasks);

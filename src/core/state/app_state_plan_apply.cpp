@@ -85,8 +85,7 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
         co_return QStringList();
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);
-    const PlanDraftDiff diff =
-        WishPlanEngine::diffDraft(draft, planItems(planId), *plan, planRoutines(planId), today);
+    const PlanDraftDiff diff = WishPlanEngine::diffDraft(draft, planItems(planId), *plan, planRoutines(planId), today);
     if (diff.phases.isEmpty())
         co_return QStringList();
 
@@ -149,7 +148,8 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
                 if (change.before.milestone || !item.scheduledAt)
                     item.deadline = DateTime::local(*date, QTime(23, 59));
                 else
-                    item.scheduledAt = DateTime::local(*date, QTime(item.scheduledAt->hour(), item.scheduledAt->minute()));
+                    item.scheduledAt =
+                        DateTime::local(*date, QTime(item.scheduledAt->hour(), item.scheduledAt->minute()));
             }
             if (item.planLink)
                 item.planLink = item.planLink->copyWith(phase.index);

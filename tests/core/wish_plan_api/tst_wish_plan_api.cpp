@@ -118,10 +118,12 @@ private slots:
         QCOMPARE(result.value->questions[0].text, QStringLiteral("现在的运动习惯是？"));
         QVERIFY(result.value->questions[0].options.contains(QStringLiteral("偶尔运动")));
         QVERIFY(!result.value->fallback);
-        QCOMPARE(rig.requests(kQuestions).constLast().body,
-                 QByteArray(R"({"wish":{"title":"跑一次半程马拉松","category":"health","note":""},"timeLeft":"3 个月"})"));
+        QCOMPARE(
+            rig.requests(kQuestions).constLast().body,
+            QByteArray(R"({"wish":{"title":"跑一次半程马拉松","category":"health","note":""},"timeLeft":"3 个月"})"));
 
-        const auto career = waitPlan(rig.api.questions(QStringLiteral("1 年"), testWish(QStringLiteral("转行做设计"), LifeGoalCategory::career)));
+        const auto career = waitPlan(rig.api.questions(
+            QStringLiteral("1 年"), testWish(QStringLiteral("转行做设计"), LifeGoalCategory::career)));
         QCOMPARE(career.value->questions.size(), 2);
     }
 
@@ -133,12 +135,13 @@ private slots:
         const PlanDraft& draft = result.value->draft;
         QCOMPARE(draft.phases.size(), 3);
         QVERIFY(!draft.tasks.isEmpty());
-        QCOMPARE(rig.requests(kGenerate).constLast().body,
-                 QByteArray(R"({"wish":{"title":"跑一次半程马拉松","category":"health","note":""},"today":"2025-03-10",)"
-                            R"("startDate":"2025-03-10","targetDate":"2025-06-10","weeklyBudgetMinutes":120,)"
-                            R"("preferredSlots":["morning","evening"],)"
-                            R"("answers":[{"question":"现在的运动习惯是？","answer":"偶尔运动"}],)"
-                            R"("busy":{"3":{"evening":30,"morning":15}}})"));
+        QCOMPARE(
+            rig.requests(kGenerate).constLast().body,
+            QByteArray(R"({"wish":{"title":"跑一次半程马拉松","category":"health","note":""},"today":"2025-03-10",)"
+                       R"("startDate":"2025-03-10","targetDate":"2025-06-10","weeklyBudgetMinutes":120,)"
+                       R"("preferredSlots":["morning","evening"],)"
+                       R"("answers":[{"question":"现在的运动习惯是？","answer":"偶尔运动"}],)"
+                       R"("busy":{"3":{"evening":30,"morning":15}}})"));
         // The same request, the same draft.
         QCOMPARE(waitPlan(rig.api.generate(testWish(), generateRequest())).value->draft, draft);
     }
@@ -180,10 +183,10 @@ private slots:
         QTest::addRow("neither") << QByteArray() << QDate(2025, 4, 30) << 90;
         QTest::addRow("text that is no date") << QByteArray(R"(,"targetDate":"下个月")") << QDate(2025, 4, 30) << 90;
         QTest::addRow("null target") << QByteArray(R"(,"targetDate":null)") << QDate(2025, 4, 30) << 90;
-        QTest::addRow("date-time target") << QByteArray(R"(,"targetDate":"2025-05-20T08:00:00")") << QDate(2025, 5, 20)
-                                          << 90;
-        QTest::addRow("fraction of a minute") << QByteArray(R"(,"weeklyBudgetMinutes":150.7)") << QDate(2025, 4, 30)
-                                              << 150;
+        QTest::addRow("date-time target")
+            << QByteArray(R"(,"targetDate":"2025-05-20T08:00:00")") << QDate(2025, 5, 20) << 90;
+        QTest::addRow("fraction of a minute")
+            << QByteArray(R"(,"weeklyBudgetMinutes":150.7)") << QDate(2025, 4, 30) << 150;
         QTest::addRow("budget as text") << QByteArray(R"(,"weeklyBudgetMinutes":"150")") << QDate(2025, 4, 30) << 90;
     }
     void adjustRepliesAreReadLeniently()
@@ -223,10 +226,11 @@ private slots:
                                        << "bad_response" << 200;
         QTest::addRow("error without texts") << 418 << QByteArray(R"({"code":5,"error":null})") << "请求失败（418）"
                                              << "" << 418;
-        QTest::addRow("blank error") << 400 << QByteArray(R"({"error":"  "})") << "请求失败（400）" << "" << 400;
-        QTest::addRow("error with texts") << 429 << QByteArray(R"({"error":"太频繁了","code":"rate_limited"})")
-                                          << "太频繁了"
-                                          << "rate_limited" << 429;
+        QTest::addRow("blank error") << 400 << QByteArray(R"({"error":"  "})") << "请求失败（400）"
+                                     << "" << 400;
+        QTest::addRow("error with texts")
+            << 429 << QByteArray(R"({"error":"太频繁了","code":"rate_limited"})") << "太频繁了"
+            << "rate_limited" << 429;
     }
     void failuresCarryReadyMessages()
     {
@@ -261,7 +265,8 @@ private slots:
         QTest::addRow("plan not an object") << QByteArray(R"({"plan":[1]})");
         QTest::addRow("phases without tasks")
             << QByteArray(R"({"plan":{"phases":[{"index":0,"start":"2025-03-10","end":"2025-04-10"}],"tasks":[]}})");
-        QTest::addRow("tasks without phases") << QByteArray(R"({"plan":{"phases":[],"tasks":[{"key":"a","kind":"item"}]}})");
+        QTest::addRow("tasks without phases")
+            << QByteArray(R"({"plan":{"phases":[],"tasks":[{"key":"a","kind":"item"}]}})");
     }
     void replyWithoutAUsableDraftFails()
     {
@@ -302,8 +307,8 @@ private slots:
 
     void transportFailuresAreNetworkFailures()
     {
-        WishPlanApi nobody(closedPortUrl(), [] { return std::optional<QString>(); },
-                           []() -> QCoro::Task<bool> { co_return false; });
+        WishPlanApi nobody(
+            closedPortUrl(), [] { return std::optional<QString>(); }, []() -> QCoro::Task<bool> { co_return false; });
         const auto closed = waitPlan(nobody.status());
         QCOMPARE(closed.error->message(), kNetwork);
         QCOMPARE(closed.error->code(), QStringLiteral("network"));
@@ -314,8 +319,9 @@ private slots:
         QCOMPARE(waitPlan(rig.api.status()).error->code(), QStringLiteral("network"));
 
         // A bearer token never travels over plain http to another machine.
-        WishPlanApi elsewhere(QStringLiteral("http://example.com"), [] { return std::optional<QString>(u"secret"_qs); },
-                              []() -> QCoro::Task<bool> { co_return false; });
+        WishPlanApi elsewhere(
+            QStringLiteral("http://example.com"), [] { return std::optional<QString>(u"secret"_qs); },
+            []() -> QCoro::Task<bool> { co_return false; });
         QCOMPARE(waitPlan(elsewhere.status()).error->code(), QStringLiteral("network"));
     }
 

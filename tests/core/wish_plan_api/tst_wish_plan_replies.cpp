@@ -27,11 +27,11 @@ private slots:
                                     << QStringList();
         QTest::addRow("empty text") << QByteArray(R"({"id":"a","text":"","options":["x","y"]})") << false << ""
                                     << QStringList();
-        QTest::addRow("options not a list") << QByteArray(R"({"text":"q","options":"x,y"})") << false << ""
-                                            << QStringList();
+        QTest::addRow("options not a list")
+            << QByteArray(R"({"text":"q","options":"x,y"})") << false << "" << QStringList();
         QTest::addRow("not an object") << QByteArray(R"("q")") << false << "" << QStringList();
-        QTest::addRow("mixed options") << QByteArray(R"({"id":"a","text":"q","options":["x","",3,"y"]})") << true
-                                       << "a" << QStringList{"x", "y"};
+        QTest::addRow("mixed options") << QByteArray(R"({"id":"a","text":"q","options":["x","",3,"y"]})") << true << "a"
+                                       << QStringList{"x", "y"};
         QTest::addRow("no id") << QByteArray(R"({"text":"q","options":["x","y"]})") << true << ""
                                << QStringList{"x", "y"};
         QTest::addRow("null id") << QByteArray(R"({"id":null,"text":"q","options":["x","y"]})") << true << ""
@@ -45,7 +45,8 @@ private slots:
         QFETCH(bool, kept);
         QFETCH(QString, id);
         QFETCH(QStringList, options);
-        const PlanQuestions read = PlanQuestions::fromJson(objectOf(R"({"questions":[)" + element + R"(,{"text":"last","options":["a","b"]}]})"));
+        const PlanQuestions read = PlanQuestions::fromJson(
+            objectOf(R"({"questions":[)" + element + R"(,{"text":"last","options":["a","b"]}]})"));
         QCOMPARE(read.questions.size(), kept ? 2 : 1);
         QCOMPARE(read.questions.last().text, QStringLiteral("last"));
         if (kept) {

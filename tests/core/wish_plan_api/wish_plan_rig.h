@@ -36,8 +36,7 @@ template <typename T> PlanOutcome<T> waitPlan(QCoro::Task<T>&& task)
 inline LifeGoal testWish(const QString& title = QStringLiteral("跑一次半程马拉松"),
                          LifeGoalCategory category = LifeGoalCategory::health)
 {
-    return LifeGoal(QStringLiteral("wish-1"), title, category, LifeGoal::defaultColor,
-                    FakeClock::at(2025, 1, 1, 8, 0));
+    return LifeGoal(QStringLiteral("wish-1"), title, category, LifeGoal::defaultColor, FakeClock::at(2025, 1, 1, 8, 0));
 }
 
 // A wish-plan client of one phone account against the in-process service; the refresh hands out
