@@ -12,6 +12,7 @@
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
+#include "services/prefs_store.h"
 #include "services/shared_list_api.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
@@ -150,6 +151,9 @@ void AppStartup::start()
     m_root->resize(1280, 720);
     m_root->move(10, 10);
     m_root->show();
+    // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
+    if (PrefsStore::takeDamagedFileNotice())
+        showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();
@@ -161,7 +165,9 @@ AuthGate* AppStartup::makeGate()
     deps.auth = m_auth.get();
     deps.state = m_appState.get();
     deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
-    deps.makeHome = [state = m_appState.get()] { return new HomeShell(state); };
+    deps.makeHome = [state = m_appState.get(), focus = m_focusTimer.get()] {
+        return new HomeShell(state, nullptr, focus);
+    };
     deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
     deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
     // The check-in and shared-list binds and refreshes join the gate here with their areas.

@@ -16,9 +16,13 @@
 #include "widgets/feedback_host.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// Which tab the shell shows, for following the program from outside ("plindo.shell.debug=true").
+Q_LOGGING_CATEGORY(lcShell, "plindo.shell", QtInfoMsg)
 
 namespace {
 
@@ -40,7 +44,7 @@ Observable<int>& HomeShell::tabRequest()
     return *request;
 }
 
-HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_state(state)
+HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTimer) : QWidget(parent), m_state(state)
 {
     m_stopwatch.start();
     setFocusPolicy(Qt::ClickFocus);
@@ -61,7 +65,7 @@ HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_stat
     m_fade->addScreen(new CaptureScreen);
     m_fade->addScreen(new MatrixScreen);
     m_fade->addScreen(new ScheduleScreen);
-    m_fade->addScreen(new TodayScreen);
+    m_fade->addScreen(new TodayScreen(state, focusTimer));
     m_fade->addScreen(new MomentsScreen);
     m_fade->addScreen(new CheckinScreen);
     center->addWidget(m_fade, 1);
@@ -186,8 +190,10 @@ void HomeShell::switchTab(int tab)
     }
     m_current = tab;
     refresh();
-    if (m_current != previous)
+    if (m_current != previous) {
+        qCDebug(lcShell) << "tab" << m_current;
         emit currentTabChanged(m_current);
+    }
 }
 
 void HomeShell::refresh()

@@ -151,6 +151,23 @@ private slots:
         QCOMPARE(h.requests(kCreate).size(), 1);
     }
 
+    void changesWhoseReplyWasLostSucceedOnTheRetry()
+    {
+        CheckinApiHarness h;
+        const QString goalId = valueOf(outcomeOf(createDaily(h.api, QStringLiteral("冥想")))).id;
+        // The service took each change but the reply never came: the retry meets the change in place.
+        h.inject(kCheck, 1, InjectedFault::drop());
+        const CheckinGoal checked = valueOf(outcomeOf(h.api.check(goalId, QStringLiteral("十分钟"))));
+        QVERIFY(checked.checkedToday);
+        QCOMPARE(checked.totalDays, 1);
+        QVERIFY(h.requests(kCheck).size() >= 2);
+        const QString archive = QStringLiteral("/checkin/archive");
+        h.inject(archive, 1, InjectedFault::drop());
+        QVERIFY(outcomeOf(h.api.archive(goalId)).value);
+        QVERIFY(h.requests(archive).size() >= 2);
+        QCOMPARE(valueOf(outcomeOf(h.api.archivedList())).size(), 1);
+    }
+
     void unauthorizedRefreshesOnceAndRepeats()
     {
         CheckinApiHarness h;
