@@ -25,6 +25,10 @@ public:
     QString dataDir() const { return m_dir.path(); }
     // Stops the service and starts a new one over the same data folder.
     bool restart();
+    // Takes the service down (clients get connection failures) and brings it back over the same data folder
+    // and the same port, as a service that was unreachable for a while.
+    void stop();
+    bool resume();
 
     struct Account {
         QString userId;
@@ -52,11 +56,12 @@ public:
     void setHeader(const QByteArray& name, const QByteArray& value);
 
 private:
-    bool startService();
+    bool startService(quint16 port = 0);
 
     PasswordHashCost m_hashCost;
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
+    quint16 m_port = 0;
     QNetworkAccessManager m_network;
     QHash<QByteArray, QByteArray> m_headers;
     int m_accounts = 0;
