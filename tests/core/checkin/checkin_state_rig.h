@@ -33,24 +33,16 @@ struct CheckinStateRig {
     explicit CheckinStateRig(const DateTime& start = FakeClock::at(2024, 3, 10, 20, 0)) : clock(start)
     {
         LogicalDay::setDayStartMinute(0);
-        followClock();
+        fixture.setClock([this] { return clock.now().toQDateTime().toUTC(); });
         api.setRetryWait([](int) { return std::chrono::milliseconds(1); });
         api.setAttemptTimeout(std::chrono::milliseconds(3000));
         state.onDayStartChanged = [this] { ++dayStartChanges; };
     }
     ~CheckinStateRig() { LogicalDay::setDayStartMinute(0); }
 
-    void followClock()
-    {
-        fixture.service().setClock([this] { return clock.now().toQDateTime().toUTC(); });
-    }
     // The service is unreachable until it comes back on the same port.
     void goOffline() { fixture.stop(); }
-    void comeBack()
-    {
-        fixture.resume();
-        followClock();
-    }
+    void comeBack() { fixture.resume(); }
 
     void bind(const LocalServiceFixture::Account& account)
     {

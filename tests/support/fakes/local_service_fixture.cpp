@@ -17,6 +17,8 @@ LocalServiceFixture::~LocalServiceFixture() = default;
 bool LocalServiceFixture::startService(quint16 port)
 {
     m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), m_hashCost, true});
+    if (m_clock)
+        m_service->setClock(m_clock);
     if (!m_service->start(port)) {
         qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
         return false;
@@ -34,6 +36,13 @@ bool LocalServiceFixture::restart()
 void LocalServiceFixture::stop()
 {
     m_service.reset();
+}
+
+void LocalServiceFixture::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    if (m_service)
+        m_service->setClock(m_clock);
 }
 
 bool LocalServiceFixture::resume()

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // The local service running in-process on a free loopback port over a temporary data folder, with fast
@@ -29,6 +30,8 @@ public:
     // and the same port, as a service that was unreachable for a while.
     void stop();
     bool resume();
+    // The service's clock, kept for the services started after it (expired sessions are purged at start).
+    void setClock(std::function<QDateTime()> clock);
 
     struct Account {
         QString userId;
@@ -62,6 +65,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
     quint16 m_port = 0;
+    std::function<QDateTime()> m_clock;
     QNetworkAccessManager m_network;
     QHash<QByteArray, QByteArray> m_headers;
     int m_accounts = 0;
