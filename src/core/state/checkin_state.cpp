@@ -289,9 +289,9 @@ QCoro::Task<CheckinGoal> CheckinState::uncheck(QString goalId)
 }
 
 QCoro::Task<CheckinGoal> CheckinState::create(QString title, std::optional<QString> icon, qint64 colorValue,
-                                              CheckinFreq freqType, QList<int> weekdays,
-                                              std::optional<int> startMinute, std::optional<int> endMinute,
-                                              std::optional<int> remindMinute, bool shared)
+                                              CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,
+                                              std::optional<int> endMinute, std::optional<int> remindMinute,
+                                              bool shared)
 {
     QPointer<CheckinState> self(this);
     const int generation = m_generation;

@@ -78,9 +78,9 @@ public:
     // A make-up check-in for a past logical day; queued likewise without a network.
     QCoro::Task<CheckinGoal> checkOn(QString goalId, QDate day);
     QCoro::Task<CheckinGoal> uncheck(QString goalId);
-    QCoro::Task<CheckinGoal> create(QString title, std::optional<QString> icon, qint64 colorValue,
-                                    CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,
-                                    std::optional<int> endMinute, std::optional<int> remindMinute, bool shared);
+    QCoro::Task<CheckinGoal> create(QString title, std::optional<QString> icon, qint64 colorValue, CheckinFreq freqType,
+                                    QList<int> weekdays, std::optional<int> startMinute, std::optional<int> endMinute,
+                                    std::optional<int> remindMinute, bool shared);
     // `shared` only as true, to turn a personal goal into a circle.
     QCoro::Task<CheckinGoal> update(QString goalId, QString title, std::optional<QString> icon, qint64 colorValue,
                                     CheckinFreq freqType, QList<int> weekdays, std::optional<int> startMinute,

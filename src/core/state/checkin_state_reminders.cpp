@@ -1,8 +1,7 @@
 // The notifying side of the check-in state: the goals' reminders, the partners' nudge banners and the
 // count of partner check-ins made since the check-in page was last seen.
-#include "checkin_state.h"
-
 #include "checkin_log.h"
+#include "checkin_state.h"
 #include "services/checkin_api.h"
 #include "services/notification_service.h"
 #include "services/storage_service.h"
@@ -94,8 +93,8 @@ void CheckinState::_rescheduleImpl()
             DateTime time = LogicalDay::at(date, *goal.remindMinute);
             if ((date == today && goal.checkedToday) || now >= time)
                 time = LogicalDay::at(date.addDays(7), *goal.remindMinute);
-            notifications->scheduleWeekly(NotificationService::idFor(weeklyKey(goal.id, weekday)), kReminderTitle,
-                                          body, time, kReminderPayload);
+            notifications->scheduleWeekly(NotificationService::idFor(weeklyKey(goal.id, weekday)), kReminderTitle, body,
+                                          time, kReminderPayload);
         }
     }
 }
@@ -148,7 +147,8 @@ QCoro::Task<void> CheckinState::markCheckinPageSeen()
             marked = true;
         } catch (const std::exception& failure) {
             if (self && isCurrent(generation))
-                qCDebug(lcCheckin).noquote() << QStringLiteral("标记催卡已读失败：") + QString::fromUtf8(failure.what());
+                qCDebug(lcCheckin).noquote()
+                    << QStringLiteral("标记催卡已读失败：") + QString::fromUtf8(failure.what());
         }
         if (!self || !isCurrent(generation))
             co_return;

@@ -1,7 +1,6 @@
 // The persistent side of the check-in state: owner binding, cache and queue, day start, day rollover and
 // the replay of check-ins made offline.
 #include "checkin_state.h"
-
 #include "services/checkin_api.h"
 #include "services/checkin_exception.h"
 #include "services/storage_service.h"

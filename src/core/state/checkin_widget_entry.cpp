@@ -34,8 +34,7 @@ void HomeWidgetService::pushCheckinSnapshotOf(const CheckinState& state)
         rows.append(row);
     }
     const std::optional<QString> styleName = style ? std::optional<QString>(enumName(*style)) : std::nullopt;
-    pushCheckinSnapshot(rows, state.todayDoneCount(), state.todayTotalCount(), styleName,
-                        LogicalDay::dayStartMinute());
+    pushCheckinSnapshot(rows, state.todayDoneCount(), state.todayTotalCount(), styleName, LogicalDay::dayStartMinute());
 }
 
 QCoro::Task<void> homeWidgetBackgroundCallback(std::optional<QUrl> link, QString baseUrl)

@@ -57,15 +57,16 @@ struct CheckinStateRig {
     {
         const auto reply = fixture.post(
             QStringLiteral("/checkin/create"),
-            QJsonObject{{QStringLiteral("title"), title},
-                        {QStringLiteral("icon"), QString()},
-                        {QStringLiteral("colorValue"), 0},
-                        {QStringLiteral("freqType"), weekdays.isEmpty() ? QStringLiteral("daily") : QStringLiteral("weekly")},
-                        {QStringLiteral("weekdays"), weekdays},
-                        {QStringLiteral("startMinute"), QJsonValue()},
-                        {QStringLiteral("endMinute"), QJsonValue()},
-                        {QStringLiteral("remindMinute"), remindMinute ? QJsonValue(*remindMinute) : QJsonValue()},
-                        {QStringLiteral("shared"), false}},
+            QJsonObject{
+                {QStringLiteral("title"), title},
+                {QStringLiteral("icon"), QString()},
+                {QStringLiteral("colorValue"), 0},
+                {QStringLiteral("freqType"), weekdays.isEmpty() ? QStringLiteral("daily") : QStringLiteral("weekly")},
+                {QStringLiteral("weekdays"), weekdays},
+                {QStringLiteral("startMinute"), QJsonValue()},
+                {QStringLiteral("endMinute"), QJsonValue()},
+                {QStringLiteral("remindMinute"), remindMinute ? QJsonValue(*remindMinute) : QJsonValue()},
+                {QStringLiteral("shared"), false}},
             account.token);
         return reply.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("id")).toString();
     }

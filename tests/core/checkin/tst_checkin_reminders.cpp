@@ -12,7 +12,8 @@ using KeyTimes = QMap<QString, DateTime>;
 
 QJsonObject nudge(int id, const QString& from)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("goalTitle"), QStringLiteral("早起")},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("goalTitle"), QStringLiteral("早起")},
             {QStringLiteral("fromName"), from}};
 }
 
@@ -26,7 +27,8 @@ QList<qint64> idsOf(const QList<CheckinNudge>& nudges)
 
 QJsonObject member(const QString& userId, bool checked, const QJsonValue& at)
 {
-    return {{QStringLiteral("userId"), userId}, {QStringLiteral("checkedToday"), checked},
+    return {{QStringLiteral("userId"), userId},
+            {QStringLiteral("checkedToday"), checked},
             {QStringLiteral("checkedAt"), at}};
 }
 
@@ -50,10 +52,12 @@ private slots:
         QTest::addRow("daily, checked in at 08:00")
             << FakeClock::at(2024, 3, 10, 20, 0) << 0 << checked
             << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 11, 21, 0)}};
-        QTest::addRow("daily, open at 20:00") << FakeClock::at(2024, 3, 10, 20, 0) << 0 << at21
-                                              << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 10, 21, 0)}};
-        QTest::addRow("daily, open at 21:30") << FakeClock::at(2024, 3, 10, 21, 30) << 0 << at21
-                                              << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 11, 21, 0)}};
+        QTest::addRow("daily, open at 20:00")
+            << FakeClock::at(2024, 3, 10, 20, 0) << 0 << at21
+            << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 10, 21, 0)}};
+        QTest::addRow("daily, open at 21:30")
+            << FakeClock::at(2024, 3, 10, 21, 30) << 0 << at21
+            << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 11, 21, 0)}};
         QTest::addRow("01:00 with the day starting at 04:00")
             << FakeClock::at(2024, 3, 10, 20, 0) << 240 << QJsonObject{{QStringLiteral("remindMinute"), 60}}
             << KeyTimes{{QStringLiteral("ck:g:d"), FakeClock::at(2024, 3, 11, 1, 0)}};
@@ -90,8 +94,9 @@ private slots:
         QFETCH(KeyTimes, expected);
         CheckinStateRig rig(now);
         rig.bind(rig.me);
-        QJsonObject reply{{QStringLiteral("goals"), QJsonArray{goalJson(QStringLiteral("g"), QStringLiteral("早起"), fields)}},
-                          {QStringLiteral("dayStartMinute"), dayStart}};
+        QJsonObject reply{
+            {QStringLiteral("goals"), QJsonArray{goalJson(QStringLiteral("g"), QStringLiteral("早起"), fields)}},
+            {QStringLiteral("dayStartMinute"), dayStart}};
         rig.fixture.service().injectFaults(QStringLiteral("/checkin/list"), 1,
                                            InjectedFault::reply(200, QJsonDocument(reply).toJson()));
         rig.refresh();
@@ -99,7 +104,8 @@ private slots:
         const QList<Reminder> plan = rig.notifications.plan();
         QCOMPARE(plan.size(), expected.size());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const std::optional<Reminder> reminder = rig.notifications.reminderWithId(NotificationService::idFor(it.key()));
+            const std::optional<Reminder> reminder =
+                rig.notifications.reminderWithId(NotificationService::idFor(it.key()));
             QVERIFY2(reminder, qPrintable(it.key()));
             QCOMPARE(reminder->time, it.value());
             QCOMPARE(reminder->kind, it.key().endsWith(u":d") ? FakeNotificationService::Kind::Daily
@@ -115,8 +121,9 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addRow("streak 5") << QJsonObject{{QStringLiteral("streak"), 5}, {QStringLiteral("totalDays"), 40}}
                                   << QStringLiteral("该打卡「读书」了，别断了连续 5 天的记录");
-        QTest::addRow("streak 1, 12 days") << QJsonObject{{QStringLiteral("streak"), 1}, {QStringLiteral("totalDays"), 12}}
-                                           << QStringLiteral("该打卡「读书」了，已经坚持 12 天，今天也来一下");
+        QTest::addRow("streak 1, 12 days")
+            << QJsonObject{{QStringLiteral("streak"), 1}, {QStringLiteral("totalDays"), 12}}
+            << QStringLiteral("该打卡「读书」了，已经坚持 12 天，今天也来一下");
         QTest::addRow("new") << QJsonObject{} << QStringLiteral("该打卡「读书」了，今天也要坚持哦");
     }
 
@@ -149,7 +156,8 @@ private slots:
         // Exactly the ids of the goals scheduled last time: their daily key and all seven weekly keys.
         QStringList cancels = rig.notifications.log().filter(QStringLiteral("cancel:"));
         QCOMPARE(cancels.size(), 16);
-        QVERIFY(cancels.contains(u"cancel:" + QString::number(NotificationService::idFor(QString(u"ck:" + weekly + u":w7")))));
+        QVERIFY(cancels.contains(u"cancel:" +
+                                 QString::number(NotificationService::idFor(QString(u"ck:" + weekly + u":w7")))));
 
         QVERIFY(outcomeOf(rig.state.detach()).value);
         QVERIFY(rig.notifications.plan().isEmpty());
@@ -220,11 +228,11 @@ private slots:
                                  member(QStringLiteral("p3"), true, QJsonValue()),
                                  member(QStringLiteral("p4"), false, QStringLiteral("21:00")),
                                  member(QStringLiteral("p5"), true, QStringLiteral("8:5"))};
-        const QJsonArray goals{
-            goalJson(QStringLiteral("circle"), QStringLiteral("早起"),
-                     {{QStringLiteral("shared"), true}, {QStringLiteral("members"), members}}),
-            goalJson(QStringLiteral("alone"), QStringLiteral("读书"),
-                     {{QStringLiteral("members"), QJsonArray{member(QStringLiteral("p6"), true, QStringLiteral("21:00"))}}})};
+        const QJsonArray goals{goalJson(QStringLiteral("circle"), QStringLiteral("早起"),
+                                        {{QStringLiteral("shared"), true}, {QStringLiteral("members"), members}}),
+                               goalJson(QStringLiteral("alone"), QStringLiteral("读书"),
+                                        {{QStringLiteral("members"),
+                                          QJsonArray{member(QStringLiteral("p6"), true, QStringLiteral("21:00"))}}})};
         rig.serveList(goals);
         rig.refresh();
         QCOMPARE(rig.state.unseenFeedCount(), 3); // p1 at the very minute, p3 without a time, p5 unreadable

@@ -50,8 +50,7 @@ private slots:
         rig.goOffline();
         rig.clock.set(FakeClock::at(2024, 3, 11, 8, 0));
         QList<bool> loadingSeen;
-        QObject::connect(&rig.state, &CheckinState::changed, &rig.state,
-                         [&] { loadingSeen << rig.state.loading(); });
+        QObject::connect(&rig.state, &CheckinState::changed, &rig.state, [&] { loadingSeen << rig.state.loading(); });
         rig.refresh(true);
         QVERIFY(!loadingSeen.contains(true)); // silent: never shows loading
         QCOMPARE(rig.state.error(), std::optional(QStringLiteral("网络连接失败，请检查网络后重试")));
@@ -60,8 +59,7 @@ private slots:
         QCOMPARE(rig.state.cacheDay(), QStringLiteral("2024-03-11"));
         QCOMPARE(rig.storage.loadCheckinCache().day, QStringLiteral("2024-03-11"));
         // The day's reminder is back on today.
-        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time,
-                 FakeClock::at(2024, 3, 11, 21, 0));
+        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time, FakeClock::at(2024, 3, 11, 21, 0));
 
         loadingSeen.clear();
         rig.refresh();

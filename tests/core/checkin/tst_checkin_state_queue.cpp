@@ -37,8 +37,7 @@ private slots:
         rig.bind(rig.me);
         rig.refresh();
         QCOMPARE(rig.titles(), QStringList{QStringLiteral("跑步")});
-        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time,
-                 FakeClock::at(2024, 3, 10, 21, 0));
+        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time, FakeClock::at(2024, 3, 10, 21, 0));
 
         rig.goOffline();
         rig.clock.set(FakeClock::at(2024, 3, 10, 20, 30));
@@ -48,8 +47,7 @@ private slots:
         QCOMPARE(first.value->checkedAt, std::optional(QStringLiteral("20:30")));
         QVERIFY(rig.state.isPendingSync(run));
         // Checked in today: the reminder waits for tomorrow.
-        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time,
-                 FakeClock::at(2024, 3, 11, 21, 0));
+        QCOMPARE(rig.notifications.reminderFor(QString(u"ck:" + run + u":d"))->time, FakeClock::at(2024, 3, 11, 21, 0));
 
         // A second check-in of the day replaces the queued one.
         rig.clock.set(FakeClock::at(2024, 3, 10, 20, 35));
@@ -143,8 +141,8 @@ private slots:
         rig.bind(rig.me);
         QCOMPARE(rig.state.pending().size(), 5);
         rig.refresh();
-        QCOMPARE(sentChecks(rig), (QStringList{b + u"@2024-03-08", a + u"@2024-03-09", b + u"@2024-03-10",
-                                               a + u"@2024-03-10"}));
+        QCOMPARE(sentChecks(rig),
+                 (QStringList{b + u"@2024-03-08", a + u"@2024-03-09", b + u"@2024-03-10", a + u"@2024-03-10"}));
         QCOMPARE(rig.state.pendingError(),
                  std::optional(QStringLiteral("3月7日的打卡没能补上：离线超过 2 天，补卡窗口已经过了")));
         QVERIFY(rig.state.pending().isEmpty());

@@ -59,11 +59,13 @@ private slots:
         HomeWidgetBridge::install(nullptr);
         SecureStore::setInstance(nullptr);
         PrefsStore::setInstance(nullptr);
-        const QJsonObject snapshot = QJsonDocument::fromJson(bridge.saved.value(QStringLiteral("checkin_data")).toUtf8()).object();
+        const QJsonObject snapshot =
+            QJsonDocument::fromJson(bridge.saved.value(QStringLiteral("checkin_data")).toUtf8()).object();
         QCOMPARE(snapshot.value(QStringLiteral("total")).toInt(), 1);
         QCOMPARE(snapshot.value(QStringLiteral("pendingCount")).toInt(), 1);
-        QCOMPARE(snapshot.value(QStringLiteral("pending")).toArray()[0].toObject().value(QStringLiteral("t")).toString(),
-                 QStringLiteral("喝水"));
+        QCOMPARE(
+            snapshot.value(QStringLiteral("pending")).toArray()[0].toObject().value(QStringLiteral("t")).toString(),
+            QStringLiteral("喝水"));
         QCOMPARE(snapshot.value(QStringLiteral("daysStyle")).toString(), QStringLiteral("kept"));
         QCOMPARE(bridge.redrawn.first(), QStringLiteral("CheckinWidgetProvider"));
         // It refreshed with the stored sign-in and kept the goals for that account.

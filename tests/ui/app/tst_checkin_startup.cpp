@@ -161,7 +161,8 @@ private slots:
         m.notifications.clearLog();
         QVERIFY(runTask(startup.appState().onLogicalDayChanged()).ok());
         const QStringList log = m.notifications.log();
-        const int daily = int(log.indexOf(u"daily:" + QString::number(NotificationService::idFor(QString(u"ck:" + goal + u":d")))));
+        const int daily =
+            int(log.indexOf(u"daily:" + QString::number(NotificationService::idFor(QString(u"ck:" + goal + u":d")))));
         const int focus = int(log.lastIndexOf(u"schedule:" + QString::number(NotificationService::kFocusFinishId)));
         QVERIFY(log.indexOf(QStringLiteral("cancelAll")) < daily);
         QVERIFY2(daily >= 0 && daily < focus, qPrintable(log.join(u' ')));
@@ -178,7 +179,8 @@ private slots:
         HomeShell* shell = shellOf(startup);
         QVERIFY(shell);
         const QJsonObject reply{
-            {QStringLiteral("goals"), QJsonArray{QJsonObject{{QStringLiteral("id"), goal}, {QStringLiteral("title"), QStringLiteral("喝水")}}}},
+            {QStringLiteral("goals"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), goal}, {QStringLiteral("title"), QStringLiteral("喝水")}}}},
             {QStringLiteral("pendingNudges"),
              QJsonArray{QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("fromName"), QStringLiteral("阿杰")}}}}};
         m.service.service().injectFaults(QStringLiteral("/checkin/list"), 2,
