@@ -137,8 +137,8 @@ void CelebrationCard::buildMilestone(const CheckinGoal& goal, const CheckinFeedb
     m_column->addSpacing(4);
     addLine(milestonePhrase(feedback.text().value_or(QString())), 16, 600, s.onSurface);
     if (feedback.allDoneToday()) {
-        addLine(QStringLiteral("今天的 ") + QString::number(feedback.doneToday()) + QStringLiteral(" 个卡也都打完了"), 13,
-                400, AppSemanticColors::of(currentTheme()).success);
+        addLine(QStringLiteral("今天的 ") + QString::number(feedback.doneToday()) + QStringLiteral(" 个卡也都打完了"),
+                13, 400, AppSemanticColors::of(currentTheme()).success);
     }
     m_column->addSpacing(12);
     auto* row = new QHBoxLayout();
@@ -157,9 +157,8 @@ void CelebrationCard::buildClosing(const CheckinFeedback& feedback, const QStrin
     m_column->addWidget(m_mark, 0, Qt::AlignHCenter);
     m_column->addSpacing(10);
     addLine(QStringLiteral("今天的卡都打完了"), 22, 800, s.onSurface);
-    addLine(feedback.doneToday() < 2
-                ? QStringLiteral("明天见")
-                : QString::number(feedback.doneToday()) + QStringLiteral(" 个目标，一个不落"),
+    addLine(feedback.doneToday() < 2 ? QStringLiteral("明天见")
+                                     : QString::number(feedback.doneToday()) + QStringLiteral(" 个目标，一个不落"),
             13, 400, s.onSurfaceVariant);
     const QString trimmed = quote.trimmed();
     if (!trimmed.isEmpty()) {
@@ -259,8 +258,9 @@ CelebrationDialog::CelebrationDialog(QWidget* context, const CheckinGoal& goal, 
 {
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_card = new CelebrationCard(goal, feedback, quote, std::move(writeNote), std::move(poster), std::move(openToday),
-                                 [this] { closeWith(true); }, panel());
+    m_card = new CelebrationCard(
+        goal, feedback, quote, std::move(writeNote), std::move(poster), std::move(openToday),
+        [this] { closeWith(true); }, panel());
     layout->addWidget(m_card);
     if (parentWidget())
         m_card->setCardWidth(std::max(200, parentWidget()->width() - 80));

@@ -48,8 +48,8 @@ QAccessibleInterface* checkButtonAccessible(const QString& className, QObject* o
 } // namespace
 
 CheckinCheckButton::CheckinCheckButton(Config config, QWidget* parent)
-    : QAbstractButton(parent), m_checked(config.checked), m_color(config.color),
-      m_onCheck(std::move(config.onCheck)), m_onUncheck(std::move(config.onUncheck)), m_size(config.size),
+    : QAbstractButton(parent), m_checked(config.checked), m_color(config.color), m_onCheck(std::move(config.onCheck)),
+      m_onUncheck(std::move(config.onUncheck)), m_size(config.size),
       m_fill(new AnimationController(kFillMs, config.checked && !config.justChecked ? 1.0 : 0.0, this)),
       m_shake(new AnimationController(kShakeMs, 0.0, this))
 {

@@ -10,7 +10,7 @@
 
 const QStringList CheckinReactPicker::kEmojis{
     QStringLiteral("👍"), QStringLiteral("❤️"), QStringLiteral("🔥"),
-    QStringLiteral("👏"), QStringLiteral("💪"), QStringLiteral("🌟"),
+    QStringLiteral("👏"), QStringLiteral("💪"),      QStringLiteral("🌟"),
 };
 
 ReactTile::ReactTile(const QString& emoji, bool current, QWidget* parent)
@@ -62,7 +62,7 @@ CheckinReactPicker::CheckinReactPicker(AppSheet& sheet, const std::optional<QStr
 }
 
 QCoro::Task<std::optional<QString>> showCheckinReactPicker(QWidget* context, std::optional<QString> current,
-                                                          QString name)
+                                                           QString name)
 {
     const AppSheet::Builder build = [current, name](AppSheet& sheet) -> QWidget* {
         return new CheckinReactPicker(sheet, current, name);

@@ -46,4 +46,4 @@ private:
 
 // The emoji the user picked to encourage a partner (the current one included), or none when dismissed.
 QCoro::Task<std::optional<QString>> showCheckinReactPicker(QWidget* context, std::optional<QString> current,
-                                                          QString name);
+                                                           QString name);

@@ -40,17 +40,16 @@ private:
     CheckinCheckButton* button(bool checked, const std::shared_ptr<CheckGate>& gate, int* uncheckCalls = nullptr,
                                bool justChecked = false)
     {
-        auto* b = new CheckinCheckButton(
-            {.checked = checked,
-             .color = QColor(0xFF4DABF7),
-             .onCheck = [gate] { return waitOnGate(gate); },
-             .onUncheck =
-                 [uncheckCalls] {
-                     if (uncheckCalls)
-                         ++*uncheckCalls;
-                 },
-             .justChecked = justChecked},
-            m_window->window.get());
+        auto* b = new CheckinCheckButton({.checked = checked,
+                                          .color = QColor(0xFF4DABF7),
+                                          .onCheck = [gate] { return waitOnGate(gate); },
+                                          .onUncheck =
+                                              [uncheckCalls] {
+                                                  if (uncheckCalls)
+                                                      ++*uncheckCalls;
+                                              },
+                                          .justChecked = justChecked},
+                                         m_window->window.get());
         b->move(20, 20);
         b->show();
         return b;
@@ -111,12 +110,12 @@ private slots:
             return image;
         };
         const QImage empty = render(0);
-        QCOMPARE(qAlpha(empty.pixel(50, 50)), 0);                   // no disc
-        QVERIFY(qBlue(empty.pixel(50, 1)) > 100);                  // the ring at the top edge
-        const QImage half = render(0.3);                           // disc at easeOut(0.545) of the radius
-        QCOMPARE(QColor(half.pixel(50, 35)).red(), 255);           // inside the disc
-        QCOMPARE(qAlpha(half.pixel(50, 8)), 0);                    // outside it, inside the faded ring
-        QVERIFY(CheckMarkPainter::tickFraction(0.3) == 0);         // the tick starts at 40 %
+        QCOMPARE(qAlpha(empty.pixel(50, 50)), 0);          // no disc
+        QVERIFY(qBlue(empty.pixel(50, 1)) > 100);          // the ring at the top edge
+        const QImage half = render(0.3);                   // disc at easeOut(0.545) of the radius
+        QCOMPARE(QColor(half.pixel(50, 35)).red(), 255);   // inside the disc
+        QCOMPARE(qAlpha(half.pixel(50, 8)), 0);            // outside it, inside the faded ring
+        QVERIFY(CheckMarkPainter::tickFraction(0.3) == 0); // the tick starts at 40 %
         const QImage full = render(1);
         QCOMPARE(QColor(full.pixel(50, 4)).rgb(), QColor(Qt::red).rgb()); // the disc covers the ring
         // The tick's corner (c.x − 0.12R, c.y + 0.32R) is white once the tick is drawn.
