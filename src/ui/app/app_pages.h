@@ -24,6 +24,8 @@ struct AppPages {
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);
     static QWidget* wishPlan(const QString& planId);
+    // The recycle bin ("trash"), opened from the settings page.
+    static QWidget* trash();
     // The wide shell's detail panel for one item; a new panel for every id.
     static QWidget* itemDetailPanel(const QString& itemId);
     // What the window shows while it is the small mini window.
