@@ -424,12 +424,13 @@ void CalendarView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint delta = event->position().toPoint() - *m_pressAt;
     const QPoint start = *m_pressAt;
     m_pressAt.reset();
-    if (!m_swiping) {
+    const bool swiped = m_swiping || delta.manhattanLength() > kSwipeDistance / 2;
+    m_swiping = false;
+    if (!swiped) {
         if (const QDate day = dayAt(start); day.isValid() && day == dayAt(event->position().toPoint()))
             tapDay(day);
         return;
     }
-    m_swiping = false;
     if (std::abs(delta.x()) >= std::abs(delta.y())) {
         if (std::abs(delta.x()) >= kSwipeDistance)
             turnPage(delta.x() < 0 ? 1 : -1);
