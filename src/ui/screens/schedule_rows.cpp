@@ -10,6 +10,7 @@
 #include "widgets/calendar_icons.h"
 #include "widgets/done_check.h"
 #include "widgets/elided_label.h"
+#include "widgets/item_form_controls.h"
 #include "widgets/paint_kit.h"
 #include "widgets/ui_timers.h"
 
@@ -158,7 +159,7 @@ ScheduleRow::ScheduleRow(Kind kind, const Item& item, bool picked, QList<ItemAct
             m_subtitle->setText(deadlineText(*item.deadline, LogicalDay::today()));
         break;
     case Kind::waiting: {
-        QString text = QuadrantInfo::label(item.quadrant);
+        QString text = QuadrantChips::label(item.quadrant);
         if (item.deadline)
             text += QStringLiteral(" · 截止 ") + monthSlashDay(*item.deadline);
         m_subtitle->setText(text);

@@ -120,6 +120,8 @@ QScrollArea* makeScroll(QWidget* parent, QVBoxLayout** holder)
     (*holder)->setContentsMargins(16, 8, 16, 0);
     (*holder)->setSpacing(0);
     scroll->setWidget(inner);
+    // setWidget turns the background on; the page's skin shows through.
+    inner->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -161,6 +161,7 @@ TrashScreen::TrashScreen(AppState& state, QWidget* parent) : QWidget(parent), m_
         addChip(TrashTexts::kindLabel(kind), kind);
     chipRow->addStretch(1);
     chipScroll->setWidget(chipBox);
+    chipBox->setAutoFillBackground(false);
     chipScroll->setFixedHeight(chipBox->sizeHint().height() + 2);
     filterColumn->addWidget(chipScroll);
     listColumn->addWidget(m_filters);
@@ -170,6 +171,8 @@ TrashScreen::TrashScreen(AppState& state, QWidget* parent) : QWidget(parent), m_
     listColumn->addLayout(m_rows);
     listColumn->addStretch(1);
     m_scroll->setWidget(list);
+    // setWidget turns the background on; the page's skin shows through.
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     connect(m_bar, &PageBar::backRequested, this, &TrashScreen::backRequested);
