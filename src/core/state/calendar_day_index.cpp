@@ -60,6 +60,18 @@ QList<Item> CalendarDayIndex::scheduledOn(QDate day) const
     return out;
 }
 
+QList<const Item*> CalendarDayIndex::scheduledRefs(QDate day) const
+{
+    QList<const Item*> out;
+    const auto found = m_scheduled.constFind(day);
+    if (found == m_scheduled.cend())
+        return out;
+    out.reserve(found->size());
+    for (const qsizetype i : *found)
+        out.append(&m_items.at(i));
+    return out;
+}
+
 int CalendarDayIndex::scheduledCount(QDate day) const
 {
     return int(m_scheduled.value(day).size());

@@ -18,6 +18,8 @@ public:
 
     // The same items and order as AppState::scheduledOn for the date.
     QList<Item> scheduledOn(QDate day) const;
+    // The same without copies, pointing into the index (good while the index lives).
+    QList<const Item*> scheduledRefs(QDate day) const;
     int scheduledCount(QDate day) const;
     // True when an item is due on the date while its schedule time is absent or on another date.
     bool hasDeadlineRing(QDate day) const { return m_ringDays.contains(day); }

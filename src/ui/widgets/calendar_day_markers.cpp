@@ -6,22 +6,44 @@
 #include <QPainter>
 #include <algorithm>
 
-DayMarkers::DayMarkers(const QList<Item>& items, bool deadlineRing) : m_total(int(items.size())), m_ring(deadlineRing)
+namespace {
+
+bool markerBefore(const Item& a, const Item& b)
 {
-    const QList<Item> order = ordered(items);
+    const bool aDone = a.status == ItemStatus::done;
+    const bool bDone = b.status == ItemStatus::done;
+    if (aDone != bDone)
+        return !aDone;
+    return int(a.quadrant) < int(b.quadrant);
+}
+
+QList<const Item*> refsOf(const QList<Item>& items)
+{
+    QList<const Item*> refs;
+    refs.reserve(items.size());
+    for (const Item& item : items)
+        refs.append(&item);
+    return refs;
+}
+
+} // namespace
+
+DayMarkers::DayMarkers(const QList<Item>& items, bool deadlineRing) : DayMarkers(refsOf(items), deadlineRing)
+{
+}
+
+DayMarkers::DayMarkers(const QList<const Item*>& items, bool deadlineRing)
+    : m_total(int(items.size())), m_ring(deadlineRing)
+{
+    QList<const Item*> order = items;
+    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return markerBefore(*a, *b); });
     for (qsizetype i = 0; i < order.size() && i < kMaxDots; ++i)
-        m_dots.append({order.at(i).quadrant, order.at(i).status == ItemStatus::done});
+        m_dots.append({order.at(i)->quadrant, order.at(i)->status == ItemStatus::done});
 }
 
 QList<Item> DayMarkers::ordered(QList<Item> items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        const bool aDone = a.status == ItemStatus::done;
-        const bool bDone = b.status == ItemStatus::done;
-        if (aDone != bDone)
-            return !aDone;
-        return int(a.quadrant) < int(b.quadrant);
-    });
+    std::stable_sort(items.begin(), items.end(), markerBefore);
     return items;
 }
 

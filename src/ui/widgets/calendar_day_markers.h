@@ -32,6 +32,8 @@ public:
     };
 
     DayMarkers(const QList<Item>& items, bool deadlineRing);
+    // The same from the items in place (a calendar page reads them from its day index without copies).
+    DayMarkers(const QList<const Item*>& items, bool deadlineRing);
 
     // Open items before done ones, each group in quadrant order; ties keep the day's time order.
     static QList<Item> ordered(QList<Item> items);

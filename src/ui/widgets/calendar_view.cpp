@@ -218,8 +218,8 @@ bool CalendarView::isDropTarget(QDate day) const
 DayMarkers CalendarView::markersOf(QDate day) const
 {
     if (!m_index)
-        return DayMarkers({}, false);
-    return DayMarkers(m_index->scheduledOn(day), m_index->hasDeadlineRing(day));
+        return DayMarkers(QList<const Item*>(), false);
+    return DayMarkers(m_index->scheduledRefs(day), m_index->hasDeadlineRing(day));
 }
 
 QDate CalendarView::turnedPage(int direction) const

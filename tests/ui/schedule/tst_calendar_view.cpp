@@ -116,7 +116,7 @@ private slots:
         // Exactly three items: no plus.
         QVERIFY(!DayMarkers(day.mid(0, 3), false).showsPlus());
         QCOMPARE(DayMarkers(day.mid(0, 3), true).size(), QSizeF(3 * 6 + 2 * 2 + 2 + 6, 6));
-        QVERIFY(DayMarkers({}, false).isEmpty());
+        QVERIFY(DayMarkers(QList<Item>(), false).isEmpty());
     }
 
     void cellStyles()
