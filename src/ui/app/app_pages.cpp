@@ -81,6 +81,21 @@ QWidget* AppPages::trash()
     return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
 }
 
+QWidget* AppPages::routines()
+{
+    return page(QStringLiteral("例行"), QStringLiteral("routines"), PageFlavor::moments);
+}
+
+QWidget* AppPages::dayTimeline()
+{
+    return page(QStringLiteral("今天的Plindo"), QStringLiteral("day_timeline"));
+}
+
+QWidget* AppPages::review()
+{
+    return page(QStringLiteral("回顾"), QStringLiteral("review"));
+}
+
 QWidget* AppPages::itemDetailPanel(const QString& itemId)
 {
     if (AppState* state = MyApp::objects().appState)
