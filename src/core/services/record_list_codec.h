@@ -131,22 +131,29 @@ template <typename R> QCoro::Task<QByteArray> encodeUtf8(QList<R> records)
     QList<QByteArray> parts;
     for (QFuture<QByteArray>& job : jobs)
         parts.append(co_await job);
-    qsizetype total = 2;
-    for (const QByteArray& part : parts)
-        total += part.size() + 1;
-    QByteArray bytes;
-    bytes.reserve(total);
-    bytes.append('[');
-    bool first = true;
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty())
-            continue;
-        if (!first)
-            bytes.append(',');
-        bytes.append(part);
-        first = false;
-    }
-    bytes.append(']');
+    // Joined on a worker as well, so a caller saving a long list goes back to its event loop meanwhile even
+    // when the runs finished at once (screens rely on the save not completing within the call).
+    auto join = [parts = std::move(parts)] {
+        qsizetype total = 2;
+        for (const QByteArray& part : parts)
+            total += part.size() + 1;
+        QByteArray bytes;
+        bytes.reserve(total);
+        bytes.append('[');
+        bool first = true;
+        for (const QByteArray& part : parts) {
+            if (part.isEmpty())
+                continue;
+            if (!first)
+                bytes.append(',');
+            bytes.append(part);
+            first = false;
+        }
+        bytes.append(']');
+        return bytes;
+    };
+    QFuture<QByteArray> joined = QtConcurrent::run(join);
+    QByteArray bytes = co_await joined;
     co_return bytes;
 }
 
