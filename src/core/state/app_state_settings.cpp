@@ -97,11 +97,27 @@ QCoro::Task<QString> AppState::exportBackup()
 QCoro::Task<bool> AppState::importBackup(QString text)
 {
     QPointer<AppState> self(this);
-    const bool imported = co_await m_storage.importJson(std::move(text));
-    if (!imported || !self)
+    if (!co_await _waitUntilSyncIdle())
         co_return false;
-    co_await load();
-    co_return true;
+    m_importing = true;
+    bool imported = false;
+    try {
+        imported = co_await m_storage.importJson(std::move(text));
+        if (imported && self)
+            co_await load();
+    } catch (...) {
+        if (self) {
+            m_importing = false;
+            emit changed();
+        }
+        throw;
+    }
+    if (!self)
+        co_return false;
+    m_importing = false;
+    // Wakes a pass or an import that waited for this one.
+    emit changed();
+    co_return imported;
 }
 
 void AppState::_bumpLocalChangeEpoch()

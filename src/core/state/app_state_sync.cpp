@@ -5,6 +5,7 @@
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QSet>
 
@@ -95,7 +96,7 @@ void dropFrom(QList<Record>& records, SyncEntity entity, const QSet<QString>& ke
 
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 {
-    if (m_syncing)
+    if (m_syncing || m_importing)
         co_return SyncResult{};
     m_syncing = true;
     const QString owner = m_dataOwner;
@@ -158,6 +159,26 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         }
         throw;
     }
+}
+
+QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine)
+{
+    if (!co_await _waitUntilSyncIdle())
+        co_return SyncResult{};
+    co_return co_await runSync(engine);
+}
+
+QCoro::Task<bool> AppState::_waitUntilSyncIdle()
+{
+    QPointer<AppState> self(this);
+    // Every end of a pass or an import emits changed().
+    while (m_syncing || m_importing) {
+        auto nextChange = qCoro(this, &AppState::changed);
+        co_await nextChange;
+        if (!self)
+            co_return false;
+    }
+    co_return true;
 }
 
 QList<SyncRecord> AppState::collectDirtyRecords() const
