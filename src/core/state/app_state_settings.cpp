@@ -97,7 +97,8 @@ QCoro::Task<QString> AppState::exportBackup()
 QCoro::Task<bool> AppState::importBackup(QString text)
 {
     QPointer<AppState> self(this);
-    if (!co_await _waitUntilSyncIdle())
+    const bool idle = co_await _waitUntilSyncIdle();
+    if (!idle)
         co_return false;
     m_importing = true;
     bool imported = false;

@@ -163,7 +163,8 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 
 QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine)
 {
-    if (!co_await _waitUntilSyncIdle())
+    const bool idle = co_await _waitUntilSyncIdle();
+    if (!idle)
         co_return SyncResult{};
     co_return co_await runSync(engine);
 }

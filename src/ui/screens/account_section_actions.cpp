@@ -181,9 +181,11 @@ QCoro::Task<void> AccountSection::_deleteAccount()
     const std::function<QCoro::Task<void>()> detachCheckins = m_deps.detachCheckins;
     const QPointer<AppNavigator> navigator = appNavigatorKey().navigator();
     const QPointer<QWidget> messenger = window();
-    if (!co_await askDeleteFirst(this) || !self)
+    const bool goOn = co_await askDeleteFirst(this);
+    if (!goOn || !self)
         co_return;
-    if (!co_await askDeleteWord(this) || !self)
+    const bool confirmed = co_await askDeleteWord(this);
+    if (!confirmed || !self)
         co_return;
     const QString owner = state.dataOwner();
     setBusy(true);
