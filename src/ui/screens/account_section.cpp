@@ -51,8 +51,7 @@ void AccountSection::buildSummary(QWidget* host)
     column->setSpacing(0);
     // The account's avatar joins this row with the account pages.
     m_user = new QLabel(host);
-    m_user->setContentsMargins(16, 14, 16, 14);
-    m_user->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    m_user->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; padding: 14px 16px;"));
     column->addWidget(m_user);
     column->addWidget(new SettingsDivider(16, host));
 

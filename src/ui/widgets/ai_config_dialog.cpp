@@ -43,16 +43,21 @@ AiConfigDialog::AiConfigDialog(QWidget* context, const AiConfig& stored) : Modal
     auto* title = new QLabel(QStringLiteral("AI 服务配置"), panel());
     title->setProperty("textRole", QStringLiteral("titleLarge"));
     outer->addWidget(title);
+    m_title = title;
 
     auto* scroll = new QScrollArea(panel());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         " QWidget#aiConfigContent { background: transparent; }"));
     auto* content = new QWidget();
+    m_content = content;
+    content->setObjectName(QStringLiteral("aiConfigContent"));
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
+    column->setContentsMargins(0, 0, 4, 6);
     column->setSpacing(6);
     auto* notice = new QLabel(kNotice, content);
     notice->setWordWrap(true);
@@ -71,19 +76,21 @@ AiConfigDialog::AiConfigDialog(QWidget* context, const AiConfig& stored) : Modal
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout();
+    m_buttons = new QWidget(panel());
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    m_clear = new QPushButton(QStringLiteral("清除配置"), panel());
+    m_clear = new QPushButton(QStringLiteral("清除配置"), m_buttons);
     m_clear->setProperty("variant", QStringLiteral("text"));
-    m_cancel = new QPushButton(QStringLiteral("取消"), panel());
+    m_cancel = new QPushButton(QStringLiteral("取消"), m_buttons);
     m_cancel->setProperty("variant", QStringLiteral("text"));
-    m_save = new QPushButton(QStringLiteral("保存"), panel());
+    m_save = new QPushButton(QStringLiteral("保存"), m_buttons);
     m_save->setProperty("size", QStringLiteral("compact"));
     buttons->addWidget(m_clear);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
-    outer->addLayout(buttons);
+    outer->addWidget(m_buttons);
 
     auto answer = [this](Answer kind) {
         AiConfigAnswer result{kind, AiConfig{m_baseUrl->text(), m_apiKey->text(), m_model->text()}};
@@ -98,7 +105,9 @@ AiConfigDialog::AiConfigDialog(QWidget* context, const AiConfig& stored) : Modal
 QRect AiConfigDialog::panelGeometry() const
 {
     const int width = std::min(460, std::max(260, this->width() - 64));
-    const int wanted = panel()->layout()->totalHeightForWidth(width);
+    // The scroll area asks for no height of its own: the panel fits its content unless the window is short.
+    const int contentHeight = m_content->layout()->totalHeightForWidth(width - 48 - 4);
+    const int wanted = 22 + 18 + 2 * 14 + m_title->sizeHint().height() + m_buttons->sizeHint().height() + contentHeight;
     const int height = std::min(wanted, std::max(240, this->height() - 48));
     return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }

@@ -31,6 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* m_content = nullptr;
+    QWidget* m_title = nullptr;
+    QWidget* m_buttons = nullptr;
     QLineEdit* m_baseUrl = nullptr;
     QLineEdit* m_apiKey = nullptr;
     QLineEdit* m_model = nullptr;
