@@ -24,6 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -558,11 +559,17 @@ private:
         QList<SyncEntity> kinds; // the kinds from which something was removed, for _persistEntities
         QStringList keys;        // the keys of the removed records, in the order given
     };
+    struct SyncIndexes;
+    // Runs `visit(list, index)` on the record list of one of the seven record kinds.
+    template <typename Visit> auto _withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit);
+    static bool _isRecordKind(SyncEntity entity);
+    std::optional<SyncRecord> _lookupEnvelope(SyncEntity entity, const QString& id, SyncIndexes& indexes);
     SyncRecord _checkinRecord(const QString& key, const CheckinSync& state) const;
-    void _applyRemoteRecords(const QList<SyncRecord>& records);
-    bool _applyRemoteRecord(const SyncRecord& record);
+    // Each gives the kinds whose lists it changed.
+    QSet<SyncEntity> _applyRemoteRecords(const QList<SyncRecord>& records, SyncIndexes& indexes);
+    bool _applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes);
     void _applyRemoteCheckin(const SyncRecord& record);
-    void _clearDirty(const QList<SyncRecord>& accepted);
+    QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
     QCoro::Task<void> _persistAll();

@@ -158,7 +158,9 @@ AuthGate* AppStartup::makeGate()
     deps.auth = m_auth.get();
     deps.state = m_appState.get();
     deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
-    deps.makeHome = [state = m_appState.get()] { return new HomeShell(state); };
+    deps.makeHome = [state = m_appState.get(), focus = m_focusTimer.get()] {
+        return new HomeShell(state, nullptr, focus);
+    };
     deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
     deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
     // The check-in and shared-list binds and refreshes join the gate here with their areas.
