@@ -107,17 +107,13 @@ QCoro::Task<bool> AppState::importBackup(QString text)
         if (imported && self)
             co_await load();
     } catch (...) {
-        if (self) {
+        if (self)
             m_importing = false;
-            emit changed();
-        }
         throw;
     }
     if (!self)
         co_return false;
     m_importing = false;
-    // Wakes a pass or an import that waited for this one.
-    emit changed();
     co_return imported;
 }
 

@@ -6,7 +6,7 @@
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -243,10 +243,9 @@ QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine)
 QCoro::Task<bool> AppState::_waitUntilSyncIdle()
 {
     QPointer<AppState> self(this);
-    // Every end of a pass or an import emits changed().
+    // Looked at again every few milliseconds: passes and imports end on many paths, not all of them notify.
     while (m_syncing || m_importing) {
-        auto nextChange = qCoro(this, &AppState::changed);
-        co_await nextChange;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(15));
         if (!self)
             co_return false;
     }
