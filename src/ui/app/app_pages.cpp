@@ -42,11 +42,6 @@ QWidget* AppPages::settings()
     return new SettingsScreen(std::move(deps));
 }
 
-QWidget* AppPages::trash()
-{
-    return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
-}
-
 QWidget* AppPages::help()
 {
     return new HelpScreen();
