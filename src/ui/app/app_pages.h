@@ -15,7 +15,7 @@ class QWidget;
 // ("settings", "special_day:<id>", ...), so code and tests can tell which page is open.
 struct AppPages {
     static QWidget* settings();
-    // Pages the settings page opens (the trash below).
+    // Pages the settings page opens.
     static QWidget* help();
     static QWidget* about();
     static QWidget* accountSecurity();
