@@ -58,8 +58,8 @@ HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_stat
     center->setContentsMargins(0, 0, 0, 0);
     center->setSpacing(0);
     m_fade = new TabFade(this);
-    m_fade->addScreen(new CaptureScreen);
-    m_fade->addScreen(new MatrixScreen);
+    m_fade->addScreen(new CaptureScreen(state));
+    m_fade->addScreen(new MatrixScreen(state));
     m_fade->addScreen(new ScheduleScreen);
     m_fade->addScreen(new TodayScreen);
     m_fade->addScreen(new MomentsScreen);
