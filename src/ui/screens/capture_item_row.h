@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/capture_list.h"
+#include "widgets/swipe_reveal.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -12,7 +13,6 @@ class DoneCheck;
 class ElidedLabel;
 class ItemActionsMenu;
 class QToolButton;
-class SwipeReveal;
 
 enum class RowDragPhase { start, move, finish };
 

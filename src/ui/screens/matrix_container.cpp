@@ -1,6 +1,7 @@
 #include "matrix_container.h"
 
 #include "matrix_chip.h"
+#include "matrix_drag.h"
 #include "state/app_state.h"
 #include "state/matrix_model.h"
 #include "theme/theme_controller.h"

@@ -48,7 +48,7 @@ private:
     QWidget* m_body;
     QList<MatrixContainer*> m_containers;
     bool m_active = false;
-    Item m_item;
+    Item m_item{QString(), QString(), DateTime(), DateTime()};
     QPointer<MatrixChip> m_source;
     QPointer<QWidget> m_card;
     QPointer<MatrixContainer> m_container;
