@@ -96,6 +96,23 @@ void BM_CaptureListModel(benchmark::State& state)
 }
 BENCHMARK(BM_CaptureListModel)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the tab shows at first: the done section closed, a few items expanded.
+void BM_CaptureListDefault(benchmark::State& state)
+{
+    LoadedState loaded(int(state.range(0)));
+    CaptureFilters filters;
+    for (int i = 0; i < 20; ++i)
+        filters.expanded.insert(QStringLiteral("00000000-0000-4000-8000-%1").arg(i * 7, 12, 10, QLatin1Char('0')));
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        const CaptureList list = CaptureList::build(*loaded.state, filters);
+        entries = list.entries.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_CaptureListDefault)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CaptureTagList(benchmark::State& state)
 {
     LoadedState loaded(int(state.range(0)));

@@ -44,27 +44,28 @@ public:
     {
     }
 
-    CaptureNode node(const Item& item, int depth, std::optional<int> reorderIndex, bool withParentTitle) const
+    CaptureNode node(Item item, int depth, std::optional<int> reorderIndex, bool withParentTitle) const
     {
         CaptureNode node;
-        node.item = item;
+        node.item = std::move(item);
+        const Item& shown = node.item;
         node.depth = depth;
         node.reorderIndex = reorderIndex;
-        const ChildCount count = m_index.children.value(item.id);
+        const ChildCount count = m_index.children.value(shown.id);
         node.hasChildren = count.total > 0;
         if (node.hasChildren)
             node.progress = double(count.done) / count.total;
-        if (withParentTitle && depth == 0 && item.parentId) {
-            const auto title = m_index.titles.constFind(*item.parentId);
+        if (withParentTitle && depth == 0 && shown.parentId) {
+            const auto title = m_index.titles.constFind(*shown.parentId);
             if (title != m_index.titles.cend())
                 node.parentTitle = *title;
         }
-        node.expanded = node.hasChildren && m_filters.expanded.contains(item.id);
+        node.expanded = node.hasChildren && m_filters.expanded.contains(shown.id);
         if (node.expanded) {
-            const QList<Item> children = m_state.childrenOf(item.id);
+            QList<Item> children = m_state.childrenOf(shown.id);
             node.children.reserve(children.size());
             for (qsizetype i = 0; i < children.size(); ++i)
-                node.children.append(this->node(children.at(i), depth + 1, int(i), false));
+                node.children.append(this->node(std::move(children[i]), depth + 1, int(i), false));
         }
         return node;
     }
@@ -123,46 +124,48 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
     const NodeBuilder builder(state, filters, index);
 
     if (list.planFilterInForce || tagged) {
-        const QList<Item> shown = list.planFilterInForce ? planTasks : state.itemsWithTag(*filters.tag);
+        QList<Item> shown = list.planFilterInForce ? planTasks : state.itemsWithTag(*filters.tag);
         list.kind = shown.isEmpty() ? CaptureListKind::empty
                                     : (list.planFilterInForce ? CaptureListKind::planList : CaptureListKind::tagList);
         list.entries.reserve(shown.size());
-        for (const Item& item : shown)
-            list.entries.append(card(builder.node(item, 0, std::nullopt, true)));
+        for (Item& item : shown)
+            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, true)));
         return list;
     }
 
-    const QList<Item> shown = state.topLevelItems();
+    QList<Item> shown = state.topLevelItems();
     if (shown.isEmpty()) {
         list.kind = CaptureListKind::empty;
         return list;
     }
     list.kind = CaptureListKind::full;
-    for (const Item& item : shown) {
+    list.entries.reserve(shown.size() + 2);
+    list.openIds.reserve(shown.size());
+    for (Item& item : shown) {
         // Top-level items come open first, so the open ones are a prefix.
         if (item.status == ItemStatus::done)
             break;
         const int position = int(list.openIds.size());
         list.openIds.append(item.id);
-        list.entries.append(card(builder.node(item, 0, position, false)));
+        list.entries.append(card(builder.node(std::move(item), 0, position, false)));
     }
-    if (list.openIds.size() == shown.size())
+    list.doneCount = int(shown.size() - list.openIds.size());
+    if (list.doneCount == 0)
         return list;
-
-    const CompletedItems done = state.completedTopLevel();
-    list.doneCount = int(done.recent.size() + done.older.size());
-    list.olderCount = int(done.older.size());
     list.entries.append(header(CaptureEntryKind::doneHeader, list.doneCount));
+    // The split by completion time costs a time-zone conversion per item: only an open section pays it.
     if (!filters.showDone)
         return list;
-    for (const Item& item : done.recent)
-        list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
+    CompletedItems done = state.completedTopLevel();
+    list.olderCount = int(done.older.size());
+    for (Item& item : done.recent)
+        list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
     if (done.older.isEmpty())
         return list;
     list.entries.append(header(CaptureEntryKind::olderHeader, list.olderCount));
     if (filters.showOlder) {
-        for (const Item& item : done.older)
-            list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
+        for (Item& item : done.older)
+            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
     }
     return list;
 }

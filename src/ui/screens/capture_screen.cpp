@@ -203,17 +203,17 @@ void CaptureScreen::relayout()
     m_switch->setVisible(!wide);
     m_switch->setCurrent(m_view == View::list ? 0 : 1);
     m_bodyStack->setCurrentWidget(showsMatrix() ? static_cast<QWidget*>(m_matrix) : m_listPage);
-    if (wide != m_lastWide) {
-        m_lastWide = wide;
-        // Rows show their drag handles on wide windows only.
+    // Rows show their drag handles on wide windows only; a screen made before it was placed in its window
+    // built them for a stand-alone width.
+    if (wide != m_builtWide)
         rebuild();
-    }
 }
 
 void CaptureScreen::rebuild()
 {
     if (!m_state)
         return;
+    m_builtWide = isWide();
     CaptureList list = CaptureList::build(*m_state, m_filters);
     m_filterBar->setVisible(list.showFilterBar());
     const std::optional<QString> selectedTag = list.planFilterInForce ? std::nullopt : m_filters.tag;

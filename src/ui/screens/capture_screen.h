@@ -73,7 +73,7 @@ private:
     QPointer<AppState> m_state;
     CaptureFilters m_filters;
     View m_view = View::list;
-    bool m_lastWide = true;
+    bool m_builtWide = false; // the window width class the rows were last built for
 
     TabTitleBar* m_bar = nullptr;
     QToolButton* m_search = nullptr;
