@@ -7,6 +7,7 @@ PACKAGES=(
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
     libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins libqrencode-dev libsodium-dev libssl-dev
     libbenchmark-dev clang libclang-rt-14-dev
+    libglib2.0-bin
     xvfb xauth x11-apps imagemagick fonts-noto-cjk fonts-noto-color-emoji
     dbus dbus-x11 gnome-keyring libsecret-1-0 dunst libnotify-bin xdg-utils tzdata zbar-tools locales
     xdotool at-spi2-core gir1.2-atspi-2.0 python3-gi

@@ -8,5 +8,6 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerSmsApi(router, context);
     registerAccountApi(router, context);
     registerProfileApi(router, context);
+    registerCheckinApi(router, context);
     registerSharedApi(router, context);
 }

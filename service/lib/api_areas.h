@@ -10,6 +10,7 @@ void registerMeApi(ApiRouter& router, ServiceContext& context);
 void registerSmsApi(ApiRouter& router, ServiceContext& context);
 void registerAccountApi(ApiRouter& router, ServiceContext& context);
 void registerProfileApi(ApiRouter& router, ServiceContext& context);
+void registerCheckinApi(ApiRouter& router, ServiceContext& context);
 void registerSharedApi(ApiRouter& router, ServiceContext& context);
 
 void registerApiAreas(ApiRouter& router, ServiceContext& context);

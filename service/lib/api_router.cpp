@@ -77,6 +77,7 @@ void ApiRouter::dispatch(const IncomingRequest& incoming, std::function<void(Htt
     request.contentType = incoming.contentType;
     request.clientAddress = incoming.clientAddress;
     request.baseUrl = incoming.baseUrl;
+    request.timeZoneOffset = incoming.timeZoneOffset;
     // Links in this reply (an avatar's address) point where the client reached the service.
     const ServiceContext::RequestScope scope(m_context, incoming.baseUrl);
 

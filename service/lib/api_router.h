@@ -28,6 +28,7 @@ struct ApiRequest {
     QString clientAddress;   // the peer's IP address
     QString baseUrl;         // scheme://host[:port] as the client reached the service
     QString sessionFamily;   // signed routes: the sign-in the access token belongs to
+    QByteArray timeZoneOffset; // the "X-TZ-Offset" header as sent (minutes east of Greenwich)
 };
 
 // Signed routes need a valid access token; Active ones also an account with a bound phone (data routes).
@@ -58,6 +59,7 @@ struct IncomingRequest {
     QByteArray contentType;
     QString clientAddress;
     QString baseUrl;
+    QByteArray timeZoneOffset;
 };
 
 struct RouteOptions {

@@ -221,7 +221,8 @@ void HttpConnection::handle(QByteArray body)
 {
     enter(State::Busy);
     const QByteArray authorization = m_head.header("Authorization");
-    m_frontend.record(RecordedRequest{m_path, authorization, body, m_frontend.elapsedMs()});
+    const QByteArray timeZoneOffset = m_head.header("X-TZ-Offset");
+    m_frontend.record(RecordedRequest{m_path, authorization, body, m_frontend.elapsedMs(), timeZoneOffset});
 
     const auto fault = m_frontend.faults().take(m_path);
     if (fault && fault->kind == InjectedFault::Kind::Reply) {
@@ -235,7 +236,8 @@ void HttpConnection::handle(QByteArray body)
                              std::move(body),
                              m_head.header("Content-Type"),
                              clientAddress(),
-                             baseUrl()};
+                             baseUrl(),
+                             timeZoneOffset};
     QPointer<HttpConnection> self(this);
     m_frontend.router().dispatch(incoming, [self, fault](HttpReply reply) {
         if (self && self->m_state == State::Busy) {

@@ -22,6 +22,7 @@ struct RecordedRequest {
     QByteArray authorization;
     QByteArray body;
     qint64 receivedAtMs = 0; // monotonic, since the service started
+    QByteArray timeZoneOffset; // the "X-TZ-Offset" header
 };
 
 // The HTTP side: accepts connections, reads requests within the service's limits (HttpConnection), hands

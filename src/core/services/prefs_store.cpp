@@ -1,14 +1,18 @@
 #include "prefs_store.h"
 
+#include "damaged_prefs_file.h"
 #include "sqlite_prefs_store.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 #include <memory>
+#include <utility>
 
 namespace {
 PrefsStore* g_installed = nullptr;
+PrefsStore* g_default = nullptr;
+std::optional<QString> g_damagedFileKeptAs;
 
 template <typename T> std::optional<T> typed(const std::optional<PrefValue>& v)
 {
@@ -22,8 +26,12 @@ std::unique_ptr<PrefsStore> openDefaultStore()
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QString error;
     if (!dir.isEmpty() && QDir().mkpath(dir)) {
-        if (auto store = SqlitePrefsStore::open(dir + QStringLiteral("/prefs.sqlite"), &error))
-            return store;
+        DamagedPrefsFile::Opened opened = DamagedPrefsFile::open(dir + QStringLiteral("/prefs.sqlite"));
+        if (!opened.keptAs.isEmpty())
+            g_damagedFileKeptAs = opened.keptAs;
+        if (opened.store)
+            return std::move(opened.store);
+        error = opened.error;
     } else {
         error = QStringLiteral("无法创建数据目录 ") + dir;
     }
@@ -66,11 +74,22 @@ PrefsStore& PrefsStore::instance()
         return *g_installed;
     // Left open until the process ends: every write is already on disk, and closing a SQL connection
     // during static destruction races Qt's own teardown.
-    static PrefsStore* const fallback = openDefaultStore().release();
-    return *fallback;
+    if (!g_default)
+        g_default = openDefaultStore().release();
+    return *g_default;
 }
 
 void PrefsStore::setInstance(PrefsStore* store)
 {
     g_installed = store;
+}
+
+void PrefsStore::closeDefault()
+{
+    delete std::exchange(g_default, nullptr);
+}
+
+std::optional<QString> PrefsStore::takeDamagedFileNotice()
+{
+    return std::exchange(g_damagedFileKeptAs, std::nullopt);
 }

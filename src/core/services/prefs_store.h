@@ -44,4 +44,10 @@ public:
     static PrefsStore& instance();
     // Installs a store for the process (not owned); nullptr goes back to the default file.
     static void setInstance(PrefsStore* store);
+    // Closes the default file store; the next instance() opens the file again, as a new process would.
+    // Only while nothing holds a reference to it (tests install their own window and notification services).
+    static void closeDefault();
+    // Where the default file was moved because it was damaged, once: the first call after that open
+    // gives the name, later calls none, so the user is told once.
+    static std::optional<QString> takeDamagedFileNotice();
 };

@@ -1,8 +1,8 @@
 #include "shared_list_api.h"
 
 #include "models/json_fields.h"
+#include "service_attempt.h"
 #include "shared_list_exception.h"
-#include "sync/api_remote_data_source.h"
 #include "utils/app_exception.h"
 #include "utils/json_text_writer.h"
 #include "utils/precise_sleep.h"
@@ -11,13 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
-#include <QIODevice>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -27,19 +22,6 @@ const QString kNetworkCode = QStringLiteral("network");
 SharedListException networkFailure()
 {
     return SharedListException(kNetworkFailed, kNetworkCode, 0);
-}
-
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return code >= 1 && code < 200;
-}
-
-std::chrono::milliseconds retryWait(int attempt)
-{
-    // 500 ms × 2^(attempt−1) plus 0–249 ms, so clients that failed together do not retry together.
-    return SharedListApi::kRetryBaseDelay * (1 << (attempt - 1)) +
-           std::chrono::milliseconds(QRandomGenerator::global()->bounded(250));
 }
 
 QJsonObject requiredObject(const QJsonObject& reply, const QString& key)
@@ -60,34 +42,6 @@ QJsonArray optionalArray(const QJsonObject& reply, const QString& key)
         throw FormatException("shared reply: \"" + key.toStdString() + "\" is not a list");
     return value.toArray();
 }
-
-// A request body that can be read once and refuses to rewind. Qt's HTTP client sends a request again by
-// itself when a connection closes before the reply; for a create that could make a second list, so its
-// body cannot be replayed and a lost reply surfaces as a failure instead.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
-        memcpy(data, m_bytes.constData() + m_read, size_t(count));
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-};
 
 QString bodyOf(const std::function<void(JsonTextWriter&)>& members)
 {
@@ -294,7 +248,7 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
             throw networkFailure();
         if (reply && (reply->status < 500 || attempt >= maxAttempts))
             break;
-        co_await sleepAtLeast(retryWait(attempt));
+        co_await sleepAtLeast(serviceRetryWait(attempt));
         if (!self)
             throw networkFailure();
     }
@@ -335,50 +289,17 @@ QCoro::Task<std::optional<SharedListApi::RawReply>>
 SharedListApi::sendOnce(Verb verb, const QString& path, const QByteArray& body, const std::optional<QString>& token,
                         bool oneShot)
 {
-    const QUrl url(m_baseUrl + path);
-    if (!ApiRemoteDataSource::isAllowedServiceUrl(url))
-        co_return std::nullopt;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    // The service never redirects; a redirect must not carry the bearer token elsewhere.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    QPointer<QNetworkReply> reply;
-    if (verb == Verb::Get) {
-        reply = m_network->get(request);
-    } else if (oneShot) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto* device = new OneShotBody(body, nullptr);
-        reply = m_network->post(request, device);
-        device->setParent(reply);
-    } else {
-        reply = m_network->post(request, body);
-    }
+    ServiceAttemptRequest request;
+    request.verb = verb == Verb::Get ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    request.url = QUrl(m_baseUrl + path);
+    request.body = body;
+    request.token = token;
+    request.oneShot = oneShot;
+    request.timeout = m_attemptTimeout;
     // An oversized reply is cut off: it is then read as what it is, not a JSON object.
-    bool tooLarge = false;
-    const QMetaObject::Connection sizeGuard = connect(
-        reply, &QNetworkReply::downloadProgress, reply, [reply = reply.data(), &tooLarge](qint64 received, qint64) {
-            if (received > kMaxReplyBytes && !tooLarge) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(m_attemptTimeout);
+    request.replyLimit = kMaxReplyBytes;
+    const std::optional<ServiceAttemptReply> reply = co_await sendServiceAttempt(*m_network, std::move(request));
     if (!reply)
         co_return std::nullopt;
-    disconnect(sizeGuard);
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (tooLarge && status.isValid())
-        co_return RawReply{status.toInt(), QByteArray()};
-    if (!finished) {
-        reply->abort();
-        co_return std::nullopt;
-    }
-    if (!status.isValid() || isTransportError(reply->error()))
-        co_return std::nullopt;
-    co_return RawReply{status.toInt(), reply->readAll()};
+    co_return RawReply{reply->status, reply->body};
 }

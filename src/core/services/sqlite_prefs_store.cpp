@@ -79,12 +79,23 @@ std::pair<QString, QVariant> toRow(const PrefValue& value)
     return std::visit(Visitor{}, value);
 }
 
-bool exec(QSqlQuery& query, const QString& sql, QString* error)
+// SQLITE_CORRUPT and SQLITE_NOTADB, extended codes included: the file's own bytes are at fault, not the
+// folder, a lock or the disk being full.
+bool isDamage(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
+bool exec(QSqlQuery& query, const QString& sql, QString* error, bool* damaged)
 {
     if (query.exec(sql))
         return true;
     if (error)
         *error = query.lastError().text();
+    if (damaged)
+        *damaged = isDamage(query.lastError());
     return false;
 }
 } // namespace
@@ -94,34 +105,38 @@ SqlitePrefsStore::SqlitePrefsStore(QString path, QString connectionName)
 {
 }
 
-std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::open(const QString& path, QString* error)
+std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::open(const QString& path, QString* error, bool* damaged)
 {
+    if (damaged)
+        *damaged = false;
     std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(path, nextConnectionName()));
-    if (!store->initialise(error))
+    if (!store->initialise(error, damaged))
         return nullptr;
     return store;
 }
 
-bool SqlitePrefsStore::initialise(QString* error)
+bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_path);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
+        if (damaged)
+            *damaged = isDamage(db.lastError());
         return false;
     }
     QSqlQuery q(db);
     // FULL makes every commit wait for the WAL to reach the disk: a write that returned survives
     // a crash of the process and of the machine.
-    if (!exec(q, QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
-        !exec(q, QStringLiteral("PRAGMA synchronous=FULL"), error) ||
-        !exec(q, QStringLiteral("PRAGMA busy_timeout=2000"), error) ||
+    if (!exec(q, QStringLiteral("PRAGMA journal_mode=WAL"), error, damaged) ||
+        !exec(q, QStringLiteral("PRAGMA synchronous=FULL"), error, damaged) ||
+        !exec(q, QStringLiteral("PRAGMA busy_timeout=2000"), error, damaged) ||
         !exec(q,
               QStringLiteral("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
                              "kind TEXT NOT NULL, value)"),
-              error) ||
-        !exec(q, QStringLiteral("SELECT key, kind, value FROM prefs"), error)) {
+              error, damaged) ||
+        !exec(q, QStringLiteral("SELECT key, kind, value FROM prefs"), error, damaged)) {
         return false;
     }
     while (q.next()) {
@@ -130,6 +145,14 @@ bool SqlitePrefsStore::initialise(QString* error)
             m_values[key] = std::move(*v);
         else
             qWarning().noquote() << "偏好存储里有无法识别的值，已忽略：" << key;
+    }
+    // A malformed page met half-way through ends the scan early; the rows read so far are not the store.
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        if (damaged)
+            *damaged = isDamage(q.lastError());
+        return false;
     }
     return true;
 }

@@ -12,8 +12,10 @@
 class SqlitePrefsStore final : public PrefsStore {
 public:
     // Opens (creating when needed) the file at path; ":memory:" gives a store that is never written out.
-    // Gives nullptr with the reason in error when the file cannot be opened or is not a store.
-    static std::unique_ptr<SqlitePrefsStore> open(const QString& path, QString* error = nullptr);
+    // Gives nullptr with the reason in error when the file cannot be opened or is not a store; damaged
+    // tells whether SQLite found the file itself unreadable (not a database, or a malformed one).
+    static std::unique_ptr<SqlitePrefsStore> open(const QString& path, QString* error = nullptr,
+                                                  bool* damaged = nullptr);
     ~SqlitePrefsStore() override;
 
     std::optional<PrefValue> value(const QString& key) const override;
@@ -25,7 +27,7 @@ public:
 
 private:
     SqlitePrefsStore(QString path, QString connectionName);
-    bool initialise(QString* error);
+    bool initialise(QString* error, bool* damaged);
 
     QString m_path;
     QString m_connectionName;

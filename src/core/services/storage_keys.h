@@ -60,6 +60,10 @@ struct StorageKeys {
 
     static inline const QString localOwner = QStringLiteral("local");
 
+    // The kept copy of a stored value that could not be read whole: this prefix and the value's full key.
+    static inline const QString keptCopyPrefix = QStringLiteral("kept_copy_v1:");
+    static QString keptCopyKey(const QString& fullKey) { return keptCopyPrefix + fullKey; }
+
     // The 24 per-user keys, in the order the hand-over, purge and clearing walk them.
     static const QStringList& userScopedKeys();
     // The owner's life settings, quotes and AI settings, removed as one group.

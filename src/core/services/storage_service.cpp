@@ -133,6 +133,8 @@ template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
     const QString text = m_prefs.text(key).value_or(QString());
+    const QString owner = m_owner;
+    QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
     if (!decoded.records) {
         if (!decoded.decodeError.isEmpty())
@@ -140,10 +142,14 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
                                                decoded.decodeError;
         if (!undecodableLine.isEmpty())
             qCInfo(lcStorage).noquote() << undecodableLine;
+        if (self)
+            keepUnreadText(key, text, owner);
         co_return QList<R>();
     }
     for (const QString& error : decoded.rejected)
         qCInfo(lcStorage).noquote() << skipPrefix + error;
+    if (!decoded.rejected.isEmpty() && self)
+        keepUnreadText(key, text, owner);
     co_return *decoded.records;
 }
 

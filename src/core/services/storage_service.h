@@ -68,7 +68,8 @@ struct PendingCheckins {
 // Record lists, the secure store, owner changes and backups are asynchronous; saves of one list through
 // one instance land in call order. Single values are read and written at once: the preferences store
 // answers from memory and a write returns once it is on disk. Saves throw StorageError when the store
-// fails; loads never fail (a missing or bad value gives its default).
+// fails; loads never fail (a missing or bad value gives its default). A stored list or blob that a load
+// cannot read whole is kept under a key of its own first, so the next save never loses it.
 class StorageService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StorageService)
@@ -111,6 +112,10 @@ public:
     QCoro::Task<QList<Inspiration>> loadInspirations();
     QCoro::Task<void> saveFocusSessions(const QList<FocusSession>& sessions);
     QCoro::Task<QList<FocusSession>> loadFocusSessions();
+
+    // The original text kept for a full key whose stored value could not be read whole (a list that did
+    // not decode, records or entries that were skipped, a blob that fell back to its default), if any.
+    std::optional<QString> keptCopyText(const QString& fullKey) const;
 
     // --- Secure store --------------------------------------------------------------------------------
     // The secret, or none when unset or unreadable; an unreadable entry is left in place.
@@ -241,6 +246,10 @@ private:
     QString resolveOwner(const QString& owner) const;
     void setOrRemoveText(const QString& key, const QString& text);
     std::optional<QJsonValue> readJson(const QString& key, QString* error = nullptr) const;
+    // Keeps the text under its kept-copy key (one per full key, with the time) before a save replaces it,
+    // and for a list of a signed-in owner clears that owner's sync cursor. Never throws.
+    void keepUnreadText(const QString& fullKey, const QString& text,
+                        const std::optional<QString>& cursorOwner = std::nullopt) const;
 
     PrefsStore& m_prefs;
     SecureStore& m_secure;

@@ -48,16 +48,22 @@ void StorageService::saveFocusConfig(const FocusConfig& config)
 
 FocusConfig StorageService::loadFocusConfig() const
 {
+    const QString text = m_prefs.text(StorageKeys::focusConfig).value_or(QString());
     try {
-        const auto value = decodeText(m_prefs.text(StorageKeys::focusConfig).value_or(QString()));
-        if (!value || !value->isObject())
+        const auto value = decodeText(text);
+        if (!value)
             return FocusConfig();
+        if (!value->isObject()) {
+            keepUnreadText(StorageKeys::focusConfig, text);
+            return FocusConfig();
+        }
         QString error;
         if (auto config = FocusConfig::fromJson(value->toObject(), &error))
             return *config;
         throw StorageError(error);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("读取番茄钟设置失败，用默认值：") + e.message();
+        keepUnreadText(StorageKeys::focusConfig, text);
         return FocusConfig();
     }
 }
@@ -73,16 +79,23 @@ void StorageService::saveFocusRun(const std::optional<FocusRun>& run, const QStr
 
 std::optional<FocusRun> StorageService::loadFocusRun(const QString& ownerId) const
 {
+    const QString key = _focusRunKeyFor(ownerId);
+    const QString text = m_prefs.text(key).value_or(QString());
     try {
-        const auto value = decodeText(m_prefs.text(_focusRunKeyFor(ownerId)).value_or(QString()));
-        if (!value || !value->isObject())
+        const auto value = decodeText(text);
+        if (!value)
             return std::nullopt;
+        if (!value->isObject()) {
+            keepUnreadText(key, text);
+            return std::nullopt;
+        }
         QString error;
         if (auto run = FocusRun::fromJson(value->toObject(), &error))
             return run;
         throw StorageError(error);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("读取番茄钟进度失败，已忽略：") + e.message();
+        keepUnreadText(key, text);
         return std::nullopt;
     }
 }
@@ -169,10 +182,15 @@ void StorageService::saveCheckinCache(const QString& day, const QList<CheckinGoa
 
 CheckinCache StorageService::loadCheckinCache() const
 {
+    const QString text = m_prefs.text(StorageKeys::checkinCache).value_or(QString());
     try {
-        const auto value = decodeText(m_prefs.text(StorageKeys::checkinCache).value_or(QString()));
-        if (!value || !value->isObject())
+        const auto value = decodeText(text);
+        if (!value)
             return {};
+        if (!value->isObject()) {
+            keepUnreadText(StorageKeys::checkinCache, text);
+            return {};
+        }
         const QJsonObject object = value->toObject();
         CheckinCache cache;
         cache.ownerId = blobOwnerField(object);
@@ -182,20 +200,26 @@ CheckinCache StorageService::loadCheckinCache() const
         else if (!day.isUndefined() && !day.isNull())
             throw StorageError(QStringLiteral("day 不是文本"));
         const QJsonValue goals = object.value(u"goals");
+        bool skipped = false;
         if (goals.isArray()) {
             for (const QJsonValue& element : goals.toArray()) {
                 if (!element.isObject())
                     continue;
                 QString error;
-                if (auto goal = CheckinGoal::fromJson(element.toObject(), &error))
+                if (auto goal = CheckinGoal::fromJson(element.toObject(), &error)) {
                     cache.goals.append(std::move(*goal));
-                else
+                } else {
                     qCInfo(lcStorage).noquote() << QStringLiteral("跳过无法解析的打卡缓存：") + error;
+                    skipped = true;
+                }
             }
         }
+        if (skipped)
+            keepUnreadText(StorageKeys::checkinCache, text);
         return cache;
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("读取打卡缓存失败，已忽略：") + e.message();
+        keepUnreadText(StorageKeys::checkinCache, text);
         return {};
     }
 }
@@ -211,14 +235,20 @@ void StorageService::savePendingCheckins(const QList<PendingCheckin>& entries, c
 
 PendingCheckins StorageService::loadPendingCheckins() const
 {
+    const QString text = m_prefs.text(StorageKeys::checkinPending).value_or(QString());
     try {
-        const auto value = decodeText(m_prefs.text(StorageKeys::checkinPending).value_or(QString()));
-        if (!value || !value->isObject())
+        const auto value = decodeText(text);
+        if (!value)
             return {};
+        if (!value->isObject()) {
+            keepUnreadText(StorageKeys::checkinPending, text);
+            return {};
+        }
         const QJsonObject object = value->toObject();
         PendingCheckins queue;
         queue.ownerId = blobOwnerField(object);
         const QJsonValue entries = object.value(u"entries");
+        bool skipped = false;
         if (entries.isArray()) {
             for (const QJsonValue& element : entries.toArray()) {
                 if (!element.isObject())
@@ -232,11 +262,16 @@ PendingCheckins StorageService::loadPendingCheckins() const
                 }
                 if (auto pending = PendingCheckin::tryFromJson(entry))
                     queue.entries.append(std::move(*pending));
+                else
+                    skipped = true;
             }
         }
+        if (skipped)
+            keepUnreadText(StorageKeys::checkinPending, text);
         return queue;
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("读取离线打卡队列失败，已忽略：") + e.message();
+        keepUnreadText(StorageKeys::checkinPending, text);
         return {};
     }
 }

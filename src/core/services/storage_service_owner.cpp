@@ -11,7 +11,16 @@
 
 namespace {
 const QString kColon = QStringLiteral(":");
+
+bool isJsonObjectText(const QString& text)
+{
+    try {
+        return JsonWorker::decodeNow(text).isObject();
+    } catch (const StorageError&) {
+        return false;
+    }
 }
+} // namespace
 
 QCoro::Task<void> StorageService::adoptLegacyDataFor(QString owner)
 {
@@ -78,9 +87,12 @@ QCoro::Task<void> StorageService::clearUserData(QString owner)
     if (!self)
         co_return;
 
-    for (const QString& key : StorageKeys::userScopedKeys())
+    for (const QString& key : StorageKeys::userScopedKeys()) {
         prefs->remove(ownerKey(owner, key));
+        prefs->remove(StorageKeys::keptCopyKey(ownerKey(owner, key)));
+    }
     prefs->remove(_focusRunKeyFor(owner));
+    prefs->remove(StorageKeys::keptCopyKey(_focusRunKeyFor(owner)));
     for (const QString& key : {StorageKeys::checkinCache, StorageKeys::checkinPending}) {
         if (prefs->contains(key) && _blobOwner(prefs->text(key).value_or(QString())) == owner)
             prefs->remove(key);
@@ -132,9 +144,12 @@ void StorageService::switchCheckinOwner(const QString& owner)
         if (!live.isEmpty()) {
             const QString blobOwner = _blobOwner(live);
             if (blobOwner != owner) {
-                // Another user's blob waits under its owner's suffix; one of nobody is dropped.
+                // Another user's blob waits under its owner's suffix; one of nobody is dropped, but one
+                // that cannot be read names nobody only because it cannot be read, and is kept.
                 if (blobOwner != StorageKeys::localOwner)
                     m_prefs.setText(key + kColon + blobOwner, live);
+                else if (!isJsonObjectText(live))
+                    keepUnreadText(key, live);
                 m_prefs.remove(key);
             }
         }

@@ -1,15 +1,74 @@
 #include "app_main.h"
 
 #include "app_startup.h"
+#include "config/app_version.h"
+#include "my_app.h"
+#include "services/deep_link_service.h"
+#include "services/single_instance.h"
+#include "services/url_scheme_registration.h"
+#include "utils/command_line_arguments.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icons/norvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// What a later launch asks of the running window; the desktop's focus-stealing rules have the last word.
+// A minimised window comes back as it was before (maximised stays maximised).
+void bringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void deliverLink(const QString& link)
+{
+    if (!link.isEmpty())
+        DeepLinkService::instance()->deliver(QUrl(link));
+}
+
+} // namespace
 
 int runPlindoApp(int argc, char** argv)
 {
+    // Read before QApplication takes its own options out of argv.
+    const QString launchLink = firstAppLinkArgument(CommandLineArguments(argc, argv));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plindo"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kAppVersionText));
+    QApplication::setWindowIcon(applicationIcon());
+
+    QPointer<QWidget> mainWindow;
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::secondary) {
+        instance.handOver(launchLink);
+        return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::activated, &app, [&mainWindow](const QString& link) {
+        deliverLink(link);
+        bringForward(mainWindow);
+    });
+    instance.listen();
+    deliverLink(launchLink);
 
     AppStartup::Options options;
     options.systemDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -17,5 +76,12 @@ int runPlindoApp(int argc, char** argv)
     options.serviceBaseUrl = qEnvironmentVariable("PLINDO_SERVICE_BASE_URL");
     AppStartup startup(options);
     startup.start();
+    MyApp& root = startup.root();
+    if (!root.isVisible() || !root.windowHandle())
+        return 1;
+    mainWindow = &root;
+    root.setQuitWhenClosed(true);
+    // After the first frame: the registration only has to be there for the next link a browser opens.
+    QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
     return app.exec();
 }

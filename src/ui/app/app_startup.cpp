@@ -12,6 +12,7 @@
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
+#include "services/prefs_store.h"
 #include "services/shared_list_api.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
@@ -143,6 +144,9 @@ void AppStartup::start()
     m_root->resize(1280, 720);
     m_root->move(10, 10);
     m_root->show();
+    // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
+    if (PrefsStore::takeDamagedFileNotice())
+        showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();

@@ -8,6 +8,9 @@
 #include "theme/theme_controller.h"
 #include "widgets/window_pin_handle.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
+
 namespace {
 
 AppObjects& rootObjects()
@@ -28,6 +31,12 @@ MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, Q
     appNavigatorKey().attach(m_navigator);
     connect(WindowService::instance(), &WindowService::changed, this, &MyApp::onWindowChanged);
     onWindowChanged();
+    // The system's fonts changed (a font installed, another default font): the theme's style resolves its
+    // fonts again. Qt announces the font change to the application object only.
+    if (qGuiApp) {
+        qGuiApp->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [] { ThemeController::instance().reapply(); });
+    }
     if (AppState* state = objects.appState) {
         connect(state, &AppState::changed, this, &MyApp::applyTheme);
         ThemePackScreen::setSelectHandler([state = QPointer<AppState>(state)](const QString& packId) {
@@ -87,6 +96,21 @@ void MyApp::layoutLayers()
     m_navigator->setGeometry(rect());
     m_pin->move(width() - m_pin->width(), kPinHandleTop);
     m_pin->raise();
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationFontChange)
+        ThemeController::instance().reapply();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyApp::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // exit() rather than quit(): quit() first asks every window to close, and an open dialog may refuse.
+    if (m_quitWhenClosed && event->isAccepted())
+        QCoreApplication::exit(0);
 }
 
 void MyApp::resizeEvent(QResizeEvent* event)

@@ -47,7 +47,13 @@ public:
     // The mini view while the window is the mini window, else null.
     QWidget* miniView() const { return m_mini; }
 
+    // Set for the program's main window: closing it ends the event loop even while a dialog is open.
+    void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
+    bool quitWhenClosed() const { return m_quitWhenClosed; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -59,4 +65,5 @@ private:
     WindowPinHandle* m_pin;
     QPointer<QWidget> m_mini;
     bool m_systemDark;
+    bool m_quitWhenClosed = false;
 };

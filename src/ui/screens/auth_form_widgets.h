@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/busy_spinner.h"
+
 #include <QAbstractButton>
 #include <QCoroTask>
 #include <QObject>
@@ -78,23 +80,6 @@ private:
 
 // "获取验证码", or the seconds left followed by "s" during a cool-down.
 QString codeButtonText(int cooldownSeconds);
-
-// A small spinning ring in the current text colour of its parent button.
-class BusySpinner final : public QWidget {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(BusySpinner)
-public:
-    explicit BusySpinner(int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QVariantAnimation* m_turn;
-    double m_angle = 0;
-};
 
 // A filled button that shows a spinner instead of its label while busy.
 class BusyButton final : public QPushButton {

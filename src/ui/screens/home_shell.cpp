@@ -16,9 +16,13 @@
 #include "widgets/feedback_host.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// Which tab the shell shows, for following the program from outside ("plindo.shell.debug=true").
+Q_LOGGING_CATEGORY(lcShell, "plindo.shell", QtInfoMsg)
 
 namespace {
 
@@ -186,8 +190,10 @@ void HomeShell::switchTab(int tab)
     }
     m_current = tab;
     refresh();
-    if (m_current != previous)
+    if (m_current != previous) {
+        qCDebug(lcShell) << "tab" << m_current;
         emit currentTabChanged(m_current);
+    }
 }
 
 void HomeShell::refresh()

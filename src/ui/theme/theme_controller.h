@@ -19,6 +19,8 @@ public:
     // Unknown ids fall back to the first pack.
     void setThemePackId(const QString& id);
     void setDark(bool dark);
+    // Applies the same theme again, so fonts resolve anew after the system's fonts changed.
+    void reapply() { rebuild(); }
 
 signals:
     void changed();

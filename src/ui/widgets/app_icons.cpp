@@ -127,6 +127,35 @@ void AppIcons::paintSettingsOutlined(QPainter& p, const QRectF& box, const QColo
     p.restore();
 }
 
+void AppIcons::paintShare(QPainter& p, const QRectF& box, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(gridTo(box), true);
+    const QPointF top(18, 5), middle(6, 12), bottom(18, 19);
+    p.setPen(QPen(color, 1.8));
+    p.drawLine(middle, top);
+    p.drawLine(middle, bottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (const QPointF& dot : {top, middle, bottom})
+        p.drawEllipse(dot, 3, 3);
+    p.restore();
+}
+
+void AppIcons::paintFlag(QPainter& p, const QRectF& box, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(gridTo(box), true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRect(QRectF(5, 4, 2, 17));
+    p.drawPolygon(QPolygonF{QPointF(7, 4), QPointF(14.4, 4), QPointF(14.8, 6), QPointF(20, 6), QPointF(20, 16),
+                            QPointF(13, 16), QPointF(12.6, 14), QPointF(7, 14)});
+    p.restore();
+}
+
 QIcon AppIcons::settingsOutlined()
 {
     return iconOf(&AppIcons::paintSettingsOutlined);

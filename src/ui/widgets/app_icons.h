@@ -17,6 +17,10 @@ struct AppIcons {
     static void paintArrowBack(QPainter& p, const QRectF& box, const QColor& color);
     // An outlined gear.
     static void paintSettingsOutlined(QPainter& p, const QRectF& box, const QColor& color);
+    // Three linked dots (share, save a poster).
+    static void paintShare(QPainter& p, const QRectF& box, const QColor& color);
+    // A filled flag on its pole.
+    static void paintFlag(QPainter& p, const QRectF& box, const QColor& color);
     // The same as icons (drawn in black; tint them when painting).
     static QIcon settingsOutlined();
     static QIcon inbox();

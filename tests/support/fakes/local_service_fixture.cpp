@@ -74,6 +74,15 @@ LocalServiceFixture::HttpResult LocalServiceFixture::get(const QString& path, co
     return send("GET", path, {}, {}, token);
 }
 
+void LocalServiceFixture::setHeader(const QByteArray& name, const QByteArray& value)
+{
+    if (value.isEmpty()) {
+        m_headers.remove(name);
+    } else {
+        m_headers.insert(name, value);
+    }
+}
+
 LocalServiceFixture::HttpResult LocalServiceFixture::send(const QByteArray& verb, const QString& path,
                                                           const QByteArray& body, const QByteArray& contentType,
                                                           const QString& token)
@@ -84,6 +93,9 @@ LocalServiceFixture::HttpResult LocalServiceFixture::send(const QByteArray& verb
     }
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it) {
+        request.setRawHeader(it.key(), it.value());
     }
     QPointer<QNetworkReply> reply = m_network.sendCustomRequest(request, verb, body);
     QCoro::waitFor(qCoro(reply.data()).waitForFinished(std::chrono::seconds(30)));

@@ -3,6 +3,7 @@
 #include "local_service.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -47,6 +48,8 @@ public:
     HttpResult get(const QString& path, const QString& token = {});
     HttpResult send(const QByteArray& verb, const QString& path, const QByteArray& body, const QByteArray& contentType,
                     const QString& token = {});
+    // A header sent with every later request of post/get/send; an empty value stops sending it.
+    void setHeader(const QByteArray& name, const QByteArray& value);
 
 private:
     bool startService();
@@ -55,6 +58,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
     QNetworkAccessManager m_network;
+    QHash<QByteArray, QByteArray> m_headers;
     int m_accounts = 0;
     int m_phones = 0;
 };

@@ -1,0 +1,3 @@
+#include "runner_log.h"
+
+Q_LOGGING_CATEGORY(lcRunner, "plindo.runner", QtInfoMsg)

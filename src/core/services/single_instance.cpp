@@ -1,0 +1,236 @@
+#include "single_instance.h"
+
+#include "runner_log.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+
+constexpr QByteArrayView kGreeting = "norvane\n";
+
+// One later launch's connection, as the running instance reads it.
+struct Connection {
+    QByteArray buffer;
+    bool finished = false;
+};
+
+void dropConnection(QLocalSocket* socket, Connection& connection, const char* why)
+{
+    connection.finished = true;
+    qCWarning(lcRunner) << "hand-over line dropped:" << why;
+    socket->abort();
+    socket->deleteLater();
+}
+
+void readLine(QLocalSocket* socket, Connection& connection, SingleInstance* owner)
+{
+    QByteArray& buffer = connection.buffer;
+    buffer.append(socket->read(SingleInstance::kMaxLineBytes + 1 - buffer.size()));
+    const qsizetype end = buffer.indexOf('\n');
+    if (end < 0) {
+        if (buffer.size() > SingleInstance::kMaxLineBytes)
+            dropConnection(socket, connection, "longer than 8 KiB");
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString link = utf8(QByteArrayView(buffer).first(end));
+    if (utf8.hasError()) {
+        dropConnection(socket, connection, "not UTF-8");
+        return;
+    }
+    connection.finished = true;
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, link] {
+            qCDebug(lcRunner) << "a later launch handed over" << (link.isEmpty() ? "no link" : "a link");
+            emit owner->activated(link);
+        },
+        Qt::QueuedConnection);
+    socket->disconnectFromServer();
+    socket->deleteLater();
+}
+
+void serve(QLocalSocket* socket, SingleInstance* owner)
+{
+    auto connection = std::make_shared<Connection>();
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, connection, owner] {
+        if (!connection->finished)
+            readLine(socket, *connection, owner);
+    });
+    QTimer::singleShot(SingleInstance::kLineWait, socket, [socket, connection] {
+        if (!connection->finished)
+            dropConnection(socket, *connection, "no line in time");
+    });
+    socket->write(kGreeting.data(), kGreeting.size());
+    socket->flush();
+}
+
+// The greeting of a running instance, within the wait; false for silence or anything else.
+bool readGreeting(QLocalSocket& socket, std::chrono::milliseconds wait)
+{
+    const QDeadlineTimer deadline(wait);
+    QByteArray received;
+    while (!received.contains('\n') && received.size() <= kGreeting.size()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        received += socket.read(kGreeting.size() + 1 - received.size());
+        if (deadline.hasExpired() && !received.contains('\n'))
+            return false;
+    }
+    return received == kGreeting;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString directory, QObject* parent)
+    : QObject(parent), m_directory(std::move(directory))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    stopListening();
+    m_lock.reset(); // removes the lock file
+}
+
+QString SingleInstance::defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/norvane");
+}
+
+QString SingleInstance::lockPath() const
+{
+    return m_directory + QStringLiteral("/instance.lock");
+}
+
+QString SingleInstance::socketPath() const
+{
+    return m_directory + QStringLiteral("/norvane-%1.sock").arg(::getuid());
+}
+
+bool SingleInstance::prepareDirectory() const
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFileInfo info(m_directory);
+    if (!info.exists() && !QDir().mkdir(m_directory, ownerOnly) && !QFileInfo::exists(m_directory))
+        return false;
+    info.refresh();
+    // Another user's folder (or a link planted in its place) must not carry our socket.
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
+        return false;
+    if ((info.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != 0 &&
+        !QFile::setPermissions(m_directory, ownerOnly))
+        return false;
+    return true;
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    if (m_lock && m_lock->isLocked())
+        return Claim::primary;
+    if (m_directory.isEmpty() || !prepareDirectory()) {
+        qCWarning(lcRunner).noquote() << "no private folder for the single-instance lock at" << m_directory;
+        return Claim::unavailable;
+    }
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // Stale only when the holder is gone, however old the lock is.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return Claim::primary;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Claim::secondary;
+    qCWarning(lcRunner).noquote() << "cannot take the single-instance lock" << lockPath();
+    m_lock.reset();
+    return Claim::unavailable;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_thread)
+        return true;
+    if (!m_lock || !m_lock->isLocked())
+        return false;
+    auto thread = std::make_unique<QThread>();
+    thread->setObjectName(QStringLiteral("single-instance"));
+    auto* context = new QObject;
+    context->moveToThread(thread.get());
+    connect(thread.get(), &QThread::finished, context, &QObject::deleteLater);
+    thread->start();
+
+    bool listening = false;
+    const QString path = socketPath();
+    QMetaObject::invokeMethod(
+        context,
+        [context, path, owner = this, &listening] {
+            // Safe while the lock is ours: whatever socket is there was left by a crashed instance.
+            QLocalServer::removeServer(path);
+            auto* server = new QLocalServer(context);
+            server->setSocketOptions(QLocalServer::UserAccessOption);
+            if (!server->listen(path)) {
+                qCWarning(lcRunner).noquote() << "cannot listen on" << path << server->errorString();
+                return;
+            }
+            QObject::connect(server, &QLocalServer::newConnection, server, [server, owner] {
+                while (QLocalSocket* socket = server->nextPendingConnection())
+                    serve(socket, owner);
+            });
+            listening = true;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread = std::move(thread);
+    m_serverContext = context;
+    if (!listening)
+        stopListening();
+    return listening;
+}
+
+void SingleInstance::stopListening()
+{
+    if (!m_thread)
+        return;
+    m_thread->quit(); // the server goes with its context, in its own thread, removing the socket file
+    m_thread->wait();
+    m_thread.reset();
+    m_serverContext = nullptr;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QString& link) const
+{
+    QByteArray line = link.toUtf8();
+    if (line.size() > kMaxLineBytes || line.contains('\n') || line.contains('\r'))
+        line.clear();
+    line += '\n';
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(static_cast<unsigned long>(kAttemptGap.count()));
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(int(kAttemptGap.count())))
+            continue;
+        if (!readGreeting(socket, kAnswerWait)) {
+            qCInfo(lcRunner) << "the running instance does not answer; the link is not handed over";
+            socket.abort();
+            return HandOver::hung;
+        }
+        socket.write(line);
+        socket.waitForBytesWritten(int(kAnswerWait.count()));
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(int(kAnswerWait.count()));
+        qCDebug(lcRunner) << "handed over to the running instance";
+        return HandOver::delivered;
+    }
+    qCInfo(lcRunner) << "no running instance answered";
+    return HandOver::noInstance;
+}

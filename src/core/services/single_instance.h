@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class QLockFile;
+class QThread;
+
+// Keeps the program to one running instance per user. The first launch holds a lock file and a local
+// socket in a private folder of the user's runtime directory (mode 0700, the socket for the user only) for
+// the life of the process; a lock or socket left by a crashed instance counts as stale and is replaced.
+// A later launch connects, waits for the running instance's greeting, sends its launch link as one UTF-8
+// line (an empty line when it has none) and ends. The running instance answers on a thread of its own,
+// so a busy start-up or a long task never makes a later launch wait, and reports each line as
+// `activated` on the main thread.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+public:
+    static constexpr qsizetype kMaxLineBytes = 8 * 1024;
+    static constexpr int kConnectAttempts = 30;
+    static constexpr std::chrono::milliseconds kAttemptGap{100};
+    // A running instance that accepts but does not greet within this counts as hung.
+    static constexpr std::chrono::milliseconds kAnswerWait{1000};
+    // How long the running instance waits for a connected launch's line.
+    static constexpr std::chrono::milliseconds kLineWait{2000};
+
+    enum class Claim {
+        primary,     // this process is the instance
+        secondary,   // another live process is
+        unavailable, // no private folder or lock could be had: run on without the single-instance rule
+    };
+    enum class HandOver { delivered, hung, noInstance };
+
+    explicit SingleInstance(QString directory = defaultDirectory(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // <runtime directory>/norvane
+    static QString defaultDirectory();
+    QString directory() const { return m_directory; }
+    QString lockPath() const;
+    QString socketPath() const;
+
+    Claim claim();
+    // The first instance only: starts answering later launches. False when the socket cannot be opened
+    // (later launches then give up after their attempts).
+    bool listen();
+    bool isListening() const { return m_thread != nullptr; }
+
+    // A later launch: gives the link to the running instance, trying to connect kConnectAttempts times
+    // kAttemptGap apart. A link that cannot travel as one line (too long, a line break) is left out and
+    // the running instance is only brought forward.
+    HandOver handOver(const QString& link) const;
+
+signals:
+    // A later launch's link; empty when it came without one.
+    void activated(const QString& link);
+
+private:
+    bool prepareDirectory() const;
+    void stopListening();
+
+    QString m_directory;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_serverContext = nullptr; // lives in m_thread
+};

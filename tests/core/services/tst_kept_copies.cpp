@@ -1,0 +1,245 @@
+#include "fake_clock.h"
+#include "fakes/log_capture.h"
+#include "services/ordered_json.h"
+#include "storage_fixture.h"
+#include "test_registry.h"
+
+#include <QJsonObject>
+#include <functional>
+
+namespace {
+
+const QString kGoodItem = QStringLiteral(R"({"id":"ok","title":"好","createdAt":"2025-03-01T09:00:00.000",)"
+                                         R"("updatedAt":"2025-03-01T09:00:00.000"})");
+const QString kGoodPlan = QStringLiteral(R"({"id":"p1","wishId":"g"})");
+
+QString goodNote()
+{
+    const DateTime at = DateTime::local(QDate(2025, 3, 1), QTime(9, 0));
+    return compactJsonText(Inspiration(QStringLiteral("n1"), QStringLiteral("想法"), at).toJson());
+}
+
+// One record list as AppState uses it: loaded whole, then saved whole after a change.
+struct ListKind {
+    QString key;
+    std::function<QCoro::Task<int>(StorageService&)> loadThenSave;
+};
+
+template <typename R>
+QCoro::Task<int> loadThenSave(StorageService& s, QCoro::Task<QList<R>> (StorageService::*load)(),
+                              QCoro::Task<void> (StorageService::*save)(const QList<R>&))
+{
+    const QList<R> records = co_await (s.*load)();
+    co_await (s.*save)(records);
+    co_return int(records.size());
+}
+
+const QList<ListKind>& listKinds()
+{
+    static const QList<ListKind> kinds{
+        {StorageKeys::items,
+         [](StorageService& s) {
+             return loadThenSave<Item>(s, &StorageService::loadItems, &StorageService::saveItems);
+         }},
+        {StorageKeys::inspirations,
+         [](StorageService& s) {
+             return loadThenSave<Inspiration>(s, &StorageService::loadInspirations, &StorageService::saveInspirations);
+         }},
+        {StorageKeys::wishPlans,
+         [](StorageService& s) {
+             return loadThenSave<WishPlan>(s, &StorageService::loadWishPlans, &StorageService::saveWishPlans);
+         }},
+    };
+    return kinds;
+}
+
+// A blob with its own fallback: read it as its state does, then write what the state would write next.
+struct BlobKind {
+    QString key;
+    std::function<void(StorageService&)> loadThenSave;
+};
+
+const QList<BlobKind>& blobKinds()
+{
+    static const QList<BlobKind> kinds{
+        {StorageKeys::focusConfig, [](StorageService& s) { s.saveFocusConfig(s.loadFocusConfig()); }},
+        {QStringLiteral("focus_run_v1:u1"),
+         [](StorageService& s) {
+             const auto run = s.loadFocusRun(QStringLiteral("u1"));
+             s.saveFocusRun(run, QStringLiteral("u1"));
+         }},
+        {StorageKeys::checkinCache,
+         [](StorageService& s) {
+             const CheckinCache cache = s.loadCheckinCache();
+             s.saveCheckinCache(QStringLiteral("2025-03-10"), cache.goals, QStringLiteral("u1"));
+         }},
+        {StorageKeys::checkinPending,
+         [](StorageService& s) {
+             const PendingCheckins queue = s.loadPendingCheckins();
+             s.savePendingCheckins(queue.entries, QStringLiteral("u1"));
+         }},
+    };
+    return kinds;
+}
+
+} // namespace
+
+class TstKeptCopies : public QObject {
+    Q_OBJECT
+private slots:
+    void listsKeepWhatTheyCouldNotRead_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::addRow("items: not JSON") << 0 << QStringLiteral(R"([{"id":"a","title":)") << 0;
+        QTest::addRow("items: one unreadable record") << 0 << u"[{\"id\":7,\"title\":\"旧\"}," + kGoodItem + u"]" << 1;
+        QTest::addRow("notes: not an array") << 1 << QStringLiteral(R"({"id":"n1"})") << 0;
+        QTest::addRow("notes: one unreadable record") << 1 << u"[" + goodNote() + u",{\"id\":[]}]" << 1;
+        QTest::addRow("wish plans: one unreadable record") << 2 << u"[{\"wishId\":\"g\"}," + kGoodPlan + u"]" << 1;
+    }
+    void listsKeepWhatTheyCouldNotRead()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, stored);
+        QFETCH(int, loaded);
+        FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0));
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        const QString fullKey = u"u:u1:" + listKinds().at(kind).key;
+        const QString keptKey = u"kept_copy_v1:" + fullKey;
+        f.prefs.setInt(QStringLiteral("u:u1:last_sync_cursor_v1"), 42);
+        f.prefs.setInt(QStringLiteral("u:u2:last_sync_cursor_v1"), 7);
+        f.putText(fullKey, stored);
+
+        LogCapture log("plindo.storage.recovery");
+        const auto count = waitOutcome(listKinds().at(kind).loadThenSave(f.service));
+        QVERIFY(!count.failed());
+        QCOMPARE(*count.value, loaded);
+        // The save replaced the stored text; what it could not carry is kept whole, with the time.
+        QVERIFY(f.prefs.text(fullKey) != stored);
+        QCOMPARE(f.service.keptCopyText(fullKey), stored);
+        const QJsonObject kept = f.storedJson(keptKey).object();
+        QCOMPARE(kept.value(u"key").toString(), fullKey);
+        QCOMPARE(kept.value(u"keptAt").toString(), clock.now().toIsoString());
+        QCOMPARE(log.linesStartingWith(u"无法完整读取 " + fullKey).size(), 1);
+        QVERIFY2(log.lines().first().endsWith(keptKey), qPrintable(log.lines().first()));
+        // The owner's next pass pulls from the start; other owners' cursors stay.
+        QVERIFY(!f.prefs.contains(QStringLiteral("u:u1:last_sync_cursor_v1")));
+        QCOMPARE(f.prefs.integer(QStringLiteral("u:u2:last_sync_cursor_v1")), 7);
+    }
+
+    void oneKeptCopyPerKeyAndOwner()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0));
+        StorageFixture f;
+        f.putText(QStringLiteral("items_v1"), QStringLiteral("[{"));
+        f.putText(QStringLiteral("u:u1:items_v1"), QStringLiteral("[{\"id\":1}]"));
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), QStringLiteral("[{"));
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("u:u1:items_v1")), QStringLiteral("[{\"id\":1}]"));
+
+        // Loading the same damaged text again (a later start that saved nothing) keeps the first copy.
+        const QString firstCopy = *f.prefs.text(QStringLiteral("kept_copy_v1:u:u1:items_v1"));
+        clock.advanceDays(1);
+        LogCapture log("plindo.storage.recovery");
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QCOMPARE(f.prefs.text(QStringLiteral("kept_copy_v1:u:u1:items_v1")), firstCopy);
+        QVERIFY(log.lines().isEmpty());
+
+        // Clearing one user's data takes their kept copies with it, and nobody else's.
+        QVERIFY(!waitOutcome(f.service.clearUserData(QStringLiteral("u1"))).failed());
+        QVERIFY(!f.prefs.contains(QStringLiteral("kept_copy_v1:u:u1:items_v1")));
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), QStringLiteral("[{"));
+    }
+
+    void aFailedKeepIsLoggedAndTheLoadStillGivesItsDefault()
+    {
+        StorageFixture f;
+        f.putText(QStringLiteral("items_v1"), QStringLiteral("[{"));
+        f.failing.failingKeys.insert(QStringLiteral("kept_copy_v1:items_v1"));
+        LogCapture log("plindo.storage.recovery");
+        const auto items = waitOutcome(f.service.loadItems());
+        QVERIFY(!items.failed());
+        QVERIFY(items.value->isEmpty());
+        QCOMPARE(log.linesStartingWith(QStringLiteral("另存无法读取的 items_v1 失败：")).size(), 1);
+    }
+
+    void exportStillRefusesAnUndecodableList()
+    {
+        StorageFixture f;
+        f.putText(QStringLiteral("items_v1"), QStringLiteral("[{"));
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QVERIFY(f.service.keptCopyText(QStringLiteral("items_v1")));
+        QVERIFY(waitOutcome(f.service.exportJson()).failed());
+    }
+
+    void blobsKeepWhatTheirFallbackReplaces_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("focus settings: not JSON") << 0 << QStringLiteral(R"({"focusMinutes": 5)") << true;
+        QTest::addRow("focus settings: wrong kind") << 0 << QStringLiteral(R"({"autoStartBreak": "yes"})") << true;
+        QTest::addRow("focus settings: an array") << 0 << QStringLiteral("[50]") << true;
+        QTest::addRow("focus settings: readable") << 0 << QStringLiteral(R"({"focusMinutes": 50})") << false;
+        QTest::addRow("focus run: wrong kind") << 1 << QStringLiteral(R"({"running": "true"})") << true;
+        QTest::addRow("check-in cache: not JSON") << 2 << QStringLiteral(R"({"ownerId":"u1","goals":[)") << true;
+        QTest::addRow("check-in cache: an unreadable goal")
+            << 2 << QStringLiteral(R"({"ownerId":"u1","goals":[{"id":"g1"},{"members":{}}]})") << true;
+        QTest::addRow("check-in cache: readable")
+            << 2 << QStringLiteral(R"({"ownerId":"u1","day":"2025-03-10","goals":[{"id":"g1"}]})") << false;
+        QTest::addRow("check-in queue: a field of the wrong kind")
+            << 3
+            << QStringLiteral(R"({"ownerId":"u1","entries":[{"goalId":"g1","day":"2025-03-07",)"
+                              R"("at":"2025-03-07T08:00:00","note":5}]})")
+            << true;
+        QTest::addRow("check-in queue: an entry that cannot be read")
+            << 3
+            << QStringLiteral(
+                   R"({"ownerId":"u1","entries":[{"goalId":"g1","day":"7 March","at":"2025-03-07T08:00:00"},)"
+                   R"({"goalId":"g2","day":"2025-03-07","at":"2025-03-07T08:00:00"}]})")
+            << true;
+    }
+    void blobsKeepWhatTheirFallbackReplaces()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, stored);
+        QFETCH(bool, kept);
+        StorageFixture f;
+        const QString key = blobKinds().at(kind).key;
+        f.putText(key, stored);
+        f.prefs.setInt(QStringLiteral("u:u1:last_sync_cursor_v1"), 42);
+        LogCapture log("plindo.storage.recovery");
+        blobKinds().at(kind).loadThenSave(f.service);
+        if (!kept) {
+            QCOMPARE(f.service.keptCopyText(key), std::nullopt);
+            QVERIFY(log.lines().isEmpty());
+            return;
+        }
+        QVERIFY(f.prefs.text(key) != stored);
+        QCOMPARE(f.service.keptCopyText(key), stored);
+        QCOMPARE(log.linesStartingWith(u"无法完整读取 " + key).size(), 1);
+        // Blobs are not synced records: the cursor is left alone.
+        QCOMPARE(f.prefs.integer(QStringLiteral("u:u1:last_sync_cursor_v1")), 42);
+    }
+
+    void anUnreadableCheckinBlobIsKeptWhenTheOwnerSwitches()
+    {
+        StorageFixture f;
+        f.putText(QStringLiteral("checkin_pending_v1"), QStringLiteral(R"({"ownerId":"u2","entries":[)"));
+        f.putText(QStringLiteral("checkin_cache_v1"), QStringLiteral(R"({"ownerId":"local","goals":[]})"));
+        f.service.switchCheckinOwner(QStringLiteral("u1"));
+        // Both name nobody and leave the live keys; only the one that could not be read is kept.
+        QVERIFY(!f.prefs.contains(QStringLiteral("checkin_pending_v1")));
+        QVERIFY(!f.prefs.contains(QStringLiteral("checkin_cache_v1")));
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("checkin_pending_v1")),
+                 QStringLiteral(R"({"ownerId":"u2","entries":[)"));
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("checkin_cache_v1")), std::nullopt);
+    }
+};
+
+PLINDO_TEST(TstKeptCopies)
+#include "tst_kept_copies.moc"

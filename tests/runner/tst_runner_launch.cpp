@@ -1,0 +1,293 @@
+#include "fakes/local_service_fixture.h"
+#include "fakes/wait_outcome.h"
+#include "services/keychain_secure_store.h"
+#include "services/single_instance.h"
+#include "services/url_scheme_registration.h"
+#include "test_registry.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A sanitised start on a busy machine.
+constexpr int kStartWaitMs = 60'000;
+
+const QString kNorvane = QStringLiteral(PLINDO_NORVANE_PATH);
+
+// One user's desktop: private runtime, data and config folders, the service the program talks to.
+struct Desktop {
+    QTemporaryDir root;
+    QString serviceUrl;
+
+    QString runtimeDir() const { return root.filePath(QStringLiteral("run")); }
+    QString dataHome() const { return root.filePath(QStringLiteral("data")); }
+    QString configHome() const { return root.filePath(QStringLiteral("config")); }
+    QString desktopFile() const { return dataHome() + QStringLiteral("/applications/norvane.desktop"); }
+    // The single-instance folder the program uses in this runtime directory.
+    SingleInstance instanceFolder() const { return SingleInstance(runtimeDir() + QStringLiteral("/norvane")); }
+
+    explicit Desktop(QString service = {}) : serviceUrl(std::move(service))
+    {
+        QDir().mkpath(runtimeDir());
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(root.filePath(QStringLiteral("home")));
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("none")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("none")));
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        env.remove(QStringLiteral("DESKTOP_SESSION"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("*.debug=false\nplindo.shell.debug=true\nplindo.runner.debug=true"));
+        env.insert(QStringLiteral("PLINDO_REDUCE_MOTION"), QStringLiteral("1"));
+        if (!serviceUrl.isEmpty())
+            env.insert(QStringLiteral("PLINDO_SERVICE_BASE_URL"), serviceUrl);
+        return env;
+    }
+};
+
+// Waits while the test's own event loop keeps running (the in-process service answers the programs).
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// One run of the built program.
+class Launch final {
+public:
+    Launch(const Desktop& desktop, const QStringList& arguments, const QString& program = kNorvane)
+    {
+        m_process.setProcessEnvironment(desktop.environment());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program, arguments);
+        m_process.waitForStarted(10'000);
+    }
+    ~Launch()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10'000);
+        }
+    }
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    bool waitForOutput(const QString& text, int timeoutMs = kStartWaitMs)
+    {
+        return waitUntil([&] { return output().contains(text); }, timeoutMs);
+    }
+    // True when the program ended by itself with exit code 0 within the time.
+    bool endsWithZero(int timeoutMs = kStartWaitMs)
+    {
+        waitUntil([&] { return !running(); }, timeoutMs);
+        output();
+        return !running() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    void killHard()
+    {
+        m_process.kill(); // SIGKILL: nothing of the program's own clean-up runs
+        m_process.waitForFinished(10'000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+// The session a previous sign-in left in the keyring, for an account of the in-process service.
+bool storeSession(LocalServiceFixture& service)
+{
+    const LocalServiceFixture::Account account = service.registerPhoneAccount();
+    KeychainSecureStore store;
+    const QString user = QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})")
+                             .arg(account.userId, account.phone);
+    return !waitOutcome(store.write(QStringLiteral("api_token_v1"), account.token)).failed() &&
+           !waitOutcome(store.write(QStringLiteral("api_refresh_v1"), account.refreshToken)).failed() &&
+           !waitOutcome(store.write(QStringLiteral("api_user_v1"), user)).failed();
+}
+
+const QString kMomentsShown = QStringLiteral("plindo.shell: tab 4");
+const QString kScheduleShown = QStringLiteral("plindo.shell: tab 2");
+const QString kHandedOver = QStringLiteral("plindo.runner: handed over to the running instance");
+const QString kReceived = QStringLiteral("plindo.runner: a later launch handed over");
+
+} // namespace
+
+class TstRunnerLaunch : public QObject {
+    Q_OBJECT
+
+    LocalServiceFixture m_service;
+
+private slots:
+    void initTestCase() { QVERIFY(QFileInfo(kNorvane).isExecutable()); }
+
+    // The first launch's own link opens its screen; a later launch's link reaches the running window and
+    // the later launch ends with 0.
+    void aLaterLaunchHandsItsLinkToTheRunningProgram()
+    {
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        Launch first(desktop, {QStringLiteral("tavrel://schedule")});
+        QVERIFY2(first.waitForOutput(kScheduleShown), qPrintable(first.output()));
+
+        Launch later(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(later.endsWithZero(), qPrintable(later.output()));
+        QVERIFY2(later.output().contains(kHandedOver), qPrintable(later.output()));
+        QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
+        QVERIFY(first.running());
+        QCOMPARE(first.output().count(kReceived), 1);
+    }
+
+    // Launched while the first is still starting: the link waits for the running program's screens.
+    void aLaunchDuringStartUpIsHandedOverOnceTheInstanceListens()
+    {
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        Launch first(desktop, {});
+        const QString lock = desktop.instanceFolder().lockPath();
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(lock); }, kStartWaitMs));
+        Launch later(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(later.endsWithZero(), qPrintable(later.output()));
+        QVERIFY2(later.output().contains(kHandedOver), qPrintable(later.output()));
+        QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
+    }
+
+    // What a killed instance leaves (lock and socket) does not keep the next launch from being the instance.
+    void afterSigkillTheNextLaunchIsTheInstance()
+    {
+        Desktop desktop(m_service.baseUrl());
+        const SingleInstance folder = desktop.instanceFolder();
+        {
+            Launch first(desktop, {});
+            QVERIFY(waitUntil([&] { return QFileInfo::exists(desktop.desktopFile()); }, kStartWaitMs));
+            first.killHard();
+        }
+        QVERIFY(QFileInfo::exists(folder.lockPath()));
+        QVERIFY(QFileInfo::exists(folder.socketPath()));
+        QVERIFY(QFile::remove(desktop.desktopFile())); // written again by whichever launch becomes the instance
+
+        Launch second(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(desktop.desktopFile()); }, kStartWaitMs));
+        QVERIFY2(second.running(), qPrintable(second.output()));
+        Launch third(desktop, {});
+        QVERIFY2(third.endsWithZero(), qPrintable(third.output()));
+        QVERIFY2(third.output().contains(kHandedOver), qPrintable(third.output()));
+        QVERIFY2(second.waitForOutput(kReceived, 10'000), qPrintable(second.output()));
+    }
+
+    // A holder of the lock that accepts and never answers, or one with no socket at all: the launch ends
+    // with 0 after its waits and starts nothing.
+    void aHungInstanceNeverHoldsALaunchBeyondItsWaits()
+    {
+        Desktop desktop;
+        const SingleInstance folder = desktop.instanceFolder();
+        QVERIFY(QDir().mkdir(folder.directory()));
+        QLockFile held(folder.lockPath());
+        QVERIFY(held.tryLock(0));
+        {
+            QLocalServer silent; // listens, so connections are accepted, but never says a word
+            QVERIFY(silent.listen(folder.socketPath()));
+            QElapsedTimer clock;
+            clock.start();
+            Launch launch(desktop, {QStringLiteral("tavrel://moments")});
+            QVERIFY2(launch.endsWithZero(), qPrintable(launch.output()));
+            QVERIFY2(launch.output().contains(QStringLiteral("does not answer")), qPrintable(launch.output()));
+            // The 1 s answer wait, plus the program's own loading.
+            QVERIFY2(clock.elapsed() < 1000 + 8000, qPrintable(QString::number(clock.elapsed())));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        Launch launch(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(launch.endsWithZero(), qPrintable(launch.output()));
+        QVERIFY2(launch.output().contains(QStringLiteral("no running instance answered")),
+                 qPrintable(launch.output()));
+        QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 3000 + 8000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFileInfo::exists(desktop.desktopFile()));
+    }
+
+    // Installed in a folder with a space: the desktop entry quotes the path, the desktop's defaults name it,
+    // and launching the entry as a desktop does hands the link to the running program.
+    void theDesktopEntryQuotesAPathWithSpaces()
+    {
+        Desktop desktop(m_service.baseUrl());
+        const QString folder = desktop.root.filePath(QStringLiteral("My Apps"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/norvane");
+        QVERIFY(QFile::copy(kNorvane, program));
+
+        Launch first(desktop, {}, program);
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(desktop.desktopFile()); }, kStartWaitMs));
+        QFile entry(desktop.desktopFile());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray content = entry.readAll();
+        QVERIFY2(content.contains(QByteArray("\nExec=\"" + program.toUtf8() + "\" %u\n")), content.constData());
+
+        QProcess query;
+        query.setProcessEnvironment(desktop.environment());
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tavrel")});
+        QVERIFY(query.waitForFinished(10'000));
+        QCOMPARE(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), QStringLiteral("norvane.desktop"));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            QSKIP("gio is missing (scripts/install.sh installs libglib2.0-bin)");
+        QProcess launcher;
+        launcher.setProcessEnvironment(desktop.environment());
+        launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), desktop.desktopFile(),
+                                               QStringLiteral("tavrel://moments")});
+        QVERIFY(launcher.waitForFinished(10'000));
+        QVERIFY2(first.waitForOutput(kReceived), qPrintable(first.output()));
+    }
+
+    // xdg-open, as from a terminal: it finds the registered entry and the running program gets the link.
+    void xdgOpenReachesTheRunningProgram()
+    {
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        Launch first(desktop, {});
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(desktop.desktopFile()); }, kStartWaitMs));
+
+        QProcess open;
+        QProcessEnvironment env = desktop.environment();
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0")); // xdg-open asks for a display; Qt runs offscreen
+        open.setProcessEnvironment(env);
+        open.start(QStringLiteral("xdg-open"), {QStringLiteral("tavrel://moments")});
+        QVERIFY(waitUntil([&] { return open.state() == QProcess::NotRunning; }, kStartWaitMs));
+        QCOMPARE(open.exitCode(), 0);
+        QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
+    }
+};
+
+PLINDO_TEST(TstRunnerLaunch)
+#include "tst_runner_launch.moc"

@@ -1,0 +1,203 @@
+#include "app/app_startup.h"
+#include "app/my_app.h"
+#include "fake_clock.h"
+#include "fakes/fake_notification_service.h"
+#include "fakes/fake_secure_store.h"
+#include "fakes/local_service_fixture.h"
+#include "fakes/task_result.h"
+#include "screens/auth_gate.h"
+#include "screens/home_shell.h"
+#include "services/deep_link_service.h"
+#include "services/sqlite_prefs_store.h"
+#include "services/window_service.h"
+#include "state/app_state.h"
+#include "test_registry.h"
+#include "theme/motion.h"
+#include "widgets/feedback_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kDamagedText = QStringLiteral("本机数据已损坏，已另存一份并重新开始");
+
+// Whatever store the process uses at each call, so a service made once (the window service) follows the
+// default file across a restart.
+class CurrentPrefs final : public PrefsStore {
+public:
+    std::optional<PrefValue> value(const QString& key) const override { return PrefsStore::instance().value(key); }
+    void setValue(const QString& key, const PrefValue& value) override { PrefsStore::instance().setValue(key, value); }
+    void remove(const QString& key) override { PrefsStore::instance().remove(key); }
+    QStringList keys() const override { return PrefsStore::instance().keys(); }
+};
+
+// Counts the bars that appear on screen with one message.
+class BarCounter final : public QObject {
+public:
+    explicit BarCounter(QString message) : m_message(std::move(message)) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* bar = qobject_cast<FeedbackBar*>(watched); bar && bar->messageText() == m_message)
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    QString m_message;
+};
+
+// The program's own preferences file in a data folder of the test's, with the other platform pieces in
+// memory. The default store is closed between starts, as a new process would find it.
+struct DefaultFileFixture {
+    QTemporaryDir dataHome;
+    QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0, 5)};
+    LocalServiceFixture service;
+    FakeSecureStore secure;
+    FakeNotificationService notifications;
+    CurrentPrefs prefs;
+    WindowService window{prefs};
+    DeepLinkService links;
+
+    DefaultFileFixture()
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        PrefsStore::setInstance(nullptr);
+        PrefsStore::closeDefault();
+        (void)PrefsStore::takeDamagedFileNotice();
+        SecureStore::setInstance(&secure);
+        WindowService::setInstance(&window);
+        DeepLinkService::setInstance(&links);
+        HomeShell::tabRequest().set(-1);
+    }
+    ~DefaultFileFixture()
+    {
+        DeepLinkService::setInstance(nullptr);
+        WindowService::setInstance(nullptr);
+        SecureStore::setInstance(nullptr);
+        PrefsStore::closeDefault();
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    }
+
+    static QString prefsPath()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite");
+    }
+
+    // A phone account's saved session and one item the account already has on the service. Gives its id.
+    QString storeSessionWithAnItem()
+    {
+        const LocalServiceFixture::Account account = service.registerPhoneAccount();
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+        const DateTime at = clockNow().addDays(-3);
+        const QJsonObject record{
+            {QStringLiteral("id"), QStringLiteral("srv1")},
+            {QStringLiteral("entity"), QStringLiteral("item")},
+            {QStringLiteral("data"), Item(QStringLiteral("srv1"), QStringLiteral("云端事项"), at, at).toJson()},
+            {QStringLiteral("updatedAt"), at.toUtcIsoString()},
+            {QStringLiteral("deleted"), false}};
+        service.post(QStringLiteral("/sync/push"), QJsonObject{{QStringLiteral("records"), QJsonArray{record}}},
+                     account.token);
+        return account.userId;
+    }
+
+    AppStartup::Options options() const
+    {
+        AppStartup::Options o;
+        o.serviceBaseUrl = service.baseUrl();
+        return o;
+    }
+};
+
+QStringList titlesOf(const AppState& state)
+{
+    QStringList out;
+    for (const Item& item : state.items())
+        out.append(item.title);
+    out.sort();
+    return out;
+}
+
+void startAndWaitForTheFirstPass(AppStartup& startup)
+{
+    startup.start();
+    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+    QVERIFY(ended.wait(10'000));
+}
+
+} // namespace
+
+class TstDamagedPrefsStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { motion::setReduceMotion(true); }
+
+    void randomBytesInThePrefsFile()
+    {
+        DefaultFileFixture f;
+        f.storeSessionWithAnItem();
+        const QString path = DefaultFileFixture::prefsPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QRandomGenerator random(52);
+        QByteArray damaged(48 * 1024, Qt::Uninitialized);
+        for (char& c : damaged)
+            c = char(random.bounded(256));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(damaged), damaged.size());
+        }
+        BarCounter bars(kDamagedText);
+
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(bars.count, 1);
+            // Kept byte for byte; a fresh store in its place, on disk.
+            QFile kept(path + QStringLiteral(".damaged-20250310-090005"));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), damaged);
+            const auto* store = dynamic_cast<const SqlitePrefsStore*>(&PrefsStore::instance());
+            QVERIFY(store);
+            QCOMPARE(store->path(), path);
+            // The session stayed in the secure store; the first pass pulled the account from the start.
+            QVERIFY(startup.signedIn());
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+
+            const TaskResult<Item> added = runTask(startup.appState().addItem(QStringLiteral("本次新增")));
+            QVERIFY(added.ok());
+            startup.appState().setThemeMode(ThemeMode::dark);
+        }
+
+        PrefsStore::closeDefault();
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(startup.appState().themeMode(), ThemeMode::dark);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项", "本次新增"}));
+        }
+        QCOMPARE(bars.count, 1);
+        const QStringList keptFiles =
+            QDir(QFileInfo(path).path()).entryList({QStringLiteral("prefs.sqlite.damaged-*")}, QDir::Files);
+        QCOMPARE(keptFiles, QStringList({"prefs.sqlite.damaged-20250310-090005"}));
+    }
+};
+
+PLINDO_TEST(TstDamagedPrefsStartup)
+#include "tst_damaged_prefs_startup.moc"
