@@ -37,6 +37,7 @@ CaptureFilterBar::CaptureFilterBar(QWidget* parent) : QScrollArea(parent)
     m_row->setContentsMargins(16, 6, 16, 6);
     m_row->setSpacing(8);
     setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turned it on
 }
 
 void CaptureFilterBar::setChips(const QStringList& tags, bool planChip, bool planSelected,

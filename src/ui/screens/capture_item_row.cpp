@@ -32,8 +32,9 @@ namespace {
 class RowMetaChip final : public QWidget {
 public:
     RowMetaChip(const QString& text, const QColor& color, std::optional<ItemIcon> icon, bool dot,
-                int maxWidth = 0, QWidget* parent = nullptr)
-        : QWidget(parent), m_text(text), m_color(color), m_icon(icon), m_dot(dot), m_maxWidth(maxWidth)
+                int maxWidth = 0, QWidget* parent = nullptr, QColor markColor = {})
+        : QWidget(parent), m_text(text), m_color(color), m_markColor(markColor.isValid() ? markColor : color),
+          m_icon(icon), m_dot(dot), m_maxWidth(maxWidth)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(text);
@@ -56,7 +57,7 @@ protected:
         const double mid = height() / 2.0;
         if (m_dot) {
             p.setPen(Qt::NoPen);
-            p.setBrush(m_color);
+            p.setBrush(m_markColor);
             p.drawEllipse(QPointF(4, mid), 4, 4);
         } else if (m_icon) {
             ItemIcons::paint(p, *m_icon, QRectF(0, mid - 6, 12, 12), m_color);
@@ -79,6 +80,7 @@ private:
 
     QString m_text;
     QColor m_color;
+    QColor m_markColor;
     std::optional<ItemIcon> m_icon;
     bool m_dot;
     int m_maxWidth;
@@ -179,9 +181,10 @@ CaptureItemRow::CaptureItemRow(AppState& state, const CaptureNode& node, Capture
     const bool done = item.status == ItemStatus::done;
     titleFont.setStrikeOut(done);
     m_title->setFont(titleFont);
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, done ? theme.scheme.outline : theme.scheme.onSurface);
-    m_title->setPalette(palette);
+    // The application's style sheet sets label fonts, so the done look goes through a sheet of its own.
+    m_title->setStyleSheet(QStringLiteral("color: %1;%2")
+                               .arg((done ? theme.scheme.outline : theme.scheme.onSurface).name(),
+                                    done ? QStringLiteral(" text-decoration: line-through;") : QString()));
     column->addWidget(m_title);
     if (m_node.parentTitle) {
         m_parentLine = new RowMetaChip(QStringLiteral("来自：") + *m_node.parentTitle, theme.scheme.onSurfaceVariant,
@@ -233,8 +236,8 @@ void CaptureItemRow::buildMeta(AppState& state, QWidget* host)
         part->setFont(small);
         flow->addWidget(part);
     };
-    add(new RowMetaChip(QuadrantInfo::shortLabel(item.quadrant), quadrantDotColor(item.quadrant), std::nullopt, true, 0,
-                        host));
+    add(new RowMetaChip(QuadrantInfo::shortLabel(item.quadrant), muted, std::nullopt, true, 0, host,
+                        quadrantDotColor(item.quadrant)));
     if (item.status == ItemStatus::doing)
         add(new RowMetaChip(QStringLiteral("进行中"), theme.scheme.primary, std::nullopt, false, 0, host));
     const QDate today = LogicalDay::today();

@@ -80,6 +80,7 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     outer->addLayout(m_column);
     outer->addStretch(1);
     setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turned it on
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_entryWidgets.size() < m_list.entries.size() && value >= verticalScrollBar()->maximum() - 400)
             appendEntries(kBatch);

@@ -110,9 +110,7 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
     if (!tray) {
         m_hint = new QLabel(MatrixModel::cellHint(quadrant), this);
         m_hint->setFont(theme.text.bodySmall.font());
-        QPalette palette = m_hint->palette();
-        palette.setColor(QPalette::WindowText, quadrantColor(quadrant));
-        m_hint->setPalette(palette);
+        m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(quadrantColor(quadrant).name()));
         column->addWidget(m_hint);
     }
     column->addSpacing(8);
@@ -131,6 +129,8 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
     m_stripLayout->setSpacing(8);
     m_stripLayout->addStretch(1);
     m_scroll->setWidget(m_strip);
+    // setWidget turns the background filling on; the container paints its own.
+    m_strip->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
     if (tray) {
         m_emptyText = new QLabel(body);

@@ -24,8 +24,12 @@ MatrixScreen::MatrixScreen(AppState* state, QWidget* parent) : QWidget(parent)
         column->addStretch(1);
         return;
     }
-    m_quickAdd = new QuickAddBar(*state, content);
-    column->addWidget(m_quickAdd);
+    auto* barHost = new QWidget(content);
+    auto* barRow = new QVBoxLayout(barHost);
+    barRow->setContentsMargins(16, 4, 16, 0);
+    m_quickAdd = new QuickAddBar(*state, barHost);
+    barRow->addWidget(m_quickAdd);
+    column->addWidget(barHost);
     m_body = new MatrixBody(*state, content);
     column->addWidget(m_body, 1);
 }

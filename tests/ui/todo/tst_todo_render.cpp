@@ -155,7 +155,7 @@ private slots:
             auto* page = showScreen(f, new ItemSearchDelegate(*f.state, QStringLiteral("搜索事项…")));
             page->setQuery(QStringLiteral("报告"));
             ItemsFixture::settle();
-            page->setQuery(QStringLiteral("整"));
+            page->setQuery(QStringLiteral("电"));
             ItemsFixture::settle();
             saveShot(f.window.get(), QStringLiteral("todo_search_") + suffix);
         }
