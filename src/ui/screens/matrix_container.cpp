@@ -137,7 +137,15 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
         m_emptyText->setAlignment(Qt::AlignCenter);
         m_emptyText->setProperty("textRole", QStringLiteral("secondary"));
         m_stack->addWidget(m_emptyText);
-        body->setFixedHeight(kStripHeight);
+        // A thin bar under the 56 px strip, so a mouse can reach chips beyond the width.
+        body->setFixedHeight(kStripHeight + kTrayBarHeight);
+        m_scroll->setStyleSheet(
+            QStringLiteral("QScrollBar:horizontal { background: transparent; height: %1px; margin: 0 2px; }"
+                           "QScrollBar::handle:horizontal { background: %2; border-radius: 2px; min-width: 24px; }"
+                           "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                           "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+                .arg(kTrayBarHeight)
+                .arg(withAlpha(theme.scheme.onSurface, 0.25).name(QColor::HexArgb)));
     } else {
         EmptyStateContent empty;
         empty.icon = ItemIcons::icon(ItemIcon::moveToInbox);

@@ -22,6 +22,7 @@ class MatrixContainer final : public QWidget {
 public:
     static constexpr int kBatch = 40;
     static constexpr int kStripHeight = 56;
+    static constexpr int kTrayBarHeight = 6;
 
     MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag* drag, QWidget* parent = nullptr);
 
