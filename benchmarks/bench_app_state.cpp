@@ -1,102 +1,132 @@
-// The central state over a large item list: AppState::load of 10,000 and 100,000 stored items (decode,
-// records rebuilt, load-time clean-up and the full reminder rebuild), and the Today, inbox and quadrant
-// queries over 100,000 items. Targets: load of 10,000 items under 100 ms; each query under 20 ms.
-#include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
+// The central state over a large item list kept in a real SQLite preferences file. Load: the store opened
+// cold from the file (every row read), then AppState::load (decode, records rebuilt, load-time clean-up and
+// the full reminder rebuild), with TZ unset (the zone from /etc/localtime, as on a desktop) and set. Queries:
+// every item query over 100,000 loaded items. Targets: cold load of 10,000 items within 40 ms with TZ unset;
+// each query within 10 ms.
+#include "sample_items.h"
 #include "silent_notification_service.h"
+
+#include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
-#include "utils/clock.h"
+#include "utils/logical_day.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
-#include <random>
 
 namespace {
 
-// A planner's mix: most items open, a third done, some sub-tasks, dates spread around today.
-QString itemListJson(int count)
-{
-    std::mt19937 random(20250310);
-    const DateTime now = clockNow();
-    const Quadrant quadrants[] = {Quadrant::importantUrgent, Quadrant::importantNotUrgent, Quadrant::notImportantUrgent,
-                                  Quadrant::notImportantNotUrgent, Quadrant::unsorted};
-    QJsonArray list;
-    for (int i = 0; i < count; ++i) {
-        Item item(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
-                  QStringLiteral("整理第 %1 份会议纪要").arg(i), now.addDays(-60), now.addDays(-int(random() % 60)));
-        item.quadrant = quadrants[random() % 5];
-        const unsigned kind = random() % 10;
-        item.status = kind < 3 ? ItemStatus::done : (kind == 3 ? ItemStatus::doing : ItemStatus::todo);
-        if (item.status == ItemStatus::done)
-            item.completedAt = item.updatedAt;
-        if (i % 4 == 3)
-            item.parentId =
-                QStringLiteral("00000000-0000-4000-8000-%1").arg(i - 1 - int(random() % 3), 12, 10, QLatin1Char('0'));
-        if (random() % 10 < 3)
-            item.scheduledAt = now.addSecs(qint64(random() % (60 * 86400)) - 30 * 86400);
-        if (random() % 10 < 4)
-            item.deadline = now.addSecs(qint64(random() % (60 * 86400)) - 20 * 86400);
-        item.order = int(random() % 200);
-        if (random() % 5 == 0)
-            item.tags = {QStringLiteral("工作")};
-        if (random() % 50 == 0)
-            item.deletedAt = now.addDays(-3);
-        list.append(item.toJson());
-    }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
+// A preferences file holding `count` items, written once through the storage service.
+struct StoredItems {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
 
-struct Stores {
-    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(QStringLiteral(":memory:"));
-    InMemorySecureStore secure;
+    explicit StoredItems(int count)
+    {
+        auto prefs = SqlitePrefsStore::open(path);
+        InMemorySecureStore secure;
+        StorageService storage(*prefs, secure);
+        prefs->setBool(QStringLiteral("seeded_v1"), true);
+        QCoro::waitFor(storage.saveItems(sampleItems(count)));
+    }
 };
 
-Stores& storesWith(int count)
+std::map<int, std::unique_ptr<StoredItems>>& files()
 {
-    static std::map<int, std::unique_ptr<Stores>> byCount;
-    auto& slot = byCount[count];
-    if (!slot) {
-        slot = std::make_unique<Stores>();
-        slot->prefs->setBool(QStringLiteral("seeded_v1"), true);
-        slot->prefs->setText(QStringLiteral("items_v1"), itemListJson(count));
-    }
+    static std::map<int, std::unique_ptr<StoredItems>> byCount;
+    return byCount;
+}
+
+StoredItems& fileWith(int count)
+{
+    auto& slot = files()[count];
+    if (!slot)
+        slot = std::make_unique<StoredItems>(count);
     return *slot;
 }
 
-void BM_Load(benchmark::State& state)
+// The state of a whole program run: the store opened from the file, the storage and the loaded state.
+struct LoadedState {
+    std::unique_ptr<SqlitePrefsStore> prefs;
+    InMemorySecureStore secure;
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<AppState> state;
+
+    explicit LoadedState(const QString& path)
+        : prefs(SqlitePrefsStore::open(path)), storage(std::make_unique<StorageService>(*prefs, secure)),
+          state(std::make_unique<AppState>(*storage))
+    {
+        QCoro::waitFor(state->load(false));
+    }
+    ~LoadedState()
+    {
+        state.reset();
+        storage.reset();
+        prefs.reset();
+    }
+};
+
+void setZone(const char* tz)
 {
-    Stores& stores = storesWith(int(state.range(0)));
+    if (tz)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+void runColdLoad(benchmark::State& state, const char* tz)
+{
+    const int count = int(state.range(0));
+    StoredItems& file = fileWith(count);
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    setZone(tz);
     for (auto _ : state) {
-        StorageService storage(*stores.prefs, stores.secure);
-        AppState appState(storage);
-        QCoro::waitFor(appState.load(false));
-        if (appState.items().isEmpty()) {
+        auto loaded = std::make_unique<LoadedState>(file.path);
+        state.PauseTiming();
+        const bool empty = loaded->state->items().isEmpty();
+        loaded.reset(); // tearing down is not part of the start
+        state.ResumeTiming();
+        if (empty) {
             state.SkipWithError("nothing loaded");
             break;
         }
     }
-    state.counters["items"] = double(state.range(0));
+    setZone(hadZone ? zoneBefore.constData() : nullptr);
+    state.counters["items"] = count;
 }
-BENCHMARK(BM_Load)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadColdTzUnset(benchmark::State& state)
+{
+    runColdLoad(state, nullptr);
+}
+BENCHMARK(BM_LoadColdTzUnset)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadColdTzSet(benchmark::State& state)
+{
+    runColdLoad(state, "Asia/Shanghai");
+}
+BENCHMARK(BM_LoadColdTzSet)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::unique_ptr<LoadedState>& queryState()
+{
+    static std::unique_ptr<LoadedState> loaded;
+    return loaded;
+}
 
 AppState& loadedState()
 {
-    static StorageService storage(*storesWith(100'000).prefs, storesWith(100'000).secure);
-    static AppState appState(storage);
-    static const bool loaded = [] {
-        QCoro::waitFor(appState.load(false));
-        return true;
-    }();
-    (void)loaded;
-    return appState;
+    auto& loaded = queryState();
+    if (!loaded)
+        loaded = std::make_unique<LoadedState>(fileWith(100'000).path);
+    return *loaded->state;
 }
 
 template <typename Query> void runQuery(benchmark::State& state, Query query)
@@ -104,42 +134,34 @@ template <typename Query> void runQuery(benchmark::State& state, Query query)
     AppState& appState = loadedState();
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<Item> result = query(appState);
+        const auto result = query(appState);
         rows = result.size();
         benchmark::DoNotOptimize(result);
     }
     state.counters["rows"] = double(rows);
 }
 
-void BM_TodayItems(benchmark::State& state)
-{
-    runQuery(state, [](AppState& s) { return s.todayItems(); });
-}
-BENCHMARK(BM_TodayItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define PLINDO_QUERY_BENCHMARK(name, call)                                                                    \
+    void BM_##name(benchmark::State& state)                                                                    \
+    {                                                                                                          \
+        runQuery(state, [](AppState& s) { return call; });                                                     \
+    }                                                                                                          \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
-void BM_InboxItems(benchmark::State& state)
-{
-    runQuery(state, [](AppState& s) { return s.inboxItems(); });
-}
-BENCHMARK(BM_InboxItems)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ItemsInQuadrant(benchmark::State& state)
-{
-    runQuery(state, [](AppState& s) { return s.itemsInQuadrant(Quadrant::importantUrgent); });
-}
-BENCHMARK(BM_ItemsInQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_TopLevelItems(benchmark::State& state)
-{
-    runQuery(state, [](AppState& s) { return s.topLevelItems(); });
-}
-BENCHMARK(BM_TopLevelItems)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_UnscheduledItems(benchmark::State& state)
-{
-    runQuery(state, [](AppState& s) { return s.unscheduledItems(); });
-}
-BENCHMARK(BM_UnscheduledItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+PLINDO_QUERY_BENCHMARK(Items, s.items());
+PLINDO_QUERY_BENCHMARK(TodayItems, s.todayItems());
+PLINDO_QUERY_BENCHMARK(InboxItems, s.inboxItems());
+PLINDO_QUERY_BENCHMARK(UnscheduledItems, s.unscheduledItems());
+PLINDO_QUERY_BENCHMARK(ScheduledOnToday, s.scheduledOn(LogicalDay::today()));
+PLINDO_QUERY_BENCHMARK(DeadlinesOnToday, s.deadlinesOn(LogicalDay::today()));
+PLINDO_QUERY_BENCHMARK(CompletedTopLevel, s.completedTopLevel().recent);
+PLINDO_QUERY_BENCHMARK(ChildrenOf, s.childrenOf(sampleItemId(2)));
+PLINDO_QUERY_BENCHMARK(AllTags, s.allTags());
+PLINDO_QUERY_BENCHMARK(ItemsWithTag, s.itemsWithTag(QStringLiteral("工作")));
+PLINDO_QUERY_BENCHMARK(TopLevelItems, s.topLevelItems());
+PLINDO_QUERY_BENCHMARK(ItemsInQuadrant, s.itemsInQuadrant(Quadrant::importantUrgent));
+PLINDO_QUERY_BENCHMARK(TodayDoneItems, s.todayDoneItems());
+PLINDO_QUERY_BENCHMARK(OpenPlanTaskItems, s.openPlanTaskItems());
 
 } // namespace
 
@@ -149,8 +171,13 @@ int main(int argc, char** argv)
     SilentNotificationService notifications;
     NotificationService::setInstance(&notifications);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The stores close their SQL connections before Qt's SQL globals go at exit.
+    queryState().reset();
+    files().clear();
     NotificationService::setInstance(nullptr);
     return 0;
 }

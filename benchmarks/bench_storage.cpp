@@ -1,4 +1,7 @@
-// Save and load of the whole item list through StorageService, on a real SQLite file.
+// Save and load of the whole item list through StorageService, on a real SQLite file. Save: encoding on
+// every thread it uses and the synced write, as process CPU time (target for 10,000 items: 40 ms of CPU in
+// total). Load: the store opened cold from the file, then the list decoded. The decode-only figure reads the
+// text the open store already holds in memory, and says so in its name.
 #include "models/item.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
@@ -48,7 +51,29 @@ void BM_SaveItems(benchmark::State& state)
     state.counters["chars"] = double(f.prefs->text(QStringLiteral("items_v1"))->size());
 }
 
-void BM_LoadItems(benchmark::State& state)
+void BM_LoadItemsColdFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+    InMemorySecureStore secure;
+    {
+        auto prefs = SqlitePrefsStore::open(path);
+        StorageService service(*prefs, secure);
+        QCoro::waitFor(service.saveItems(sampleItems(int(state.range(0)))));
+    }
+    qsizetype loaded = 0;
+    for (auto _ : state) {
+        auto prefs = SqlitePrefsStore::open(path);
+        StorageService service(*prefs, secure);
+        const QList<Item> items = QCoro::waitFor(service.loadItems());
+        loaded = items.size();
+        benchmark::DoNotOptimize(loaded);
+    }
+    if (loaded != state.range(0))
+        state.SkipWithError("loaded a different number of items");
+}
+
+void BM_DecodeItemsFromMemoryCache(benchmark::State& state)
 {
     Fixture f;
     QCoro::waitFor(f.service.saveItems(sampleItems(int(state.range(0)))));
@@ -63,8 +88,9 @@ void BM_LoadItems(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SaveItems)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadItems)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveItems)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadItemsColdFile)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DecodeItemsFromMemoryCache)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
-// A full first pull of 100,000 records from the local service: the requests, the replies parsed into
-// records, the engine's decisions and the records applied to an in-memory store. Target: under 2 s.
-#include "local_service.h"
+// A full first pull of 100,000 records from the local service on its own thread: the requests, the replies
+// parsed into records and the engine's decisions. The records go into a hash, not the central state (its
+// name says so); bench_sync_apply measures the pass through the central state. Target: under 2 s.
+#include "service_thread.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "utils/date_time.h"
@@ -20,23 +21,6 @@
 namespace {
 
 constexpr int kRecordCount = 100'000;
-
-struct Setup {
-    QTemporaryDir dir;
-    std::unique_ptr<LocalService> service;
-    QString token;
-};
-
-QCoro::Task<QString> registerAccount(const QString& baseUrl)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/auth/register")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        network.post(request, R"({"email":"bench@example.com","password":"secret-1"})"));
-    co_await qCoro(reply.get()).waitForFinished();
-    co_return QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("token")).toString();
-}
 
 QList<SyncRecord> sampleItems()
 {
@@ -61,30 +45,33 @@ QList<SyncRecord> sampleItems()
     return records;
 }
 
-Setup& setup()
-{
-    static Setup s = [] {
-        Setup made;
-        made.service = std::make_unique<LocalService>(LocalService::Options{made.dir.path(), PasswordHashCost::Fast});
-        if (!made.service->start()) {
-            std::fprintf(stderr, "local service did not start\n");
-            std::exit(1);
-        }
-        made.token = QCoro::waitFor(registerAccount(made.service->baseUrl()));
+struct Setup {
+    QTemporaryDir dir;
+    ServiceThread thread{dir.path()};
+    ServiceThread::Account account = thread.registerPhoneAccount(QStringLiteral("13900001234"));
+
+    Setup()
+    {
         ApiRemoteDataSource source([]() -> QCoro::Task<bool> { co_return false; }, [] { return AccessToken(); },
-                                   made.service->baseUrl());
-        QCoro::waitFor(source.push(sampleItems(), made.token));
-        return made;
-    }();
-    return s;
+                                   thread.baseUrl());
+        QCoro::waitFor(source.push(sampleItems(), account.token));
+    }
+};
+
+std::unique_ptr<Setup>& setup()
+{
+    static std::unique_ptr<Setup> made;
+    if (!made)
+        made = std::make_unique<Setup>();
+    return made;
 }
 
-void BM_FullPull100k(benchmark::State& state)
+void BM_FullPull100kIntoHashNoState(benchmark::State& state)
 {
-    Setup& s = setup();
-    const QString token = s.token;
+    Setup& s = *setup();
+    const QString token = s.account.token;
     ApiRemoteDataSource source([]() -> QCoro::Task<bool> { co_return false; }, [token] { return AccessToken(token); },
-                               s.service->baseUrl());
+                               s.thread.baseUrl());
     SyncEngine engine(source);
     for (auto _ : state) {
         QHash<QString, SyncRecord> applied;
@@ -104,7 +91,7 @@ void BM_FullPull100k(benchmark::State& state)
     }
     state.counters["records"] = kRecordCount;
 }
-BENCHMARK(BM_FullPull100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FullPull100kIntoHashNoState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
@@ -114,5 +101,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    setup().reset();
     return 0;
 }

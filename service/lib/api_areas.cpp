@@ -10,4 +10,5 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerProfileApi(router, context);
     registerCheckinApi(router, context);
     registerSharedApi(router, context);
+    registerWishPlanApi(router, context);
 }

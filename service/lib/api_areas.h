@@ -12,5 +12,6 @@ void registerAccountApi(ApiRouter& router, ServiceContext& context);
 void registerProfileApi(ApiRouter& router, ServiceContext& context);
 void registerCheckinApi(ApiRouter& router, ServiceContext& context);
 void registerSharedApi(ApiRouter& router, ServiceContext& context);
+void registerWishPlanApi(ApiRouter& router, ServiceContext& context);
 
 void registerApiAreas(ApiRouter& router, ServiceContext& context);

@@ -222,7 +222,8 @@ void HttpConnection::handle(QByteArray body)
     enter(State::Busy);
     const QByteArray authorization = m_head.header("Authorization");
     const QByteArray timeZoneOffset = m_head.header("X-TZ-Offset");
-    m_frontend.record(RecordedRequest{m_path, authorization, body, m_frontend.elapsedMs(), timeZoneOffset});
+    m_frontend.record(RecordedRequest{m_path, authorization, body, m_frontend.elapsedMs(), timeZoneOffset,
+                                      m_head.header("Content-Type")});
 
     const auto fault = m_frontend.faults().take(m_path);
     if (fault && fault->kind == InjectedFault::Kind::Reply) {

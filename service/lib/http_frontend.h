@@ -23,6 +23,7 @@ struct RecordedRequest {
     QByteArray body;
     qint64 receivedAtMs = 0; // monotonic, since the service started
     QByteArray timeZoneOffset; // the "X-TZ-Offset" header
+    QByteArray contentType;
 };
 
 // The HTTP side: accepts connections, reads requests within the service's limits (HttpConnection), hands

@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 inline constexpr qsizetype kMaxHeadBytes = 16 * 1024;              // request line and headers
 inline constexpr qsizetype kMaxJsonBodyBytes = 64 * 1024;          // every JSON route unless it says otherwise
 inline constexpr qsizetype kMaxSyncBodyBytes = 32 * 1024 * 1024;   // /sync/push and /sync/purge
+inline constexpr qsizetype kMaxWishPlanBodyBytes = 512 * 1024;     // /ai/wish-plan/generate and /adjust
 // One pushed record: its "data" as compact JSON, and its id and entity name.
 inline constexpr qsizetype kMaxRecordDataBytes = 256 * 1024;
 inline constexpr qsizetype kMaxRecordNameChars = 256;

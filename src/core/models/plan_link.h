@@ -8,6 +8,9 @@
 // Marks an item or a routine that a wish plan created.
 class PlanLink final {
 public:
+    // The task key of a plan's container item, which groups the plan's items; never a task's key.
+    static inline const QString projectTaskKey = QStringLiteral("_project");
+
     PlanLink(QString planId, QString wishId, int phase, QString taskKey, bool edited = false);
 
     // None unless the value is an object whose planId, wishId and taskKey are texts and whose phase is a

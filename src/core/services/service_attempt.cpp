@@ -51,8 +51,15 @@ private:
 QCoro::Task<std::optional<ServiceAttemptReply>> sendServiceAttempt(QNetworkAccessManager& network,
                                                                    ServiceAttemptRequest request)
 {
+    ServiceAttemptOutcome outcome = co_await sendServiceAttemptOutcome(network, std::move(request));
+    co_return std::move(outcome.reply);
+}
+
+QCoro::Task<ServiceAttemptOutcome> sendServiceAttemptOutcome(QNetworkAccessManager& network,
+                                                             ServiceAttemptRequest request)
+{
     if (!ApiRemoteDataSource::isAllowedServiceUrl(request.url)) {
-        co_return std::nullopt;
+        co_return ServiceAttemptOutcome{};
     }
     QNetworkRequest http(request.url);
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -79,21 +86,22 @@ QCoro::Task<std::optional<ServiceAttemptReply>> sendServiceAttempt(QNetworkAcces
     const ReplySizeGuard sizeGuard(reply.data(), request.replyLimit);
     const bool finished = co_await qCoro(reply.data()).waitForFinished(request.timeout);
     if (!reply) {
-        co_return std::nullopt;
+        co_return ServiceAttemptOutcome{};
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (sizeGuard.exceeded() && status.isValid()) {
-        co_return ServiceAttemptReply{status.toInt(), {}};
+        co_return ServiceAttemptOutcome{ServiceAttemptReply{status.toInt(), {}}, false};
     }
     if (!finished) {
+        // Whatever arrives after the limit is dropped with the aborted reply.
         reply->abort();
-        co_return std::nullopt;
+        co_return ServiceAttemptOutcome{std::nullopt, true};
     }
     if (!status.isValid() || isTransportError(reply->error())) {
-        co_return std::nullopt;
+        co_return ServiceAttemptOutcome{};
     }
-    co_return ServiceAttemptReply{status.toInt(), reply->readAll()};
+    co_return ServiceAttemptOutcome{ServiceAttemptReply{status.toInt(), reply->readAll()}, false};
 }
 
 std::chrono::milliseconds serviceRetryWait(int attempt)

@@ -37,6 +37,14 @@ struct ServiceAttemptReply {
 QCoro::Task<std::optional<ServiceAttemptReply>> sendServiceAttempt(QNetworkAccessManager& network,
                                                                    ServiceAttemptRequest request);
 
+// The same attempt for clients that tell a time-out apart from a transport failure.
+struct ServiceAttemptOutcome {
+    std::optional<ServiceAttemptReply> reply;
+    bool timedOut = false; // no complete reply within the time limit; the request was aborted
+};
+QCoro::Task<ServiceAttemptOutcome> sendServiceAttemptOutcome(QNetworkAccessManager& network,
+                                                             ServiceAttemptRequest request);
+
 // The wait before attempt n + 1: 500 ms × 2^(n−1) plus 0–249 ms, so that clients that failed together do
 // not retry together.
 std::chrono::milliseconds serviceRetryWait(int attempt);

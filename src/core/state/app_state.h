@@ -24,6 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -415,6 +416,16 @@ public:
     // Only an active plan pauses: from the logical today, its routines switched off.
     QCoro::Task<void> pauseWishPlan(QString planId);
 
+    // Adopting and applying drafts (app_state_plan_adopt.cpp, app_state_plan_apply.cpp).
+    // A new active plan with one routine per routine task, one item per item task and, when there are item
+    // tasks, a container item titled like the wish; the routines of the phase holding today are enabled.
+    QCoro::Task<WishPlan> adoptWishPlan(QList<PlanAnswer> answers, PlanDraft draft, QStringList preferredSlots,
+                                        QDate startDate, QDate targetDate, int weeklyBudgetMinutes, LifeGoal wish);
+    // Merges a service-adjusted draft into the running plan as one undoable revision; ended phases and
+    // entries the user edited stay. Gives the change lines; empty when the plan is gone or nothing applies.
+    QCoro::Task<QStringList> applyPlanDraft(QString planId, PlanDraft draft, QString reason, QDate targetDate,
+                                            int weeklyBudgetMinutes);
+
     // ---- Sync ------------------------------------------------------------------------------------------
 
     // One pass through the engine. Gives the empty result when a pass runs already or when the data owner
@@ -554,17 +565,29 @@ private:
     static void _pushRevision(WishPlan& plan, const DateTime& moment, const QString& reason, const QString& summary,
                               QList<QJsonObject> undo);
     static QJsonObject _planUndoEntry(const WishPlan& plan);
+    // New plan entries (app_state_plan_adopt.cpp): fresh ids, created and updated now, dirty.
+    Item _newPlanProject(const LifeGoal& wish, const QString& planId, const DateTime& now) const;
+    Item _newPlanItem(const PlanDraftTask& task, const PlanPhase& phase, const QString& planId, const QString& wishId,
+                      const std::optional<QString>& parentId, const DateTime& now) const;
+    static Routine _newPlanRoutine(const PlanDraftTask& task, const PlanPhase& phase, const QString& planId,
+                                   const QString& wishId, QDate today, const DateTime& now, bool activate);
 
     // Sync
     struct DroppedRecords {
         QList<SyncEntity> kinds; // the kinds from which something was removed, for _persistEntities
         QStringList keys;        // the keys of the removed records, in the order given
     };
+    struct SyncIndexes;
+    // Runs `visit(list, index)` on the record list of one of the seven record kinds.
+    template <typename Visit> auto _withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit);
+    static bool _isRecordKind(SyncEntity entity);
+    std::optional<SyncRecord> _lookupEnvelope(SyncEntity entity, const QString& id, SyncIndexes& indexes);
     SyncRecord _checkinRecord(const QString& key, const CheckinSync& state) const;
-    void _applyRemoteRecords(const QList<SyncRecord>& records);
-    bool _applyRemoteRecord(const SyncRecord& record);
+    // Each gives the kinds whose lists it changed.
+    QSet<SyncEntity> _applyRemoteRecords(const QList<SyncRecord>& records, SyncIndexes& indexes);
+    bool _applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes);
     void _applyRemoteCheckin(const SyncRecord& record);
-    void _clearDirty(const QList<SyncRecord>& accepted);
+    QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
     QCoro::Task<void> _persistAll();

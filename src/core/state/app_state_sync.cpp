@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "record_index.h"
 #include "services/storage_service.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_log.h"
@@ -16,6 +17,7 @@ constexpr qint64 kHoursPerDay = 24;
 template <typename Record> qsizetype indexById(const QList<Record>& records, const QString& id)
 {
     for (qsizetype i = 0; i < records.size(); ++i) {
+        RecordLookupProbe::count(1);
         if (records.at(i).id == id)
             return i;
     }
@@ -31,6 +33,19 @@ std::optional<SyncRecord> lookupIn(const QList<Record>& records, SyncEntity enti
     return syncRecordOf(entity, records.at(i));
 }
 
+// The local copy as the engine weighs it: the envelope without the record's JSON form, which the decision
+// never reads and which costs more to build than the rest of the lookup.
+template <typename Record>
+std::optional<SyncRecord> envelopeIn(const QList<Record>& records, RecordIndex<Record>& index, SyncEntity entity,
+                                     const QString& id)
+{
+    const qsizetype i = index.find(records, id);
+    if (i < 0)
+        return std::nullopt;
+    const Record& record = records.at(i);
+    return SyncRecord(record.id, entity, QJsonObject(), record.updatedAt, record.deletedAt.has_value());
+}
+
 template <typename Record> void collectDirty(const QList<Record>& records, SyncEntity entity, QList<SyncRecord>& out)
 {
     for (const Record& record : records) {
@@ -42,7 +57,8 @@ template <typename Record> void collectDirty(const QList<Record>& records, SyncE
 // Reads a pulled record into its list in place of the stored copy. An envelope that says deleted makes
 // the record deleted whatever its data carries, so a tombstone never comes back to life on this device.
 // False, with the reason, when the data cannot be read.
-template <typename Record> bool putPulled(QList<Record>& records, const SyncRecord& pulled, QString& error)
+template <typename Record>
+bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled, QString& error)
 {
     std::optional<Record> read = Record::fromJson(pulled.data(), &error);
     if (!read)
@@ -50,25 +66,30 @@ template <typename Record> bool putPulled(QList<Record>& records, const SyncReco
     read->dirty = false;
     if (pulled.deleted() && !read->deletedAt)
         read->deletedAt = pulled.updatedAt();
-    const qsizetype i = indexById(records, read->id);
-    if (i >= 0)
+    const qsizetype i = index.find(records, read->id);
+    if (i >= 0) {
         records[i] = std::move(*read);
-    else
+    } else {
         records.append(std::move(*read));
+        index.appended(records);
+    }
     return true;
 }
 
 // Clears dirty unless the record changed again after the copy the service took.
-template <typename Record> void clearDirtyIn(QList<Record>& records, const SyncRecord& accepted)
+template <typename Record>
+bool clearDirtyIn(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& accepted)
 {
-    const qsizetype i = indexById(records, accepted.id());
-    if (i >= 0 && !(records.at(i).updatedAt > accepted.updatedAt()))
-        records[i].dirty = false;
+    const qsizetype i = index.find(records, accepted.id());
+    if (i < 0 || records.at(i).updatedAt > accepted.updatedAt())
+        return false;
+    records[i].dirty = false;
+    return true;
 }
 
-template <typename Record> bool markDirtyIn(QList<Record>& records, const QString& id)
+template <typename Record> bool markDirtyIn(QList<Record>& records, RecordIndex<Record>& index, const QString& id)
 {
-    const qsizetype i = indexById(records, id);
+    const qsizetype i = index.find(records, id);
     if (i < 0)
         return false;
     records[i].dirty = true;
@@ -93,6 +114,52 @@ void dropFrom(QList<Record>& records, SyncEntity entity, const QSet<QString>& ke
 
 } // namespace
 
+// The id indexes of one pass, one per record list, built when first needed.
+struct AppState::SyncIndexes {
+    RecordIndex<Item> items;
+    RecordIndex<Routine> routines;
+    RecordIndex<SpecialDay> specialDays;
+    RecordIndex<LifeGoal> lifeGoals;
+    RecordIndex<Inspiration> inspirations;
+    RecordIndex<FocusSession> focusSessions;
+    RecordIndex<WishPlan> wishPlans;
+};
+
+template <typename Visit> auto AppState::_withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit)
+{
+    switch (entity) {
+    case SyncEntity::Item:
+        return visit(m_items, indexes.items);
+    case SyncEntity::Routine:
+        return visit(m_routines, indexes.routines);
+    case SyncEntity::SpecialDay:
+        return visit(m_specialDays, indexes.specialDays);
+    case SyncEntity::LifeGoal:
+        return visit(m_lifeGoals, indexes.lifeGoals);
+    case SyncEntity::Inspiration:
+        return visit(m_inspirations, indexes.inspirations);
+    case SyncEntity::FocusSession:
+        return visit(m_focusSessions, indexes.focusSessions);
+    case SyncEntity::WishPlan:
+    default: // only ever called for the record kinds above
+        return visit(m_wishPlans, indexes.wishPlans);
+    }
+}
+
+bool AppState::_isRecordKind(SyncEntity entity)
+{
+    return entity != SyncEntity::RoutineCheckin && entity != SyncEntity::Unknown;
+}
+
+std::optional<SyncRecord> AppState::_lookupEnvelope(SyncEntity entity, const QString& id, SyncIndexes& indexes)
+{
+    if (!_isRecordKind(entity))
+        return lookupRecord(entity, id);
+    return _withRecords(entity, indexes, [&](const auto& records, auto& index) {
+        return envelopeIn(records, index, entity, id);
+    });
+}
+
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 {
     if (m_syncing)
@@ -110,20 +177,24 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         return true;
     };
     try {
-        // The lookup runs after the pull; it must not reach a state destroyed meanwhile.
-        SyncLookup lookup = [self](SyncEntity entity, const QString& id) {
-            return self ? self->lookupRecord(entity, id) : std::nullopt;
+        // The lookup runs after the pull; it must not reach a state destroyed meanwhile. One set of id
+        // indexes serves the engine's lookups and the apply, so the pass stays linear in its records.
+        auto indexes = std::make_shared<SyncIndexes>();
+        SyncLookup lookup = [self, indexes](SyncEntity entity, const QString& id) {
+            return self ? self->_lookupEnvelope(entity, id, *indexes) : std::nullopt;
         };
         QList<SyncRecord> dirty = collectDirtyRecords();
         SyncResult result = co_await engine.sync(m_lastSyncCursor, std::move(dirty), std::move(lookup));
         if (!self || ownerChanged())
             co_return SyncResult{};
 
-        _applyRemoteRecords(result.toApply);
-        _clearDirty(result.accepted);
+        // Only the lists the pass changed are saved: a pass with nothing new writes nothing.
+        QSet<SyncEntity> changedKinds = _applyRemoteRecords(result.toApply, *indexes);
+        changedKinds.unite(_clearDirty(result.accepted, *indexes));
         if (!result.purgedKeys.isEmpty()) {
             const QStringList keys(result.purgedKeys.cbegin(), result.purgedKeys.cend());
-            _dropLocalRecords(keys, false);
+            for (SyncEntity kind : _dropLocalRecords(keys, false).kinds)
+                changedKinds.insert(kind);
             if (m_pendingPurges.removeIf([&](const QString& key) { return result.purgedKeys.contains(key); }) > 0)
                 _savePendingPurges();
         }
@@ -133,7 +204,7 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
                                              u" 条记录本机解析不了，已跳过且不会再拉取（累计 " +
                                              QString::number(m_skippedRemoteTotal) + u" 条）";
         }
-        co_await _persistAll();
+        co_await _persistEntities(QList<SyncEntity>(changedKinds.cbegin(), changedKinds.cend()));
         if (!self || ownerChanged())
             co_return SyncResult{};
         if (result.cursor) {
@@ -214,26 +285,29 @@ SyncRecord AppState::_checkinRecord(const QString& key, const CheckinSync& state
                       state.updatedAt, state.deleted);
 }
 
-void AppState::_applyRemoteRecords(const QList<SyncRecord>& records)
+QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records, SyncIndexes& indexes)
 {
+    QSet<SyncEntity> changed;
     QStringList purged;
     for (const SyncRecord& record : records) {
         if (record.purged())
             purged.append(record.key());
     }
     if (!purged.isEmpty()) {
-        _dropLocalRecords(purged, false);
+        for (SyncEntity kind : _dropLocalRecords(purged, false).kinds)
+            changed.insert(kind);
         const QSet<QString> purgedSet(purged.cbegin(), purged.cend());
         if (m_pendingPurges.removeIf([&](const QString& key) { return purgedSet.contains(key); }) > 0)
             _savePendingPurges();
     }
     for (const SyncRecord& record : records) {
-        if (!record.purged())
-            _applyRemoteRecord(record);
+        if (!record.purged() && _applyRemoteRecord(record, indexes))
+            changed.insert(record.entity());
     }
+    return changed;
 }
 
-bool AppState::_applyRemoteRecord(const SyncRecord& record)
+bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes)
 {
     const SyncEntity entity = record.entity();
     if (entity == SyncEntity::Unknown) {
@@ -243,39 +317,16 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record)
     }
     // The engine chose this record against the copy it saw before the push; the user may have changed the
     // record since. A newer local change stays, still dirty, and goes out with the next pass.
-    if (!SyncEngine::pulledWins(record, lookupRecord(entity, record.id())))
+    if (!SyncEngine::pulledWins(record, _lookupEnvelope(entity, record.id(), indexes)))
         return false;
-    QString error;
-    bool applied = false;
-    switch (entity) {
-    case SyncEntity::Item:
-        applied = putPulled(m_items, record, error);
-        break;
-    case SyncEntity::Routine:
-        applied = putPulled(m_routines, record, error);
-        break;
-    case SyncEntity::SpecialDay:
-        applied = putPulled(m_specialDays, record, error);
-        break;
-    case SyncEntity::LifeGoal:
-        applied = putPulled(m_lifeGoals, record, error);
-        break;
-    case SyncEntity::Inspiration:
-        applied = putPulled(m_inspirations, record, error);
-        break;
-    case SyncEntity::FocusSession:
-        applied = putPulled(m_focusSessions, record, error);
-        break;
-    case SyncEntity::WishPlan:
-        applied = putPulled(m_wishPlans, record, error);
-        break;
-    case SyncEntity::RoutineCheckin:
+    if (entity == SyncEntity::RoutineCheckin) {
         _applyRemoteCheckin(record);
-        applied = true;
-        break;
-    case SyncEntity::Unknown:
-        break;
+        return true;
     }
+    QString error;
+    const bool applied = _withRecords(entity, indexes, [&](auto& records, auto& index) {
+        return putPulled(records, index, record, error);
+    });
     if (!applied)
         qCDebug(lcSync).noquote() << u"跳过无法解析的远端记录（" + record.entityName() + u":" + record.id() + u"）：" +
                                          error;
@@ -303,83 +354,47 @@ void AppState::_applyRemoteCheckin(const SyncRecord& record)
         m_routineCheckinTimes.insert(key, time->toLocal());
 }
 
-void AppState::_clearDirty(const QList<SyncRecord>& accepted)
+QSet<SyncEntity> AppState::_clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes)
 {
+    QSet<SyncEntity> changed;
     for (const SyncRecord& record : accepted) {
-        switch (record.entity()) {
-        case SyncEntity::Item:
-            clearDirtyIn(m_items, record);
-            break;
-        case SyncEntity::Routine:
-            clearDirtyIn(m_routines, record);
-            break;
-        case SyncEntity::SpecialDay:
-            clearDirtyIn(m_specialDays, record);
-            break;
-        case SyncEntity::LifeGoal:
-            clearDirtyIn(m_lifeGoals, record);
-            break;
-        case SyncEntity::Inspiration:
-            clearDirtyIn(m_inspirations, record);
-            break;
-        case SyncEntity::FocusSession:
-            clearDirtyIn(m_focusSessions, record);
-            break;
-        case SyncEntity::WishPlan:
-            clearDirtyIn(m_wishPlans, record);
-            break;
-        case SyncEntity::RoutineCheckin: {
+        const SyncEntity entity = record.entity();
+        bool cleared = false;
+        if (_isRecordKind(entity)) {
+            cleared = _withRecords(entity, indexes,
+                                   [&](auto& records, auto& index) { return clearDirtyIn(records, index, record); });
+        } else if (entity == SyncEntity::RoutineCheckin) {
             const auto found = m_routineCheckinSync.find(record.id());
-            if (found != m_routineCheckinSync.end() && !(found->updatedAt > record.updatedAt()))
+            cleared = found != m_routineCheckinSync.end() && !(found->updatedAt > record.updatedAt());
+            if (cleared)
                 found->dirty = false;
-            break;
         }
-        case SyncEntity::Unknown:
-            break;
-        }
+        if (cleared)
+            changed.insert(entity);
     }
+    return changed;
 }
 
 QCoro::Task<void> AppState::markDirtyByKeys(QStringList keys)
 {
+    SyncIndexes indexes;
     bool marked = false;
     for (const QString& key : std::as_const(keys)) {
         const auto parts = splitRecordKey(key);
         if (!parts)
             continue;
         const QString& id = parts->second;
-        switch (syncEntityFromName(parts->first)) {
-        case SyncEntity::Item:
-            marked |= markDirtyIn(m_items, id);
-            break;
-        case SyncEntity::Routine:
-            marked |= markDirtyIn(m_routines, id);
-            break;
-        case SyncEntity::SpecialDay:
-            marked |= markDirtyIn(m_specialDays, id);
-            break;
-        case SyncEntity::LifeGoal:
-            marked |= markDirtyIn(m_lifeGoals, id);
-            break;
-        case SyncEntity::Inspiration:
-            marked |= markDirtyIn(m_inspirations, id);
-            break;
-        case SyncEntity::FocusSession:
-            marked |= markDirtyIn(m_focusSessions, id);
-            break;
-        case SyncEntity::WishPlan:
-            marked |= markDirtyIn(m_wishPlans, id);
-            break;
-        case SyncEntity::RoutineCheckin: {
+        const SyncEntity entity = syncEntityFromName(parts->first);
+        if (_isRecordKind(entity)) {
+            marked |= _withRecords(entity, indexes, [&](auto& records, auto& index) {
+                return markDirtyIn(records, index, id);
+            });
+        } else if (entity == SyncEntity::RoutineCheckin) {
             const auto found = m_routineCheckinSync.find(id);
             if (found != m_routineCheckinSync.end()) {
                 found->dirty = true;
                 marked = true;
             }
-            break;
-        }
-        case SyncEntity::Unknown:
-            break;
         }
     }
     if (marked)

@@ -73,6 +73,21 @@ QWidget* AppPages::wishPlan(const QString& planId)
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
 }
 
+QWidget* AppPages::routines()
+{
+    return page(QStringLiteral("例行"), QStringLiteral("routines"), PageFlavor::moments);
+}
+
+QWidget* AppPages::dayTimeline()
+{
+    return page(QStringLiteral("今天的Plindo"), QStringLiteral("day_timeline"));
+}
+
+QWidget* AppPages::review()
+{
+    return page(QStringLiteral("回顾"), QStringLiteral("review"));
+}
+
 QWidget* AppPages::itemDetailPanel(const QString& itemId)
 {
     if (AppState* state = MyApp::objects().appState)

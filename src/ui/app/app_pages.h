@@ -24,6 +24,11 @@ struct AppPages {
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);
     static QWidget* wishPlan(const QString& planId);
+    static QWidget* routines();
+    // The timeline of the logical today.
+    static QWidget* dayTimeline();
+    // The weekly and monthly review.
+    static QWidget* review();
     // The wide shell's detail panel for one item; a new panel for every id.
     static QWidget* itemDetailPanel(const QString& itemId);
     // What the window shows while it is the small mini window.

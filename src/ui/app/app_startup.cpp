@@ -16,6 +16,7 @@
 #include "services/shared_list_api.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
+#include "services/wish_plan_api.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
 #include "state/shared_list_state.h"
@@ -37,6 +38,8 @@ AppStartup::AppStartup(Options options) : m_options(options) {}
 AppStartup::~AppStartup()
 {
     NotificationService::instance()->onNotificationTap = nullptr;
+    if (sharedWishPlanApi() == m_wishPlanApi.get())
+        setSharedWishPlanApi(nullptr);
     AppPages::quickAddSheet() = nullptr;
     AppPages::itemEditor() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
@@ -83,6 +86,10 @@ void AppStartup::start()
     m_sharedListApi = std::make_unique<SharedListApi>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_sharedStorage = std::make_unique<StorageService>();
     m_sharedLists = std::make_unique<SharedListState>(*m_sharedListApi, *m_sharedStorage);
+
+    // The one wish-plan client, in the slot the planning wizard and the adjust sheet read.
+    m_wishPlanApi = std::make_unique<WishPlanApi>(baseUrl, m_auth->tokenGetter(), m_auth->refreshCallback());
+    setSharedWishPlanApi(m_wishPlanApi.get());
 
     // The check-in, shared-list, wish-plan and focus-timer objects join here with their areas, and with
     // them the cross-area callbacks: finished focus sessions into the central state, reminder rebuilds
@@ -158,7 +165,9 @@ AuthGate* AppStartup::makeGate()
     deps.auth = m_auth.get();
     deps.state = m_appState.get();
     deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
-    deps.makeHome = [state = m_appState.get()] { return new HomeShell(state); };
+    deps.makeHome = [state = m_appState.get(), focus = m_focusTimer.get()] {
+        return new HomeShell(state, nullptr, focus);
+    };
     deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
     deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
     // The check-in and shared-list binds and refreshes join the gate here with their areas.

@@ -14,6 +14,7 @@ class FocusTimerState;
 class SignOutCleanup;
 class SharedListApi;
 class SharedListState;
+class WishPlanApi;
 class MyApp;
 class StorageService;
 class SyncEngine;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<StorageService> m_sharedStorage;
     std::unique_ptr<SharedListApi> m_sharedListApi;
     std::unique_ptr<SharedListState> m_sharedLists;
+    std::unique_ptr<WishPlanApi> m_wishPlanApi; // also the process-wide slot the planning screens read
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<SignOutCleanup> m_signOutCleanup;
     AuthGate* m_gate = nullptr;                     // the root's first page

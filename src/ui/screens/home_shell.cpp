@@ -44,7 +44,7 @@ Observable<int>& HomeShell::tabRequest()
     return *request;
 }
 
-HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_state(state)
+HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTimer) : QWidget(parent), m_state(state)
 {
     m_stopwatch.start();
     setFocusPolicy(Qt::ClickFocus);
@@ -65,7 +65,7 @@ HomeShell::HomeShell(AppState* state, QWidget* parent) : QWidget(parent), m_stat
     m_fade->addScreen(new CaptureScreen(state));
     m_fade->addScreen(new MatrixScreen(state));
     m_fade->addScreen(new ScheduleScreen);
-    m_fade->addScreen(new TodayScreen);
+    m_fade->addScreen(new TodayScreen(state, focusTimer));
     m_fade->addScreen(new MomentsScreen);
     m_fade->addScreen(new CheckinScreen);
     center->addWidget(m_fade, 1);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppState;
+class FocusTimerState;
 class BottomNavBar;
 class GroupedRail;
 class QShortcut;
@@ -44,8 +45,9 @@ public:
     };
     using QuadrantHandler = std::function<void(const QString& itemId, Quadrant quadrant)>;
 
-    // With the central state, the shell follows its check-in tab setting and moves items through it.
-    explicit HomeShell(AppState* state = nullptr, QWidget* parent = nullptr);
+    // With the central state, the shell follows its check-in tab setting and moves items through it; the
+    // today tab reads the focus timer when there is one.
+    explicit HomeShell(AppState* state = nullptr, QWidget* parent = nullptr, FocusTimerState* focusTimer = nullptr);
     ~HomeShell() override;
 
     int currentTab() const { return m_current; }

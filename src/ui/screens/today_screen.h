@@ -1,14 +1,49 @@
 #pragma once
 
-#include "placeholder_page.h"
+#include "models/item.h"
+#include "state/today_lists.h"
 #include "utils/observable.h"
+#include "widgets/swipe_row.h"
 
-// Tab 3, today, where the shell opens. Until the task screens are built it shows only its title.
-class TodayScreen final : public PlaceholderPage {
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+
+class AppState;
+class FocusTimerState;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class TimerSource;
+class TodayAllDoneCard;
+class TodayDoneHeader;
+class TodayHeader;
+class TodayOverdueHeader;
+class TodayQuoteFooter;
+class TodayRoutineTile;
+class TodayRoutinesHeader;
+class TodayStatsCard;
+class TodayTaskTile;
+
+// Tab 3, where the shell opens: everything of the user's logical today. The header greets and counts;
+// below it the health banners, the all-done card, the overdue and today tasks, the wish plans' items and
+// routines, the day's routines (beside the main column from 840 px, with the statistics card), what is
+// done today and the day's quote. It rebuilds whenever the central state changes; completing an item
+// here keeps it in place for a moment (TodayLists).
+class TodayScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodayScreen)
 public:
-    explicit TodayScreen(QWidget* parent = nullptr);
+    static constexpr int kWideFrom = 840;
+    static constexpr int kSideWidth = 300;
+
+    // Without a central state it shows only its header. Without timers, Qt's.
+    explicit TodayScreen(AppState* state = nullptr, FocusTimerState* focusTimer = nullptr,
+                         TimerSource* timers = nullptr, QWidget* parent = nullptr);
+    ~TodayScreen() override;
 
     // Tells the today tab that it was entered.
     static void notifyEntered() { enteredCount().request(); }
@@ -16,4 +51,94 @@ public:
     // Asks the today tab to open its quick add.
     static void requestQuickAdd() { quickAddRequests().request(); }
     static RequestCounter& quickAddRequests();
+
+    // ---- What is shown (tests) ------------------------------------------------------------------------
+    TodayHeader* header() const { return m_header; }
+    TodayLists* lists() const { return m_lists; }
+    bool isWideLayout() const { return m_wide; }
+    bool doneExpanded() const { return m_doneExpanded; }
+    QList<TodayTaskTile*> overdueTiles() const;
+    QList<TodayTaskTile*> todayTiles() const;
+    QList<TodayTaskTile*> planTiles() const;
+    QList<TodayRoutineTile*> routineTiles() const;
+    QList<TodayRoutineTile*> planRoutineTiles() const;
+    QList<QWidget*> doneTiles() const;
+    // The column each part stands in: the main one, or the side one of wide windows.
+    QWidget* mainColumn() const { return m_main; }
+    QWidget* sideColumn() const { return m_side; }
+    // The section widgets of the main column in their order (each has its object name).
+    QStringList mainSections() const;
+    QString hintText() const;
+    QString planTitle() const;
+    TodayAllDoneCard* allDoneCard() const;
+    TodayQuoteFooter* quoteFooter() const;
+    TodayStatsCard* statsCard() const;
+    TodayOverdueHeader* overdueHeader() const;
+    TodayRoutinesHeader* routinesHeader() const;
+    TodayDoneHeader* doneHeader() const;
+    QPushButton* addButton() const { return m_fab; }
+
+    // ---- Flows -----------------------------------------------------------------------------------------
+    void rebuild();
+    void _onEntered();
+    void _openQuickAdd();
+    void _onCheckTap(const Item& item);
+    QCoro::Task<void> _completeItem(Item item);
+    QCoro::Task<void> _onSwipe(Item item, SwipeDirection direction);
+    QCoro::Task<void> _reschedule(Item item);
+    QCoro::Task<void> _rescheduleAll(int dayOffset);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void requestRebuild();
+    void onFocusChanged();
+    bool windowIsWide() const;
+    void clearColumn(QVBoxLayout* column);
+    QWidget* taskSection(const TodayChoice& choice, bool planEmpty);
+    QWidget* planSection(const TodayChoice& choice);
+    QWidget* routinesSection(const TodayChoice& choice);
+    QWidget* doneSection(const TodayChoice& choice);
+    TodayTaskTile* taskTile(const Item& item, QWidget* parent);
+    void placeFab();
+    void restyle();
+
+    QPointer<AppState> m_state;
+    QPointer<FocusTimerState> m_focusTimer;
+    TodayLists* m_lists = nullptr;
+    bool m_doneExpanded = false;
+    QSet<QString> m_expandedProjects;
+    bool m_wide = false;
+    bool m_rebuildQueued = false;
+    // What the focus timer showed at the last rebuild: target item, running, a focus under way.
+    std::optional<QString> m_focusItem;
+    bool m_focusRunning = false;
+    bool m_focusUnderWay = false;
+    QStringList m_shownOverdueIds;
+
+    TodayHeader* m_header = nullptr;
+    QScrollArea* m_mainScroll = nullptr;
+    QScrollArea* m_sideScroll = nullptr;
+    QWidget* m_divider = nullptr;
+    QWidget* m_main = nullptr;
+    QWidget* m_side = nullptr;
+    QVBoxLayout* m_mainSections = nullptr;
+    QVBoxLayout* m_sideSections = nullptr;
+    QPushButton* m_fab = nullptr;
+
+    QPointer<TodayAllDoneCard> m_allDone;
+    QPointer<TodayQuoteFooter> m_quote;
+    QPointer<TodayStatsCard> m_stats;
+    QPointer<TodayOverdueHeader> m_overdueHeader;
+    QPointer<TodayRoutinesHeader> m_routinesHeader;
+    QPointer<TodayDoneHeader> m_doneHeader;
+    QList<QPointer<TodayTaskTile>> m_overdueTiles;
+    QList<QPointer<TodayTaskTile>> m_todayTiles;
+    QList<QPointer<TodayTaskTile>> m_planTiles;
+    QList<QPointer<TodayRoutineTile>> m_routineTiles;
+    QList<QPointer<TodayRoutineTile>> m_planRoutineTiles;
+    QList<QPointer<QWidget>> m_doneTiles;
+    QPointer<QWidget> m_hint;
+    QPointer<QWidget> m_planHeader;
 };

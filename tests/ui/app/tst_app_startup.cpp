@@ -8,11 +8,13 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
+#include "fakes/wait_outcome.h"
 #include "screens/auth_gate.h"
 #include "screens/auth_screen.h"
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
+#include "services/wish_plan_api.h"
 #include "state/app_state.h"
 #include "state/shared_list_state.h"
 #include "test_registry.h"
@@ -160,6 +162,25 @@ private slots:
         startup.appState().setCheckinTabEnabled(false);
         QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
         QVERIFY(passEnded.count() > 0 || passEnded.wait(10'000)); // the set-up's pass
+    }
+
+    void wishPlanClientIsInItsSlotFromStartOn()
+    {
+        StartupFixture f;
+        f.storeSession();
+        {
+            AppStartup startup(f.options());
+            QVERIFY(!sharedWishPlanApi());
+            startSignedIn(startup);
+            WishPlanApi* api = sharedWishPlanApi();
+            QVERIFY(api);
+            QCOMPARE(api->baseUrl(), f.service.baseUrl());
+            // It carries the session's token.
+            const auto status = waitOutcome(api->status());
+            QVERIFY2(status.value, qPrintable(status.error));
+            QVERIFY(status.value->enabled);
+        }
+        QVERIFY(!sharedWishPlanApi());
     }
 
     void themeFollowsTheCentralState()

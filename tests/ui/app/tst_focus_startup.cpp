@@ -80,8 +80,8 @@ struct FocusMachine {
     // The focus sessions the account holds on the service, by id, with their minutes.
     QHash<QString, int> serviceFocusMinutes()
     {
-        const auto reply = service.post(QStringLiteral("/sync/pull"), QJsonObject{{QStringLiteral("since"), QJsonValue()}},
-                                        account.token);
+        const auto reply = service.post(QStringLiteral("/sync/pull"),
+                                        QJsonObject{{QStringLiteral("since"), QJsonValue()}}, account.token);
         QHash<QString, int> sessions;
         for (const QJsonValue& value : reply.json.value(QStringLiteral("records")).toArray()) {
             const QJsonObject record = value.toObject();
@@ -89,7 +89,8 @@ struct FocusMachine {
                 record.value(QStringLiteral("deleted")).toBool())
                 continue;
             const QJsonObject data = record.value(QStringLiteral("data")).toObject();
-            sessions.insert(record.value(QStringLiteral("id")).toString(), data.value(QStringLiteral("minutes")).toInt());
+            sessions.insert(record.value(QStringLiteral("id")).toString(),
+                            data.value(QStringLiteral("minutes")).toInt());
         }
         return sessions;
     }
@@ -112,7 +113,10 @@ private slots:
         QCOMPARE(MyApp::objects().focusTimer, &timer);
         QCOMPARE(timer.ownerId(), m.account.userId);
         QVERIFY(timer.setMode(FocusMode::countdown));
-        timer.setFocusItem(QStringLiteral("i-1"), QStringLiteral("写周报"));
+        // A real item: the Today tab drops an item target that names none.
+        const auto added = runTask(startup->appState().addItem(QStringLiteral("写周报")));
+        QVERIFY(added.ok());
+        timer.setFocusItem(added.value->id, QStringLiteral("写周报"));
         // The widget's start link starts it; a second one finds it running and changes nothing.
         m.links.deliver(QUrl(QStringLiteral("tavrel://focus?action=start")));
         QTRY_VERIFY(timer.running());

@@ -1,0 +1,203 @@
+#include "today_lists.h"
+
+#include "state/app_state.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
+#include "utils/timer_source.h"
+
+#include <exception>
+
+namespace {
+
+constexpr qsizetype kLookupsOneByOne = 16;
+
+// An item id as a hash key for one choice: the seeded string hash costs several times the unseeded one
+// here, and ids are the app's own UUIDs.
+struct IdKey {
+    QStringView id;
+    friend bool operator==(IdKey a, IdKey b) { return a.id == b.id; }
+};
+
+size_t qHash(IdKey key, size_t seed)
+{
+    return qHash(key.id, 0) ^ seed;
+}
+
+// AppState::isBehind for a whole list: "now" and the logical today's midnight are read once, and times are
+// compared by their wall-clock positions rather than each going through the time-zone rules.
+class BehindTest {
+public:
+    BehindTest() : m_now(wallClockKey(clockNow())), m_midnight(wallClockKey(DateTime::local(LogicalDay::today()))) {}
+    bool operator()(const Item& item) const
+    {
+        if (item.status == ItemStatus::done)
+            return false;
+        return (item.deadline && wallClockKey(*item.deadline) < m_now) ||
+               (item.scheduledAt && wallClockKey(*item.scheduledAt) < m_midnight);
+    }
+
+private:
+    qint64 m_now;
+    qint64 m_midnight;
+};
+
+QStringList idsOf(const QList<Item>& items)
+{
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const Item& item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+} // namespace
+
+TodayLists::TodayLists(AppState& state, TimerSource& timers, QObject* parent)
+    : QObject(parent), m_state(&state), m_timers(timers)
+{
+}
+
+TodayLists::~TodayLists()
+{
+    cancelAll();
+}
+
+TodayCounts TodayLists::counts(const AppState& state)
+{
+    const int doneItems = state.todayDoneCount();
+    TodayCounts counts;
+    counts.total = int(state.todayItems().size()) + doneItems + int(state.todayRoutines().size());
+    counts.done = doneItems + state.todayRoutineDoneCount();
+    return counts;
+}
+
+TodayChoice TodayLists::choose()
+{
+    TodayChoice out;
+    if (!m_state)
+        return out;
+    const AppState& state = *m_state;
+    const QList<Item> todayItems = state.todayItems();
+
+    if (!frozen()) {
+        const BehindTest behind;
+        for (const Item& item : todayItems)
+            (behind(item) ? out.overdue : out.todayList).append(item);
+        m_lastOverdueIds = idsOf(out.overdue);
+        m_lastTodayIds = idsOf(out.todayList);
+    } else {
+        QHash<IdKey, qsizetype> todayIndex;
+        todayIndex.reserve(todayItems.size());
+        for (qsizetype i = 0; i < todayItems.size(); ++i)
+            todayIndex.insert(IdKey{todayItems.at(i).id}, i);
+        const QStringList frozenOverdue = m_frozenOverdueIds.value_or(QStringList());
+        const QStringList frozenToday = m_frozenTodayIds.value_or(QStringList());
+        QSet<IdKey> held;
+        held.reserve(frozenOverdue.size() + frozenToday.size());
+        qsizetype missing = 0;
+        for (const QStringList* ids : {&frozenOverdue, &frozenToday}) {
+            for (const QString& id : *ids) {
+                held.insert(IdKey{id});
+                missing += todayIndex.contains(IdKey{id}) ? 0 : 1;
+            }
+        }
+        // Done or moved items are no longer among the today items: a few are looked up one by one, many
+        // through one pass over the visible items.
+        const QList<Item> visible = missing > kLookupsOneByOne ? state.items() : QList<Item>();
+        QHash<IdKey, qsizetype> visibleIndex;
+        for (qsizetype i = 0; i < visible.size(); ++i)
+            visibleIndex.insert(IdKey{visible.at(i).id}, i);
+        const auto lookup = [&](const QString& id) -> std::optional<Item> {
+            if (const auto it = todayIndex.constFind(IdKey{id}); it != todayIndex.cend())
+                return todayItems.at(*it);
+            if (missing <= kLookupsOneByOne)
+                return state.itemById(id);
+            if (const auto it = visibleIndex.constFind(IdKey{id}); it != visibleIndex.cend())
+                return visible.at(*it);
+            return std::nullopt;
+        };
+        const auto staying = [&](const QStringList& ids, QList<Item>& into) {
+            for (const QString& id : ids) {
+                const std::optional<Item> item = lookup(id);
+                if (item && (item->status != ItemStatus::done || m_lingering.contains(id)))
+                    into.append(*item);
+            }
+        };
+        staying(frozenOverdue, out.overdue);
+        staying(frozenToday, out.todayList);
+        // Items that came up while frozen go to the end.
+        for (const Item& item : todayItems) {
+            if (!held.contains(IdKey{item.id}))
+                out.todayList.append(item);
+        }
+    }
+
+    for (const Item& item : std::as_const(out.todayList))
+        (state.isPlanTaskItem(item) ? out.planItems : out.ownItems).append(item);
+    const QList<Routine> routines = state.todayRoutines();
+    for (const Routine& routine : routines)
+        (state.isPlanRoutine(routine) ? out.planRoutines : out.ownRoutines).append(routine);
+
+    const QList<Item> doneToday = state.todayDoneItems();
+    for (const Item& item : doneToday) {
+        if (!m_lingering.contains(item.id))
+            out.doneItems.append(item);
+    }
+    out.counts.total = int(todayItems.size() + doneToday.size() + routines.size());
+    out.counts.done = int(doneToday.size()) + state.todayRoutineDoneCount();
+    return out;
+}
+
+QCoro::Task<void> TodayLists::complete(QString id)
+{
+    QPointer<TodayLists> self(this);
+    QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    // Frozen before the completion is stored, so the rebuild it causes already keeps the order.
+    if (!m_frozenOverdueIds)
+        m_frozenOverdueIds = m_lastOverdueIds;
+    if (!m_frozenTodayIds)
+        m_frozenTodayIds = m_lastTodayIds;
+    m_lingering.insert(id);
+    std::exception_ptr failure;
+    try {
+        co_await state->setStatus(id, ItemStatus::done);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Even a failed save ends its linger, or the order would stay frozen.
+    if (self)
+        self->_startLinger(id);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TodayLists::cancelAll()
+{
+    for (const int timer : std::as_const(m_lingerTimers))
+        m_timers.cancel(timer);
+    m_lingerTimers.clear();
+}
+
+void TodayLists::_startLinger(const QString& id)
+{
+    if (const auto running = m_lingerTimers.constFind(id); running != m_lingerTimers.cend())
+        m_timers.cancel(*running);
+    QPointer<TodayLists> self(this);
+    m_lingerTimers.insert(id, m_timers.start(kLinger, [self, id] {
+        if (self)
+            self->_lingerEnded(id);
+    }));
+}
+
+void TodayLists::_lingerEnded(const QString& id)
+{
+    m_lingerTimers.remove(id);
+    m_lingering.remove(id);
+    if (m_lingering.isEmpty()) {
+        m_frozenOverdueIds.reset();
+        m_frozenTodayIds.reset();
+    }
+    emit changed();
+}

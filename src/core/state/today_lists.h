@@ -1,0 +1,86 @@
+#pragma once
+
+#include "models/item.h"
+#include "models/routine.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+class AppState;
+class TimerSource;
+
+// The Today tab's completion count: open and done today items, routines of today.
+struct TodayCounts {
+    int total = 0;
+    int done = 0;
+
+    bool allDone() const { return total >= 1 && done >= total; }
+    double ratio() const { return total == 0 ? 0.0 : double(done) / total; }
+    friend bool operator==(const TodayCounts&, const TodayCounts&) = default;
+};
+
+// What the Today tab shows at one rebuild.
+struct TodayChoice {
+    QList<Item> overdue;
+    QList<Item> todayList; // plan and own items together, in the order shown
+    QList<Item> planItems;
+    QList<Item> ownItems;
+    QList<Routine> planRoutines;
+    QList<Routine> ownRoutines;
+    QList<Item> doneItems; // done today, lingering completions left out
+    TodayCounts counts;
+};
+
+// Chooses the Today tab's lists and keeps an item completed there in its place for a moment: the first
+// completion freezes the order of the overdue and today lists, each completion lingers 700 ms on its own
+// one-shot timer, and the order follows the data again once the last one has ended. The check-in counts
+// join the counters with the check-in state.
+class TodayLists final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TodayLists)
+public:
+    static constexpr std::chrono::milliseconds kLinger{700};
+
+    // Neither the state nor the timers are owned; the timers must outlive this.
+    TodayLists(AppState& state, TimerSource& timers, QObject* parent = nullptr);
+    ~TodayLists() override;
+
+    // Not frozen, it also remembers the order chosen, which the next completion freezes.
+    TodayChoice choose();
+    static TodayCounts counts(const AppState& state);
+
+    bool frozen() const { return m_frozenOverdueIds.has_value() || m_frozenTodayIds.has_value(); }
+    bool isLingering(const QString& id) const { return m_lingering.contains(id); }
+    const QSet<QString>& lingering() const { return m_lingering; }
+    int runningTimers() const { return int(m_lingerTimers.size()); }
+
+    // Freezes the order, marks the item lingering and stores it as done (setting done, never toggling,
+    // so a second tap before the row redraws cannot reopen it); its linger starts once it is stored.
+    QCoro::Task<void> complete(QString id);
+    // Stops every linger without rebuilding (the screen is going).
+    void cancelAll();
+
+signals:
+    // A linger ended: the lists are to be chosen again.
+    void changed();
+
+private:
+    void _startLinger(const QString& id);
+    void _lingerEnded(const QString& id);
+
+    QPointer<AppState> m_state;
+    TimerSource& m_timers;
+    QSet<QString> m_lingering;
+    QHash<QString, int> m_lingerTimers;
+    std::optional<QStringList> m_frozenOverdueIds;
+    std::optional<QStringList> m_frozenTodayIds;
+    QStringList m_lastOverdueIds;
+    QStringList m_lastTodayIds;
+};

@@ -1,0 +1,149 @@
+#include "today_icons.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPixmap>
+
+namespace {
+
+constexpr double kStroke = 1.8;
+
+QPainterPath stroked(const QPainterPath& path, double width = kStroke)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    return stroked(path, width);
+}
+
+QPainterPath circle(QPointF centre, double radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return stroked(path);
+}
+
+QPainterPath clockFace()
+{
+    return circle({12, 12}, 8.5).united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
+}
+
+QPainterPath review()
+{
+    QPainterPath bars = polyline({{6, 18}, {6, 13}}).united(polyline({{10.5, 18}, {10.5, 9}}));
+    bars = bars.united(polyline({{15, 18}, {15, 11.5}})).united(polyline({{19.5, 18}, {19.5, 6}}));
+    return bars.united(polyline({{4, 20.5}, {21, 20.5}}));
+}
+
+QPainterPath repeat()
+{
+    QPainterPath path = polyline({{7, 11}, {7, 8}, {17, 8}}).united(polyline({{14.5, 5.5}, {17, 8}, {14.5, 10.5}}));
+    path = path.united(polyline({{17, 13}, {17, 16}, {7, 16}}));
+    return path.united(polyline({{9.5, 13.5}, {7, 16}, {9.5, 18.5}}));
+}
+
+QPainterPath tune()
+{
+    QPainterPath path = polyline({{4, 7}, {20, 7}}).united(polyline({{4, 12}, {20, 12}}));
+    path = path.united(polyline({{4, 17}, {20, 17}}));
+    for (const QPointF& knob : {QPointF(15, 7), QPointF(8, 12), QPointF(13, 17)}) {
+        QPainterPath dot;
+        dot.addEllipse(knob, 2.2, 2.2);
+        path = path.united(dot);
+    }
+    return path;
+}
+
+QPainterPath timer()
+{
+    return circle({12, 13.5}, 7.5).united(polyline({{12, 13.5}, {12, 9.5}})).united(polyline({{9.5, 3}, {14.5, 3}}));
+}
+
+QPainterPath flame()
+{
+    QPainterPath path;
+    path.moveTo(12, 3);
+    path.cubicTo(13, 7, 18, 9, 18, 14.5);
+    path.cubicTo(18, 18, 15.3, 21, 12, 21);
+    path.cubicTo(8.7, 21, 6, 18, 6, 14.5);
+    path.cubicTo(6, 11.5, 8, 9.5, 9, 8.5);
+    path.cubicTo(9.2, 10.5, 10, 11.5, 11, 12);
+    path.cubicTo(11.5, 9, 11, 6, 12, 3);
+    return stroked(path);
+}
+
+} // namespace
+
+QPainterPath TodayIcons::shape(TodayIcon icon)
+{
+    switch (icon) {
+    case TodayIcon::clock:
+        return clockFace();
+    case TodayIcon::review:
+        return review();
+    case TodayIcon::expandMore:
+        return polyline({{7, 10}, {12, 15}, {17, 10}}, 2);
+    case TodayIcon::expandLess:
+        return polyline({{7, 14}, {12, 9}, {17, 14}}, 2);
+    case TodayIcon::arrowDropDown: {
+        QPainterPath path;
+        path.moveTo(7, 10);
+        path.lineTo(17, 10);
+        path.lineTo(12, 15);
+        path.closeSubpath();
+        return path;
+    }
+    case TodayIcon::repeat:
+        return repeat();
+    case TodayIcon::tune:
+        return tune();
+    case TodayIcon::timer:
+        return timer();
+    case TodayIcon::flame:
+        return flame();
+    case TodayIcon::tick:
+        return polyline({{5, 12.5}, {10, 17.5}, {19, 7}}, 2.6);
+    }
+    return {};
+}
+
+void TodayIcons::paint(QPainter& p, TodayIcon icon, const QRectF& box, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(shape(icon));
+    p.restore();
+}
+
+QIcon TodayIcons::icon(TodayIcon icon, const QColor& color)
+{
+    QIcon out;
+    for (int size : {24, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paint(p, icon, QRectF(0, 0, size, size), color);
+        p.end();
+        out.addPixmap(pixmap);
+    }
+    return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "../items/items_fixture.h"
+#include "fakes/manual_timer_source.h"
+#include "screens/today_screen.h"
+#include "screens/today_task_tile.h"
+
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+// The Today tab over the central state (Monday 10 March 2025, 09:00), alone in a shown window of the
+// given width, its lingers on a timer source that moves only when told.
+struct TodayRig : ItemsFixture {
+    ManualTimerSource lingers;
+    TodayScreen* today = nullptr;
+
+    explicit TodayRig(int width = 600) : ItemsFixture(QSize(width, 900))
+    {
+        screen->hide();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        today = new TodayScreen(state.get(), nullptr, &lingers, window.get());
+        layout->addWidget(today);
+        today->show();
+        settle();
+    }
+    // The screen goes before the timers it holds.
+    ~TodayRig() { window.reset(); }
+
+    Item addScheduled(const QString& title, const DateTime& when, Quadrant quadrant = Quadrant::importantNotUrgent)
+    {
+        NewItemFields fields;
+        fields.scheduledAt = when;
+        fields.quadrant = quadrant;
+        return add(title, fields);
+    }
+
+    static QStringList titles(const QList<TodayTaskTile*>& tiles)
+    {
+        QStringList out;
+        for (TodayTaskTile* tile : tiles)
+            out.append(tile->item().title);
+        return out;
+    }
+
+    TodayTaskTile* tile(const QString& title) const
+    {
+        for (const QList<TodayTaskTile*>& list : {today->overdueTiles(), today->todayTiles(), today->planTiles()}) {
+            for (TodayTaskTile* tile : list) {
+                if (tile->item().title == title)
+                    return tile;
+            }
+        }
+        return nullptr;
+    }
+};

@@ -1,0 +1,407 @@
+#include "screens/today_cards.h"
+#include "screens/today_header.h"
+#include "screens/today_sections.h"
+#include "test_registry.h"
+#include "theme/app_tokens.h"
+#include "theme/theme_controller.h"
+#include "today_rig.h"
+#include "widgets/app_sheet.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/done_check.h"
+#include "widgets/item_actions_menu.h"
+#include "widgets/quick_add_sheet.h"
+#include "widgets/skin_progress_bar.h"
+
+#include <QLabel>
+
+namespace {
+
+void tap(DoneCheck* check)
+{
+    QTest::mouseClick(check, Qt::LeftButton);
+    ItemsFixture::settle();
+}
+
+QStringList labelsOf(QWidget* within)
+{
+    QStringList out;
+    for (QLabel* label : within->findChildren<QLabel*>())
+        out << label->text();
+    return out;
+}
+
+} // namespace
+
+class TstTodayScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyDay()
+    {
+        TodayRig f;
+        TodayHeader* header = f.today->header();
+        QCOMPARE(header->greeting(), QStringLiteral("早上好"));
+        QCOMPARE(header->dateLine(), QStringLiteral("3月10日 星期一"));
+        QVERIFY(header->countText().isEmpty());
+        QVERIFY(header->progressBar()->isHidden());
+        QCOMPARE(f.today->hintText(), QStringLiteral("今天没有要做的事，享受专注时光 ☕"));
+        QVERIFY(!f.today->allDoneCard());
+        QVERIFY(f.today->quoteFooter());
+        QCOMPARE(f.today->quoteFooter()->text(), todayQuoted(f.state->lifeCardQuote()));
+        QCOMPARE(f.today->mainSections(), (QStringList{QStringLiteral("todayTasks"), QStringLiteral("todayRoutines"),
+                                                       QStringLiteral("todayQuote")}));
+        QCOMPARE(f.today->routinesHeader()->title(), QStringLiteral("今日例行"));
+        QVERIFY(labelsOf(f.today->mainColumn()).contains(QStringLiteral("今天没有例行安排")));
+    }
+
+    void greetingFollowsTheLocalHour()
+    {
+        TodayRig f;
+        // The logical day starts at 05:30 here, but the greeting reads the clock.
+        LogicalDay::setDayStartMinute(330);
+        f.clock.set(TodayRig::at(3, 11, 4, 59));
+        f.today->rebuild();
+        QCOMPARE(f.today->header()->greeting(), QStringLiteral("夜深了"));
+        QCOMPARE(f.today->header()->dateLine(), QStringLiteral("3月10日 星期一"));
+        f.clock.set(TodayRig::at(3, 11, 5, 0));
+        f.today->rebuild();
+        QCOMPARE(f.today->header()->greeting(), QStringLiteral("早上好"));
+        QCOMPARE(f.today->header()->dateLine(), QStringLiteral("3月10日 星期一"));
+    }
+
+    void completionLingersWithTheOrderFrozen()
+    {
+        TodayRig f;
+        f.addScheduled(QStringLiteral("甲"), TodayRig::at(3, 10, 10, 0));
+        f.addScheduled(QStringLiteral("乙"), TodayRig::at(3, 10, 11, 0));
+        f.addScheduled(QStringLiteral("丙"), TodayRig::at(3, 10, 12, 0));
+        ItemsFixture::settle();
+        const QStringList all{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), all);
+        QCOMPARE(f.today->header()->countText(), QStringLiteral("完成 0/3"));
+
+        tap(f.tile(QStringLiteral("乙"))->doneCheck());
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), all);
+        TodayTaskTile* lingering = f.tile(QStringLiteral("乙"));
+        QVERIFY(lingering->doneCheck()->isDone());
+        QVERIFY(lingering->titleStruckThrough());
+        QVERIFY(!f.today->doneHeader()); // not among the done ones yet
+        QCOMPARE(f.today->header()->countText(), QStringLiteral("完成 1/3"));
+
+        // Added meanwhile: last, even though it sorts first.
+        f.addScheduled(QStringLiteral("丁"), TodayRig::at(3, 10, 9, 30), Quadrant::importantUrgent);
+        ItemsFixture::settle();
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), all + QStringList{QStringLiteral("丁")});
+
+        f.lingers.advance(699ms);
+        ItemsFixture::settle();
+        QCOMPARE(f.today->todayTiles().size(), 4);
+        f.lingers.advance(1ms);
+        ItemsFixture::settle();
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()),
+                 (QStringList{QStringLiteral("丁"), QStringLiteral("甲"), QStringLiteral("丙")}));
+        QCOMPARE(f.today->doneHeader()->title(), QStringLiteral("今天已完成 1 项"));
+    }
+
+    void untickingALingeringItemKeepsItOpenInPlace()
+    {
+        TodayRig f;
+        f.addScheduled(QStringLiteral("甲"), TodayRig::at(3, 10, 10, 0));
+        const Item b = f.addScheduled(QStringLiteral("乙"), TodayRig::at(3, 10, 11, 0));
+        ItemsFixture::settle();
+        tap(f.tile(QStringLiteral("乙"))->doneCheck());
+        tap(f.tile(QStringLiteral("乙"))->doneCheck());
+        QCOMPARE(f.item(b.id).status, ItemStatus::todo);
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        QVERIFY(!f.tile(QStringLiteral("乙"))->doneCheck()->isDone());
+        f.lingers.advance(700ms);
+        ItemsFixture::settle();
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        QVERIFY(!f.today->doneHeader());
+    }
+
+    void endingTheScreenCancelsItsLingers()
+    {
+        TodayRig f;
+        f.addScheduled(QStringLiteral("甲"), TodayRig::at(3, 10, 10, 0));
+        ItemsFixture::settle();
+        tap(f.tile(QStringLiteral("甲"))->doneCheck());
+        QCOMPARE(f.lingers.pendingCount(), 1);
+        delete f.today;
+        QCOMPARE(f.lingers.pendingCount(), 0);
+    }
+
+    void moveAllOverdueMovesSchedulesOnly()
+    {
+        TodayRig f;
+        f.addScheduled(QStringLiteral("昨天排的"), TodayRig::at(3, 9, 15, 0));
+        NewItemFields due;
+        due.deadline = TodayRig::at(3, 9, 18, 0);
+        const Item late = f.add(QStringLiteral("昨天截止"), due);
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size(), 2);
+        QCOMPARE(f.today->overdueHeader()->moveButton()->toolTip(), QStringLiteral("把逾期的事全部改排期"));
+
+        ItemActionsPopup* menu = f.today->overdueHeader()->openMenu();
+        QCOMPARE(menu->labelAt(0), QStringLiteral("全部挪到今天"));
+        QCOMPARE(menu->labelAt(1), QStringLiteral("全部挪到明天"));
+        // Wide enough for the words (icon, gaps and insets take 69 px of a row).
+        QVERIFY(menu->rowRect(0).width() - 69 >=
+                QFontMetrics(currentTheme().text.bodyLarge.font()).horizontalAdvance(menu->labelAt(0)));
+        menu->choose(0);
+        QTRY_COMPARE(f.barText(), QStringLiteral("已把 2 件事排到今天"));
+        ItemsFixture::settle();
+        // Only the schedule moved: the one late by its deadline is still overdue.
+        QCOMPARE(TodayRig::titles(f.today->overdueTiles()), QStringList{QStringLiteral("昨天截止")});
+        QCOMPARE(f.item(late.id).scheduledAt, OptDateTime(TodayRig::at(3, 10, 9, 0)));
+        QCOMPARE(f.item(late.id).deadline, OptDateTime(TodayRig::at(3, 9, 18, 0)));
+        QCOMPARE(TodayRig::titles(f.today->todayTiles()), QStringList{QStringLiteral("昨天排的")});
+        QCOMPARE(f.tile(QStringLiteral("昨天排的"))->metaText(), QStringLiteral("15:00"));
+
+        f.bar()->actionButton()->click();
+        QTRY_VERIFY(!f.item(late.id).scheduledAt);
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size(), 2);
+    }
+
+    void narrowAndWideLayouts()
+    {
+        for (const int width : {839, 840}) {
+            TodayRig f(width);
+            f.addScheduled(QStringLiteral("写周报"), TodayRig::at(3, 10, 14, 0));
+            const ItemsFixture::PlanSetup plan = f.addPlan();
+            await(f.state->scheduleItem(plan.task.id, TodayRig::at(3, 10, 19, 0)));
+            await(f.state->addRoutine(Routine(QStringLiteral("r-own"), QStringLiteral("读书"), RecurrenceType::daily,
+                                              {}, 21, 0, clockNow())));
+            await(f.state->setStatus(f.add(QStringLiteral("早上跑步")).id, ItemStatus::done));
+            ItemsFixture::settle();
+            const bool wide = width == 840;
+            QCOMPARE(f.today->isWideLayout(), wide);
+            QCOMPARE(f.today->sideColumn()->isVisibleTo(f.window.get()), wide);
+            QVERIFY(f.today->routinesHeader());
+            QCOMPARE(f.today->sideColumn()->isAncestorOf(f.today->routinesHeader()), wide);
+            if (wide) {
+                QCOMPARE(f.today->mainSections(),
+                         (QStringList{QStringLiteral("todayTasks"), QStringLiteral("todayPlan"),
+                                      QStringLiteral("todayDone"), QStringLiteral("todayQuote")}));
+                QVERIFY(f.today->statsCard());
+                QCOMPARE(f.today->statsCard()->labels(), (QStringList{QStringLiteral("已完成"), QStringLiteral("专注"),
+                                                                      QStringLiteral("连续"), QStringLiteral("逾期")}));
+                QCOMPARE(f.today->statsCard()->values(), (QStringList{QStringLiteral("1"), QStringLiteral("0"),
+                                                                      QStringLiteral("1天"), QStringLiteral("0")}));
+                QCOMPARE(f.today->statsCard()->iconColors().at(3), currentTheme().scheme.outline);
+            } else {
+                // The routines sit between the plan and the done sections.
+                QCOMPARE(f.today->mainSections(),
+                         (QStringList{QStringLiteral("todayTasks"), QStringLiteral("todayPlan"),
+                                      QStringLiteral("todayRoutines"), QStringLiteral("todayDone"),
+                                      QStringLiteral("todayQuote")}));
+                QVERIFY(!f.today->statsCard());
+            }
+            QCOMPARE(f.today->planTitle(), QStringLiteral("心愿计划 0/2"));
+            QCOMPARE(TodayRig::titles(f.today->planTiles()), QStringList{QStringLiteral("第一次下水")});
+            QCOMPARE(f.today->planRoutineTiles().size(), 1);
+        }
+    }
+
+    void overduePlanItemStaysWithTheOverdue()
+    {
+        TodayRig f;
+        const ItemsFixture::PlanSetup plan = f.addPlan();
+        await(f.state->scheduleItem(plan.task.id, TodayRig::at(3, 8, 19, 0)));
+        ItemsFixture::settle();
+        QCOMPARE(TodayRig::titles(f.today->overdueTiles()), QStringList{QStringLiteral("第一次下水")});
+        QVERIFY(f.today->planTiles().isEmpty());
+        QCOMPARE(f.today->planTitle(), QStringLiteral("心愿计划 0/1")); // its routine
+        QVERIFY(f.tile(QStringLiteral("第一次下水"))->tagTexts().contains(QStringLiteral("学会游泳")));
+    }
+
+    void doneSectionCollapsesOnEveryEntry()
+    {
+        TodayRig f;
+        await(f.state->setStatus(f.add(QStringLiteral("早上跑步")).id, ItemStatus::done));
+        await(f.state->addRoutine(
+            Routine(QStringLiteral("r"), QStringLiteral("散步"), RecurrenceType::daily, {}, 20, 0, clockNow())));
+        await(f.state->toggleRoutineCheckin(QStringLiteral("r")));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->doneHeader()->title(), QStringLiteral("今天已完成 2 项"));
+        QVERIFY(f.today->doneTiles().isEmpty());
+
+        QTest::mouseClick(f.today->doneHeader(), Qt::LeftButton, {}, QPoint(10, 10));
+        ItemsFixture::settle();
+        QVERIFY(f.today->doneExpanded());
+        QCOMPARE(f.today->doneTiles().size(), 2);
+        auto* item = qobject_cast<TodayDoneItemTile*>(f.today->doneTiles().first());
+        QVERIFY(item);
+        QCOMPARE(item->subtitle(), QStringLiteral("09:00 完成"));
+        QCOMPARE(item->doneCheck()->toolTip(), QStringLiteral("恢复为未完成"));
+        QVERIFY(qobject_cast<TodayDoneRoutineTile*>(f.today->doneTiles().last()));
+
+        TodayScreen::notifyEntered();
+        ItemsFixture::settle();
+        QVERIFY(!f.today->doneExpanded());
+        QVERIFY(f.today->doneTiles().isEmpty());
+    }
+
+    void everythingDone()
+    {
+        TodayRig f;
+        const Item item = f.addScheduled(QStringLiteral("买菜"), TodayRig::at(3, 10, 18, 0));
+        ItemsFixture::settle();
+        QVERIFY(!f.today->allDoneCard());
+        tap(f.tile(QStringLiteral("买菜"))->doneCheck());
+        f.lingers.advance(700ms);
+        ItemsFixture::settle();
+        QVERIFY(f.today->allDoneCard());
+        QCOMPARE(f.today->allDoneCard()->headline(), QStringLiteral("今天全部完成，1 件事都做到了"));
+        QVERIFY(!f.today->quoteFooter());
+        QCOMPARE(f.today->header()->countText(), QStringLiteral("完成 1/1"));
+        QCOMPARE(f.today->header()->countColor(), AppSemanticColors::of(currentTheme()).success);
+        QCOMPARE(f.today->header()->markTarget(), 1.0);
+        QCOMPARE(f.today->hintText(), QStringLiteral("今天没有要做的事，享受专注时光 ☕"));
+        QCOMPARE(f.item(item.id).status, ItemStatus::done);
+    }
+
+    void swipes()
+    {
+        TodayRig f;
+        const Item parent = f.addScheduled(QStringLiteral("搬家"), TodayRig::at(3, 10, 10, 0));
+        NewItemFields child;
+        child.parentId = parent.id;
+        f.add(QStringLiteral("打包"), child);
+        const Item other = f.addScheduled(QStringLiteral("写周报"), TodayRig::at(3, 10, 11, 0));
+        ItemsFixture::settle();
+
+        // Right: completes, and the row slides back.
+        SwipeRow* row = f.tile(QStringLiteral("写周报"))->swipeRow();
+        row->dragBy(row->width() * 0.5);
+        row->release();
+        ItemsFixture::settle();
+        QCOMPARE(f.item(other.id).status, ItemStatus::done);
+        QVERIFY(f.today->lists()->isLingering(other.id));
+        QCOMPARE(f.tile(QStringLiteral("写周报"))->swipeRow()->offset(), 0.0);
+        // Right on a done (lingering) row: nothing changes.
+        f.tile(QStringLiteral("写周报"))->swipeRow()->swipe(SwipeDirection::startToEnd);
+        ItemsFixture::settle();
+        QCOMPARE(f.item(other.id).status, ItemStatus::done);
+        // A short drag is no swipe.
+        row = f.tile(QStringLiteral("搬家"))->swipeRow();
+        row->dragBy(-row->width() * 0.2);
+        row->release();
+        ItemsFixture::settle();
+        QVERIFY(!f.overlay<DangerConfirmDialog>());
+
+        // Left, cancelled: nothing.
+        f.tile(QStringLiteral("搬家"))->swipeRow()->swipe(SwipeDirection::endToStart);
+        auto* dialog = f.overlay<DangerConfirmDialog>();
+        QVERIFY(dialog);
+        QVERIFY(
+            labelsOf(dialog->panel()).contains(QStringLiteral("确定删除「搬家」？删除后可在「设置 → 回收站」找回。")));
+        QVERIFY(labelsOf(dialog->panel()).contains(QStringLiteral("删除事项")));
+        dialog->cancelButton()->click();
+        ItemsFixture::settle();
+        QCOMPARE(f.state->items().size(), 3);
+        QVERIFY(!f.bar());
+
+        // Left, confirmed: the item goes with its sub-task, and "撤销" brings both back.
+        f.tile(QStringLiteral("搬家"))->swipeRow()->swipe(SwipeDirection::endToStart);
+        f.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(f.state->items().size(), 1);
+        QCOMPARE(f.barText(), QStringLiteral("已删除「搬家」，可在回收站找回"));
+        f.bar()->actionButton()->click();
+        QTRY_COMPARE(f.state->items().size(), 3);
+    }
+
+    void projectProgressAndSubtasks()
+    {
+        TodayRig f;
+        const Item project = f.addScheduled(QStringLiteral("搬家"), TodayRig::at(3, 10, 10, 0));
+        NewItemFields child;
+        child.parentId = project.id;
+        child.deadline = TodayRig::at(3, 12, 18, 0);
+        const Item pack = f.add(QStringLiteral("打包"), child);
+        child.deadline.reset();
+        await(f.state->setStatus(f.add(QStringLiteral("叫车"), child).id, ItemStatus::done));
+        ItemsFixture::settle();
+        TodayTaskTile* tile = f.tile(QStringLiteral("搬家"));
+        QCOMPARE(tile->metaText(), QStringLiteral("10:00 · 进度 50%"));
+        QVERIFY(tile->tagTexts().contains(QStringLiteral("项目")));
+        QStringList entries;
+        for (const ItemAction& action : tile->menu()->actions())
+            entries << action.label;
+        QCOMPARE(entries, (QStringList{QStringLiteral("编辑"), QStringLiteral("改排期"),
+                                       QStringLiteral("去待办查看子任务"), QStringLiteral("删除")}));
+
+        // Narrow: a tap opens the sub-task block with the open children.
+        emit tile->swipeRow()->tapped();
+        ItemsFixture::settle();
+        tile = f.tile(QStringLiteral("搬家"));
+        QCOMPARE(tile->subtaskTitles(), QStringList{QStringLiteral("打包")});
+        QVERIFY(labelsOf(tile).contains(QStringLiteral("截止 3/12 18:00")));
+        tap(tile->subtaskChecks().first());
+        QCOMPARE(f.item(pack.id).status, ItemStatus::done);
+        tile = f.tile(QStringLiteral("搬家"));
+        QCOMPARE(tile->metaText(), QStringLiteral("10:00 · 进度 100%"));
+        QCOMPARE(tile->subtaskTitles(), QStringList{QStringLiteral("子任务都做完了，可以勾掉这个项目 ✓")});
+        // No lingering for a child ticked here.
+        QVERIFY(!f.today->lists()->frozen());
+    }
+
+    void rescheduleWithTheTimeCancelled()
+    {
+        TodayRig f;
+        NewItemFields fields;
+        fields.deadline = TodayRig::at(3, 10, 20, 0);
+        const Item item = f.add(QStringLiteral("交水费"), fields);
+        ItemsFixture::settle();
+        TodayTaskTile* tile = f.tile(QStringLiteral("交水费"));
+        QCOMPARE(tile->menu()->actions().at(1).label, QStringLiteral("排期"));
+        tile->menu()->actions().at(1).onTap();
+        auto* dialog = f.overlay<DatePickerDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->helpText(), QStringLiteral("排到哪一天"));
+        QVERIFY(f.answerDate(QDate(2025, 3, 14)));
+        QVERIFY(labelsOf(f.window->findChild<WheelTimePicker*>()).contains(QStringLiteral("几点做")));
+        QVERIFY(f.answerTime(std::nullopt));
+        QTRY_COMPARE(f.item(item.id).scheduledAt, OptDateTime(TodayRig::at(3, 14, 9, 0)));
+        QCOMPARE(f.barText(), QStringLiteral("已把「交水费」排到 3月14日 09:00"));
+        f.bar()->actionButton()->click();
+        QTRY_VERIFY(!f.item(item.id).scheduledAt);
+    }
+
+    void routines()
+    {
+        TodayRig f;
+        Routine routine(QStringLiteral("r"), QStringLiteral("读书"), RecurrenceType::daily, {}, 21, 0, clockNow());
+        routine.advanceMinutes = 10;
+        await(f.state->addRoutine(routine));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->routinesHeader()->title(), QStringLiteral("今日例行 0/1"));
+        TodayRoutineTile* tile = f.today->routineTiles().first();
+        QCOMPARE(tile->subtitle(), QStringLiteral("21:00 · 提前 10 分钟"));
+        QCOMPARE(tile->doneCheck()->toolTip(), QStringLiteral("打卡完成"));
+        QCOMPARE(tile->opacity(), 1.0);
+        tap(tile->doneCheck());
+        QVERIFY(f.state->isRoutineDoneToday(QStringLiteral("r")));
+        tile = f.today->routineTiles().first();
+        QVERIFY(tile->isDoneShown());
+        QCOMPARE(tile->opacity(), 0.6);
+        QCOMPARE(tile->doneCheck()->toolTip(), QStringLiteral("取消打卡"));
+        QCOMPARE(f.today->routinesHeader()->title(), QStringLiteral("今日例行 1/1"));
+        QCOMPARE(f.today->doneHeader()->title(), QStringLiteral("今天已完成 1 项"));
+    }
+
+    void quickAddForToday()
+    {
+        TodayRig f;
+        TodayScreen::requestQuickAdd();
+        ItemsFixture::settle();
+        auto* sheet = f.window->findChild<QuickAddSheet*>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->day(), QDate(2025, 3, 10));
+        QVERIFY(labelsOf(f.overlay<AppSheet>()).contains(QStringLiteral("添加到今天")));
+        QCOMPARE(f.today->addButton()->text(), QStringLiteral("添加"));
+    }
+};
+
+PLINDO_TEST(TstTodayScreen)
+#include "tst_today_screen.moc"
