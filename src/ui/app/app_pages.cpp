@@ -8,6 +8,7 @@
 #include "screens/placeholder_page.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
+#include "screens/trash_screen.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 QWidget* AppPages::wishPlan(const QString& planId)
 {
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
+}
+
+QWidget* AppPages::trash()
+{
+    if (AppState* state = MyApp::objects().appState)
+        return new TrashScreen(*state);
+    return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
 }
 
 QWidget* AppPages::routines()
