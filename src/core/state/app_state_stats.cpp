@@ -52,19 +52,27 @@ DateTime AppState::_startOfWeek(const DateTime& time)
 QList<Item> AppState::todayDoneItems() const
 {
     const QDate today = LogicalDay::today();
-    const DateTime from = LogicalDay::startOf(today);
-    const DateTime to = LogicalDay::endOf(today);
-    QList<const Item*> done;
+    // Compared as wall-clock positions: the Today tab asks on every rebuild, over all items.
+    const qint64 from = wallClockKey(LogicalDay::startOf(today));
+    const qint64 to = wallClockKey(LogicalDay::endOf(today));
+    struct Done {
+        const Item* item;
+        qint64 at;
+    };
+    QList<Done> done;
     for (const Item& item : m_items) {
-        if (isVisibleDone(item) && inRange(completionTime(item), from, to))
-            done.append(&item);
+        if (!isVisibleDone(item))
+            continue;
+        const DateTime at = completionTime(item);
+        const qint64 key = at.isNull() ? from - 1 : wallClockKey(at);
+        if (key >= from && key < to)
+            done.append({&item, key});
     }
-    std::stable_sort(done.begin(), done.end(),
-                     [](const Item* a, const Item* b) { return completionTime(*b) < completionTime(*a); });
+    std::stable_sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return b.at < a.at; });
     QList<Item> out;
     out.reserve(done.size());
-    for (const Item* item : std::as_const(done))
-        out.append(*item);
+    for (const Done& entry : std::as_const(done))
+        out.append(*entry.item);
     return out;
 }
 

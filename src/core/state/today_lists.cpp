@@ -1,6 +1,8 @@
 #include "today_lists.h"
 
 #include "state/app_state.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
 #include "utils/timer_source.h"
 
 #include <exception>
@@ -8,6 +10,36 @@
 namespace {
 
 constexpr qsizetype kLookupsOneByOne = 16;
+
+// An item id as a hash key for one choice: the seeded string hash costs several times the unseeded one
+// here, and ids are the app's own UUIDs.
+struct IdKey {
+    QStringView id;
+    friend bool operator==(IdKey a, IdKey b) { return a.id == b.id; }
+};
+
+size_t qHash(IdKey key, size_t seed)
+{
+    return qHash(key.id, 0) ^ seed;
+}
+
+// AppState::isBehind for a whole list: "now" and the logical today's midnight are read once, and times are
+// compared by their wall-clock positions rather than each going through the time-zone rules.
+class BehindTest {
+public:
+    BehindTest() : m_now(wallClockKey(clockNow())), m_midnight(wallClockKey(DateTime::local(LogicalDay::today()))) {}
+    bool operator()(const Item& item) const
+    {
+        if (item.status == ItemStatus::done)
+            return false;
+        return (item.deadline && wallClockKey(*item.deadline) < m_now) ||
+               (item.scheduledAt && wallClockKey(*item.scheduledAt) < m_midnight);
+    }
+
+private:
+    qint64 m_now;
+    qint64 m_midnight;
+};
 
 QStringList idsOf(const QList<Item>& items)
 {
@@ -48,34 +80,40 @@ TodayChoice TodayLists::choose()
     const QList<Item> todayItems = state.todayItems();
 
     if (!frozen()) {
+        const BehindTest behind;
         for (const Item& item : todayItems)
-            (AppState::isBehind(item) ? out.overdue : out.todayList).append(item);
+            (behind(item) ? out.overdue : out.todayList).append(item);
         m_lastOverdueIds = idsOf(out.overdue);
         m_lastTodayIds = idsOf(out.todayList);
     } else {
-        QHash<QString, qsizetype> todayIndex;
+        QHash<IdKey, qsizetype> todayIndex;
         todayIndex.reserve(todayItems.size());
         for (qsizetype i = 0; i < todayItems.size(); ++i)
-            todayIndex.insert(todayItems.at(i).id, i);
+            todayIndex.insert(IdKey{todayItems.at(i).id}, i);
+        const QStringList frozenOverdue = m_frozenOverdueIds.value_or(QStringList());
+        const QStringList frozenToday = m_frozenTodayIds.value_or(QStringList());
+        QSet<IdKey> held;
+        held.reserve(frozenOverdue.size() + frozenToday.size());
+        qsizetype missing = 0;
+        for (const QStringList* ids : {&frozenOverdue, &frozenToday}) {
+            for (const QString& id : *ids) {
+                held.insert(IdKey{id});
+                missing += todayIndex.contains(IdKey{id}) ? 0 : 1;
+            }
+        }
         // Done or moved items are no longer among the today items: a few are looked up one by one, many
         // through one pass over the visible items.
-        const QStringList frozenIds =
-            m_frozenOverdueIds.value_or(QStringList()) + m_frozenTodayIds.value_or(QStringList());
-        qsizetype missing = 0;
-        for (const QString& id : frozenIds)
-            missing += todayIndex.contains(id) ? 0 : 1;
-        QHash<QString, Item> others;
-        if (missing > kLookupsOneByOne) {
-            for (const Item& item : state.items())
-                others.insert(item.id, item);
-        }
+        const QList<Item> visible = missing > kLookupsOneByOne ? state.items() : QList<Item>();
+        QHash<IdKey, qsizetype> visibleIndex;
+        for (qsizetype i = 0; i < visible.size(); ++i)
+            visibleIndex.insert(IdKey{visible.at(i).id}, i);
         const auto lookup = [&](const QString& id) -> std::optional<Item> {
-            if (const auto it = todayIndex.constFind(id); it != todayIndex.cend())
+            if (const auto it = todayIndex.constFind(IdKey{id}); it != todayIndex.cend())
                 return todayItems.at(*it);
             if (missing <= kLookupsOneByOne)
                 return state.itemById(id);
-            if (const auto it = others.constFind(id); it != others.cend())
-                return *it;
+            if (const auto it = visibleIndex.constFind(IdKey{id}); it != visibleIndex.cend())
+                return visible.at(*it);
             return std::nullopt;
         };
         const auto staying = [&](const QStringList& ids, QList<Item>& into) {
@@ -85,15 +123,11 @@ TodayChoice TodayLists::choose()
                     into.append(*item);
             }
         };
-        const QStringList frozenOverdue = m_frozenOverdueIds.value_or(QStringList());
-        const QStringList frozenToday = m_frozenTodayIds.value_or(QStringList());
         staying(frozenOverdue, out.overdue);
         staying(frozenToday, out.todayList);
-        QSet<QString> held(frozenOverdue.cbegin(), frozenOverdue.cend());
-        held.unite(QSet<QString>(frozenToday.cbegin(), frozenToday.cend()));
         // Items that came up while frozen go to the end.
         for (const Item& item : todayItems) {
-            if (!held.contains(item.id))
+            if (!held.contains(IdKey{item.id}))
                 out.todayList.append(item);
         }
     }

@@ -15,6 +15,10 @@ class QWidget;
 // ("settings", "special_day:<id>", ...), so code and tests can tell which page is open.
 struct AppPages {
     static QWidget* settings();
+    // Pages the settings page opens.
+    static QWidget* help();
+    static QWidget* about();
+    static QWidget* accountSecurity();
     static QWidget* inspirationList();
     // A new note without an id.
     static QWidget* inspirationNote(const std::optional<QString>& noteId);
@@ -24,6 +28,8 @@ struct AppPages {
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);
     static QWidget* wishPlan(const QString& planId);
+    // The recycle bin ("trash"), opened from the settings page.
+    static QWidget* trash();
     static QWidget* routines();
     // The timeline of the logical today.
     static QWidget* dayTimeline();

@@ -18,17 +18,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-void setColor(QWidget* widget, const QColor& color)
+void setTodayTextColor(QWidget* widget, const QColor& color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
+    widget->setProperty("todayTextColor", color);
+    widget->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                              .arg(color.red())
+                              .arg(color.green())
+                              .arg(color.blue())
+                              .arg(color.alpha()));
 }
 
-} // namespace
+QColor todayTextColor(const QWidget* widget)
+{
+    return widget->property("todayTextColor").value<QColor>();
+}
 
 QString todayQuoted(const QString& quote)
 {
@@ -40,7 +43,7 @@ QLabel* todayHintLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setProperty("textRole", QStringLiteral("bodyMedium"));
-    setColor(label, currentTheme().scheme.onSurfaceVariant);
+    setTodayTextColor(label, currentTheme().scheme.onSurfaceVariant);
     label->setContentsMargins(4, 8, 4, 8);
     return label;
 }
@@ -62,16 +65,16 @@ TodayAllDoneCard::TodayAllDoneCard(int done, const QString& quote, QWidget* pare
     m_headline = new QLabel(QStringLiteral("今天全部完成，%1 件事都做到了").arg(done), this);
     m_headline->setWordWrap(true);
     m_headline->setFont(theme.text.titleSmall.font());
-    setColor(m_headline, theme.scheme.onSurface);
+    setTodayTextColor(m_headline, theme.scheme.onSurface);
     texts->addWidget(m_headline);
     auto* sub = new QLabel(QStringLiteral("去看看本周回顾，看看这周走了多远"), this);
     sub->setWordWrap(true);
     sub->setFont(theme.text.bodySmall.font());
-    setColor(sub, theme.scheme.onSurfaceVariant);
+    setTodayTextColor(sub, theme.scheme.onSurfaceVariant);
     texts->addWidget(sub);
     auto* quoteLabel = new ElidedLabel(2, this);
     quoteLabel->setFont(theme.text.bodySmall.font());
-    setColor(quoteLabel, theme.scheme.onSurfaceVariant);
+    setTodayTextColor(quoteLabel, theme.scheme.onSurfaceVariant);
     quoteLabel->setFullText(todayQuoted(quote));
     m_quote = quoteLabel;
     texts->addWidget(quoteLabel);
@@ -146,11 +149,11 @@ TodayStatsCard::TodayStatsCard(int done, int focus, int streak, int overdue, QWi
         grid->addWidget(icon, 0, i, Qt::AlignHCenter);
         auto* value = new QLabel(column.value, card);
         value->setFont(figures.font());
-        setColor(value, theme.scheme.onSurface);
+        setTodayTextColor(value, theme.scheme.onSurface);
         grid->addWidget(value, 1, i, Qt::AlignHCenter);
         auto* label = new QLabel(column.label, card);
         label->setFont(theme.text.labelSmall.font());
-        setColor(label, theme.scheme.onSurfaceVariant);
+        setTodayTextColor(label, theme.scheme.onSurfaceVariant);
         grid->addWidget(label, 2, i, Qt::AlignHCenter);
         grid->setColumnStretch(i, 1);
         m_values.append(value);
@@ -184,7 +187,7 @@ TodayQuoteFooter::TodayQuoteFooter(const QString& quote, QWidget* parent) : QWid
     auto* label = new ElidedLabel(2, this);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(currentTheme().text.bodySmall.font());
-    setColor(label, currentTheme().scheme.onSurfaceVariant);
+    setTodayTextColor(label, currentTheme().scheme.onSurfaceVariant);
     label->setFullText(todayQuoted(quote));
     m_text = label;
     column->addWidget(label);

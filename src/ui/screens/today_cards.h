@@ -86,6 +86,10 @@ private:
     QPointer<ItemActionsPopup> m_popup;
 };
 
+// Gives a label its text colour (the window's style sheet would override a palette alone).
+void setTodayTextColor(QWidget* widget, const QColor& color);
+// The text colour given by setTodayTextColor.
+QColor todayTextColor(const QWidget* widget);
 // A muted, tinted line of one text with a hint at the right, for places where a section has nothing.
 QLabel* todayHintLabel(const QString& text, QWidget* parent = nullptr);
 // "「quote」".

@@ -4,6 +4,7 @@
 #include "theme/app_tokens.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
+#include "today_cards.h"
 #include "today_nav.h"
 #include "widgets/brand_mark.h"
 #include "widgets/inspiration_entry_button.h"
@@ -56,9 +57,7 @@ TodayHeader::TodayHeader(QWidget* parent) : QWidget(parent)
     lineRow->setSpacing(12);
     m_date = new QLabel(line);
     m_date->setFont(theme.text.bodyMedium.font());
-    QPalette muted = m_date->palette();
-    muted.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
-    m_date->setPalette(muted);
+    setTodayTextColor(m_date, theme.scheme.onSurfaceVariant);
     lineRow->addWidget(m_date);
     m_bar = new SkinProgressBar(0, line);
     lineRow->addWidget(m_bar, 1, Qt::AlignVCenter);
@@ -82,10 +81,8 @@ void TodayHeader::setDay(const QString& greeting, const QString& dateLine, const
     if (any) {
         m_bar->setValue(counts.ratio());
         m_count->setText(QStringLiteral("完成 %1/%2").arg(counts.done).arg(counts.total));
-        QPalette palette = m_count->palette();
-        palette.setColor(QPalette::WindowText,
-                         counts.done == counts.total ? AppSemanticColors::of(theme).success : theme.scheme.primary);
-        m_count->setPalette(palette);
+        setTodayTextColor(m_count,
+                          counts.done == counts.total ? AppSemanticColors::of(theme).success : theme.scheme.primary);
     } else {
         m_count->clear();
     }
@@ -129,5 +126,5 @@ QString TodayHeader::countText() const
 
 QColor TodayHeader::countColor() const
 {
-    return m_count->palette().color(QPalette::WindowText);
+    return todayTextColor(m_count);
 }

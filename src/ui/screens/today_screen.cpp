@@ -47,8 +47,9 @@ QScrollArea* columnScroll(QWidget* column, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
     scroll->setWidget(column);
+    // The page's skin background shows through (setWidget turns filling on).
+    column->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_pages.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
+#include "today_cards.h"
 #include "today_nav.h"
 #include "utils/logical_day.h"
 #include "widgets/app_tag.h"
@@ -31,13 +32,6 @@ void setOpacity(QWidget* widget, double opacity)
     widget->setGraphicsEffect(effect);
 }
 
-void setColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 ElidedLabel* titleLabel(const QString& text, bool struck, bool muted, QWidget* parent)
 {
     const AppThemeData& theme = currentTheme();
@@ -45,7 +39,7 @@ ElidedLabel* titleLabel(const QString& text, bool struck, bool muted, QWidget* p
     QFont font = theme.text.bodyMedium.font();
     font.setStrikeOut(struck);
     title->setFont(font);
-    setColor(title, muted ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface);
+    setTodayTextColor(title, muted ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface);
     title->setFullText(text);
     return title;
 }
@@ -54,7 +48,7 @@ QLabel* smallLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(currentTheme().text.bodySmall.font());
-    setColor(label, currentTheme().scheme.onSurfaceVariant);
+    setTodayTextColor(label, currentTheme().scheme.onSurfaceVariant);
     return label;
 }
 
@@ -195,7 +189,7 @@ TodayDoneHeader::TodayDoneHeader(int count, bool expanded, QWidget* parent) : QW
     row->setSpacing(4);
     m_title = new QLabel(QStringLiteral("今天已完成 %1 项").arg(count), this);
     m_title->setFont(theme.text.titleSmall.font());
-    setColor(m_title, theme.scheme.onSurfaceVariant);
+    setTodayTextColor(m_title, theme.scheme.onSurfaceVariant);
     row->addWidget(m_title);
     row->addStretch(1);
     m_timeline = new QPushButton(QStringLiteral("今天的Plindo ›"), this);

@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
+#include "today_cards.h"
 #include "utils/logical_day.h"
 #include "utils/today_texts.h"
 #include "widgets/app_card.h"
@@ -31,9 +32,7 @@ QLabel* mutedLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("bodySmall"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.onSurfaceVariant);
-    label->setPalette(palette);
+    setTodayTextColor(label, currentTheme().scheme.onSurfaceVariant);
     return label;
 }
 
@@ -110,9 +109,7 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
     QFont font = theme.text.titleSmall.font();
     font.setStrikeOut(done);
     m_title->setFont(font);
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, done ? s.onSurfaceVariant : s.onSurface);
-    m_title->setPalette(palette);
+    setTodayTextColor(m_title, done ? s.onSurfaceVariant : s.onSurface);
     m_title->setFullText(m_item.title);
     titleRow->addWidget(m_title, 1);
     if (m_project) {
@@ -139,16 +136,15 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
             auto* meta = new ElidedLabel(1, card);
             meta->setObjectName(QStringLiteral("todayMeta"));
             meta->setFont(theme.text.bodySmall.font());
-            QPalette metaPalette = meta->palette();
-            metaPalette.setColor(QPalette::WindowText, behind ? s.error : s.onSurfaceVariant);
-            meta->setPalette(metaPalette);
+            setTodayTextColor(meta, behind ? s.error : s.onSurfaceVariant);
             meta->setFullText(m_metaText);
+            // As wide as its text when there is room, so the wish tag follows it.
+            meta->setMaximumWidth(QFontMetrics(meta->font()).horizontalAdvance(m_metaText) + 4);
             subtitle->addWidget(meta, 1);
         }
         if (planTask && m_item.planLink)
             subtitle->addWidget(new WishTag(state, *m_item.planLink, 8, card));
-        if (m_metaText.isEmpty())
-            subtitle->addStretch(1);
+        subtitle->addStretch(1);
         texts->addLayout(subtitle);
     }
     if (progress) {

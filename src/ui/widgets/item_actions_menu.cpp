@@ -104,7 +104,10 @@ QSize ItemActionsPopup::sizeHint() const
     int widest = 0;
     for (const ItemAction& action : m_actions)
         widest = std::max(widest, fm.horizontalAdvance(action.label));
-    const int width = std::max(160, kRowInset + kRowIcon + 16 + widest + kRowInset + 2 * kPopupPadding);
+    // The text starts after the padding, the inset, the icon and its gap, and ends an inset before the row's
+    // last pixel.
+    const int width =
+        std::max(160, kPopupPadding + kRowInset + kRowIcon + 16 + widest + kRowInset + 1 + 2 * kPopupPadding);
     return {std::min(width, 320), int(m_actions.size()) * kRowHeight + 2 * kPopupPadding};
 }
 

@@ -144,6 +144,9 @@ private slots:
         ItemActionsPopup* menu = f.today->overdueHeader()->openMenu();
         QCOMPARE(menu->labelAt(0), QStringLiteral("全部挪到今天"));
         QCOMPARE(menu->labelAt(1), QStringLiteral("全部挪到明天"));
+        // Wide enough for the words (icon, gaps and insets take 69 px of a row).
+        QVERIFY(menu->rowRect(0).width() - 69 >=
+                QFontMetrics(currentTheme().text.bodyLarge.font()).horizontalAdvance(menu->labelAt(0)));
         menu->choose(0);
         QTRY_COMPARE(f.barText(), QStringLiteral("已把 2 件事排到今天"));
         ItemsFixture::settle();
