@@ -1,7 +1,11 @@
 #include "app_pages.h"
 
+#include "auth/auth_service.h"
 #include "my_app.h"
+#include "screens/about_screen.h"
+#include "screens/account_security_screen.h"
 #include "screens/checkin_screen.h"
+#include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
@@ -10,6 +14,7 @@
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
+#include "state/checkin_state.h"
 
 namespace {
 
@@ -34,22 +39,26 @@ QWidget* AppPages::settings()
     deps.remote = objects.remoteDataSource;
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
-    // The check-in state's detach joins here with that state.
+    // Sign-out and deletion let go of the account's check-ins before the personal data.
+    if (CheckinState* checkins = objects.checkinState)
+        deps.detachCheckins = [checkins] { return checkins->detach(); };
     return new SettingsScreen(std::move(deps));
 }
 
 QWidget* AppPages::help()
 {
-    return page(QStringLiteral("使用帮助"), QStringLiteral("help"));
+    return new HelpScreen();
 }
 
 QWidget* AppPages::about()
 {
-    return page(QStringLiteral("关于"), QStringLiteral("about"));
+    return new AboutScreen();
 }
 
 QWidget* AppPages::accountSecurity()
 {
+    if (AuthService* auth = MyApp::objects().authService)
+        return new AccountSecurityScreen(*auth);
     return page(QStringLiteral("账号与安全"), QStringLiteral("account_security"));
 }
 
