@@ -6,6 +6,7 @@
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
+#include "screens/settings_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 
@@ -23,7 +24,37 @@ PlaceholderPage* page(const QString& title, const QString& route, PageFlavor fla
 
 QWidget* AppPages::settings()
 {
-    return page(QStringLiteral("设置"), QStringLiteral("settings"));
+    const AppObjects& objects = MyApp::objects();
+    if (!objects.appState)
+        return page(QStringLiteral("设置"), QStringLiteral("settings"));
+    SettingsDeps deps;
+    deps.state = objects.appState;
+    deps.auth = objects.authService;
+    deps.remote = objects.remoteDataSource;
+    deps.engine = objects.syncEngine;
+    deps.focusTimer = objects.focusTimer;
+    // The check-in state's detach joins here with that state.
+    return new SettingsScreen(std::move(deps));
+}
+
+QWidget* AppPages::trash()
+{
+    return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
+}
+
+QWidget* AppPages::help()
+{
+    return page(QStringLiteral("使用帮助"), QStringLiteral("help"));
+}
+
+QWidget* AppPages::about()
+{
+    return page(QStringLiteral("关于"), QStringLiteral("about"));
+}
+
+QWidget* AppPages::accountSecurity()
+{
+    return page(QStringLiteral("账号与安全"), QStringLiteral("account_security"));
 }
 
 QWidget* AppPages::inspirationList()

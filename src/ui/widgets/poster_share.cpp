@@ -2,16 +2,15 @@
 
 #include "app_feedback.h"
 #include "modal_overlay.h"
+#include "user_save_folder.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent>
 #include <optional>
 
@@ -130,13 +129,10 @@ QString posterFileName(const QString& baseName, qint64 epochMs)
 
 QString posterSaveFolder()
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
-        return downloads;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty() || !QDir().mkpath(documents))
+    std::optional<QString> folder = userSaveFolder();
+    if (!folder)
         throw PosterSaveError(QStringLiteral("找不到可以保存海报的文件夹"));
-    return documents;
+    return *folder;
 }
 
 QCoro::Task<void> sharePosterImage(QWidget* context, PosterBoundaryKey boundaryKey, QString baseName)
