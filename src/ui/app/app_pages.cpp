@@ -2,6 +2,7 @@
 
 #include "my_app.h"
 #include "screens/checkin_screen.h"
+#include "screens/focus_mini_view.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
@@ -33,6 +34,7 @@ QWidget* AppPages::settings()
     deps.remote = objects.remoteDataSource;
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
+    deps.checkins = objects.checkinState;
     // The check-in state's detach joins here with that state.
     return new SettingsScreen(std::move(deps));
 }
@@ -130,9 +132,7 @@ QWidget* AppPages::itemDetailPanel(const QString& itemId)
 
 QWidget* AppPages::focusMiniView()
 {
-    auto* view = new PlaceholderPage(QStringLiteral("专注"), PageFlavor::today);
-    view->setObjectName(QStringLiteral("focus_mini"));
-    return view;
+    return new FocusMiniView;
 }
 
 AppPages::ItemEditorOpener& AppPages::itemEditor()
