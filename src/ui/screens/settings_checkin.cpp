@@ -27,16 +27,15 @@ QLabel* sheetTitle(const QString& text, QWidget* parent)
     return label;
 }
 
-// 12.5 px in the on-surface-variant colour, lines 1.45 apart.
+// 12.5 px in the on-surface-variant colour.
 QLabel* sheetDescription(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<div style=\"line-height:145%;\">") + text.toHtmlEscaped() +
-                   QStringLiteral("</div>"));
+    auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;")
-                             .arg(currentTheme().scheme.onSurfaceVariant.name()));
+    QFont f = label->font();
+    f.setPointSizeF(12.5 * 72.0 / 96.0);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().scheme.onSurfaceVariant.name()));
     return label;
 }
 
@@ -76,6 +75,7 @@ OptionSheet::OptionSheet(const QString& title, const QString& description, const
                 onChosen(index);
         });
     }
+    column->addStretch(1);
 }
 
 CheckinSettingsTiles::CheckinSettingsTiles(CollapsibleSettingsGroup* group, AppState* state, CheckinState* checkins)
@@ -225,6 +225,8 @@ DayStartSheet::DayStartSheet(int current, std::function<void(int)> onChosen, QWi
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);
         chip->setChecked(minute == current);
+        // One height for all: a pill radius above half the height makes the style drop the rounding.
+        chip->setMinimumHeight(36);
         chip->setCursor(Qt::PointingHandCursor);
         // A tap on the chosen chip must not uncheck it before the sheet closes.
         connect(chip, &QPushButton::clicked, this, [chip, onChosen, minute] {
@@ -237,6 +239,7 @@ DayStartSheet::DayStartSheet(int current, std::function<void(int)> onChosen, QWi
     }
     column->addSpacing(4);
     column->addWidget(chipBox);
+    column->addStretch(1);
 }
 
 QString DayStartSheet::chipText(int minute)

@@ -86,6 +86,7 @@ FocusSettingsSheet::FocusSettingsSheet(FocusTimerState& timer, QWidget* parent)
                                 m_config.stopwatchRemindHours, [this](int v) { save({.stopwatchRemindHours = v}); },
                                 this);
     column->addWidget(m_remind);
+    column->addStretch(1);
 
     connect(m_autoBreak, &SwitchRow::toggled, this, [this](bool on) { save({.autoStartBreak = on}); });
     connect(m_classic, &QPushButton::clicked, this, [this] {

@@ -116,7 +116,7 @@ FocusTargetPicker::FocusTargetPicker(const std::optional<FocusTarget>& current, 
     }
     if (!goals.isEmpty() || unlisted) {
         m_captions.append(sectionHeading(texts.itemsHeader, this));
-        layout()->addWidget(m_captions.last());
+        column->addWidget(m_captions.last());
     }
     for (const Item& item : items) {
         const QString done = item.status == ItemStatus::done ? QStringLiteral("已完成") : QString();
@@ -136,6 +136,7 @@ FocusTargetPicker::FocusTargetPicker(const std::optional<FocusTarget>& current, 
             addRow(new SheetListRow(new GoalBadge(goal), goal.title, goalSubtitle(goal),
                                     isCurrent(current, FocusTargetKind::checkin, goal.id) ? checkMark() : nullptr));
     }
+    column->addStretch(1);
 }
 
 void FocusTargetPicker::addRow(SheetListRow* row)
