@@ -13,7 +13,7 @@ if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DPLINDO_SANITIZE=ON -DPLINDO_WERROR="$WERROR" \
-    -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON
+    -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON -DPLINDO_SHARED_LIBS=ON
 cmake --build "$BUILD" -j "$JOBS"
 
 # Tests that need a session bus, a keyring or a notification daemon get them from the wrappers

@@ -10,6 +10,7 @@
 #include "screens/settings_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
+#include "screens/trash_screen.h"
 
 namespace {
 
@@ -104,6 +105,13 @@ QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 QWidget* AppPages::wishPlan(const QString& planId)
 {
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
+}
+
+QWidget* AppPages::trash()
+{
+    if (AppState* state = MyApp::objects().appState)
+        return new TrashScreen(*state);
+    return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
 }
 
 QWidget* AppPages::routines()

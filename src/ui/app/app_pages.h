@@ -29,6 +29,8 @@ struct AppPages {
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);
     static QWidget* wishPlan(const QString& planId);
+    // The recycle bin ("trash"), opened from the settings page.
+    static QWidget* trash();
     static QWidget* routines();
     // The timeline of the logical today.
     static QWidget* dayTimeline();

@@ -104,10 +104,6 @@ void AppStartup::start()
     m_wishPlanApi = std::make_unique<WishPlanApi>(baseUrl, m_auth->tokenGetter(), m_auth->refreshCallback());
     setSharedWishPlanApi(m_wishPlanApi.get());
 
-    // The check-in, shared-list, wish-plan and focus-timer objects join here with their areas, and with
-    // them the cross-area callbacks: finished focus sessions into the central state, reminder rebuilds
-    // re-planning check-in and focus notifications, day-start changes, and owner changes rebinding the timer.
-
     // The focus timer, over its own storage handle: finished periods into the central state, owner changes
     // rebinding it; after each full reminder rebuild the check-in reminders, then its notifications.
     feedAppLifecycle();

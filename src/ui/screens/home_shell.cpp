@@ -64,7 +64,7 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     m_fade = new TabFade(this);
     m_fade->addScreen(new CaptureScreen);
     m_fade->addScreen(new MatrixScreen);
-    m_fade->addScreen(new ScheduleScreen);
+    m_fade->addScreen(new ScheduleScreen(state));
     m_fade->addScreen(new TodayScreen(state, focusTimer));
     m_fade->addScreen(new MomentsScreen);
     m_fade->addScreen(new CheckinScreen);

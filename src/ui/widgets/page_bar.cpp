@@ -76,6 +76,11 @@ QToolButton* PageBar::addAction(LifeIcon icon, const QString& tooltip)
     return button;
 }
 
+void PageBar::addTrailingWidget(QWidget* widget)
+{
+    m_row->addWidget(widget);
+}
+
 void PageBar::setActionIcon(QToolButton* action, LifeIcon icon)
 {
     for (auto& [button, shown] : m_actions) {

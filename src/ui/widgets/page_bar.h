@@ -26,6 +26,8 @@ public:
     QToolButton* backButton() const { return m_back; }
     // Appended after the actions already there.
     QToolButton* addAction(LifeIcon icon, const QString& tooltip);
+    // Appends a widget of the caller's (a text action, say) after the actions already there.
+    void addTrailingWidget(QWidget* widget);
     void setActionIcon(QToolButton* action, LifeIcon icon);
     // Invalid: the theme's colour.
     void setForeground(const QColor& color);

@@ -133,9 +133,14 @@ private slots:
     {
         RouterFixture f;
         f.link(QStringLiteral("tavrel://schedule?day=2025-03-07T10:00"));
-        QCOMPARE(ScheduleScreen::requestedDay().value(), std::optional<QDate>(QDate(2025, 3, 7)));
+        auto* schedule = qobject_cast<ScheduleScreen*>(f.shell->tabScreen(HomeShell::scheduleTab));
+        QVERIFY(schedule);
+        // The living tab takes the day at once and empties the hook.
+        QCOMPARE(schedule->selectedDay(), QDate(2025, 3, 7));
+        QCOMPARE(ScheduleScreen::requestedDay().value(), std::nullopt);
         f.link(QStringLiteral("tavrel://schedule?day=someday"));
-        QCOMPARE(ScheduleScreen::requestedDay().value(), std::optional<QDate>(QDate(2025, 3, 7)));
+        QCOMPARE(schedule->selectedDay(), QDate(2025, 3, 7));
+        QCOMPARE(ScheduleScreen::requestedDay().value(), std::nullopt);
 
         f.link(QStringLiteral("tavrel://shared?code=%20wxyz2345%20"));
         QCOMPARE(SharedListsScreen::pendingJoinCode().value(), std::optional<QString>(QStringLiteral("WXYZ2345")));

@@ -1,0 +1,93 @@
+// The trash page over 10,000 deleted records: what one keystroke in its search or a tap on a kind chip
+// costs, i.e. the central state's trash entries, the filter by kind and text, and the texts of the first
+// rows shown. Target: under 20 ms.
+#include "services/in_memory_secure_store.h"
+#include "services/sqlite_prefs_store.h"
+#include "services/storage_service.h"
+#include "silent_notification_service.h"
+#include "state/app_state.h"
+#include "utils/clock.h"
+#include "utils/trash_texts.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <random>
+
+namespace {
+
+// Items deleted one by one over three months, a tenth of them with two sub-items deleted together, and
+// every twentieth a sub-item of a live parent; about one title in thirty names a report.
+QString deletedItemsJson(int count)
+{
+    std::mt19937 random(20250310);
+    const DateTime now = clockNow();
+    QJsonArray list;
+    const auto id = [](int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); };
+    Item parent(id(count * 3), QStringLiteral("一直留着的上级"), now.addDays(-200), now.addDays(-200));
+    list.append(parent.toJson());
+    for (int i = 0; i < count; ++i) {
+        const QString title = random() % 30 == 0 ? QStringLiteral("写第 %1 份报告").arg(i) : QStringLiteral("第 %1 件事").arg(i);
+        Item item(id(i), title, now.addDays(-120), now.addDays(-1));
+        const DateTime deleted = now.addSecs(-qint64(random() % (90 * 24 * 3600)));
+        item.deletedAt = deleted;
+        if (i % 20 == 0)
+            item.parentId = parent.id;
+        list.append(item.toJson());
+        if (i % 10 == 5) {
+            for (int c = 0; c < 2; ++c) {
+                Item child(id(count + i * 2 + c), QStringLiteral("子事项"), now.addDays(-120), now.addDays(-1));
+                child.parentId = item.id;
+                child.deletedAt = deleted;
+                list.append(child.toJson());
+            }
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+void BM_TrashListFiltered(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
+    InMemorySecureStore secure;
+    prefs->setBool(QStringLiteral("seeded_v1"), true);
+    prefs->setText(QStringLiteral("items_v1"), deletedItemsJson(int(state.range(0))));
+    StorageService storage(*prefs, secure);
+    AppState appState(storage);
+    QCoro::waitFor(appState.load(false));
+    QCoro::waitFor(appState.setTrashAutoCleanDays(365));
+    const QDate today = clockNow().date();
+    qsizetype entries = 0;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<TrashEntry> all = appState.trashEntries();
+        const QList<TrashEntry> filtered = TrashTexts::filter(all, TrashKind::item, QStringLiteral("报告"));
+        QStringList subtitles;
+        for (qsizetype i = 0; i < filtered.size() && i < 80; ++i)
+            subtitles.append(TrashTexts::subtitle(filtered.at(i), today, appState.trashAutoCleanDays()));
+        entries = all.size();
+        shown = filtered.size();
+        benchmark::DoNotOptimize(subtitles);
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["matches"] = double(shown);
+}
+BENCHMARK(BM_TrashListFiltered)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SilentNotificationService notifications;
+    NotificationService::setInstance(&notifications);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    NotificationService::setInstance(nullptr);
+    return 0;
+}

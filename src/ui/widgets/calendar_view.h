@@ -1,0 +1,129 @@
+#pragma once
+
+#include "calendar_day_markers.h"
+
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class CalendarDayIndex;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+enum class CalendarFormat { month, twoWeeks, week };
+
+// The schedule tab's calendar, painted here: 2020 to 2035, weeks from Monday, a month, two weeks or one
+// week per page. The header has the month title, chevrons and the format button; horizontal swipes (drags,
+// the wheel) turn the page and vertical ones change the format. Each day shows its markers from the day
+// index. Days of the shown month, the selected day and today take items dragged onto them.
+class CalendarView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CalendarView)
+public:
+    static constexpr int kHeaderHeight = 48;
+    static constexpr int kWeekdayHeight = 26;
+    static constexpr int kRowHeight = 56;
+    static constexpr int kSidePadding = 8;
+    static constexpr int kBottomPadding = 6;
+    static constexpr int kSwipeDistance = 40;
+    static constexpr double kMaxCircle = 40;
+
+    // How a day cell is drawn (drag-over is told apart by isDragOver).
+    enum class CellStyle { selected, today, plain, outside };
+
+    static QDate firstDay() { return QDate(2020, 1, 1); }
+    static QDate lastDay() { return QDate(2035, 12, 31); }
+    // The drag payload of an item: its id.
+    static QString itemMimeType() { return QStringLiteral("application/x-plindo-item-id"); }
+    static QString formatLabel(CalendarFormat format);
+    // Month, two weeks, week, then month again.
+    static CalendarFormat nextFormat(CalendarFormat format);
+
+    explicit CalendarView(QWidget* parent = nullptr);
+
+    QDate selectedDay() const { return m_selected; }
+    void setSelectedDay(QDate day);
+    QDate shownDay() const { return m_shown; }
+    // The page follows the shown day (kept within the calendar's range).
+    void setShownDay(QDate day);
+    CalendarFormat format() const { return m_format; }
+    void setFormat(CalendarFormat format);
+    // Not owned; read on every paint until replaced. Null: no markers.
+    void setDayIndex(const CalendarDayIndex* index);
+    // Draws the picked look (a primary border is the card's, this only tells the cells).
+    void setDropEnabled(bool enabled) { setAcceptDrops(enabled); }
+
+    // The days of the current page, Monday first.
+    QList<QDate> pageDays() const;
+    int rowCount() const { return int(pageDays().size() / 7); }
+    QString title() const;
+    QRectF cellRect(QDate day) const;
+    // Invalid outside every cell.
+    QDate dayAt(QPoint pos) const;
+    CellStyle cellStyle(QDate day) const;
+    bool isOutside(QDate day) const;
+    bool isDropTarget(QDate day) const;
+    std::optional<QDate> dragOverDay() const { return m_dragOver; }
+    DayMarkers markersOf(QDate day) const;
+
+    void previousPage();
+    void nextPage();
+    void cycleFormat();
+    // What a tap on the day does: reports it with the day the page should show next.
+    void tapDay(QDate day);
+
+    QToolButton* previousButton() const { return m_previous; }
+    QToolButton* nextButton() const { return m_next; }
+    QPushButton* formatButton() const { return m_formatButton; }
+    QLabel* titleLabel() const { return m_title; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A day was tapped; shownDay is where the page stays (a neighbouring month's day in the month format
+    // keeps the shown month).
+    void dayTapped(QDate day, QDate shownDay);
+    void pageChanged(QDate shownDay);
+    void formatChanged(CalendarFormat format);
+    void itemDropped(const QString& itemId, QDate day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QDate pageStart() const;
+    QDate turnedPage(int direction) const;
+    void turnPage(int direction);
+    void applyFormat(CalendarFormat format);
+    void refreshHeader();
+    void restyle();
+    void setDragOver(std::optional<QDate> day);
+    std::optional<QDate> dropDayAt(QPoint pos) const;
+    void paintCell(QPainter& p, QDate day, QDate today) const;
+
+    QDate m_selected;
+    QDate m_shown;
+    CalendarFormat m_format = CalendarFormat::month;
+    const CalendarDayIndex* m_index = nullptr;
+    std::optional<QDate> m_dragOver;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QPushButton* m_formatButton = nullptr;
+    QLabel* m_title = nullptr;
+    std::optional<QPoint> m_pressAt;
+    bool m_swiping = false;
+    int m_wheelAccumulated = 0;
+};
