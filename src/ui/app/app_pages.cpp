@@ -40,11 +40,6 @@ QWidget* AppPages::settings()
     return new SettingsScreen(std::move(deps));
 }
 
-QWidget* AppPages::trash()
-{
-    return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
-}
-
 QWidget* AppPages::help()
 {
     return page(QStringLiteral("使用帮助"), QStringLiteral("help"));

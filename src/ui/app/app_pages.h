@@ -16,7 +16,6 @@ class QWidget;
 struct AppPages {
     static QWidget* settings();
     // Pages the settings page opens.
-    static QWidget* trash();
     static QWidget* help();
     static QWidget* about();
     static QWidget* accountSecurity();
