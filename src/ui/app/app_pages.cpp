@@ -1,8 +1,12 @@
 #include "app_pages.h"
 
+#include "auth/auth_service.h"
 #include "my_app.h"
+#include "screens/about_screen.h"
+#include "screens/account_security_screen.h"
 #include "screens/checkin_screen.h"
 #include "screens/focus_mini_view.h"
+#include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
@@ -42,16 +46,18 @@ QWidget* AppPages::settings()
 
 QWidget* AppPages::help()
 {
-    return page(QStringLiteral("使用帮助"), QStringLiteral("help"));
+    return new HelpScreen();
 }
 
 QWidget* AppPages::about()
 {
-    return page(QStringLiteral("关于"), QStringLiteral("about"));
+    return new AboutScreen();
 }
 
 QWidget* AppPages::accountSecurity()
 {
+    if (AuthService* auth = MyApp::objects().authService)
+        return new AccountSecurityScreen(*auth);
     return page(QStringLiteral("账号与安全"), QStringLiteral("account_security"));
 }
 

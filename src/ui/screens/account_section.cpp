@@ -8,6 +8,7 @@
 #include "sync/api_remote_data_source.h"
 #include "theme/theme_controller.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/user_avatar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,10 +50,15 @@ void AccountSection::buildSummary(QWidget* host)
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The account's avatar joins this row with the account pages.
+    auto* userRow = new QHBoxLayout();
+    userRow->setContentsMargins(16, 12, 16, 12);
+    userRow->setSpacing(14);
+    m_avatar = new UserAvatar({QString(), std::nullopt, std::nullopt}, 24, host);
+    userRow->addWidget(m_avatar);
     m_user = new QLabel(host);
-    m_user->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; padding: 14px 16px;"));
-    column->addWidget(m_user);
+    m_user->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    userRow->addWidget(m_user, 1);
+    column->addLayout(userRow);
     column->addWidget(new SettingsDivider(16, host));
 
     m_security = new SettingsTile(SettingsIcon::shield, QStringLiteral("账号与安全"), {}, host);
@@ -140,6 +146,9 @@ void AccountSection::refresh()
     if (!user)
         return;
     m_user->setText(user->label());
+    m_avatar->setPerson({user->label(), user->avatar, user->avatarUrl});
+    m_avatar->setBackground(s.primaryContainer);
+    m_avatar->setForeground(s.onPrimaryContainer);
     m_security->setSubtitle(_identityText(*user));
     const std::optional<std::chrono::milliseconds> drift =
         m_deps.remote ? m_deps.remote->clockDrift() : std::optional<std::chrono::milliseconds>();

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class SettingsTile;
+class UserAvatar;
 
 // The sign-out dialog's answer.
 enum class LogoutChoice { cancel, signOut, signOutAndClear };
@@ -42,6 +43,7 @@ public:
     // Widgets, for tests and the page.
     QLabel* signedOutLabel() const { return m_signedOut; }
     QLabel* userLabel() const { return m_user; }
+    UserAvatar* userAvatar() const { return m_avatar; }
     SettingsTile* securityTile() const { return m_security; }
     SettingsTile* syncTile() const { return m_sync; }
     QPushButton* syncButton() const { return m_syncButton; }
@@ -64,6 +66,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QLabel* m_signedOut = nullptr;
     QLabel* m_user = nullptr;
+    UserAvatar* m_avatar = nullptr;
     SettingsTile* m_security = nullptr;
     SettingsTile* m_sync = nullptr;
     QPushButton* m_syncButton = nullptr;

@@ -14,7 +14,9 @@
 #include "theme/theme_pack.h"
 #include "theme_pack_screen.h"
 #include "widgets/app_switch.h"
+#include "widgets/feedback_sheet.h"
 #include "widgets/page_bar.h"
+#include "widgets/share_app_sheet.h"
 #include "widgets/skin_background.h"
 #include "widgets/wheel_time_picker.h"
 
@@ -42,13 +44,13 @@ SettingsSeams::UpdateCheck& SettingsSeams::checkForUpdate()
 
 SettingsSeams::Opener& SettingsSeams::shareApp()
 {
-    static Opener opener;
+    static Opener opener = [](QWidget* context) { (void)showShareAppSheet(context); };
     return opener;
 }
 
 SettingsSeams::Opener& SettingsSeams::feedback()
 {
-    static Opener opener;
+    static Opener opener = [](QWidget* context) { (void)showFeedbackSheet(context); };
     return opener;
 }
 

@@ -60,7 +60,8 @@ QString writeWhole(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-// The path written, or none when there was nothing to capture or the encoder gave nothing.
+} // namespace
+
 QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary, QString baseName)
 {
     if (!boundary || boundary->size().isEmpty())
@@ -79,6 +80,8 @@ QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary,
         throw PosterSaveError(QStringLiteral("海报文件没有写入成功（%1）").arg(failure));
     co_return path;
 }
+
+namespace {
 
 QCoro::Task<void> savePoster(QWidget* context, PosterBoundaryKey boundaryKey, QString baseName, WhenClosed whenClosed)
 {
