@@ -15,6 +15,7 @@
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
+#include "state/checkin_state.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ QWidget* AppPages::settings()
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
     deps.checkins = objects.checkinState;
-    // The check-in state's detach joins here with that state.
+    // Sign-out and deletion let go of the account's check-ins before the personal data.
+    if (CheckinState* checkins = objects.checkinState)
+        deps.detachCheckins = [checkins] { return checkins->detach(); };
     return new SettingsScreen(std::move(deps));
 }
 
