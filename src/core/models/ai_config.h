@@ -8,6 +8,12 @@ struct AiConfig {
     QString apiKey;
     QString model;
 
+    static inline const QString kDefaultModel = QStringLiteral("gpt-4o-mini");
+
     bool isConfigured() const { return !apiKey.trimmed().isEmpty(); }
+    QString effectiveModel() const;
+    // Empty (the default) or an https address with a host; the settings refuse anything else.
+    static bool isAcceptableBaseUrl(const QString& text);
+
     friend bool operator==(const AiConfig&, const AiConfig&) = default;
 };

@@ -337,7 +337,8 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
         } else if (reply->status < 500 || !retryTransient || attempt == kMaxAttempts) {
             break;
         }
-        co_await sleepAtLeast(serviceRetryWait(attempt));
+        const std::chrono::milliseconds wait = m_retryWait ? m_retryWait(attempt) : serviceRetryWait(attempt);
+        co_await sleepAtLeast(wait);
         if (!self) {
             throw CheckinException::network();
         }

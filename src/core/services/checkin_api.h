@@ -80,6 +80,8 @@ public:
     const QString& baseUrl() const { return m_baseUrl; }
     // The whole-reply limit of one attempt; tests shorten it.
     void setAttemptTimeout(std::chrono::milliseconds timeout) { m_attemptTimeout = timeout; }
+    // The wait before attempt n + 1; tests shorten it. Empty: the jittered back-off.
+    void setRetryWait(std::function<std::chrono::milliseconds(int attempt)> wait) { m_retryWait = std::move(wait); }
 
 private:
     // The request routine: method "GET" or "POST", the path with its query, the body of a POST.
@@ -93,4 +95,5 @@ private:
     RefreshCallback m_onUnauthorized;
     QNetworkAccessManager* m_client;
     std::chrono::milliseconds m_attemptTimeout = kAttemptTimeout;
+    std::function<std::chrono::milliseconds(int)> m_retryWait;
 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+class CheckinState;
 // What the check-in widget shows of one check-in goal.
 struct WidgetCheckinGoal {
     QString id;
@@ -37,6 +38,8 @@ public:
     // stored.
     static void pushCheckinSnapshot(const QList<WidgetCheckinGoal>& goals, int todayDone, int todayTotal,
                                     const std::optional<QString>& daysStyle, int dayStartMinute);
+    // The snapshot of a check-in state's goals and today's counts, with the style stored for "local".
+    static void pushCheckinSnapshotOf(const CheckinState& state);
     static QJsonObject buildCheckinSnapshot(const QList<WidgetCheckinGoal>& goals, const DateTime& now,
                                             const QString& daysStyle, int dayStartMinute);
     // The Today widget's object with the check-in counts replaced, or none when it is of another day,

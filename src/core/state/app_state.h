@@ -193,8 +193,10 @@ public:
     // The current owner's records as a backup document.
     QCoro::Task<QString> exportBackup();
     // False, with nothing changed, for text that is not an acceptable backup; true once it is stored and
-    // loaded again.
+    // loaded again. Waits until no sync pass runs, and no pass starts until the state is reloaded: a pass
+    // ending after the import would clear the imported records' dirty marks and save its cursor over theirs.
     QCoro::Task<bool> importBackup(QString text);
+    bool importing() const { return m_importing; }
 
     // ---- Item operations ---------------------------------------------------------------------------------
 
@@ -421,10 +423,13 @@ public:
 
     // ---- Sync ------------------------------------------------------------------------------------------
 
-    // One pass through the engine. Gives the empty result when a pass runs already or when the data owner
-    // changed while this one ran (its records belonged to the previous account); fails with the pass's
-    // failure, leaving the cursor and every dirty mark as they were.
+    // One pass through the engine. Gives the empty result when a pass or a backup import runs already or
+    // when the data owner changed while this one ran (its records belonged to the previous account); fails
+    // with the pass's failure, leaving the cursor and every dirty mark as they were.
     QCoro::Task<SyncResult> runSync(SyncEngine& engine);
+    // Waits until no pass and no import runs, then runs a pass of its own, so the caller reports the outcome
+    // of a pass that really ran (not the last finished push's).
+    QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine);
     QList<SyncRecord> collectDirtyRecords() const override;
     std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
     // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
@@ -584,6 +589,8 @@ private:
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
     QCoro::Task<void> _persistAll();
+    // False when the state went away while waiting.
+    QCoro::Task<bool> _waitUntilSyncIdle();
     void _savePendingPurges();
 
     // Trash
@@ -613,6 +620,7 @@ private:
     std::optional<qint64> m_lastSyncCursor;
     OptDateTime m_lastSyncedAt;
     bool m_syncing = false;
+    bool m_importing = false;
     QString m_dataOwner = localOwner;
     std::optional<int> m_trashAutoCleanDays;
     bool m_trashSettingDirty = false;

@@ -97,11 +97,24 @@ QCoro::Task<QString> AppState::exportBackup()
 QCoro::Task<bool> AppState::importBackup(QString text)
 {
     QPointer<AppState> self(this);
-    const bool imported = co_await m_storage.importJson(std::move(text));
-    if (!imported || !self)
+    const bool idle = co_await _waitUntilSyncIdle();
+    if (!idle)
         co_return false;
-    co_await load();
-    co_return true;
+    m_importing = true;
+    bool imported = false;
+    try {
+        imported = co_await m_storage.importJson(std::move(text));
+        if (imported && self)
+            co_await load();
+    } catch (...) {
+        if (self)
+            m_importing = false;
+        throw;
+    }
+    if (!self)
+        co_return false;
+    m_importing = false;
+    co_return imported;
 }
 
 void AppState::_bumpLocalChangeEpoch()

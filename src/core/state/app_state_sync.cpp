@@ -6,6 +6,7 @@
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -162,7 +163,7 @@ std::optional<SyncRecord> AppState::_lookupEnvelope(SyncEntity entity, const QSt
 
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 {
-    if (m_syncing)
+    if (m_syncing || m_importing)
         co_return SyncResult{};
     m_syncing = true;
     const QString owner = m_dataOwner;
@@ -229,6 +230,26 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         }
         throw;
     }
+}
+
+QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine)
+{
+    const bool idle = co_await _waitUntilSyncIdle();
+    if (!idle)
+        co_return SyncResult{};
+    co_return co_await runSync(engine);
+}
+
+QCoro::Task<bool> AppState::_waitUntilSyncIdle()
+{
+    QPointer<AppState> self(this);
+    // Looked at again every few milliseconds: passes and imports end on many paths, not all of them notify.
+    while (m_syncing || m_importing) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(15));
+        if (!self)
+            co_return false;
+    }
+    co_return true;
 }
 
 QList<SyncRecord> AppState::collectDirtyRecords() const

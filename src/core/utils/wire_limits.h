@@ -13,4 +13,6 @@ inline constexpr qint64 kAccountReplyBytes = 1024 * 1024;
 // A push request is cut after 500 records or once its records pass this, whichever comes first, so that
 // it stays under the service's body limit (32 MiB) whatever the records hold.
 inline constexpr qsizetype kPushChunkBytes = 8 * 1024 * 1024;
+// An uploaded avatar picture fetched for display (the service takes uploads of at most 2 MiB).
+inline constexpr qint64 kAvatarPictureBytes = 8 * 1024 * 1024;
 } // namespace WireLimits

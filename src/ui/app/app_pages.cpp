@@ -1,11 +1,16 @@
 #include "app_pages.h"
 
+#include "auth/auth_service.h"
 #include "my_app.h"
+#include "screens/about_screen.h"
+#include "screens/account_security_screen.h"
 #include "screens/checkin_screen.h"
+#include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
+#include "screens/settings_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
@@ -24,7 +29,34 @@ PlaceholderPage* page(const QString& title, const QString& route, PageFlavor fla
 
 QWidget* AppPages::settings()
 {
-    return page(QStringLiteral("设置"), QStringLiteral("settings"));
+    const AppObjects& objects = MyApp::objects();
+    if (!objects.appState)
+        return page(QStringLiteral("设置"), QStringLiteral("settings"));
+    SettingsDeps deps;
+    deps.state = objects.appState;
+    deps.auth = objects.authService;
+    deps.remote = objects.remoteDataSource;
+    deps.engine = objects.syncEngine;
+    deps.focusTimer = objects.focusTimer;
+    // The check-in state's detach joins here with that state.
+    return new SettingsScreen(std::move(deps));
+}
+
+QWidget* AppPages::help()
+{
+    return new HelpScreen();
+}
+
+QWidget* AppPages::about()
+{
+    return new AboutScreen();
+}
+
+QWidget* AppPages::accountSecurity()
+{
+    if (AuthService* auth = MyApp::objects().authService)
+        return new AccountSecurityScreen(*auth);
+    return page(QStringLiteral("账号与安全"), QStringLiteral("account_security"));
 }
 
 QWidget* AppPages::inspirationList()

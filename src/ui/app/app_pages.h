@@ -15,6 +15,10 @@ class QWidget;
 // ("settings", "special_day:<id>", ...), so code and tests can tell which page is open.
 struct AppPages {
     static QWidget* settings();
+    // Pages the settings page opens.
+    static QWidget* help();
+    static QWidget* about();
+    static QWidget* accountSecurity();
     static QWidget* inspirationList();
     // A new note without an id.
     static QWidget* inspirationNote(const std::optional<QString>& noteId);

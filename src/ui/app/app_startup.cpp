@@ -6,10 +6,12 @@
 #include "auth/api_auth_service.h"
 #include "auth/gate_sync_steps.h"
 #include "auth/sign_out_cleanup.h"
+#include "checkin_wiring.h"
 #include "focus_timer_wiring.h"
 #include "my_app.h"
 #include "screens/auth_gate.h"
 #include "screens/home_shell.h"
+#include "services/checkin_api.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
 #include "services/prefs_store.h"
@@ -18,6 +20,7 @@
 #include "services/window_service.h"
 #include "services/wish_plan_api.h"
 #include "state/app_state.h"
+#include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
 #include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
@@ -82,6 +85,13 @@ void AppStartup::start()
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_syncEngine = std::make_unique<SyncEngine>(*m_remoteDataSource);
 
+    // Check-ins: one client and one state over a storage handle of their own; the day start they apply is
+    // the central state's logical-day change.
+    m_checkinApi = std::make_unique<CheckinApi>(baseUrl, m_auth->tokenGetter(), m_auth->refreshCallback());
+    m_checkinStorage = std::make_unique<StorageService>();
+    m_checkins = std::make_unique<CheckinState>(*m_checkinApi, *m_checkinStorage);
+    wireCheckins(*m_checkins, *m_appState);
+
     // Shared lists: one client and one state over a storage handle of their own.
     m_sharedListApi = std::make_unique<SharedListApi>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_sharedStorage = std::make_unique<StorageService>();
@@ -91,19 +101,16 @@ void AppStartup::start()
     m_wishPlanApi = std::make_unique<WishPlanApi>(baseUrl, m_auth->tokenGetter(), m_auth->refreshCallback());
     setSharedWishPlanApi(m_wishPlanApi.get());
 
-    // The check-in, shared-list, wish-plan and focus-timer objects join here with their areas, and with
-    // them the cross-area callbacks: finished focus sessions into the central state, reminder rebuilds
-    // re-planning check-in and focus notifications, day-start changes, and owner changes rebinding the timer.
-
     // The focus timer, over its own storage handle: finished periods into the central state, owner changes
-    // rebinding it, reminder rebuilds re-planning its notifications.
+    // rebinding it; after each full reminder rebuild the check-in reminders, then its notifications.
     feedAppLifecycle();
     m_focusStorage = std::make_unique<StorageService>();
     m_focusTimer = std::make_unique<FocusTimerState>(*m_focusStorage);
-    wireFocusTimer(*m_focusTimer, *m_appState);
+    wireFocusTimer(*m_focusTimer, *m_appState, checkinReminderRebuild(*m_checkins));
 
     if (const auto& user = m_auth->currentUser()) {
         QCoro::waitFor(m_appState->bindDataOwner(user->id));
+        QCoro::waitFor(m_checkins->bindOwner(user->id));
         QCoro::waitFor(m_sharedLists->bindOwner(user->id));
     }
 
@@ -124,8 +131,9 @@ void AppStartup::start()
             router->_handleNotificationTap(payload, actionId, notificationId);
         };
 
-    // Check-ins and shared lists detach here first, in this order, once they exist.
+    // Check-ins, then shared lists, then the personal data.
     m_signOutCleanup = std::make_unique<SignOutCleanup>(*m_auth, *m_appState);
+    m_signOutCleanup->setCheckinDetach([checkins = m_checkins.get()] { return checkins->detach(); });
     m_signOutCleanup->setSharedListDetach([lists = m_sharedLists.get()] { return lists->detach(); });
 
     AppObjects objects;
@@ -135,6 +143,7 @@ void AppStartup::start()
     objects.syncEngine = m_syncEngine.get();
     objects.focusTimer = m_focusTimer.get();
     objects.sharedListState = m_sharedLists.get();
+    objects.checkinState = m_checkins.get();
     m_gate = makeGate();
     m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
     // Pages pushed over the home shell (settings, details) go with it when the account leaves.
@@ -165,12 +174,15 @@ AuthGate* AppStartup::makeGate()
     deps.auth = m_auth.get();
     deps.state = m_appState.get();
     deps.steps = makeGateSyncSteps(*m_appState, *m_remoteDataSource, *m_syncEngine);
-    deps.makeHome = [state = m_appState.get(), focus = m_focusTimer.get()] {
-        return new HomeShell(state, nullptr, focus);
+    deps.makeHome = [state = m_appState.get(), focus = m_focusTimer.get(), checkins = m_checkins.get()] {
+        auto* shell = new HomeShell(state, nullptr, focus);
+        attachCheckinsToShell(*shell, *checkins);
+        return shell;
     };
+    deps.bindCheckins = [checkins = m_checkins.get()](QString userId) { return checkins->bindOwner(userId); };
     deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
+    deps.steps.refreshCheckins = [checkins = m_checkins.get()] { return checkins->refresh(true); };
     deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
-    // The check-in and shared-list binds and refreshes join the gate here with their areas.
     deps.delays = m_options.gateDelays;
     return new AuthGate(std::move(deps));
 }

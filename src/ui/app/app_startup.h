@@ -10,6 +10,8 @@ class ApiRemoteDataSource;
 class AppRouter;
 class AppState;
 class AuthGate;
+class CheckinApi;
+class CheckinState;
 class FocusTimerState;
 class SignOutCleanup;
 class SharedListApi;
@@ -46,6 +48,7 @@ public:
     AppState& appState() const { return *m_appState; }
     FocusTimerState& focusTimer() const { return *m_focusTimer; }
     SharedListState& sharedLists() const { return *m_sharedLists; }
+    CheckinState& checkins() const { return *m_checkins; }
     AppRouter& router() const { return *m_router; }
     MyApp& root() const { return *m_root; }
     AuthGate& gate() const { return *m_gate; }
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<FocusTimerState> m_focusTimer;
     std::unique_ptr<ApiRemoteDataSource> m_remoteDataSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<StorageService> m_checkinStorage;
+    std::unique_ptr<CheckinApi> m_checkinApi;
+    std::unique_ptr<CheckinState> m_checkins;
     std::unique_ptr<StorageService> m_sharedStorage;
     std::unique_ptr<SharedListApi> m_sharedListApi;
     std::unique_ptr<SharedListState> m_sharedLists;

@@ -23,11 +23,17 @@ QCoro::Task<void> recordFocusSession(QPointer<AppState> state, FocusSessionRepor
     co_await state->addFocusSession(session);
 }
 
-QCoro::Task<void> reattachAfterRebuild(QPointer<FocusTimerState> timer)
+QCoro::Task<void> reattachAfterRebuild(QPointer<FocusTimerState> timer, std::function<QCoro::Task<void>()> before)
 {
+    if (before) {
+        try {
+            co_await before();
+        } catch (const std::exception& e) {
+            qCWarning(lcFocus).noquote() << QStringLiteral("重排打卡提醒失败：") + QString::fromUtf8(e.what());
+        }
+    }
     if (timer)
         timer->reattachFocusNotification();
-    co_return;
 }
 
 QCoro::Task<void> loadTimer(QPointer<FocusTimerState> timer, QString owner)
@@ -56,7 +62,7 @@ AppLifecycleState lifecycleOf(Qt::ApplicationState state)
 
 } // namespace
 
-void wireFocusTimer(FocusTimerState& timer, AppState& state)
+void wireFocusTimer(FocusTimerState& timer, AppState& state, std::function<QCoro::Task<void>()> beforeReattach)
 {
     timer.onSessionFinished = [state = QPointer<AppState>(&state)](FocusSessionReport report) {
         return recordFocusSession(state, std::move(report));
@@ -66,7 +72,9 @@ void wireFocusTimer(FocusTimerState& timer, AppState& state)
         if (FocusTimerState::_normalizeOwner(state->dataOwner()) != timer->ownerId())
             timer->bindOwner(state->dataOwner());
     });
-    state.onRemindersRebuilt = [timer = QPointer<FocusTimerState>(&timer)] { return reattachAfterRebuild(timer); };
+    state.onRemindersRebuilt = [timer = QPointer<FocusTimerState>(&timer), before = std::move(beforeReattach)] {
+        return reattachAfterRebuild(timer, before);
+    };
 }
 
 void feedAppLifecycle()

@@ -7,6 +7,7 @@ class AppNavigator;
 class AppState;
 class ApiRemoteDataSource;
 class AuthService;
+class CheckinState;
 class FocusTimerState;
 class SharedListState;
 class SyncEngine;
@@ -20,7 +21,7 @@ struct AppObjects {
     SyncEngine* syncEngine = nullptr;
     FocusTimerState* focusTimer = nullptr;
     SharedListState* sharedListState = nullptr;
-    // The check-in state joins here when its area is built.
+    CheckinState* checkinState = nullptr;
 };
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first

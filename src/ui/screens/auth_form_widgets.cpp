@@ -4,7 +4,7 @@
 #include "auth/auth_log.h"
 #include "auth/auth_service.h"
 #include "auth/phone_number.h"
-#include "legal_reader.h"
+#include "legal_document_screen.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "utils/legal_links.h"

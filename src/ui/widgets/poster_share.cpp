@@ -2,16 +2,15 @@
 
 #include "app_feedback.h"
 #include "modal_overlay.h"
+#include "user_save_folder.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent>
 #include <optional>
 
@@ -61,7 +60,8 @@ QString writeWhole(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-// The path written, or none when there was nothing to capture or the encoder gave nothing.
+} // namespace
+
 QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary, QString baseName)
 {
     if (!boundary || boundary->size().isEmpty())
@@ -80,6 +80,8 @@ QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary,
         throw PosterSaveError(QStringLiteral("海报文件没有写入成功（%1）").arg(failure));
     co_return path;
 }
+
+namespace {
 
 QCoro::Task<void> savePoster(QWidget* context, PosterBoundaryKey boundaryKey, QString baseName, WhenClosed whenClosed)
 {
@@ -130,13 +132,10 @@ QString posterFileName(const QString& baseName, qint64 epochMs)
 
 QString posterSaveFolder()
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
-        return downloads;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty() || !QDir().mkpath(documents))
+    std::optional<QString> folder = userSaveFolder();
+    if (!folder)
         throw PosterSaveError(QStringLiteral("找不到可以保存海报的文件夹"));
-    return documents;
+    return *folder;
 }
 
 QCoro::Task<void> sharePosterImage(QWidget* context, PosterBoundaryKey boundaryKey, QString baseName)

@@ -31,6 +31,11 @@ QString posterFileName(const QString& baseName, qint64 epochMs);
 // when neither can be had.
 QString posterSaveFolder();
 
+// Writes the boundary as a PNG named posterFileName(baseName, now) in the poster folder; the full path (with
+// the platform's separators), or none when there was nothing to capture or the encoder gave nothing. Throws
+// an AppException with a message for the user when the folder or the file cannot be had.
+QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary, QString baseName);
+
 // Saves the poster card named by the key as a PNG in the poster folder; then closes the poster dialog
 // holding `context`, if still open, and shows the saved path in a success bar (also when the user closed
 // the dialog meanwhile). A failure shows "分享没有成功" in an error bar and leaves the dialog open; a key

@@ -14,13 +14,16 @@ LocalServiceFixture::LocalServiceFixture(PasswordHashCost hashCost) : m_hashCost
 
 LocalServiceFixture::~LocalServiceFixture() = default;
 
-bool LocalServiceFixture::startService()
+bool LocalServiceFixture::startService(quint16 port)
 {
     m_service = std::make_unique<LocalService>(LocalService::Options{m_dir.path(), m_hashCost, true});
-    if (!m_service->start()) {
+    if (m_clock)
+        m_service->setClock(m_clock);
+    if (!m_service->start(port)) {
         qWarning("local service did not start: %s", qPrintable(m_service->errorString()));
         return false;
     }
+    m_port = m_service->port();
     return true;
 }
 
@@ -28,6 +31,24 @@ bool LocalServiceFixture::restart()
 {
     m_service.reset();
     return startService();
+}
+
+void LocalServiceFixture::stop()
+{
+    m_service.reset();
+}
+
+void LocalServiceFixture::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+    if (m_service)
+        m_service->setClock(m_clock);
+}
+
+bool LocalServiceFixture::resume()
+{
+    m_service.reset();
+    return startService(m_port);
 }
 
 LocalServiceFixture::Account LocalServiceFixture::registerAccount(const QString& email, const QString& password)

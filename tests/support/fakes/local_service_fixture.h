@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // The local service running in-process on a free loopback port over a temporary data folder, with fast
@@ -25,6 +26,12 @@ public:
     QString dataDir() const { return m_dir.path(); }
     // Stops the service and starts a new one over the same data folder.
     bool restart();
+    // Takes the service down (clients get connection failures) and brings it back over the same data folder
+    // and the same port, as a service that was unreachable for a while.
+    void stop();
+    bool resume();
+    // The service's clock, kept for the services started after it (expired sessions are purged at start).
+    void setClock(std::function<QDateTime()> clock);
 
     struct Account {
         QString userId;
@@ -52,11 +59,13 @@ public:
     void setHeader(const QByteArray& name, const QByteArray& value);
 
 private:
-    bool startService();
+    bool startService(quint16 port = 0);
 
     PasswordHashCost m_hashCost;
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
+    quint16 m_port = 0;
+    std::function<QDateTime()> m_clock;
     QNetworkAccessManager m_network;
     QHash<QByteArray, QByteArray> m_headers;
     int m_accounts = 0;

@@ -1,7 +1,8 @@
 #include "screen_rig.h"
 #include "screens/auth_form_widgets.h"
 #include "screens/auth_screen.h"
-#include "screens/legal_reader.h"
+#include "app/app_navigator.h"
+#include "screens/legal_document_screen.h"
 #include "test_registry.h"
 
 #include <QMouseEvent>
@@ -145,20 +146,23 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 2, row->height() / 2));
         QVERIFY(!row->accepted());
 
+        // The sign-in page stands for the gate here: the documents open on the root navigator.
+        AppNavigator navigator(new QWidget);
+        appNavigatorKey().attach(&navigator);
         row->privacyLink()->click();
-        auto* reader = r.screen->window()->findChild<LegalReader*>();
-        QVERIFY(reader);
-        QCOMPARE(reader->titleText(), QStringLiteral("隐私保护指引"));
-        QVERIFY(reader->bodyText().size() > 100);
+        auto* page = qobject_cast<LegalDocumentScreen*>(navigator.top());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("隐私保护指引"));
+        navigator.show();
+        QTRY_VERIFY(page->documentText().size() > 100);
         QVERIFY(!row->accepted());
-        reader->closeButton()->click();
+        QVERIFY(navigator.pop());
         settle();
 
         row->termsLink()->click();
-        reader = r.screen->window()->findChild<LegalReader*>();
-        QVERIFY(reader);
-        QCOMPARE(reader->titleText(), QStringLiteral("用户服务协议"));
-        QVERIFY(reader->bodyText() != LegalReader::kLoadFailed);
+        page = qobject_cast<LegalDocumentScreen*>(navigator.top());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("用户服务协议"));
         QVERIFY(!row->accepted());
     }
 

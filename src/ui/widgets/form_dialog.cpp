@@ -1,0 +1,73 @@
+#include "form_dialog.h"
+
+#include "theme/theme_controller.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FormDialog::FormDialog(QWidget* context, const QString& title) : ModalOverlay(context, 0.54)
+{
+    panel()->installEventFilter(this);
+    auto* column = new QVBoxLayout(panel());
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(16);
+    auto* titleLabel = new QLabel(title, panel());
+    titleLabel->setProperty("textRole", QStringLiteral("titleLarge"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    m_content = new QVBoxLayout();
+    m_content->setSpacing(10);
+    column->addLayout(m_content);
+    m_buttonRow = new QHBoxLayout();
+    m_buttonRow->setSpacing(8);
+    m_buttonRow->addStretch(1);
+    column->addLayout(m_buttonRow);
+}
+
+QPushButton* FormDialog::addButton(const QString& label, const QString& variant)
+{
+    auto* button = new QPushButton(label, panel());
+    button->setProperty("variant", variant);
+    button->setProperty("size", QStringLiteral("compact"));
+    button->setCursor(Qt::PointingHandCursor);
+    m_buttonRow->addWidget(button);
+    m_buttons.append(button);
+    return button;
+}
+
+void FormDialog::open()
+{
+    showOverlay();
+}
+
+QRect FormDialog::panelGeometry() const
+{
+    const int width = std::min(440, std::max(240, this->width() - 80));
+    const QLayout* layout = panel()->layout();
+    const int wanted = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+    const int height = std::min(this->height() - 32, wanted);
+    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+QRect FormDialog::panelStartGeometry() const
+{
+    return panelGeometry().translated(0, 24);
+}
+
+bool FormDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel() && event->type() == QEvent::Paint) {
+        const AppThemeData& t = currentTheme();
+        QPainter p(panel());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.controls.dialogBackground);
+        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
+}

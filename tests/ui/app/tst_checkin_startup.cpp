@@ -1,0 +1,263 @@
+#include "app/app_startup.h"
+#include "app/my_app.h"
+#include "auth/api_auth_service.h"
+#include "fake_clock.h"
+#include "fakes/fake_notification_service.h"
+#include "fakes/fake_secure_store.h"
+#include "fakes/local_service_fixture.h"
+#include "fakes/memory_prefs_store.h"
+#include "fakes/task_result.h"
+#include "screens/auth_gate.h"
+#include "screens/home_shell.h"
+#include "services/deep_link_service.h"
+#include "services/storage_service.h"
+#include "services/window_service.h"
+#include "state/app_state.h"
+#include "state/checkin_state.h"
+#include "state/focus_timer_state.h"
+#include "test_registry.h"
+#include "theme/motion.h"
+#include "utils/logical_day.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One machine in memory with the local service, whose clock follows the test's; two phone accounts.
+struct CheckinMachine {
+    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
+    LocalServiceFixture service;
+    MemoryPrefsStore prefs;
+    FakeSecureStore secure;
+    FakeNotificationService notifications;
+    WindowService window{prefs};
+    DeepLinkService links;
+    LocalServiceFixture::Account first = service.registerPhoneAccount();
+    LocalServiceFixture::Account second = service.registerPhoneAccount();
+
+    CheckinMachine()
+    {
+        LogicalDay::setDayStartMinute(0);
+        service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
+        PrefsStore::setInstance(&prefs);
+        SecureStore::setInstance(&secure);
+        WindowService::setInstance(&window);
+        DeepLinkService::setInstance(&links);
+        HomeShell::tabRequest().set(-1);
+    }
+    ~CheckinMachine()
+    {
+        DeepLinkService::setInstance(nullptr);
+        WindowService::setInstance(nullptr);
+        SecureStore::setInstance(nullptr);
+        PrefsStore::setInstance(nullptr);
+        LogicalDay::setDayStartMinute(0);
+    }
+    void storeSession(const LocalServiceFixture::Account& account)
+    {
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+    }
+    AppStartup::Options options() const
+    {
+        AppStartup::Options o;
+        o.serviceBaseUrl = service.baseUrl();
+        return o;
+    }
+    QString createGoal(const LocalServiceFixture::Account& account, const QString& title, int remindMinute)
+    {
+        const auto reply = service.post(QStringLiteral("/checkin/create"),
+                                        QJsonObject{{QStringLiteral("title"), title},
+                                                    {QStringLiteral("icon"), QString()},
+                                                    {QStringLiteral("colorValue"), 0},
+                                                    {QStringLiteral("freqType"), QStringLiteral("daily")},
+                                                    {QStringLiteral("weekdays"), QJsonArray()},
+                                                    {QStringLiteral("startMinute"), QJsonValue()},
+                                                    {QStringLiteral("endMinute"), QJsonValue()},
+                                                    {QStringLiteral("remindMinute"), remindMinute},
+                                                    {QStringLiteral("shared"), false}},
+                                        account.token);
+        return reply.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("id")).toString();
+    }
+    // The account's goals on the service, by title, with whether they are checked in today.
+    QMap<QString, bool> serviceGoals(const LocalServiceFixture::Account& account)
+    {
+        QMap<QString, bool> out;
+        const auto reply = service.get(QStringLiteral("/checkin/list"), account.token);
+        for (const QJsonValue& goal : reply.json.value(QStringLiteral("goals")).toArray())
+            out.insert(goal[QStringLiteral("title")].toString(), goal[QStringLiteral("checkedToday")].toBool());
+        return out;
+    }
+    QStringList reminderKeysOf(const QString& goalId)
+    {
+        QStringList out;
+        if (notifications.reminderFor(QString(u"ck:" + goalId + u":d")))
+            out << goalId;
+        return out;
+    }
+};
+
+HomeShell* shellOf(const AppStartup& startup)
+{
+    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
+}
+
+bool waitForPass(AppStartup& startup)
+{
+    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+    return ended.wait(15'000);
+}
+
+QStringList titlesOf(const QList<CheckinGoal>& goals)
+{
+    QStringList out;
+    for (const CheckinGoal& goal : goals)
+        out << goal.title;
+    return out;
+}
+
+} // namespace
+
+// The check-ins inside the running program: created and bound with the account, refreshed by the gate's
+// passes, detached at sign-out, feeding the shell's badge, and their reminders rebuilt with everyone else's.
+class TstCheckinStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { motion::setReduceMotion(true); }
+
+    void checkinsFollowTheAccountAndTheShell()
+    {
+        CheckinMachine m;
+        const QString goal = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        m.storeSession(m.first);
+        AppStartup startup(m.options());
+        startup.start();
+        QVERIFY(waitForPass(startup));
+        CheckinState& checkins = startup.checkins();
+        QCOMPARE(MyApp::objects().checkinState, &checkins);
+        QCOMPARE(checkins.ownerId(), m.first.userId);
+        // The set-up pass ended with a quiet refresh.
+        QVERIFY(checkins.lastRefreshedAt());
+        QCOMPARE(titlesOf(checkins.goals()), QStringList{QStringLiteral("喝水")});
+        QCOMPARE(m.notifications.reminderFor(QString(u"ck:" + goal + u":d"))->time, FakeClock::at(2025, 3, 10, 21, 0));
+
+        // A full rebuild of the central state cancels everything; the check-in reminders and the focus
+        // notification come back after it, in that order.
+        startup.focusTimer().start();
+        m.notifications.clearLog();
+        QVERIFY(runTask(startup.appState().onLogicalDayChanged()).ok());
+        const QStringList log = m.notifications.log();
+        const int daily =
+            int(log.indexOf(u"daily:" + QString::number(NotificationService::idFor(QString(u"ck:" + goal + u":d")))));
+        const int focus = int(log.lastIndexOf(u"schedule:" + QString::number(NotificationService::kFocusFinishId)));
+        QVERIFY(log.indexOf(QStringLiteral("cancelAll")) < daily);
+        QVERIFY2(daily >= 0 && daily < focus, qPrintable(log.join(u' ')));
+
+        // The day start the check-ins apply is the central state's change of day.
+        QSignalSpy appChanged(&startup.appState(), &AppState::changed);
+        m.notifications.clearLog();
+        QVERIFY(runTask(checkins.setDayStart(240)).ok());
+        QCOMPARE(LogicalDay::dayStartMinute(), 240);
+        QTRY_VERIFY(m.notifications.log().contains(QStringLiteral("cancelAll")));
+        QVERIFY(!appChanged.isEmpty());
+
+        // The badge: unseen partner check-ins plus pending nudges; entering the tab marks them seen.
+        HomeShell* shell = shellOf(startup);
+        QVERIFY(shell);
+        const QJsonObject reply{
+            {QStringLiteral("goals"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), goal}, {QStringLiteral("title"), QStringLiteral("喝水")}}}},
+            {QStringLiteral("pendingNudges"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("fromName"), QStringLiteral("阿杰")}}}}};
+        m.service.service().injectFaults(QStringLiteral("/checkin/list"), 2,
+                                         InjectedFault::reply(200, QJsonDocument(reply).toJson()));
+        QVERIFY(runTask(checkins.refresh(true)).ok());
+        QCOMPARE(shell->checkinBadgeCount(), 1);
+        shell->switchTab(HomeShell::checkinTab);
+        QTRY_COMPARE(shell->checkinBadgeCount(), 0);
+        QCOMPARE(m.service.service().requests(QStringLiteral("/checkin/nudges/seen")).size(), 1);
+        QVERIFY(!checkins.feedSeenAt().isEmpty());
+        QCOMPARE(checkins.visibleNudges().size(), 1);
+        shell->switchTab(HomeShell::todayTab);
+        QVERIFY(checkins.visibleNudges().isEmpty());
+
+        // Signing out detaches them first: nothing of the account stays, and the day is the natural one.
+        QVERIFY(runTask(startup.auth().signOut()).ok());
+        QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
+        QVERIFY(checkins.goals().isEmpty());
+        QCOMPARE(LogicalDay::dayStartMinute(), 0);
+        QVERIFY(!m.notifications.reminderFor(QString(u"ck:" + goal + u":d")));
+    }
+
+    // Sign in, check in while the service is down, bring it back: the queued check-in arrives with the next
+    // pass. A second account signing in afterwards sees nothing of the first.
+    void offlineCheckinArrivesAndStaysWithItsAccount()
+    {
+        CheckinMachine m;
+        const QString water = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        AppStartup startup(m.options());
+        startup.start();
+        ApiAuthService& auth = startup.auth();
+        QVERIFY(runTask(auth.sendSmsCode(m.first.phone)).ok());
+        {
+            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+            QVERIFY(runTask(auth.signInWithSms(m.first.phone, *m.service.service().lastSmsCode(m.first.phone))).ok());
+            QVERIFY(ended.wait(15'000));
+        }
+        CheckinState& checkins = startup.checkins();
+        QCOMPARE(checkins.ownerId(), m.first.userId);
+        QCOMPARE(titlesOf(checkins.goals()), QStringList{QStringLiteral("喝水")});
+
+        m.service.stop();
+        m.clock.set(FakeClock::at(2025, 3, 10, 9, 30));
+        const auto checked = runTask(checkins.check(water, QStringLiteral("一大杯")));
+        QVERIFY(checked.ok());
+        QVERIFY(checked.value->checkedToday);
+        QVERIFY(checkins.isPendingSync(water));
+
+        QVERIFY(m.service.resume());
+        QVERIFY(!m.serviceGoals(m.first).value(QStringLiteral("喝水")));
+        QVERIFY(runTask(startup.gate().driver()->syncNow()).ok());
+
+        QVERIFY(!checkins.isPendingSync(water));
+        QCOMPARE(m.serviceGoals(m.first), (QMap<QString, bool>{{QStringLiteral("喝水"), true}}));
+        QCOMPARE(checkins.goalById(water)->checkedAt, std::optional(QStringLiteral("09:30")));
+
+        QVERIFY(runTask(auth.signOut()).ok());
+        QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
+        QVERIFY(runTask(auth.sendSmsCode(m.second.phone)).ok());
+        {
+            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+            QVERIFY(runTask(auth.signInWithSms(m.second.phone, *m.service.service().lastSmsCode(m.second.phone))).ok());
+            QVERIFY(ended.wait(15'000));
+        }
+        QCOMPARE(checkins.ownerId(), m.second.userId);
+        QVERIFY(checkins.lastRefreshedAt());
+        QVERIFY(checkins.goals().isEmpty());
+        QVERIFY(checkins.pending().isEmpty());
+        StorageService storage;
+        const CheckinCache cache = storage.loadCheckinCache();
+        QCOMPARE(cache.ownerId, m.second.userId);
+        QVERIFY(cache.goals.isEmpty());
+        QVERIFY(storage.loadPendingCheckins().entries.isEmpty());
+        QVERIFY(m.reminderKeysOf(water).isEmpty());
+        settle();
+    }
+};
+
+PLINDO_TEST(TstCheckinStartup)
+#include "tst_checkin_startup.moc"

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "../../core/auth/auth_harness.h"
+#include "../../core/state/app_state_fixture.h"
+#include "../life/overlay_find.h"
+#include "app/app_navigator.h"
+#include "app/app_pages.h"
+#include "app/my_app.h"
+#include "auth/gate_sync_steps.h"
+#include "auth/sign_out_cleanup.h"
+#include "fakes/manual_timer_source.h"
+#include "screens/account_section.h"
+#include "screens/auth_gate.h"
+#include "screens/settings_groups.h"
+#include "screens/settings_screen.h"
+#include "sync/api_remote_data_source.h"
+#include "sync/sync_engine.h"
+#include "theme/motion.h"
+#include "utils/error_text.h"
+#include "widgets/app_feedback.h"
+#include "widgets/feedback_bar.h"
+#include "widgets/feedback_host.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+inline void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The program as the settings page sees it: the account client and the sync client over the in-process
+// service, the central state (fake clock at Monday 10 March 2025, 09:00), the sign-out clean-up and the
+// gate as the root's first page, whose home is a stand-in label.
+struct SettingsRig {
+    AuthHarness h;
+    AppStateFixture s;
+    ApiRemoteDataSource remote{h.auth.refreshCallback(), h.auth.tokenGetter(), h.fixture.baseUrl()};
+    SyncEngine engine{remote};
+    SignOutCleanup cleanup{h.auth, *s.state};
+    ManualTimerSource timers;
+    std::unique_ptr<MyApp> root;
+    QPointer<AuthGate> gate;
+
+    SettingsRig()
+    {
+        motion::setReduceMotion(true);
+        setErrorTextProvider([](const std::exception_ptr& error) { return friendlyError(error); });
+        s.loadWithoutSamples(false);
+        AuthGateDeps deps;
+        deps.auth = &h.auth;
+        deps.state = s.state.get();
+        deps.steps = makeGateSyncSteps(*s.state, remote, engine);
+        deps.makeHome = [] { return new QLabel(QStringLiteral("首页")); };
+        deps.timers = &timers;
+        gate = new AuthGate(std::move(deps));
+        AppObjects objects;
+        objects.appState = s.state.get();
+        objects.authService = &h.auth;
+        objects.remoteDataSource = &remote;
+        objects.syncEngine = &engine;
+        root = std::make_unique<MyApp>(objects, gate);
+        QObject::connect(gate->driver(), &AuthGateDriver::viewChanged, root.get(), [r = root.get()](GateView view) {
+            if (view != GateView::home)
+                r->navigator()->popToFirst();
+        });
+        root->resize(1000, 900);
+        root->show();
+        settle();
+    }
+    ~SettingsRig()
+    {
+        root.reset();
+        settle();
+        setErrorTextProvider({});
+    }
+    SettingsRig(const SettingsRig&) = delete;
+    SettingsRig& operator=(const SettingsRig&) = delete;
+
+    // Signs in by SMS (a phone account may sync) and waits until the gate's set-up and its pass are done.
+    void signIn(const QString& phone)
+    {
+        QCoro::waitFor(h.auth.sendSmsCode(phone));
+        QVERIFY(outcomeOf(h.auth.signInWithSms(phone, h.smsCode(phone))).ok());
+        QTRY_VERIFY(gate->driver()->setupDone());
+        QTRY_VERIFY(!s.state->syncing());
+        QTRY_COMPARE(s.state->dataOwner(), h.auth.currentUser()->id);
+        settle();
+    }
+
+    SettingsScreen* openSettings()
+    {
+        root->navigator()->push(AppPages::settings());
+        settle();
+        return qobject_cast<SettingsScreen*>(root->navigator()->top());
+    }
+    bool showsSignIn() const { return gate && !qobject_cast<QLabel*>(gate->currentScreen()); }
+
+    FeedbackBar* bar() const
+    {
+        FeedbackBar* bar = FeedbackHost::of(root.get())->currentBar();
+        return bar && !bar->isClosed() ? bar : nullptr;
+    }
+    QString barText() const { return bar() ? bar()->messageText() : QString(); }
+    QString barAction() const { return bar() && bar()->actionButton() ? bar()->actionButton()->text() : QString(); }
+    void clearBar() const { FeedbackHost::of(root.get())->hideCurrent(); }
+
+    template <typename Overlay> Overlay* overlay() const { return openOverlay<Overlay>(root.get()); }
+    QList<Item> items() const { return s.state->items(); }
+};

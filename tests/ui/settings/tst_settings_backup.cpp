@@ -1,0 +1,228 @@
+#include "settings_rig.h"
+#include "test_registry.h"
+#include "widgets/clipboard_text.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/file_open_picker.h"
+#include "widgets/text_entry_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+// A home of its own whose desktop names a Downloads folder, the file dialog answering with `chosen` and
+// a clipboard of the test's.
+struct BackupRig : SettingsRig {
+    QTemporaryDir home;
+    QString downloads;
+    QString chosen;
+    QString clipboard;
+    QByteArray savedHome = qgetenv("HOME");
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+
+    BackupRig()
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        downloads = home.filePath(QStringLiteral("下载"));
+        QDir().mkpath(downloads);
+        QDir().mkpath(home.filePath(QStringLiteral("config")));
+        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
+        dirs.close();
+        setFileOpenPicker([this](QWidget*, FileOpenFilter filter) -> QCoro::Task<std::optional<QString>> {
+            if (filter.label != QStringLiteral("备份文件") || filter.extensions != QStringList{QStringLiteral("json")})
+                co_return std::nullopt;
+            co_return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+        });
+        ClipboardText::install([this] { return clipboard; }, [this](const QString& text) { clipboard = text; });
+    }
+    ~BackupRig()
+    {
+        setFileOpenPicker(nullptr);
+        ClipboardText::install(nullptr, nullptr);
+        qputenv("HOME", savedHome);
+        if (savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const Item& item : items())
+            out << item.title;
+        out.sort();
+        return out;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = home.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+
+    // The confirmation's message, or empty when none is open.
+    QString confirmationText() const
+    {
+        DangerConfirmDialog* dialog = overlay<DangerConfirmDialog>();
+        if (!dialog)
+            return {};
+        for (QLabel* label : dialog->panel()->findChildren<QLabel*>()) {
+            if (label->text().contains(u"导入会用备份内容覆盖"))
+                return label->text();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class SettingsBackupTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupFileName()
+    {
+        QCOMPARE(SettingsScreen::_backupFileName(FakeClock::at(2025, 3, 7, 9, 5)),
+                 QStringLiteral("Plindo备份_20250307_0905.json"));
+    }
+
+    // Export to Downloads, change the data, import the file (the confirmation names the file alone), then
+    // undo: the data before the import is back.
+    void exportImportUndo()
+    {
+        BackupRig r;
+        r.s.clock.set(DateTime(QDateTime::currentDateTime()));
+        r.signIn(QStringLiteral("13900003001"));
+        await(r.s.state->addItem(QStringLiteral("备份前的事")));
+        await(r.s.state->addItem(QStringLiteral("另一件事")));
+        const QStringList backedUp = r.titles();
+        SettingsScreen* page = r.openSettings();
+
+        QCoro::waitFor(page->_exportFile());
+        const QString path =
+            QDir::toNativeSeparators(QDir(r.downloads).filePath(SettingsScreen::_backupFileName(clockNow().toLocal())));
+        QCOMPARE(r.barText(), QStringLiteral("备份已保存到：") + path);
+        QVERIFY(QFile::exists(path));
+
+        await(r.s.state->addItem(QStringLiteral("导入后会消失的事")));
+        const QStringList beforeImport = r.titles();
+        r.chosen = path;
+        r.clearBar();
+        (void)page->_importFile();
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QCOMPARE(r.confirmationText(),
+                 QStringLiteral("来自「") + QFileInfo(path).fileName() +
+                     QStringLiteral(
+                         "」。备份里有 2 条待办。\n\n导入会用备份内容覆盖本账号在这台设备上的现有数据。确定继续吗？"));
+        QCOMPARE(r.overlay<DangerConfirmDialog>()->confirmButton()->text(), QStringLiteral("导入并覆盖"));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCOMPARE(r.barAction(), QStringLiteral("撤销"));
+        QCOMPARE(r.titles(), backedUp);
+        // Imported records go up with the next push, which starts from the beginning.
+        for (const Item& item : AppStateTestAccess::items(*r.s.state))
+            QVERIFY(item.dirty);
+        QCOMPARE(r.s.state->lastSyncCursor(), std::nullopt);
+
+        r.bar()->actionButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("已恢复到导入之前"));
+        QCOMPARE(r.titles(), beforeImport);
+    }
+
+    // Size is checked before reading: exactly the limit is read (and found to be no backup), one byte more
+    // is refused unread; a foreign JSON file gives the failure without a dialog. Nothing stored changes.
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const qsizetype limit = SettingsScreen::kMaxBackupSize;
+        QTest::addRow("exactly the limit") << QByteArray(limit, ' ') << SettingsScreen::kNotABackup;
+        QTest::addRow("one byte more") << QByteArray(limit + 1, ' ')
+                                       << QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
+        QTest::addRow("foreign JSON") << QByteArray(R"({"version":6,"items":{}})") << SettingsScreen::kNotABackup;
+        QTest::addRow("not JSON") << QByteArray("Plindo") << SettingsScreen::kNotABackup;
+    }
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003002"));
+        await(r.s.state->addItem(QStringLiteral("留着")));
+        const QStringList before = r.titles();
+        SettingsScreen* page = r.openSettings();
+        r.chosen = r.writeFile(QStringLiteral("别的文件.json"), content);
+        QCoro::waitFor(page->_importFile());
+        QCOMPARE(r.barText(), message);
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QCOMPARE(r.titles(), before);
+    }
+
+    // A document that passes the first look but holds a record that cannot be read is refused after the
+    // confirmation, and the data stays.
+    void damagedRecordRefusedAfterConfirmation()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003003"));
+        await(r.s.state->addItem(QStringLiteral("留着")));
+        const QStringList before = r.titles();
+        SettingsScreen* page = r.openSettings();
+        r.chosen = r.writeFile(QStringLiteral("坏的.json"), R"({"version":6,"items":[{"id":7}],"routines":[]})");
+        (void)page->_importFile();
+        QTRY_VERIFY(r.overlay<DangerConfirmDialog>());
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), SettingsScreen::kNotABackup);
+        QCOMPARE(r.titles(), before);
+    }
+
+    // Copy puts the text on the clipboard; paste shows it in the dialog, whose "下一步" leads to a
+    // confirmation without a source.
+    void clipboardRoundTrip()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003004"));
+        await(r.s.state->addItem(QStringLiteral("剪贴板里的事")));
+        const QStringList backedUp = r.titles();
+        SettingsScreen* page = r.openSettings();
+        QCoro::waitFor(page->_export());
+        QCOMPARE(r.barText(), QStringLiteral("备份已复制，粘贴到备忘录或聊天窗口即可保存"));
+        QVERIFY(StorageService::inspectBackup(r.clipboard));
+
+        await(r.s.state->addItem(QStringLiteral("多出来的事")));
+        r.clipboard = QStringLiteral("\n  ") + r.clipboard + QStringLiteral("  \n");
+        (void)page->_import();
+        QTRY_VERIFY(r.overlay<TextEntryDialog>());
+        TextEntryDialog* paste = r.overlay<TextEntryDialog>();
+        QCOMPARE(paste->textField()->toPlainText(), r.clipboard);
+        QCOMPARE(paste->textField()->placeholderText(), QStringLiteral("粘贴备份 JSON…"));
+        paste->button(QStringLiteral("下一步"))->click();
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("备份里有 1 条待办。")));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCOMPARE(r.titles(), backedUp);
+    }
+
+    // A pasted text over the limit is refused before anything is parsed.
+    void pastedTextTooLong()
+    {
+        BackupRig r;
+        SettingsScreen* page = r.openSettings();
+        QCoro::waitFor(page->_confirmAndImport(QString(SettingsScreen::kMaxBackupSize + 1, u' '), std::nullopt));
+        QCOMPARE(r.barText(), SettingsScreen::kNotABackup);
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+    }
+};
+
+PLINDO_TEST(SettingsBackupTest)
+#include "tst_settings_backup.moc"
