@@ -1,5 +1,6 @@
 #include "gallery_window.h"
 
+#include "checkin_page.h"
 #include "theme/theme_controller.h"
 #include "widgets/app_card.h"
 #include "widgets/app_feedback.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -111,7 +113,16 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent)
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
     scroll->setWidget(page);
-    root->addWidget(scroll, 1);
+    m_pages = new QStackedWidget();
+    m_pages->addWidget(scroll);
+    auto* checkinScroll = new QScrollArea();
+    checkinScroll->setWidgetResizable(true);
+    checkinScroll->setFrameShape(QFrame::NoFrame);
+    checkinScroll->viewport()->setAutoFillBackground(false);
+    m_checkin = new CheckinPage();
+    checkinScroll->setWidget(m_checkin);
+    m_pages->addWidget(checkinScroll);
+    root->addWidget(m_pages, 1);
 
     connect(&ThemeController::instance(), &ThemeController::changed, this, &GalleryWindow::refreshSwatches);
 }
@@ -123,6 +134,16 @@ QWidget* GalleryWindow::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(label(QStringLiteral("主题画廊"), "headlineSmall"));
+    row->addSpacing(16);
+    m_pageChips = new QButtonGroup(this);
+    for (bool checkin : {false, true}) {
+        auto* chip = button(checkin ? QStringLiteral("打卡控件") : QStringLiteral("通用控件"), "chip");
+        chip->setCheckable(true);
+        chip->setChecked(!checkin);
+        m_pageChips->addButton(chip, checkin ? 1 : 0);
+        row->addWidget(chip);
+    }
+    connect(m_pageChips, &QButtonGroup::idClicked, this, [this](int id) { showCheckinPage(id == 1); });
     row->addSpacing(16);
     m_packs = new QButtonGroup(this);
     for (const ThemePack& pack : ThemePack::all()) {
@@ -398,6 +419,12 @@ void GalleryWindow::openSheet()
         if (self && result)
             showSuccessBar(self, QStringLiteral("已保存：") + result->toString());
     }(this);
+}
+
+void GalleryWindow::showCheckinPage(bool shown)
+{
+    m_pages->setCurrentIndex(shown ? 1 : 0);
+    m_pageChips->button(shown ? 1 : 0)->setChecked(true);
 }
 
 void GalleryWindow::showUndoBar()

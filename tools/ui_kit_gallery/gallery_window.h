@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+class CheckinPage;
 class QButtonGroup;
+class QStackedWidget;
 class RollingNumber;
 
 // Every control of the theme kit on one page, with the pack and brightness switchable.
@@ -21,6 +23,10 @@ public:
     void openSheet();
     void showUndoBar();
 
+    // The kit's page, or the page of the check-in controls.
+    void showCheckinPage(bool shown);
+    CheckinPage* checkinPage() const { return m_checkin; }
+
 private:
     QWidget* buildHeader();
     QWidget* buildCards();
@@ -35,4 +41,7 @@ private:
     QButtonGroup* m_modes = nullptr;
     RollingNumber* m_days = nullptr;
     QWidget* m_swatches = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    CheckinPage* m_checkin = nullptr;
+    QButtonGroup* m_pageChips = nullptr;
 };

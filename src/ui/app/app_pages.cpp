@@ -14,6 +14,7 @@
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
+#include "state/checkin_state.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ QWidget* AppPages::settings()
     deps.remote = objects.remoteDataSource;
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
-    // The check-in state's detach joins here with that state.
+    // Sign-out and deletion let go of the account's check-ins before the personal data.
+    if (CheckinState* checkins = objects.checkinState)
+        deps.detachCheckins = [checkins] { return checkins->detach(); };
     return new SettingsScreen(std::move(deps));
 }
 

@@ -40,7 +40,7 @@ void AppSwitch::paintEvent(QPaintEvent*)
 }
 
 SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent), m_switch(new AppSwitch(this))
+    : QWidget(parent), m_switch(new AppSwitch(this)), m_subtitle(new QLabel(subtitle, this))
 {
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -49,11 +49,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setProperty("textRole", QStringLiteral("bodyLarge"));
-    auto* subtitleLabel = new QLabel(subtitle, this);
-    subtitleLabel->setProperty("textRole", QStringLiteral("secondary"));
-    subtitleLabel->setWordWrap(true);
+    m_subtitle->setProperty("textRole", QStringLiteral("secondary"));
+    m_subtitle->setWordWrap(true);
     texts->addWidget(titleLabel);
-    texts->addWidget(subtitleLabel);
+    texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     setAccessibleName(title);
@@ -68,6 +67,16 @@ bool SwitchRow::isOn() const
 void SwitchRow::setOn(bool on)
 {
     m_switch->setChecked(on);
+}
+
+QString SwitchRow::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void SwitchRow::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* event)

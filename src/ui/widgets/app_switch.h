@@ -26,6 +26,8 @@ public:
     AppSwitch* toggle() const { return m_switch; }
     bool isOn() const;
     void setOn(bool on);
+    QString subtitle() const;
+    void setSubtitle(const QString& subtitle);
 
 signals:
     void toggled(bool on);
@@ -35,4 +37,5 @@ protected:
 
 private:
     AppSwitch* m_switch;
+    class QLabel* m_subtitle;
 };

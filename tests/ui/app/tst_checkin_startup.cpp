@@ -1,3 +1,6 @@
+#include "../life/overlay_find.h"
+#include "app/app_navigator.h"
+#include "app/app_pages.h"
 #include "app/app_startup.h"
 #include "app/my_app.h"
 #include "auth/api_auth_service.h"
@@ -7,8 +10,11 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
+#include "screens/account_section.h"
 #include "screens/auth_gate.h"
 #include "screens/home_shell.h"
+#include "screens/settings_groups.h"
+#include "screens/settings_screen.h"
 #include "services/deep_link_service.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
@@ -18,9 +24,11 @@
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "utils/logical_day.h"
+#include "widgets/choice_dialog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -255,6 +263,45 @@ private slots:
         QVERIFY(cache.goals.isEmpty());
         QVERIFY(storage.loadPendingCheckins().entries.isEmpty());
         QVERIFY(m.reminderKeysOf(water).isEmpty());
+        settle();
+    }
+
+    // Signing out from the settings page lets go of the check-ins: nothing of the account stays in memory,
+    // its reminders go, the day is the natural one, and its stored goals wait for its return.
+    void settingsSignOutLetsGoOfTheCheckins()
+    {
+        CheckinMachine m;
+        const QString goal = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        m.storeSession(m.first);
+        AppStartup startup(m.options());
+        startup.start();
+        QVERIFY(waitForPass(startup));
+        CheckinState& checkins = startup.checkins();
+        QVERIFY(runTask(checkins.setDayStart(120)).ok());
+        QVERIFY(m.notifications.reminderFor(QString(u"ck:" + goal + u":d")));
+
+        AppNavigator* navigator = startup.root().navigator();
+        navigator->push(AppPages::settings());
+        settle();
+        auto* page = qobject_cast<SettingsScreen*>(navigator->top());
+        QVERIFY(page);
+        page->accountActionsGroup()->setExpanded(true);
+        page->accountActions()->logoutTile()->click();
+        settle();
+        ChoiceDialog* dialog = openOverlay<ChoiceDialog>(&startup.root());
+        QVERIFY(dialog);
+        dialog->button(QStringLiteral("退出"))->click();
+        QTRY_COMPARE(navigator->depth(), 1);
+        QVERIFY(!startup.signedIn());
+
+        QCOMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
+        QVERIFY(checkins.goals().isEmpty());
+        QCOMPARE(LogicalDay::dayStartMinute(), 0);
+        QVERIFY(!m.notifications.reminderFor(QString(u"ck:" + goal + u":d")));
+        StorageService storage;
+        const CheckinCache cache = storage.loadCheckinCache();
+        QCOMPARE(cache.ownerId, m.first.userId);
+        QCOMPARE(titlesOf(cache.goals), QStringList{QStringLiteral("喝水")});
         settle();
     }
 };
