@@ -197,6 +197,7 @@ CompletedItems AppState::completedTopLevel() const
         const Item* item;
         DateTime last;
         bool open;
+        qint64 key = 0; // last as an instant, converted once: comparing local times converts them each time
     };
     QList<Entry> entries;
     for (const Item& item : m_items) {
@@ -227,13 +228,19 @@ CompletedItems AppState::completedTopLevel() const
         }
         entries.append(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.last > b.last; });
+    for (Entry& entry : entries)
+        entry.key = entry.last.toMicrosSinceEpoch();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key > b.key; });
 
+    // Fewer than 60 whole logical days ago means at or after the start of the logical day 59 days back.
+    const qint64 recentFrom = LogicalDay::startOf(today.addDays(-59)).toMicrosSinceEpoch();
     QList<const Item*> recent;
     QList<const Item*> older;
     for (const Entry& entry : entries) {
-        const qint64 days = LogicalDay::dateOf(entry.last).daysTo(today);
-        (entry.open || days < 60 ? recent : older).append(entry.item);
+        if (entry.open || entry.key >= recentFrom)
+            recent.append(entry.item);
+        else
+            older.append(entry.item);
     }
     return CompletedItems{ItemView(m_items, std::move(older)), ItemView(m_items, std::move(recent))};
 }
