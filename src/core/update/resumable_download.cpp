@@ -121,7 +121,18 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
     state->received = offset;
     QPointer<QNetworkReply> reply = network.get(request);
 
-    auto decide = [this, state, reply, offset, size] {
+    // Aborting from inside the reply's own signal upsets its bookkeeping: end it from the event loop.
+    auto stop = [reply] {
+        if (reply)
+            QMetaObject::invokeMethod(
+                reply.data(),
+                [reply] {
+                    if (reply && reply->isRunning())
+                        reply->abort();
+                },
+                Qt::QueuedConnection);
+    };
+    auto decide = [this, state, reply, offset, size, stop] {
         if (state->decided || !reply)
             return;
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -135,7 +146,7 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
             if (!range.startsWith(expectedStart)) {
                 dropPart();
                 state->early = Outcome::restart;
-                reply->abort();
+                stop();
                 return;
             }
             state->part.setFileName(m_part);
@@ -144,7 +155,7 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
         } else if (status == 416) {
             dropPart();
             state->early = Outcome::restart;
-            reply->abort();
+            stop();
             return;
         } else if (status == 200) {
             dropPart();
@@ -160,26 +171,26 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
                 state->writeError = state->part.errorString();
         } else {
             state->refusedStatus = status;
-            reply->abort();
+            stop();
             return;
         }
         if (!state->writeError.isEmpty()) {
-            reply->abort();
+            stop();
             return;
         }
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         state->expected = size >= 1 ? size : length + state->received;
     };
-    auto drain = [this, state, reply, decide] {
+    auto drain = [this, state, reply, decide, stop] {
         decide();
-        if (!reply || !state->part.isOpen())
+        if (!reply || !reply->isOpen() || !state->part.isOpen() || !state->writeError.isEmpty())
             return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
         if (state->part.write(chunk) != chunk.size()) {
             state->writeError = state->part.errorString();
-            reply->abort();
+            stop();
             return;
         }
         state->received += chunk.size();
