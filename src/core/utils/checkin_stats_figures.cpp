@@ -9,7 +9,9 @@ namespace CheckinStatsFigures {
 
 QString monthKey(QDate month)
 {
-    return QStringLiteral("%1-%2").arg(month.year(), 4, 10, QLatin1Char('0')).arg(month.month(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(month.year(), 4, 10, QLatin1Char('0'))
+        .arg(month.month(), 2, 10, QLatin1Char('0'));
 }
 
 QString monthLabel(QDate month)
