@@ -4,7 +4,9 @@
 #include "my_app.h"
 #include "screens/about_screen.h"
 #include "screens/account_security_screen.h"
+#include "screens/checkin_archived_screen.h"
 #include "screens/checkin_screen.h"
+#include "screens/checkin_stats_screen.h"
 #include "screens/focus_mini_view.h"
 #include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
@@ -12,6 +14,7 @@
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings_screen.h"
+#include "screens/shared_list_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
@@ -87,15 +90,31 @@ QWidget* AppPages::checkin()
     return screen;
 }
 
+QWidget* AppPages::checkinStats()
+{
+    if (CheckinState* checkins = MyApp::objects().checkinState)
+        return new CheckinStatsScreen(*checkins);
+    return page(QStringLiteral("成就统计"), QStringLiteral("checkin_stats"), PageFlavor::checkin);
+}
+
+QWidget* AppPages::checkinArchived()
+{
+    if (CheckinState* checkins = MyApp::objects().checkinState)
+        return new CheckinArchivedScreen(*checkins);
+    return page(QStringLiteral("已归档目标"), QStringLiteral("checkin_archived"), PageFlavor::checkin);
+}
+
 QWidget* AppPages::sharedLists()
 {
-    auto* screen = new SharedListsScreen;
-    screen->setShowsBack(true);
-    return screen;
+    if (SharedListState* lists = MyApp::objects().sharedListState)
+        return new SharedListsScreen(lists);
+    return page(QStringLiteral("共享清单"), QStringLiteral("shared_lists"), PageFlavor::capture);
 }
 
 QWidget* AppPages::sharedList(const QString& listId)
 {
+    if (SharedListState* lists = MyApp::objects().sharedListState)
+        return new SharedListScreen(listId, lists);
     return page(QStringLiteral("共享清单"), QStringLiteral("shared_list:") + listId, PageFlavor::capture);
 }
 
