@@ -1,6 +1,7 @@
 // The trash page over 10,000 deleted records: what one keystroke in its search or a tap on a kind chip
 // costs, i.e. the central state's trash entries, the filter by kind and text, and the texts of the first
-// rows shown. Target: under 20 ms.
+// rows shown; then the same keystroke on the real page, rows built and laid out. Target: under 20 ms.
+#include "screens/trash_screen.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
@@ -9,9 +10,10 @@
 #include "utils/clock.h"
 #include "utils/trash_texts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -49,17 +51,30 @@ QString deletedItemsJson(int count)
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
+// A real preferences file holding the deleted records, loaded into the central state.
+struct LoadedBin {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlitePrefsStore> prefs;
+    InMemorySecureStore secure;
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<AppState> state;
+
+    explicit LoadedBin(int count)
+    {
+        prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
+        prefs->setBool(QStringLiteral("seeded_v1"), true);
+        prefs->setText(QStringLiteral("items_v1"), deletedItemsJson(count));
+        storage = std::make_unique<StorageService>(*prefs, secure);
+        state = std::make_unique<AppState>(*storage);
+        QCoro::waitFor(state->load(false));
+        QCoro::waitFor(state->setTrashAutoCleanDays(365));
+    }
+};
+
 void BM_TrashListFiltered(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
-    InMemorySecureStore secure;
-    prefs->setBool(QStringLiteral("seeded_v1"), true);
-    prefs->setText(QStringLiteral("items_v1"), deletedItemsJson(int(state.range(0))));
-    StorageService storage(*prefs, secure);
-    AppState appState(storage);
-    QCoro::waitFor(appState.load(false));
-    QCoro::waitFor(appState.setTrashAutoCleanDays(365));
+    LoadedBin bin(int(state.range(0)));
+    AppState& appState = *bin.state;
     const QDate today = clockNow().date();
     qsizetype entries = 0;
     qsizetype shown = 0;
@@ -67,7 +82,7 @@ void BM_TrashListFiltered(benchmark::State& state)
         const QList<TrashEntry> all = appState.trashEntries();
         const QList<TrashEntry> filtered = TrashTexts::filter(all, TrashKind::item, QStringLiteral("报告"));
         QStringList subtitles;
-        for (qsizetype i = 0; i < filtered.size() && i < 80; ++i)
+        for (qsizetype i = 0; i < filtered.size() && i < TrashScreen::kBatch; ++i)
             subtitles.append(TrashTexts::subtitle(filtered.at(i), today, appState.trashAutoCleanDays()));
         entries = all.size();
         shown = filtered.size();
@@ -78,11 +93,38 @@ void BM_TrashListFiltered(benchmark::State& state)
 }
 BENCHMARK(BM_TrashListFiltered)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One keystroke in the shown page's search with the 事项 chip on: the page refilters, drops its rows and
+// builds, lays out and paints the first batch; the dropped rows are deleted inside the measurement.
+void BM_TrashPageKeystroke(benchmark::State& state)
+{
+    LoadedBin bin(int(state.range(0)));
+    TrashScreen page(*bin.state);
+    page.resize(900, 800);
+    page.show();
+    page.setKindFilter(TrashKind::item);
+    QCoreApplication::processEvents();
+    const QStringList queries{QStringLiteral("报告"), QStringLiteral("报")};
+    int step = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        page.searchField()->setText(queries.at(step++ % 2));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        rows = page.rows().size();
+    }
+    if (rows == 0)
+        state.SkipWithError("no rows shown");
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TrashPageKeystroke)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     SilentNotificationService notifications;
     NotificationService::setInstance(&notifications);
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kMaxTitleChars = 100;
 constexpr int kMinutesInWeek = 7 * 24 * 60;
+constexpr int kMinutesInDay = 24 * 60;
+// Far beyond any plan a person keeps; bounds the planner's work on one request.
+constexpr qsizetype kMaxPhases = 50;
+constexpr qsizetype kMaxTasks = 500;
 
 ApiReply invalid(const QString& code, const QString& message)
 {
@@ -173,7 +177,7 @@ std::optional<Task> taskOf(const QJsonValue& value)
     const std::optional<bool> edited = flagOf(json.value(u"edited"));
     const std::optional<bool> milestone = flagOf(json.value(u"milestone"));
     const std::optional<bool> done = flagOf(json.value(u"done"));
-    if (!phase || !minutes || *minutes < 0 || !edited || !milestone || !done)
+    if (!phase || !minutes || *minutes < 0 || *minutes > kMinutesInDay || !edited || !milestone || !done)
         return std::nullopt;
     task.phase = *phase;
     task.minutes = *minutes;
@@ -315,7 +319,7 @@ std::optional<ApiReply> readAdjust(const QJsonObject& body, AdjustInput& out)
         return invalidPlan();
     out.summary = summary.toString();
     const QJsonValue phases = planJson.value(u"phases");
-    if (!phases.isArray() || phases.toArray().isEmpty())
+    if (!phases.isArray() || phases.toArray().isEmpty() || phases.toArray().size() > kMaxPhases)
         return invalidPlan();
     QSet<int> indexes;
     for (const QJsonValue& element : phases.toArray()) {
@@ -326,7 +330,7 @@ std::optional<ApiReply> readAdjust(const QJsonObject& body, AdjustInput& out)
         out.phases.append(*phase);
     }
     const QJsonValue tasks = planJson.value(u"tasks");
-    if (!absent(tasks) && !tasks.isArray())
+    if ((!absent(tasks) && !tasks.isArray()) || tasks.toArray().size() > kMaxTasks)
         return invalidPlan();
     QSet<QString> keys;
     for (const QJsonValue& element : tasks.toArray()) {

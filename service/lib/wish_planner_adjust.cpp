@@ -208,45 +208,47 @@ AdjustOutput adjustPlan(const AdjustInput& input)
     for (const Phase& phase : open) {
         const int available = std::max(0, out.budget - fixedLoad.value(phase.index));
         const QList<qsizetype> indexes = movable.value(phase.index);
-        // Only a phase the planner opened itself gets new routines; it never adds to the user's phases.
+        QList<Task> routines;
+        for (qsizetype i : indexes)
+            routines.append(tasks.at(i));
         if (!phaseWithIndex(phases, phase.index)) {
-            added += rules::placeSessions(available * modeShare(input.mode) / 100,
+            // Only a phase the planner opened itself gets new routines; it never adds to the user's phases.
+            // Routines sent for it are fitted in first; the new sessions get what is left of the mode's share.
+            fitInto(routines, available, input.busy);
+            int taken = 0;
+            for (const Task& task : std::as_const(routines))
+                taken += task.weeklyMinutes();
+            added += rules::placeSessions(std::max(0, available * modeShare(input.mode) / 100 - taken),
                                           input.timeSlots.isEmpty() ? QList<Slot>{Slot::evening} : input.timeSlots,
                                           input.busy, input.wish.category, phase.index, keys);
-            continue;
-        }
-        if (indexes.isEmpty())
-            continue;
-        QList<Task> routines;
-        int load = 0;
-        for (qsizetype i : indexes) {
-            Task task = tasks.at(i);
-            if (input.mode == AdjustMode::replan) {
-                if (input.feedback.value(task.key) == u"hard") {
-                    const int shorter = std::max(5, rules::floorToFive(task.minutes * 2 / 3));
-                    task.title = retitled(task.title, task.minutes, shorter);
-                    task.minutes = shorter;
-                }
-                if (task.recurrence == u"weekly" && !task.weekdays.isEmpty() && struggles(task, input))
-                    task.weekdays = movedDays(task, input.busy);
-            }
-            load += task.weeklyMinutes();
-            routines.append(task);
-        }
-        // More fills the budget; the other modes keep to the present load, within their share of it.
-        const int goal =
-            input.mode == AdjustMode::more ? available : std::min(load, available) * modeShare(input.mode) / 100;
-        if (load > 0 && goal != load) {
+        } else if (!routines.isEmpty()) {
+            int load = 0;
             for (Task& task : routines) {
-                const int minutes =
-                    std::clamp(rules::floorToFive(int(qint64(task.minutes) * goal / load)), 5, kMaxSessionMinutes);
-                task.title = retitled(task.title, task.minutes, minutes);
-                task.minutes = minutes;
+                if (input.mode == AdjustMode::replan) {
+                    if (input.feedback.value(task.key) == u"hard") {
+                        const int shorter = std::max(5, rules::floorToFive(task.minutes * 2 / 3));
+                        task.title = retitled(task.title, task.minutes, shorter);
+                        task.minutes = shorter;
+                    }
+                    if (task.recurrence == u"weekly" && !task.weekdays.isEmpty() && struggles(task, input))
+                        task.weekdays = movedDays(task, input.busy);
+                }
+                load += task.weeklyMinutes();
             }
+            // More fills the budget; the other modes keep to the present load, within their share of it.
+            const int goal =
+                input.mode == AdjustMode::more ? available : std::min(load, available) * modeShare(input.mode) / 100;
+            if (load > 0 && goal != load) {
+                for (Task& task : routines) {
+                    const int minutes =
+                        std::clamp(rules::floorToFive(int(qint64(task.minutes) * goal / load)), 5, kMaxSessionMinutes);
+                    task.title = retitled(task.title, task.minutes, minutes);
+                    task.minutes = minutes;
+                }
+            }
+            fitInto(routines, available, input.busy);
         }
-        fitInto(routines, available, input.busy);
-        for (qsizetype n = 0; n < indexes.size(); ++n) {
-            const qsizetype i = indexes.at(n);
+        for (qsizetype i : indexes) {
             const auto kept = std::find_if(routines.cbegin(), routines.cend(),
                                            [&](const Task& task) { return task.key == tasks.at(i).key; });
             if (kept == routines.cend())
@@ -261,8 +263,11 @@ AdjustOutput adjustPlan(const AdjustInput& input)
             out.draft.tasks.append(tasks.at(i));
     }
     out.draft.tasks += added;
-    if (!std::any_of(phases.cbegin(), phases.cend(), [&](const Phase& phase) { return phase.index >= fromPhase; })) {
-        // Every phase had ended: the new one gets its finishing milestone.
+    const bool allEnded =
+        !std::any_of(phases.cbegin(), phases.cend(), [&](const Phase& phase) { return phase.index >= fromPhase; });
+    if (allEnded || out.draft.tasks.isEmpty()) {
+        // A new phase gets its finishing milestone; so does a plan left with no task at all, which the client
+        // could not read as a draft.
         Task milestone;
         milestone.key = rules::freeKey(QStringLiteral("p%1-milestone").arg(open.last().index), keys);
         milestone.phase = open.last().index;

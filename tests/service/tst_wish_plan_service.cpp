@@ -248,6 +248,21 @@ private slots:
         QTest::addRow("edited written as text") << kAdjust << withTask(adjust, "a", "edited", "no") << "invalid_plan";
         QTest::addRow("task without key")
             << kAdjust << withTask(adjust, "a", "key", QJsonValue::Undefined) << "invalid_plan";
+        // Bounds that keep the planner's work and its weekly sums small.
+        QTest::addRow("task longer than a day") << kAdjust << withTask(adjust, "a", "minutes", 1441) << "invalid_plan";
+        QJsonArray manyPhases;
+        for (int i = 0; i < 51; ++i)
+            manyPhases.append(QJsonObject{{"index", i}, {"start", "2025-03-03"}, {"end", "2025-04-30"}});
+        QTest::addRow("51 phases") << kAdjust
+                                   << with(adjust, "plan", QJsonObject{{"phases", manyPhases}, {"tasks", QJsonArray()}})
+                                   << "invalid_plan";
+        QJsonArray manyTasks;
+        for (int i = 0; i < 501; ++i)
+            manyTasks.append(QJsonObject{{"key", QString::number(i)}, {"kind", "item"}});
+        QTest::addRow("501 tasks") << kAdjust
+                                   << with(adjust, "plan",
+                                           QJsonObject{{"phases", draftPhases["phases"]}, {"tasks", manyTasks}})
+                                   << "invalid_plan";
     }
     void badInputIsRefused()
     {
@@ -515,6 +530,52 @@ private slots:
         QCOMPARE(phases.last()["end"].toString(), QStringLiteral("2025-09-30"));
         QVERIFY(phaseLoad(plan, 4) > 0 && phaseLoad(plan, 4) <= 120 * 80 / 100);
         QCOMPARE(taskByKey(plan, "p4-milestone")["date"].toString(), QStringLiteral("2025-09-30"));
+    }
+
+    // Whatever the plan sent, the answer is a draft the client reads (at least one task) within the budget.
+    void adjustedPlansStayUsable_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("budget");
+        const QJsonArray phases{
+            QJsonObject{{"index", 0}, {"start", "2025-03-03"}, {"end", "2025-04-16"}},
+            QJsonObject{{"index", 1}, {"start", "2025-04-17"}, {"end", "2025-08-31"}},
+        };
+        const auto plan = [&](const QJsonArray& tasks) {
+            return QJsonObject{{"summary", "s"}, {"phases", phases}, {"tasks", tasks}};
+        };
+        QTest::addRow("every entry deleted") << adjustBody(plan({}), "replan", kToday, kTarget, 120) << 120;
+        const QJsonObject routine{{"key", "r"},
+                                  {"kind", "routine"},
+                                  {"phase", 1},
+                                  {"title", "练习 30 分钟"},
+                                  {"minutes", 30},
+                                  {"recurrence", "weekly"},
+                                  {"weekdays", QJsonArray{2}}};
+        QTest::addRow("routines beyond a tiny budget")
+            << adjustBody(plan({routine}), "replan", kToday, kTarget, 4) << 4;
+
+        // Every phase ended, and a daily routine was sent for the index the new phase takes.
+        QJsonObject daily = routine;
+        daily.insert("phase", 2);
+        daily.insert("recurrence", "daily");
+        QJsonObject extend = adjustBody(plan({daily}), "extend", "2025-09-10", kTarget, 120);
+        extend.insert("newTargetDate", "2025-09-30");
+        QTest::addRow("routine sent for the new phase") << extend << 120;
+    }
+    void adjustedPlansStayUsable()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(int, budget);
+        PlannerRig rig;
+        const Http reply = rig.call(kAdjust, body);
+        QCOMPARE(reply.status, 200);
+        const QJsonObject plan = reply.json["plan"].toObject();
+        QVERIFY(!plan["tasks"].toArray().isEmpty());
+        for (const QJsonValue& phase : plan["phases"].toArray()) {
+            const int load = phaseLoad(plan, phase["index"].toInt());
+            QVERIFY2(load <= budget, qPrintable(QStringLiteral("phase %1: %2").arg(phase["index"].toInt()).arg(load)));
+        }
     }
 };
 

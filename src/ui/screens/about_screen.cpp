@@ -33,8 +33,9 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     auto* l = new QLabel(parent);
     if (lineHeight > 0) {
         l->setTextFormat(Qt::RichText);
+        // Qt takes the percentage of the font's own line spacing (about 1.4 times the size for CJK fonts).
         l->setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
-                       .arg(int(std::lround(lineHeight * 100)))
+                       .arg(int(std::lround(lineHeight / 1.4 * 100)))
                        .arg(text.toHtmlEscaped()));
     } else {
         l->setText(text);

@@ -24,6 +24,7 @@ namespace {
 
 constexpr double kAvatarRadius = 24;
 constexpr int kLabelPx = 10;
+constexpr int kMaxGridWidth = 420;
 
 QString trimmedOf(const std::optional<QString>& text)
 {
@@ -61,18 +62,13 @@ AvatarPickTile::AvatarPickTile(QWidget* avatar, const QString& label, QWidget* p
     setCursor(Qt::PointingHandCursor);
     avatar->setParent(this);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Each cell is 0.82 times as wide as it is tall.
+    setFixedSize(82, 100);
 }
 
 QSize AvatarPickTile::sizeHint() const
 {
     return {82, 100};
-}
-
-int AvatarPickTile::heightForWidth(int width) const
-{
-    // Each cell is 0.82 times as wide as it is tall.
-    return int(std::lround(width / 0.82));
 }
 
 void AvatarPickTile::setSelected(bool selected)
@@ -169,7 +165,12 @@ AvatarPickerBody::AvatarPickerBody(AuthService& auth, const AuthUser& user, QWid
         grid->addWidget(m_tiles.at(i), i / 4, i % 4);
         connect(m_tiles.at(i), &QAbstractButton::clicked, this, [this, i] { tap(i); });
     }
-    column->addLayout(grid);
+    // Cells of a phone's size: four to a row of at most this width, centred in the wider sheet.
+    auto* gridHost = new QWidget(this);
+    gridHost->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    gridHost->setMaximumWidth(kMaxGridWidth);
+    column->addWidget(gridHost, 0, Qt::AlignHCenter);
     m_save = new BusyButton(QStringLiteral("保存"), this);
     column->addSpacing(8);
     column->addWidget(m_save);

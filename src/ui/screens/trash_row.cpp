@@ -62,11 +62,11 @@ TrashRow::TrashRow(const TrashEntry& entry, const QString& subtitle, QWidget* pa
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     m_title = new ElidedLabel(1, this);
-    m_title->setFullText(entry.title);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle, this);
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setWordWrap(true);
+    // Elided, not word-wrapped: wrapped labels make the page's layout measure every row's text again and again.
+    m_subtitle = new ElidedLabel(2, this);
+    // The theme's rule colours it: a style sheet per row is costly on a page of many rows.
+    m_subtitle->setProperty("textRole", QStringLiteral("secondary"));
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     m_restore = new QPushButton(QStringLiteral("恢复"), this);
@@ -80,7 +80,10 @@ TrashRow::TrashRow(const TrashEntry& entry, const QString& subtitle, QWidget* pa
     row->addWidget(m_menu);
     connect(m_restore, &QPushButton::clicked, this, &TrashRow::restoreRequested);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TrashRow::restyle);
+    // Fonts first: a text set before them would be cut to fit twice.
     restyle();
+    m_title->setFullText(entry.title);
+    m_subtitle->setFullText(subtitle);
 }
 
 QString TrashRow::title() const
@@ -90,7 +93,7 @@ QString TrashRow::title() const
 
 QString TrashRow::subtitle() const
 {
-    return m_subtitle->text();
+    return m_subtitle->fullText();
 }
 
 void TrashRow::restyle()
@@ -98,5 +101,4 @@ void TrashRow::restyle()
     const AppThemeData& theme = currentTheme();
     m_title->setFont(theme.text.bodyLarge.font());
     m_subtitle->setFont(theme.text.bodySmall.font());
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name(QColor::HexArgb)));
 }

@@ -33,7 +33,7 @@ private:
     TrashEntry m_entry;
     QWidget* m_icon = nullptr;
     ElidedLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
     QPushButton* m_restore = nullptr;
     ItemActionsMenu* m_menu = nullptr;
 };

@@ -180,12 +180,16 @@ TrashScreen::TrashScreen(AppState& state, QWidget* parent) : QWidget(parent), m_
         if (m_state)
             (void)_emptyTrash(int(m_state->trashEntries().size()));
     });
-    connect(m_search, &QLineEdit::textChanged, this, &TrashScreen::rebuild);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_shown < m_filtered.size() && value >= m_scroll->verticalScrollBar()->maximum() - 400)
+    connect(m_search, &QLineEdit::textChanged, this, &TrashScreen::refilter);
+    // Rows come in batches as the list nears its end, and until a tall window is filled.
+    const auto moreRows = [this] {
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (m_shown < m_filtered.size() && bar->value() >= bar->maximum() - 400)
             appendRows(kBatch);
-    });
-    connect(&state, &AppState::changed, this, &TrashScreen::rebuild);
+    };
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, moreRows);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, moreRows);
+    connect(&state, &AppState::changed, this, &TrashScreen::reload);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TrashScreen::restyle);
     restyle();
 }
@@ -207,6 +211,13 @@ void TrashScreen::setKindFilter(std::optional<TrashKind> kind)
     if (kind == m_kind)
         return;
     m_kind = kind;
+    refilter();
+}
+
+void TrashScreen::refilter()
+{
+    // Another filter starts at the top with one batch; left at the end, the list would build batch after batch.
+    m_scroll->verticalScrollBar()->setValue(0);
     rebuild();
 }
 
@@ -231,6 +242,13 @@ TrashRow* TrashScreen::row(const QString& entryId) const
 
 void TrashScreen::restyle()
 {
+    reload();
+}
+
+void TrashScreen::reload()
+{
+    // Read once per change of the state: a keystroke in the search only filters again.
+    m_entries = m_state ? m_state->trashEntries() : QList<TrashEntry>();
     rebuild();
 }
 
@@ -249,7 +267,7 @@ void TrashScreen::rebuild()
         m_filtered.clear();
         return;
     }
-    const QList<TrashEntry> entries = m_state->trashEntries();
+    const QList<TrashEntry>& entries = m_entries;
     m_autoCleanValue->setText(TrashTexts::autoCleanLabel(m_state->trashAutoCleanDays()));
     m_empty->setEnabled(!entries.isEmpty());
     m_filters->setVisible(!entries.isEmpty());

@@ -24,7 +24,8 @@ class TrashScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrashScreen)
 public:
-    static constexpr int kBatch = 80;
+    // Rows built per keystroke: a screenful and some; more follow on scrolling.
+    static constexpr int kBatch = 30;
 
     explicit TrashScreen(AppState& state, QWidget* parent = nullptr);
 
@@ -52,6 +53,8 @@ signals:
     void backRequested();
 
 private:
+    void reload();
+    void refilter();
     void rebuild();
     void appendRows(int count);
     void restyle();
@@ -69,6 +72,7 @@ private:
     QVBoxLayout* m_rows = nullptr;
     EmptyState* m_emptyState = nullptr;
     std::optional<TrashKind> m_kind;
+    QList<TrashEntry> m_entries;
     QList<TrashEntry> m_filtered;
     int m_shown = 0;
 };

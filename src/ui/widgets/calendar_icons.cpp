@@ -2,6 +2,7 @@
 
 #include "app_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -131,6 +132,11 @@ void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, con
 
 QIcon CalendarIcons::icon(CalendarIcon icon, const QColor& color)
 {
+    // Lists build a row's icons per row and per rebuild: draw each icon and colour once.
+    static auto* const drawn = new QHash<quint64, QIcon>; // kept past QApplication: never freed
+    const quint64 key = (quint64(icon) << 32) | color.rgba();
+    if (const auto found = drawn->constFind(key); found != drawn->cend())
+        return *found;
     QIcon out;
     for (int size : {16, 24, 48, 96}) {
         QPixmap pm(size, size);
@@ -140,5 +146,6 @@ QIcon CalendarIcons::icon(CalendarIcon icon, const QColor& color)
         p.end();
         out.addPixmap(pm);
     }
+    drawn->insert(key, out);
     return out;
 }

@@ -13,6 +13,7 @@ void ElidedLabel::setFullText(const QString& text)
 {
     m_full = text;
     setAccessibleName(text);
+    m_elidedWidth = -1;
     elide();
     updateGeometry();
 }
@@ -38,21 +39,34 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_elidedWidth = -1;
         elide();
+    }
 }
 
 void ElidedLabel::elide()
 {
-    const QFontMetrics metrics(font());
+    // Layout passes resize a row many times over without changing its width.
     const int width = std::max(16, contentsRect().width());
+    if (width == m_elidedWidth)
+        return;
+    m_elidedWidth = width;
+    const QFontMetrics metrics(font());
     QString rest = m_full;
     rest.replace(u'\n', u' ');
     QStringList lines;
     while (!rest.isEmpty() && int(lines.size()) < m_maxLines - 1 && metrics.horizontalAdvance(rest) > width) {
-        qsizetype fit = rest.size();
-        while (fit > 1 && metrics.horizontalAdvance(rest.left(fit)) > width)
-            --fit;
+        // The longest start that fits, found by halving.
+        qsizetype fit = 1;
+        qsizetype over = rest.size();
+        while (over - fit > 1) {
+            const qsizetype mid = (fit + over) / 2;
+            if (metrics.horizontalAdvance(rest.left(mid)) > width)
+                over = mid;
+            else
+                fit = mid;
+        }
         lines.append(rest.left(fit));
         rest = rest.mid(fit);
     }

@@ -26,4 +26,5 @@ private:
 
     QString m_full;
     int m_maxLines;
+    int m_elidedWidth = -1; // the width the shown text was cut for; -1 after a change of text or font
 };

@@ -4,6 +4,7 @@
 #include "item_icons.h"
 #include "life_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -117,6 +118,11 @@ void TrashIcons::paint(QPainter& p, TrashIcon icon, const QRectF& box, const QCo
 
 QIcon TrashIcons::icon(TrashIcon icon, const QColor& color)
 {
+    // Lists build a row's icons per row and per rebuild: draw each icon and colour once.
+    static auto* const drawn = new QHash<quint64, QIcon>; // kept past QApplication: never freed
+    const quint64 key = (quint64(icon) << 32) | color.rgba();
+    if (const auto found = drawn->constFind(key); found != drawn->cend())
+        return *found;
     QIcon out;
     for (int size : {16, 24, 48, 96}) {
         QPixmap pm(size, size);
@@ -126,5 +132,6 @@ QIcon TrashIcons::icon(TrashIcon icon, const QColor& color)
         p.end();
         out.addPixmap(pm);
     }
+    drawn->insert(key, out);
     return out;
 }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,6 +146,38 @@ private slots:
         QCOMPARE(f.barText(), QStringLiteral("回收站已清空"));
         QCOMPARE(f.state->pendingPurges().size(), 3);
         QCOMPARE(f.trash->emptyState()->content().title, QStringLiteral("回收站是空的"));
+    }
+
+    // A long bin shows a batch of rows, the next batch near the end of the list, and fills a tall window.
+    void longBinComesInBatches()
+    {
+        TrashFixture f;
+        const int count = TrashScreen::kBatch * 2 + 10;
+        for (int i = 0; i < count; ++i) {
+            const Item item = f.add(QStringLiteral("旧事 %1").arg(i));
+            await(f.state->deleteItem(item.id));
+        }
+        ItemsFixture::settle();
+        QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch);
+        QScrollArea* list = nullptr;
+        for (QScrollArea* scroll : f.trash->findChildren<QScrollArea*>()) {
+            if (!list || scroll->verticalScrollBar()->maximum() > list->verticalScrollBar()->maximum())
+                list = scroll;
+        }
+        QVERIFY(list && list->verticalScrollBar()->maximum() > 0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ItemsFixture::settle();
+        QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch * 2);
+
+        // A search starts over with one batch; a window taller than a batch gets rows until it is full.
+        f.trash->searchField()->setText(QStringLiteral("旧事"));
+        ItemsFixture::settle();
+        QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch);
+        f.window->resize(1000, 80 * TrashScreen::kBatch);
+        ItemsFixture::settle();
+        const QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(f.trash->rows().size() > TrashScreen::kBatch);
+        QVERIFY(f.trash->rows().size() == count || bar->maximum() - bar->value() > 400);
     }
 
     void emptyingCancelledKeepsEverything()
