@@ -37,7 +37,9 @@
 #include <optional>
 
 class ApiRemoteDataSource;
+class BreakdownService;
 class StorageService;
+struct BreakdownResult;
 
 // The named arguments of AppState::addItem; everything not given stays empty.
 struct NewItemFields {
@@ -228,6 +230,11 @@ public:
     QCoro::Task<void> restoreItems(QList<Item> items);
     // One child per title, due evenly before the parent's deadline when it lies ahead.
     QCoro::Task<void> applyBreakdown(QString parentId, QStringList titles);
+    // Suggested steps of the item from the user's chat service (with a key), else the built-in templates;
+    // never fails (app_state_breakdown.cpp).
+    QCoro::Task<BreakdownResult> aiBreakdown(Item item);
+    // The one breakdown client of the process, made on first use.
+    BreakdownService& breakdownService();
 
     // ---- Item queries (visible items only) --------------------------------------------------------------
 
@@ -709,4 +716,5 @@ private:
     QHash<QString, DateTime> m_planAutoNoticeTimes;
     int m_skippedRemoteTotal = 0;
     int m_localChangeEpoch = 0;
+    BreakdownService* m_breakdownService = nullptr; // a child, made on first use
 };

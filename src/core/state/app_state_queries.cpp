@@ -214,6 +214,7 @@ CompletedItems AppState::completedTopLevel() const
         const Item* item;
         DateTime last;
         bool open;
+        qint64 key = 0; // last as an instant, converted once: comparing local times converts them each time
     };
     QList<Entry> entries;
     for (const Item& item : m_items) {
@@ -239,12 +240,15 @@ CompletedItems AppState::completedTopLevel() const
         }
         entries.append(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.last > b.last; });
+    for (Entry& entry : entries)
+        entry.key = entry.last.toMicrosSinceEpoch();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key > b.key; });
 
+    // Fewer than 60 whole logical days ago means at or after the start of the logical day 59 days back.
+    const qint64 recentFrom = LogicalDay::startOf(today.addDays(-59)).toMicrosSinceEpoch();
     CompletedItems out;
     for (const Entry& entry : entries) {
-        const qint64 days = LogicalDay::dateOf(entry.last).daysTo(today);
-        if (entry.open || days < 60)
+        if (entry.open || entry.key >= recentFrom)
             out.recent.append(*entry.item);
         else
             out.older.append(*entry.item);

@@ -51,6 +51,23 @@ QString QuadrantInfo::label(Quadrant quadrant)
     return QStringLiteral("未归类");
 }
 
+QString QuadrantInfo::shortLabel(Quadrant quadrant)
+{
+    switch (quadrant) {
+    case Quadrant::importantUrgent:
+        return QStringLiteral("重要·紧急");
+    case Quadrant::importantNotUrgent:
+        return QStringLiteral("重要·不急");
+    case Quadrant::notImportantUrgent:
+        return QStringLiteral("不重要·紧急");
+    case Quadrant::notImportantNotUrgent:
+        return QStringLiteral("不重要·不急");
+    case Quadrant::unsorted:
+        break;
+    }
+    return QStringLiteral("未归类");
+}
+
 quint32 QuadrantInfo::readableColor(Quadrant quadrant, ThemeBrightness brightness)
 {
     const quint32 light = lightColor(quadrant);

@@ -13,6 +13,8 @@ public:
     QuadrantInfo() = delete;
 
     static QString label(Quadrant quadrant);
+    // The short form of rows, menus and bars: 重要·紧急, 重要·不急, 不重要·紧急, 不重要·不急, 未归类.
+    static QString shortLabel(Quadrant quadrant);
 
     // A colour readable on the theme's background.
     static quint32 readableColor(Quadrant quadrant, ThemeBrightness brightness);

@@ -5,6 +5,7 @@
 #include "screens/about_screen.h"
 #include "screens/account_security_screen.h"
 #include "screens/checkin_screen.h"
+#include "screens/focus_mini_view.h"
 #include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
@@ -39,6 +40,7 @@ QWidget* AppPages::settings()
     deps.remote = objects.remoteDataSource;
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
+    deps.checkins = objects.checkinState;
     // Sign-out and deletion let go of the account's check-ins before the personal data.
     if (CheckinState* checkins = objects.checkinState)
         deps.detachCheckins = [checkins] { return checkins->detach(); };
@@ -142,9 +144,7 @@ QWidget* AppPages::itemDetailPanel(const QString& itemId)
 
 QWidget* AppPages::focusMiniView()
 {
-    auto* view = new PlaceholderPage(QStringLiteral("专注"), PageFlavor::today);
-    view->setObjectName(QStringLiteral("focus_mini"));
-    return view;
+    return new FocusMiniView;
 }
 
 AppPages::ItemEditorOpener& AppPages::itemEditor()

@@ -11,6 +11,7 @@
 #include "my_app.h"
 #include "screens/auth_gate.h"
 #include "screens/home_shell.h"
+#include "screens/settings_seams.h"
 #include "services/checkin_api.h"
 #include "services/deep_link_service.h"
 #include "services/notification_service.h"
@@ -27,6 +28,7 @@
 #include "sync/sync_engine.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
+#include "widgets/focus_settings_sheet.h"
 #include "widgets/item_editor_sheet.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
@@ -45,6 +47,7 @@ AppStartup::~AppStartup()
         setSharedWishPlanApi(nullptr);
     AppPages::quickAddSheet() = nullptr;
     AppPages::itemEditor() = nullptr;
+    SettingsSeams::focusSettings() = nullptr;
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
     if (m_focusTimer)
@@ -121,6 +124,8 @@ void AppStartup::start()
     AppPages::itemEditor() = [state = m_appState.get()](QWidget* context, const Item& existing) {
         (void)showItemEditor(context, *state, existing);
     };
+    // The focus timer's settings sheet behind the settings page's focus tile.
+    SettingsSeams::focusSettings() = [](QWidget* context) { (void)showFocusSettingsSheet(context); };
 
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });

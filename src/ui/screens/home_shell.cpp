@@ -62,8 +62,8 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     center->setContentsMargins(0, 0, 0, 0);
     center->setSpacing(0);
     m_fade = new TabFade(this);
-    m_fade->addScreen(new CaptureScreen);
-    m_fade->addScreen(new MatrixScreen);
+    m_fade->addScreen(new CaptureScreen(state));
+    m_fade->addScreen(new MatrixScreen(state));
     m_fade->addScreen(new ScheduleScreen(state));
     m_fade->addScreen(new TodayScreen(state, focusTimer));
     m_fade->addScreen(new MomentsScreen);

@@ -5,6 +5,7 @@
 #include "app/app_pages.h"
 #include "config/app_version.h"
 #include "models/ai_config.h"
+#include "settings_checkin.h"
 #include "settings_groups.h"
 #include "settings_seams.h"
 #include "settings_tiles.h"
@@ -111,6 +112,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, QWidget* parent)
     m_list->addStretch(1);
 
     buildPreferences();
+    m_checkinTiles = new CheckinSettingsTiles(m_checkin, m_state, m_deps.checkins);
     buildData();
     buildAbout();
 

@@ -12,6 +12,8 @@ class AccountSection;
 class ApiRemoteDataSource;
 class AppState;
 class AuthService;
+class CheckinState;
+class CheckinSettingsTiles;
 class CollapsibleSettingsGroup;
 class FocusTimerState;
 class PageBar;
@@ -30,6 +32,7 @@ struct SettingsDeps {
     ApiRemoteDataSource* remote = nullptr;
     SyncEngine* engine = nullptr;
     FocusTimerState* focusTimer = nullptr;
+    CheckinState* checkins = nullptr;
     // The check-in state's detach, awaited by sign-out and deletion once that state exists.
     std::function<QCoro::Task<void>()> detachCheckins;
 };
@@ -62,6 +65,7 @@ public:
     CollapsibleSettingsGroup* preferencesGroup() const { return m_preferences; }
     // The check-in area fills this group with its tiles.
     CollapsibleSettingsGroup* checkinGroup() const { return m_checkin; }
+    CheckinSettingsTiles* checkinTiles() const { return m_checkinTiles; }
     CollapsibleSettingsGroup* dataGroup() const { return m_data; }
     CollapsibleSettingsGroup* aboutGroup() const { return m_about; }
     CollapsibleSettingsGroup* accountActionsGroup() const { return m_accountActions; }
@@ -101,6 +105,7 @@ private:
     SettingsGroup* m_accountCard = nullptr;
     CollapsibleSettingsGroup* m_preferences = nullptr;
     CollapsibleSettingsGroup* m_checkin = nullptr;
+    CheckinSettingsTiles* m_checkinTiles = nullptr;
     CollapsibleSettingsGroup* m_data = nullptr;
     CollapsibleSettingsGroup* m_about = nullptr;
     CollapsibleSettingsGroup* m_accountActions = nullptr;

@@ -251,6 +251,8 @@ QString AppThemeData::styleSheet() const
                         "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
                         "QPushButton[variant=\"text\"]:pressed { background: %4; }\n")
              .arg(css(s.primary), px(smallRadius), css(withAlpha(s.primary, 0.08)), css(withAlpha(s.primary, 0.12)));
+    // The variant's colour would otherwise win over the disabled rule above (same weight, later).
+    q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(css(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[variant=\"chip\"] { background: %1; color: %2; border: %3 solid %4;"
                         " border-radius: %5; padding: 6px 14px; font-weight: 400; }\n"
                         "QPushButton[variant=\"chip\"]:checked { background: %6; color: %7; }\n")

@@ -1,6 +1,7 @@
 #include "item_form_controls.h"
 
 #include "theme/theme_controller.h"
+#include "utils/quadrant_info.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,19 +67,7 @@ QuadrantChips::QuadrantChips(QWidget* parent) : QWidget(parent)
 
 QString QuadrantChips::label(Quadrant quadrant)
 {
-    switch (quadrant) {
-    case Quadrant::importantUrgent:
-        return QStringLiteral("重要·紧急");
-    case Quadrant::importantNotUrgent:
-        return QStringLiteral("重要·不急");
-    case Quadrant::notImportantUrgent:
-        return QStringLiteral("不重要·紧急");
-    case Quadrant::notImportantNotUrgent:
-        return QStringLiteral("不重要·不急");
-    case Quadrant::unsorted:
-        return QStringLiteral("未归类");
-    }
-    return {};
+    return QuadrantInfo::shortLabel(quadrant);
 }
 
 QColor QuadrantChips::dotColor(Quadrant quadrant)

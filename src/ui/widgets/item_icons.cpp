@@ -19,6 +19,123 @@ QTransform gridTo(const QRectF& box)
     return t;
 }
 
+QPainterPath folderOutline()
+{
+    QPainterPath folder;
+    folder.moveTo(3.5, 6);
+    folder.lineTo(9.5, 6);
+    folder.lineTo(11.5, 8.5);
+    folder.lineTo(20.5, 8.5);
+    folder.lineTo(20.5, 18.5);
+    folder.lineTo(3.5, 18.5);
+    folder.closeSubpath();
+    return folder;
+}
+
+void strokeSearch(QPainter& p)
+{
+    p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+    p.drawLine(QPointF(15, 15), QPointF(20, 20));
+}
+
+void strokeTray(QPainter& p)
+{
+    p.drawPolyline(QPolygonF{QPointF(3.5, 13), QPointF(3.5, 20), QPointF(20.5, 20), QPointF(20.5, 13)});
+    p.drawPolyline(QPolygonF{QPointF(3.5, 13), QPointF(8, 13), QPointF(9.5, 16), QPointF(14.5, 16), QPointF(16, 13),
+                             QPointF(20.5, 13)});
+}
+
+// The icons of the to-do list, the matrix, search and the breakdown sheet.
+void strokeListIcon(QPainter& p, ItemIcon icon)
+{
+    switch (icon) {
+    case ItemIcon::expandMore:
+        p.drawPolyline(QPolygonF{QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)});
+        break;
+    case ItemIcon::expandLess:
+        p.drawPolyline(QPolygonF{QPointF(6, 15), QPointF(12, 9), QPointF(18, 15)});
+        break;
+    case ItemIcon::sparkle: {
+        QPainterPath star;
+        star.moveTo(10, 3);
+        star.quadTo(11, 10, 18, 11.5);
+        star.quadTo(11, 13, 10, 20.5);
+        star.quadTo(9, 13, 2.5, 11.5);
+        star.quadTo(9, 10, 10, 3);
+        p.drawPath(star);
+        p.drawLine(QPointF(18.5, 2.5), QPointF(18.5, 7.5));
+        p.drawLine(QPointF(16, 5), QPointF(21, 5));
+        break;
+    }
+    case ItemIcon::arrowDownward:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawPolyline(QPolygonF{QPointF(6, 13), QPointF(12, 19), QPointF(18, 13)});
+        break;
+    case ItemIcon::viewList:
+        for (double y : {6.5, 12.0, 17.5}) {
+            p.drawPoint(QPointF(5, y));
+            p.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+        break;
+    case ItemIcon::gridView:
+        for (double x : {4.0, 13.0}) {
+            for (double y : {4.0, 13.0})
+                p.drawRoundedRect(QRectF(x, y, 7, 7), 1.2, 1.2);
+        }
+        break;
+    case ItemIcon::search:
+        strokeSearch(p);
+        break;
+    case ItemIcon::searchOff:
+        strokeSearch(p);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case ItemIcon::filterOff: {
+        QPainterPath funnel;
+        funnel.moveTo(4, 5);
+        funnel.lineTo(20, 5);
+        funnel.lineTo(14, 12.5);
+        funnel.lineTo(14, 19);
+        funnel.lineTo(10, 20.5);
+        funnel.lineTo(10, 12.5);
+        funnel.closeSubpath();
+        p.drawPath(funnel);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
+    case ItemIcon::moveToFolder:
+        p.drawPath(folderOutline());
+        p.drawLine(QPointF(8, 13.5), QPointF(15, 13.5));
+        p.drawPolyline(QPolygonF{QPointF(12.5, 11), QPointF(15, 13.5), QPointF(12.5, 16)});
+        break;
+    case ItemIcon::folder:
+        p.drawPath(folderOutline());
+        break;
+    case ItemIcon::inbox:
+        strokeTray(p);
+        p.drawPolyline(QPolygonF{QPointF(3.5, 13), QPointF(6, 5), QPointF(18, 5), QPointF(20.5, 13)});
+        break;
+    case ItemIcon::moveToInbox:
+        strokeTray(p);
+        p.drawLine(QPointF(12, 3), QPointF(12, 11));
+        p.drawPolyline(QPolygonF{QPointF(9, 8.5), QPointF(12, 11), QPointF(15, 8.5)});
+        break;
+    case ItemIcon::calendar:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        break;
+    case ItemIcon::errorOutline:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.5));
+        break;
+    default:
+        break;
+    }
+}
+
 void strokeIcon(QPainter& p, ItemIcon icon)
 {
     switch (icon) {
@@ -134,9 +251,8 @@ void strokeIcon(QPainter& p, ItemIcon icon)
         p.drawLine(QPointF(13.5, 7.1), QPointF(16.9, 10.5));
         break;
     }
-    case ItemIcon::moreVert:
-    case ItemIcon::checkCircle:
-    case ItemIcon::ring:
+    default:
+        strokeListIcon(p, icon);
         break;
     }
 }
@@ -161,6 +277,13 @@ void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColo
         p.setBrush(color);
         for (double y : {5.5, 12.0, 18.5})
             p.drawEllipse(QPointF(12, y), 2, 2);
+    } else if (icon == ItemIcon::dragIndicator) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (double x : {9.0, 15.0}) {
+            for (double y : {6.0, 12.0, 18.0})
+                p.drawEllipse(QPointF(x, y), 1.7, 1.7);
+        }
     } else {
         p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);

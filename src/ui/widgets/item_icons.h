@@ -25,6 +25,22 @@ enum class ItemIcon {
     today,
     checkCircle,
     ring,
+    expandMore,
+    expandLess,
+    dragIndicator,
+    sparkle,
+    arrowDownward,
+    viewList,
+    gridView,
+    search,
+    searchOff,
+    filterOff,
+    moveToFolder,
+    folder,
+    inbox,
+    moveToInbox,
+    calendar,
+    errorOutline,
 };
 
 struct ItemIcons {

@@ -8,11 +8,15 @@
 #include "app/my_app.h"
 #include "auth/gate_sync_steps.h"
 #include "auth/sign_out_cleanup.h"
+#include "fakes/fake_secure_store.h"
 #include "fakes/manual_timer_source.h"
+#include "fakes/memory_prefs_store.h"
 #include "screens/account_section.h"
 #include "screens/auth_gate.h"
 #include "screens/settings_groups.h"
 #include "screens/settings_screen.h"
+#include "services/checkin_api.h"
+#include "state/checkin_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "theme/motion.h"
@@ -45,6 +49,12 @@ struct SettingsRig {
     SyncEngine engine{remote};
     SignOutCleanup cleanup{h.auth, *s.state};
     ManualTimerSource timers;
+    // The check-ins of the signed-in account, over the same service and session.
+    MemoryPrefsStore checkinPrefs;
+    FakeSecureStore checkinSecure;
+    StorageService checkinStorage{checkinPrefs, checkinSecure};
+    CheckinApi checkinApi{h.fixture.baseUrl(), h.auth.tokenGetter(), h.auth.refreshCallback()};
+    CheckinState checkins{checkinApi, checkinStorage};
     std::unique_ptr<MyApp> root;
     QPointer<AuthGate> gate;
 
@@ -65,6 +75,7 @@ struct SettingsRig {
         objects.authService = &h.auth;
         objects.remoteDataSource = &remote;
         objects.syncEngine = &engine;
+        objects.checkinState = &checkins;
         root = std::make_unique<MyApp>(objects, gate);
         QObject::connect(gate->driver(), &AuthGateDriver::viewChanged, root.get(), [r = root.get()](GateView view) {
             if (view != GateView::home)
@@ -91,6 +102,7 @@ struct SettingsRig {
         QTRY_VERIFY(gate->driver()->setupDone());
         QTRY_VERIFY(!s.state->syncing());
         QTRY_COMPARE(s.state->dataOwner(), h.auth.currentUser()->id);
+        QCoro::waitFor(checkins.bindOwner(h.auth.currentUser()->id));
         settle();
     }
 

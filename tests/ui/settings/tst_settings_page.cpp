@@ -33,7 +33,7 @@ private slots:
         }
         QCOMPARE(titles, (QStringList{"偏好", "打卡", "数据", "关于", "账号操作"}));
         QCOMPARE(page->aboutGroup()->summary(), QStringLiteral("使用帮助 · 版本 1.18.0 · 更新 · 反馈"));
-        QCOMPARE(page->checkinGroup()->tiles().size(), 0);
+        QCOMPARE(page->checkinGroup()->tiles().size(), 6);
         QCOMPARE(page->dataGroup()->summary(), QStringLiteral("回收站 · 备份导出 / 导入"));
         QCOMPARE(page->tile(QStringLiteral("回收站"))->subtitle(), QStringLiteral("空 · 自动清理：从不"));
 

@@ -1,0 +1,171 @@
+#include "capture_list.h"
+
+#include "app_state.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct ChildCount {
+    int total = 0;
+    int done = 0;
+};
+
+// Per-parent counts of visible children and the visible titles by id, taken in one pass.
+struct ItemIndex {
+    QHash<QString, ChildCount> children;
+    QHash<QString, QString> titles;
+
+    ItemIndex(const AppState& state, bool withTitles)
+    {
+        const QList<Item> all = state.items();
+        children.reserve(all.size() / 4);
+        if (withTitles)
+            titles.reserve(all.size());
+        for (const Item& item : all) {
+            if (item.parentId) {
+                ChildCount& count = children[*item.parentId];
+                ++count.total;
+                if (item.status == ItemStatus::done)
+                    ++count.done;
+            }
+            if (withTitles)
+                titles.insert(item.id, item.title);
+        }
+    }
+};
+
+class NodeBuilder {
+public:
+    NodeBuilder(const AppState& state, const CaptureFilters& filters, const ItemIndex& index)
+        : m_state(state), m_filters(filters), m_index(index)
+    {
+    }
+
+    CaptureNode node(Item item, int depth, std::optional<int> reorderIndex, bool withParentTitle) const
+    {
+        CaptureNode node;
+        node.item = std::move(item);
+        const Item& shown = node.item;
+        node.depth = depth;
+        node.reorderIndex = reorderIndex;
+        const ChildCount count = m_index.children.value(shown.id);
+        node.hasChildren = count.total > 0;
+        if (node.hasChildren)
+            node.progress = double(count.done) / count.total;
+        if (withParentTitle && depth == 0 && shown.parentId) {
+            const auto title = m_index.titles.constFind(*shown.parentId);
+            if (title != m_index.titles.cend())
+                node.parentTitle = *title;
+        }
+        node.expanded = node.hasChildren && m_filters.expanded.contains(shown.id);
+        if (node.expanded) {
+            QList<Item> children = m_state.childrenOf(shown.id);
+            node.children.reserve(children.size());
+            for (qsizetype i = 0; i < children.size(); ++i)
+                node.children.append(this->node(std::move(children[i]), depth + 1, int(i), false));
+        }
+        return node;
+    }
+
+private:
+    const AppState& m_state;
+    const CaptureFilters& m_filters;
+    const ItemIndex& m_index;
+};
+
+CaptureEntry card(CaptureNode node)
+{
+    CaptureEntry entry;
+    entry.node = std::move(node);
+    return entry;
+}
+
+CaptureEntry header(CaptureEntryKind kind, int count)
+{
+    CaptureEntry entry;
+    entry.kind = kind;
+    entry.count = count;
+    return entry;
+}
+
+} // namespace
+
+QString CaptureEntry::key() const
+{
+    switch (kind) {
+    case CaptureEntryKind::doneHeader:
+        return QStringLiteral("cap_done_header");
+    case CaptureEntryKind::olderHeader:
+        return QStringLiteral("cap_older_header");
+    case CaptureEntryKind::card:
+        break;
+    }
+    return QStringLiteral("cap_") + node.item.id;
+}
+
+int CaptureList::clampedOpenTarget(int to) const
+{
+    return std::clamp(to, 0, std::max(0, int(openIds.size()) - 1));
+}
+
+CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filters)
+{
+    CaptureList list;
+    list.tags = state.allTags();
+    const QList<Item> planTasks = state.openPlanTaskItems();
+    list.planChip = !planTasks.isEmpty();
+    list.planFilterInForce = filters.planFilter && list.planChip;
+
+    const bool tagged = !list.planFilterInForce && filters.tag.has_value();
+    const ItemIndex index(state, list.planFilterInForce || tagged);
+    const NodeBuilder builder(state, filters, index);
+
+    if (list.planFilterInForce || tagged) {
+        QList<Item> shown = list.planFilterInForce ? planTasks : state.itemsWithTag(*filters.tag);
+        list.kind = shown.isEmpty() ? CaptureListKind::empty
+                                    : (list.planFilterInForce ? CaptureListKind::planList : CaptureListKind::tagList);
+        list.entries.reserve(shown.size());
+        for (Item& item : shown)
+            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, true)));
+        return list;
+    }
+
+    QList<Item> shown = state.topLevelItems();
+    if (shown.isEmpty()) {
+        list.kind = CaptureListKind::empty;
+        return list;
+    }
+    list.kind = CaptureListKind::full;
+    list.entries.reserve(shown.size() + 2);
+    list.openIds.reserve(shown.size());
+    for (Item& item : shown) {
+        // Top-level items come open first, so the open ones are a prefix.
+        if (item.status == ItemStatus::done)
+            break;
+        const int position = int(list.openIds.size());
+        list.openIds.append(item.id);
+        list.entries.append(card(builder.node(std::move(item), 0, position, false)));
+    }
+    list.doneCount = int(shown.size() - list.openIds.size());
+    if (list.doneCount == 0)
+        return list;
+    list.entries.append(header(CaptureEntryKind::doneHeader, list.doneCount));
+    // The split by completion time costs a time-zone conversion per item: only an open section pays it.
+    if (!filters.showDone)
+        return list;
+    CompletedItems done = state.completedTopLevel();
+    list.olderCount = int(done.older.size());
+    for (Item& item : done.recent)
+        list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
+    if (done.older.isEmpty())
+        return list;
+    list.entries.append(header(CaptureEntryKind::olderHeader, list.olderCount));
+    if (filters.showOlder) {
+        for (Item& item : done.older)
+            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
+    }
+    return list;
+}

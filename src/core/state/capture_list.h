@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/item.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class AppState;
+
+// The To-do tab's own choices; none of them is stored.
+struct CaptureFilters {
+    std::optional<QString> tag;
+    bool planFilter = false;
+    QSet<QString> expanded;
+    bool showDone = false;
+    bool showOlder = false;
+};
+
+// One item's row and, when it is expanded, its children's nodes.
+struct CaptureNode {
+    Item item{QString(), QString(), DateTime(), DateTime()};
+    int depth = 0;
+    bool hasChildren = false;
+    bool expanded = false;
+    std::optional<double> progress;       // share of done children, only with children
+    std::optional<QString> parentTitle;   // only top-level rows of the filtered lists
+    std::optional<int> reorderIndex;      // none in the filtered lists and the done section
+    QList<CaptureNode> children;
+};
+
+enum class CaptureEntryKind { card, doneHeader, olderHeader };
+
+struct CaptureEntry {
+    CaptureEntryKind kind = CaptureEntryKind::card;
+    CaptureNode node;    // cards only
+    int count = 0;       // headers only
+    QString key() const; // "cap_<id>", "cap_done_header", "cap_older_header"
+};
+
+enum class CaptureListKind { empty, tagList, planList, full };
+
+// What the list shows for the filters, built from the central state's queries in one go.
+struct CaptureList {
+    static constexpr int kOlderDays = 60;
+
+    CaptureListKind kind = CaptureListKind::empty;
+    QStringList tags;           // the filter chips, most used first
+    bool planChip = false;      // "心愿计划" is offered: open plan tasks exist
+    bool planFilterInForce = false;
+    bool showFilterBar() const { return planChip || !tags.isEmpty(); }
+    QList<CaptureEntry> entries;
+    QStringList openIds;        // the open top-level items of the full list, as reordered
+    int doneCount = 0;          // both parts of the done section
+    int olderCount = 0;
+
+    static CaptureList build(const AppState& state, const CaptureFilters& filters);
+    // The open position a drag reported as its target ends at: among the open cards, never below them.
+    int clampedOpenTarget(int to) const;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "state/capture_list.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <functional>
+
+class AppState;
+class CaptureItemRow;
+class QVBoxLayout;
+class ReorderDrag;
+class SwipeReveal;
+
+// What the list asks of the tab that holds it.
+struct CaptureListHost {
+    std::function<void(const QString& id)> toggleExpanded;
+    std::function<void()> toggleDone;  // the done section
+    std::function<void()> toggleOlder; // its older part
+    std::function<void(const Item& item)> aiBreakdown;
+};
+
+// The scrolling list of the to-do tab: item cards (swipeable, with nested children), the done header and
+// the older header. Entries are made as they scroll into reach, so thousands of items cost only the rows
+// near the screen; every change of the state builds the list anew.
+class CaptureListView final : public QScrollArea {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaptureListView)
+public:
+    static constexpr int kBatch = 40;
+
+    CaptureListView(AppState& state, CaptureListHost host, QWidget* parent = nullptr);
+    ~CaptureListView() override;
+
+    void setList(CaptureList list);
+    const CaptureList& list() const { return m_list; }
+
+    // What is on the list now (made entries only).
+    int madeEntryCount() const { return int(m_entryWidgets.size()); }
+    QList<CaptureItemRow*> rows() const;
+    CaptureItemRow* rowFor(const QString& id) const;
+    SwipeReveal* cardFor(const QString& id) const;
+    QWidget* doneHeader() const;
+    QWidget* olderHeader() const;
+    QWidget* entryWidget(int index) const { return m_entryWidgets.value(index); }
+    ReorderDrag* reorder() const { return m_reorder; }
+
+private:
+    void appendEntries(int count);
+    QWidget* makeEntry(const CaptureEntry& entry);
+    QWidget* makeNode(const CaptureNode& node, QWidget* parent, SwipeReveal* card, QWidget* dragEntry,
+                      const std::function<QList<QWidget*>()>& siblings, QWidget* siblingContainer);
+    QWidget* makeHeader(const CaptureEntry& entry);
+    void onTopReorder(int from, int to);
+    void autoScroll(QPoint global);
+
+    QPointer<AppState> m_state;
+    CaptureListHost m_host;
+    CaptureList m_list;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QList<QWidget*> m_entryWidgets;
+    ReorderDrag* m_reorder = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "models/enums.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class MatrixContainer;
+class MatrixDrag;
+
+// The quadrant matrix: the tray of unsorted items across the top and the four cells below it, two by
+// two. It reads the central state on every change and moves items only through it.
+class MatrixBody final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MatrixBody)
+public:
+    explicit MatrixBody(AppState& state, QWidget* parent = nullptr);
+
+    MatrixContainer* tray() const { return m_tray; }
+    MatrixContainer* cell(Quadrant quadrant) const;
+    MatrixDrag* drag() const { return m_drag; }
+
+private:
+    void rebuild();
+
+    QPointer<AppState> m_state;
+    MatrixDrag* m_drag = nullptr;
+    MatrixContainer* m_tray = nullptr;
+    QList<MatrixContainer*> m_cells;
+};

@@ -1,0 +1,116 @@
+#include "app/app_navigator.h"
+#include "focus_ui_rig.h"
+#include "screens/focus_mini_view.h"
+#include "test_registry.h"
+#include "theme/theme_controller.h"
+#include "theme/theme_pack.h"
+#include "widgets/app_sheet.h"
+#include "widgets/focus_finished.h"
+#include "widgets/focus_settings_sheet.h"
+#include "utils/focusable_goals.h"
+#include "widgets/focus_target_picker.h"
+#include "widgets/widget_window_control.h"
+
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/focus-screenshots.sh sets it).
+void save(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+Item todayItem(const QString& id, const QString& title, Quadrant quadrant, ItemStatus status = ItemStatus::todo)
+{
+    Item out(id, title, FakeClock::at(2025, 3, 10), FakeClock::at(2025, 3, 10));
+    out.quadrant = quadrant;
+    out.status = status;
+    return out;
+}
+
+} // namespace
+
+// The focus sheets, the mini window in focus and in a break, and the finish offer, in two theme packs.
+class FocusRenderTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ThemeController::instance().setThemePackId(ThemePack::all().first().id); }
+
+    void sheetsAndMiniWindow_data()
+    {
+        QTest::addColumn<QString>("packId");
+        QTest::addRow("first") << ThemePack::all().first().id;
+        QTest::addRow("last") << ThemePack::all().last().id;
+    }
+    void sheetsAndMiniWindow()
+    {
+        QFETCH(QString, packId);
+        ThemeController::instance().setThemePackId(packId);
+        FocusUiRig r;
+        r.root->resize(1000, 760);
+        settle();
+
+        (void)showFocusSettingsSheet(r.root.get());
+        settle();
+        AppSheet* sheet = r.overlay<AppSheet>();
+        QVERIFY(sheet && qobject_cast<FocusSettingsSheet*>(sheet->content()));
+        save(r.root->grab().toImage(), QStringLiteral("focus_settings_") + packId);
+        sheet->dismiss();
+        settle();
+
+        const QString readId = r.createGoal(QStringLiteral("晨读 20 页"));
+        r.createGoal(QStringLiteral("跑步 3 公里"));
+        QVERIFY(runTask(r.checkins.check(readId)).ok());
+        const QList<Item> items{todayItem(QStringLiteral("a"), QStringLiteral("写周报"), Quadrant::importantUrgent),
+                                todayItem(QStringLiteral("b"), QStringLiteral("整理发票"), Quadrant::notImportantUrgent),
+                                todayItem(QStringLiteral("c"), QStringLiteral("读完第三章"),
+                                          Quadrant::importantNotUrgent, ItemStatus::done)};
+        const FocusTarget current(FocusTargetKind::item, QStringLiteral("gone"), QStringLiteral("昨天的方案"));
+        auto picking = showFocusTargetPicker(r.root.get(), current, focusableGoals(r.checkins.goals()), items);
+        settle();
+        sheet = r.overlay<AppSheet>();
+        QVERIFY(sheet && qobject_cast<FocusTargetPicker*>(sheet->content()));
+        save(r.root->grab().toImage(), QStringLiteral("focus_picker_") + packId);
+        sheet->dismiss();
+        settle();
+
+        const QString runId = r.checkins.goals().at(1).id == readId ? r.checkins.goals().at(0).id
+                                                                    : r.checkins.goals().at(1).id;
+        FocusFinish finish;
+        finish.message = QStringLiteral("番茄完成，记了 25 分钟");
+        finish.minutes = 25;
+        finish.target = FocusTarget(FocusTargetKind::checkin, runId, QStringLiteral("跑步 3 公里"));
+        showFocusFinished(r.root.get(), finish);
+        QVERIFY(r.bar());
+        save(r.root->grab().toImage(), QStringLiteral("focus_finish_offer_") + packId);
+        FeedbackHost::of(r.root.get())->hideCurrent();
+
+        auto control = std::make_unique<WidgetWindowControl>();
+        control->attach(r.root.get());
+        r.window.setControl(std::move(control));
+        r.timer.setFocusTarget(FocusTarget(FocusTargetKind::item, QStringLiteral("a"), QStringLiteral("写周报")));
+        r.timer.start();
+        r.run(7 * 60 + 12);
+        r.window.enterMini();
+        settle();
+        QVERIFY(qobject_cast<FocusMiniView*>(r.root->miniView()));
+        const QImage focus = r.root->grab().toImage();
+        QCOMPARE(focus.size() / focus.devicePixelRatio(), QSize(280, 168));
+        save(focus, QStringLiteral("focus_mini_focus_") + packId);
+        r.timer.setFocusTarget(std::nullopt);
+        r.run(18 * 60);
+        QCOMPARE(r.timer.phase(), FocusPhase::shortBreak);
+        r.run(1);
+        save(r.root->grab().toImage(), QStringLiteral("focus_mini_break_") + packId);
+        r.window.exitMini();
+        settle();
+    }
+};
+
+PLINDO_TEST(FocusRenderTest)
+#include "tst_focus_render.moc"

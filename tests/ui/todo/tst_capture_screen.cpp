@@ -1,0 +1,369 @@
+#include "screens/auth_form_widgets.h"
+#include "screens/capture_filter_bar.h"
+#include "screens/capture_item_row.h"
+#include "screens/capture_list_view.h"
+#include "screens/capture_screen.h"
+#include "screens/matrix_body.h"
+#include "test_registry.h"
+#include "todo_rig.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/item_actions_menu.h"
+#include "widgets/quick_add_bar.h"
+#include "widgets/reorder_drag.h"
+#include "widgets/swipe_reveal.h"
+#include "widgets/tab_title_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+QStringList rowTitles(CaptureListView* list)
+{
+    QStringList out;
+    for (CaptureItemRow* row : list->rows())
+        out.append(row->item().title);
+    return out;
+}
+
+void clickWidget(QWidget* widget)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, widget->rect().center());
+    sendMouse(widget, QEvent::MouseButtonRelease, widget->rect().center());
+    ItemsFixture::settle();
+}
+
+QPoint centerOf(QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+class TstCaptureScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyListFocusesQuickAdd()
+    {
+        ItemsFixture f;
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        QVERIFY(screen->emptyState() && screen->emptyState()->isVisible());
+        QCOMPARE(screen->emptyState()->titleLabel()->text(), QStringLiteral("清单还是空的"));
+        QCOMPARE(screen->emptyState()->actionButton()->text(), QStringLiteral("记一件事"));
+        QVERIFY(!screen->filterBar()->isVisible());
+        screen->emptyState()->actionButton()->click();
+        QVERIFY(screen->quickAddBar()->field()->hasFocus());
+        QCOMPARE(screen->titleBar()->titleLabel()->text(), QStringLiteral("待办清单"));
+        QVERIFY(!screen->viewSwitch()->isVisible());
+
+        // The shell's Ctrl+N asks through the counter.
+        screen->quickAddBar()->field()->clearFocus();
+        const int before = CaptureScreen::quickAddFocusRequests().value();
+        QCOMPARE(CaptureScreen::requestQuickAddFocus(), before);
+        QVERIFY(screen->quickAddBar()->field()->hasFocus());
+    }
+
+    // Open rows of the full list are dragged (handle on wide windows), never moved by menu; a drop on the
+    // done header makes the item the last open one; a drop where it was changes nothing.
+    void reorderByHandleOntoTheDoneHeader()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("A 写周报"));
+        f.add(QStringLiteral("B 买菜"));
+        f.add(QStringLiteral("C 跑步"));
+        const Item done = f.add(QStringLiteral("D 已做"));
+        await(f.state->toggleDone(done.id));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QCOMPARE(rowTitles(list), (QStringList{QStringLiteral("A 写周报"), QStringLiteral("B 买菜"), QStringLiteral("C 跑步")}));
+        QVERIFY(list->doneHeader());
+        CaptureItemRow* first = list->rowFor(a.id);
+        QCOMPARE(first->menuLabels(), (QStringList{QStringLiteral("今天做"), QStringLiteral("添加子事项"), QStringLiteral("AI 拆解"),
+                                                    QStringLiteral("编辑"), QStringLiteral("删除")}));
+        QVERIFY(first->dragHandle());
+        QCOMPARE(first->dragHandle()->toolTip(), QStringLiteral("拖动排序"));
+
+        HapticCounter haptics;
+        dragTo(first->dragHandle(), first->dragHandle()->rect().center(), centerOf(list->doneHeader()));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->topLevelItems()),
+                 (QStringList{QStringLiteral("B 买菜"), QStringLiteral("C 跑步"), QStringLiteral("A 写周报"), QStringLiteral("D 已做")}));
+        QCOMPARE(haptics.ticks, 1);
+
+        // Picked up and let go in place.
+        CaptureItemRow* b = list->rows().first();
+        dragTo(b->dragHandle(), b->dragHandle()->rect().center(), centerOf(b->dragHandle()));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->topLevelItems()).first(), QStringLiteral("B 买菜"));
+        QCOMPARE(haptics.ticks, 1);
+        QVERIFY(!list->reorder()->isActive());
+    }
+
+    void childrenNestAndReorderWithinTheirParent()
+    {
+        ItemsFixture f;
+        const Item parent = f.add(QStringLiteral("搬家"));
+        NewItemFields child;
+        child.parentId = parent.id;
+        const Item pack = f.add(QStringLiteral("打包"), child);
+        f.add(QStringLiteral("叫车"), child);
+        f.add(QStringLiteral("退押金"), child);
+        const Item clean = f.add(QStringLiteral("打扫"), child);
+        await(f.state->toggleDone(clean.id));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        CaptureItemRow* row = list->rowFor(parent.id);
+        QVERIFY(row->metaTexts().contains(QStringLiteral("25%")));
+        QVERIFY(!list->rowFor(pack.id));
+        row->expandButton()->click();
+        ItemsFixture::settle();
+        QVERIFY(screen->filters().expanded.contains(parent.id));
+        CaptureItemRow* first = list->rowFor(pack.id);
+        QVERIFY(first);
+        // Child rows have a place in their list: no 上移/下移, no card to swipe, no "来自" line.
+        QVERIFY(!first->menuLabels().contains(QStringLiteral("上移")));
+        QVERIFY(first->parentLine().isEmpty());
+        QCOMPARE(rowTitles(list), (QStringList{QStringLiteral("搬家"), QStringLiteral("打包"), QStringLiteral("叫车"),
+                                               QStringLiteral("退押金"), QStringLiteral("打扫")}));
+        // The first child dragged below the third lands third among its siblings.
+        CaptureItemRow* third = list->rowFor(f.state->childrenOf(parent.id).at(2).id);
+        const QPoint below = third->mapToGlobal(QPoint(third->width() / 2, third->height() - 2));
+        dragTo(first->dragHandle(), first->dragHandle()->rect().center(), below);
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->childrenOf(parent.id)),
+                 (QStringList{QStringLiteral("叫车"), QStringLiteral("退押金"), QStringLiteral("打包"), QStringLiteral("打扫")}));
+        QCOMPARE(titlesOf(f.state->topLevelItems()), QStringList{QStringLiteral("搬家")});
+    }
+
+    void swipesSpringBack()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("写周报"));
+        const Item b = f.add(QStringLiteral("买菜"));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        HapticCounter haptics;
+
+        CaptureItemRow* row = list->rowFor(a.id);
+        const QPoint start(row->width() / 2, row->height() / 2);
+        dragTo(row, start, row->mapToGlobal(start + QPoint(int(row->width() * 0.45), 0)));
+        ItemsFixture::settle();
+        QCOMPARE(f.item(a.id).status, ItemStatus::done);
+        QCOMPARE(haptics.impacts, 1);
+
+        // The other way asks first; cancelled, the card is back where it was.
+        row = list->rowFor(b.id);
+        SwipeReveal* card = list->cardFor(b.id);
+        dragTo(row, start, row->mapToGlobal(start - QPoint(int(row->width() * 0.45), 0)));
+        ItemsFixture::settle();
+        auto* dialog = f.overlay<DangerConfirmDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(card->offset(), 0.0);
+        dialog->cancelButton()->click();
+        ItemsFixture::settle();
+        QVERIFY(f.state->itemById(b.id));
+
+        // Swiping a done item to the right reopens it.
+        QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        row = list->rowFor(a.id);
+        QVERIFY(row);
+        dragTo(row, start, row->mapToGlobal(start + QPoint(int(row->width() * 0.45), 0)));
+        ItemsFixture::settle();
+        QCOMPARE(f.item(a.id).status, ItemStatus::todo);
+
+        // A short swipe does nothing.
+        row = list->rowFor(a.id);
+        dragTo(row, start, row->mapToGlobal(start + QPoint(30, 0)));
+        ItemsFixture::settle();
+        QCOMPARE(f.item(a.id).status, ItemStatus::todo);
+    }
+
+    void tagAndPlanFilters()
+    {
+        ItemsFixture f;
+        const Item parent = f.add(QStringLiteral("旅行"));
+        NewItemFields tagged;
+        tagged.parentId = parent.id;
+        tagged.tags = {QStringLiteral("出门")};
+        const Item child = f.add(QStringLiteral("订酒店"), tagged);
+        tagged.parentId.reset();
+        const Item top = f.add(QStringLiteral("换护照"), tagged);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureFilterBar* bar = screen->filterBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->chips().size(), 2);
+        QVERIFY(bar->chip(QStringLiteral("全部"))->isChecked());
+
+        bar->chip(QStringLiteral("#出门"))->click();
+        ItemsFixture::settle();
+        CaptureListView* list = screen->listView();
+        QVERIFY(screen->filterBar()->chip(QStringLiteral("#出门"))->isChecked());
+        QCOMPARE(rowTitles(list), (QStringList{QStringLiteral("订酒店"), QStringLiteral("换护照")}));
+        CaptureItemRow* childRow = list->rowFor(child.id);
+        QCOMPARE(childRow->parentLine(), QStringLiteral("来自：旅行"));
+        QVERIFY(childRow->menuLabels().contains(QStringLiteral("上移")));
+        QVERIFY(!childRow->dragHandle());
+        QVERIFY(!list->doneHeader());
+        // "上移" on the first of its siblings does nothing; on the second it passes a neighbour without the tag.
+        childRow->menu()->openPopup()->choose(int(childRow->menuLabels().indexOf(QStringLiteral("上移"))));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->childrenOf(parent.id)), QStringList{QStringLiteral("订酒店")});
+        CaptureItemRow* topRow = list->rowFor(top.id);
+        topRow->menu()->openPopup()->choose(int(topRow->menuLabels().indexOf(QStringLiteral("上移"))));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("换护照"), QStringLiteral("旅行")}));
+
+        // No open item carries the tag any more: the tag stays chosen and the list says so.
+        await(f.state->toggleDone(child.id));
+        await(f.state->toggleDone(top.id));
+        ItemsFixture::settle();
+        QVERIFY(screen->emptyState()->isVisible());
+        QCOMPARE(screen->emptyState()->titleLabel()->text(), QStringLiteral("「#出门」下没有未完成事项"));
+        screen->emptyState()->actionButton()->click();
+        ItemsFixture::settle();
+        QVERIFY(!screen->filters().tag);
+        QCOMPARE(rowTitles(screen->listView()), QStringList{QStringLiteral("旅行")});
+    }
+
+    void planChipComesAndGoes()
+    {
+        ItemsFixture f;
+        const ItemsFixture::PlanSetup plan = f.addPlan();
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        QPushButton* chip = screen->filterBar()->chip(QStringLiteral("心愿计划"));
+        QVERIFY(chip);
+        chip->click();
+        ItemsFixture::settle();
+        QVERIFY(screen->filters().planFilter);
+        QCOMPARE(rowTitles(screen->listView()), QStringList{QStringLiteral("第一次下水")});
+        QVERIFY(screen->listView()->rowFor(plan.task.id)->metaTexts().contains(QStringLiteral("学会游泳")));
+        // The last plan task done: the chip goes, "全部" shows selected and the full list returns.
+        await(f.state->toggleDone(plan.task.id));
+        ItemsFixture::settle();
+        QVERIFY(!screen->filterBar()->chip(QStringLiteral("心愿计划")));
+        QVERIFY(screen->filterBar()->chip(QStringLiteral("全部"))->isChecked());
+        QVERIFY(screen->filters().planFilter);
+        QCOMPARE(rowTitles(screen->listView()), QStringList{QStringLiteral("学会游泳")});
+    }
+
+    void doneSectionAndOlderPart()
+    {
+        ItemsFixture f;
+        f.add(QStringLiteral("还没做"));
+        QList<Item> done;
+        for (int i = 0; i < 5; ++i) {
+            done.append(f.add(QStringLiteral("做完%1").arg(i)));
+            await(f.state->toggleDone(done.last().id));
+        }
+        // Two of them finished 60 and 61 logical days ago, one 59 days ago.
+        QList<Item>& stored = AppStateTestAccess::items(*f.state);
+        for (Item& item : stored) {
+            if (item.title == QStringLiteral("做完0"))
+                item.completedAt = f.clock.now().addDays(-60);
+            if (item.title == QStringLiteral("做完1"))
+                item.completedAt = f.clock.now().addDays(-61);
+            if (item.title == QStringLiteral("做完2"))
+                item.completedAt = f.clock.now().addDays(-59);
+        }
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QCOMPARE(list->doneHeader()->accessibleName(), QStringLiteral("已完成 · 5"));
+        QCOMPARE(rowTitles(list), QStringList{QStringLiteral("还没做")});
+        QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        QCOMPARE(list->olderHeader()->accessibleName(), QStringLiteral("更早完成 · 2 件（60 天以前）"));
+        QCOMPARE(rowTitles(list).size(), 4);
+        // Done cards have no place: they move by menu.
+        CaptureItemRow* doneRow = list->rows().last();
+        QVERIFY(doneRow->menuLabels().contains(QStringLiteral("下移")));
+        QVERIFY(!doneRow->dragHandle());
+        QTest::mouseClick(list->olderHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        QCOMPARE(rowTitles(list).size(), 6);
+        QVERIFY(rowTitles(list).endsWith(QStringLiteral("做完1")));
+        // Closing "已完成" closes the older part too.
+        QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        QVERIFY(!screen->filters().showOlder);
+        QCOMPARE(rowTitles(list).size(), 4);
+    }
+
+    void narrowWindowSwitchesToTheMatrix()
+    {
+        ItemsFixture f(QSize(600, 800));
+        NewItemFields fields;
+        fields.quadrant = Quadrant::importantUrgent;
+        const Item item = f.add(QStringLiteral("交电费"), fields);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        QCOMPARE(screen->titleBar()->titleLabel()->text(), QStringLiteral("待办"));
+        QVERIFY(screen->viewSwitch()->isVisible());
+        CaptureListView* list = screen->listView();
+        CaptureItemRow* row = list->rowFor(item.id);
+        QVERIFY(!row->dragHandle());
+        // A tap on a row without children does nothing here; "编辑" opens the editor sheet.
+        clickWidget(row);
+        QVERIFY(!f.overlay<ModalOverlay>());
+        QVERIFY(row->metaTexts().contains(QStringLiteral("重要·紧急")));
+
+        screen->viewSwitch()->button(1)->click();
+        ItemsFixture::settle();
+        QVERIFY(screen->showsMatrix());
+        QVERIFY(screen->matrixBody()->isVisible());
+        QVERIFY(!screen->filterBar()->isVisible());
+        QVERIFY(screen->quickAddBar()->isVisible());
+        // Wide again: the list, and the switch goes; the choice stays for the next narrow layout.
+        f.window->resize(1000, 800);
+        screen->resize(1000, 800);
+        ItemsFixture::settle();
+        QVERIFY(!screen->showsMatrix());
+        QVERIFY(!screen->viewSwitch()->isVisible());
+        QCOMPARE(screen->view(), CaptureScreen::View::matrix);
+    }
+
+    void longPressStartsADragOnNarrowWindows()
+    {
+        ItemsFixture f(QSize(600, 800));
+        const Item a = f.add(QStringLiteral("甲"));
+        f.add(QStringLiteral("乙"));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureItemRow* row = screen->listView()->rowFor(a.id);
+        sendMouse(row, QEvent::MouseButtonPress, QPoint(40, row->height() / 2));
+        f.timers.advance(1000);
+        QVERIFY(screen->listView()->reorder()->isActive());
+        const QWidget* last = screen->listView()->entryWidget(1);
+        const QPoint below = last->mapToGlobal(QPoint(10, last->height() - 2));
+        sendMouse(row, QEvent::MouseMove, row->mapFromGlobal(below));
+        sendMouse(row, QEvent::MouseButtonRelease, row->mapFromGlobal(below));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    }
+
+    // Thousands of items: only the first rows are made; scrolling down makes more.
+    void rowsAreMadeAsTheyScrollIntoReach()
+    {
+        ItemsFixture f;
+        QList<Item>& stored = AppStateTestAccess::items(*f.state);
+        for (int i = 0; i < 3000; ++i) {
+            Item item(QStringLiteral("bulk-%1").arg(i), QStringLiteral("事项 %1").arg(i), f.clock.now(), f.clock.now());
+            item.order = i;
+            stored.append(item);
+        }
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QCOMPARE(list->list().entries.size(), 3000);
+        QCOMPARE(list->madeEntryCount(), CaptureListView::kBatch);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ItemsFixture::settle();
+        QVERIFY(list->madeEntryCount() > CaptureListView::kBatch);
+        QVERIFY(list->madeEntryCount() < 3000);
+    }
+};
+
+PLINDO_TEST(TstCaptureScreen)
+#include "tst_capture_screen.moc"

@@ -1,0 +1,212 @@
+#include "screens/matrix_body.h"
+#include "screens/matrix_chip.h"
+#include "screens/matrix_container.h"
+#include "screens/matrix_drag.h"
+#include "screens/matrix_screen.h"
+#include "test_registry.h"
+#include "todo_rig.h"
+#include "widgets/feedback_bar.h"
+#include "widgets/item_actions_menu.h"
+#include "widgets/tab_title_bar.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+NewItemFields inQuadrant(Quadrant quadrant)
+{
+    NewItemFields fields;
+    fields.quadrant = quadrant;
+    return fields;
+}
+
+QStringList chipTitles(MatrixContainer* container)
+{
+    QStringList out;
+    for (MatrixChip* chip : container->chips())
+        out.append(chip->item().title);
+    return out;
+}
+
+// A point of the chip's upper or lower half (left or right half in the tray), in global coordinates.
+QPoint half(MatrixChip* chip, bool after)
+{
+    const QRect r = chip->rect();
+    const QPoint local = chip->isHorizontal() ? QPoint(after ? r.width() * 3 / 4 : r.width() / 4, r.height() / 2)
+                                              : QPoint(r.width() / 3, after ? r.height() * 3 / 4 : r.height() / 4);
+    return chip->mapToGlobal(local);
+}
+
+// A free point of the container below (or beside) its chips.
+QPoint background(MatrixContainer* container)
+{
+    return container->mapToGlobal(QPoint(container->width() - 12, container->height() - 12));
+}
+
+QPoint centerPoint(QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+void dragChip(MatrixChip* chip, QPoint global)
+{
+    dragTo(chip, QPoint(20, chip->height() / 2), global);
+    ItemsFixture::settle();
+}
+
+} // namespace
+
+
+class TstMatrix : public QObject {
+    Q_OBJECT
+private slots:
+    void trayToAnEmptyCellAndUndo()
+    {
+        ItemsFixture f;
+        f.add(QStringLiteral("甲"));
+        const Item b = f.add(QStringLiteral("乙"));
+        f.add(QStringLiteral("丙"));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        QCOMPARE(screen->titleBar()->titleLabel()->text(), QStringLiteral("四象限决策"));
+        MatrixBody* body = screen->body();
+        MatrixContainer* tray = body->tray();
+        MatrixContainer* urgent = body->cell(Quadrant::importantUrgent);
+        QCOMPARE(tray->headerText(), QStringLiteral("未归类（3）"));
+        QCOMPARE(tray->hintText(), QStringLiteral("拖进下方象限即可归类"));
+        QCOMPARE(urgent->headerText(), QStringLiteral("重要且紧急"));
+        QCOMPARE(urgent->hintText(), QStringLiteral("马上做"));
+        QCOMPARE(urgent->emptyText(), QStringLiteral("拖事项到这里"));
+
+        // While dragged, the chip dims and the cell under the pointer lights up.
+        MatrixChip* chip = tray->chipFor(b.id);
+        sendMouse(chip, QEvent::MouseButtonPress, QPoint(20, 20));
+        sendMouse(chip, QEvent::MouseMove, chip->mapFromGlobal(centerPoint(urgent)));
+        QVERIFY(body->drag()->isActive());
+        QVERIFY(urgent->isHighlighted());
+        QVERIFY(body->drag()->dragCard());
+        QCOMPARE(body->drag()->dragCard()->pos(), body->mapFromGlobal(centerPoint(urgent)) - QPoint(24, 18));
+        sendMouse(chip, QEvent::MouseButtonRelease, chip->mapFromGlobal(centerPoint(urgent)));
+        ItemsFixture::settle();
+        QCOMPARE(chipTitles(urgent), QStringList{QStringLiteral("乙")});
+        QCOMPARE(chipTitles(tray), (QStringList{QStringLiteral("甲"), QStringLiteral("丙")}));
+        QCOMPARE(f.barText(), QStringLiteral("已移到「重要·紧急」"));
+        QVERIFY(!urgent->isHighlighted());
+
+        f.bar()->actionButton()->click();
+        ItemsFixture::settle();
+        QTRY_COMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QVERIFY(body->cell(Quadrant::importantUrgent)->chips().isEmpty());
+    }
+
+    void dropsBeforeOrAfterAChipByHalves()
+    {
+        ItemsFixture f;
+        const Item x = f.add(QStringLiteral("X"), inQuadrant(Quadrant::importantNotUrgent));
+        const Item y = f.add(QStringLiteral("Y"), inQuadrant(Quadrant::importantNotUrgent));
+        const Item p = f.add(QStringLiteral("P"), inQuadrant(Quadrant::notImportantUrgent));
+        const Item q = f.add(QStringLiteral("Q"), inQuadrant(Quadrant::notImportantUrgent));
+        const Item t1 = f.add(QStringLiteral("T1"));
+        const Item t2 = f.add(QStringLiteral("T2"));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixBody* body = screen->body();
+        MatrixContainer* plan = body->cell(Quadrant::importantNotUrgent);
+
+        // Lower half of X: right below it; upper half of X: right above it.
+        dragChip(body->cell(Quadrant::notImportantUrgent)->chipFor(p.id), half(plan->chipFor(x.id), true));
+        QCOMPARE(chipTitles(plan), (QStringList{QStringLiteral("X"), QStringLiteral("P"), QStringLiteral("Y")}));
+        QCOMPARE(f.barText(), QStringLiteral("已移到「重要·不急」"));
+        dragChip(body->cell(Quadrant::notImportantUrgent)->chipFor(q.id), half(plan->chipFor(x.id), false));
+        QCOMPARE(chipTitles(plan), (QStringList{QStringLiteral("Q"), QStringLiteral("X"), QStringLiteral("P"), QStringLiteral("Y")}));
+
+        // The tray by left and right halves.
+        dragChip(plan->chipFor(y.id), half(body->tray()->chipFor(t1.id), true));
+        QCOMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("T1"), QStringLiteral("Y"), QStringLiteral("T2")}));
+        QCOMPARE(f.barText(), QStringLiteral("已放回未归类"));
+        dragChip(plan->chipFor(x.id), half(body->tray()->chipFor(t1.id), false));
+        QCOMPARE(chipTitles(body->tray()),
+                 (QStringList{QStringLiteral("X"), QStringLiteral("T1"), QStringLiteral("Y"), QStringLiteral("T2")}));
+        Q_UNUSED(t2);
+    }
+
+    // Within one container: the item goes to its end, and no bar shows.
+    void dropsWithinOneContainer()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("A"), inQuadrant(Quadrant::importantUrgent));
+        f.add(QStringLiteral("B"), inQuadrant(Quadrant::importantUrgent));
+        f.add(QStringLiteral("C"), inQuadrant(Quadrant::importantUrgent));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixContainer* cell = screen->body()->cell(Quadrant::importantUrgent);
+        dragChip(cell->chipFor(a.id), background(cell));
+        QCOMPARE(chipTitles(cell), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+        QVERIFY(!f.bar());
+        // Let go over itself: a drop on its own cell.
+        MatrixChip* b = cell->chips().first();
+        dragTo(b, QPoint(20, b->height() / 2), b->mapToGlobal(QPoint(30, b->height() / 2)));
+        ItemsFixture::settle();
+        QCOMPARE(chipTitles(cell), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+        QVERIFY(!f.bar());
+    }
+
+    void emptyTrayInvitesTheDrop()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("A"), inQuadrant(Quadrant::notImportantNotUrgent));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixBody* body = screen->body();
+        QCOMPARE(body->tray()->emptyText(), QStringLiteral("「待办」里未归类的事项会出现在这里"));
+        MatrixChip* chip = body->cell(Quadrant::notImportantNotUrgent)->chipFor(a.id);
+        sendMouse(chip, QEvent::MouseButtonPress, QPoint(20, 20));
+        sendMouse(chip, QEvent::MouseMove, chip->mapFromGlobal(centerPoint(body->tray())));
+        QCOMPARE(body->tray()->emptyText(), QStringLiteral("松手放回未归类"));
+        sendMouse(chip, QEvent::MouseButtonRelease, chip->mapFromGlobal(centerPoint(body->tray())));
+        ItemsFixture::settle();
+        QCOMPARE(chipTitles(body->tray()), QStringList{QStringLiteral("A")});
+        QCOMPARE(f.barText(), QStringLiteral("已放回未归类"));
+    }
+
+    void chipMenusAndFaces()
+    {
+        ItemsFixture f;
+        const Item inbox = f.add(QStringLiteral("收件"));
+        NewItemFields urgent = inQuadrant(Quadrant::importantUrgent);
+        urgent.scheduledAt = f.clock.now().addDays(-1);
+        const Item late = f.add(QStringLiteral("昨天的"), urgent);
+        NewItemFields later = inQuadrant(Quadrant::importantNotUrgent);
+        later.deadline = f.clock.now().addDays(11);
+        const Item due = f.add(QStringLiteral("远期"), later);
+        NewItemFields child = inQuadrant(Quadrant::importantUrgent);
+        child.parentId = late.id;
+        f.add(QStringLiteral("子事项"), child);
+        const Item done = f.add(QStringLiteral("做完"), inQuadrant(Quadrant::importantUrgent));
+        await(f.state->toggleDone(done.id));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixBody* body = screen->body();
+        QCOMPARE(body->tray()->chipFor(inbox.id)->menuLabels(),
+                 (QStringList{QStringLiteral("今天做"), QStringLiteral("编辑"), QStringLiteral("移到「重要·紧急」"),
+                              QStringLiteral("移到「重要·不急」"), QStringLiteral("移到「不重要·紧急」"),
+                              QStringLiteral("移到「不重要·不急」"), QStringLiteral("删除")}));
+        MatrixChip* lateChip = body->cell(Quadrant::importantUrgent)->chipFor(late.id);
+        QCOMPARE(lateChip->menuLabels(),
+                 (QStringList{QStringLiteral("今天做"), QStringLiteral("编辑"), QStringLiteral("移到「重要·不急」"),
+                              QStringLiteral("移到「不重要·紧急」"), QStringLiteral("移到「不重要·不急」"),
+                              QStringLiteral("放回未归类"), QStringLiteral("删除")}));
+        // Done and child items never show.
+        QCOMPARE(chipTitles(body->cell(Quadrant::importantUrgent)), QStringList{QStringLiteral("昨天的")});
+        QCOMPARE(lateChip->dueText(), QStringLiteral("昨天"));
+        QVERIFY(lateChip->dueAlert());
+        MatrixChip* dueChip = body->cell(Quadrant::importantNotUrgent)->chipFor(due.id);
+        QCOMPARE(dueChip->dueText(), QStringLiteral("3月21日"));
+        QVERIFY(!dueChip->dueAlert());
+
+        // A menu move goes the same way as a drop.
+        lateChip->menu()->openPopup()->choose(int(lateChip->menuLabels().indexOf(QStringLiteral("放回未归类"))));
+        ItemsFixture::settle();
+        QTRY_COMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("收件"), QStringLiteral("昨天的")}));
+        QCOMPARE(f.barText(), QStringLiteral("已放回未归类"));
+    }
+};
+
+PLINDO_TEST(TstMatrix)
+#include "tst_matrix.moc"
