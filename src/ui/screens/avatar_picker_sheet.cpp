@@ -14,6 +14,7 @@
 #include "widgets/user_avatar.h"
 
 #include <QGridLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -166,16 +167,34 @@ AvatarPickerBody::AvatarPickerBody(AuthService& auth, const AuthUser& user, QWid
         connect(m_tiles.at(i), &QAbstractButton::clicked, this, [this, i] { tap(i); });
     }
     // Cells of a phone's size: four to a row of at most this width, centred in the wider sheet.
-    auto* gridHost = new QWidget(this);
+    auto* gridHost = new QWidget();
     gridHost->setLayout(grid);
     grid->setContentsMargins(0, 0, 0, 0);
     gridHost->setMaximumWidth(kMaxGridWidth);
-    column->addWidget(gridHost, 0, Qt::AlignHCenter);
+    // The grid scrolls on its own so that "保存" stays in sight under it.
+    m_gridScroll = new QScrollArea(this);
+    m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridScroll->setWidgetResizable(true);
+    m_gridScroll->setAlignment(Qt::AlignHCenter);
+    m_gridScroll->viewport()->setAutoFillBackground(false);
+    m_gridScroll->setWidget(gridHost);
+    gridHost->setAutoFillBackground(false);
+    column->addWidget(m_gridScroll);
     m_save = new BusyButton(QStringLiteral("保存"), this);
     column->addSpacing(8);
     column->addWidget(m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { (void)save(); });
     refresh();
+}
+
+void AvatarPickerBody::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The sheet may take 78 % of the window; the title, hint and button need about this much of it.
+    constexpr int kAroundGrid = 170;
+    const int whole = m_gridScroll->widget()->sizeHint().height();
+    m_gridScroll->setFixedHeight(std::clamp(int(window()->height() * 0.78) - kAroundGrid, 120, whole));
 }
 
 void AvatarPickerBody::tap(int index)

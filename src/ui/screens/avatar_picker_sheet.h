@@ -9,6 +9,7 @@
 
 class AuthService;
 class BusyButton;
+class QScrollArea;
 class UserAvatar;
 
 // One cell of the avatar sheet: an avatar with its label; framed in the primary colour when selected.
@@ -60,6 +61,9 @@ signals:
     // The sheet is done (saved, or nothing to save).
     void closeRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void setBusy(bool busy);
@@ -72,6 +76,7 @@ private:
     bool m_busy = false;
     QList<AvatarPickTile*> m_tiles;
     BusyButton* m_save;
+    QScrollArea* m_gridScroll;
 };
 
 // Opens the sheet over `page`; completes when it closes.

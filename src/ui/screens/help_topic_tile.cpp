@@ -48,10 +48,10 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(topic.title);
-        setMinimumHeight(52);
+        setMinimumHeight(40);
     }
 
-    QSize sizeHint() const override { return {240, 52}; }
+    QSize sizeHint() const override { return {240, 40}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
