@@ -8,6 +8,7 @@
 #include "theme/theme_controller.h"
 #include "widgets/window_pin_handle.h"
 
+#include <QAbstractAnimation>
 #include <QCloseEvent>
 #include <QGuiApplication>
 
@@ -76,13 +77,35 @@ void MyApp::onWindowChanged()
         m_mini = AppPages::focusMiniView();
         m_mini->setParent(this);
         m_mini->show();
+        pauseHiddenAnimations();
     } else if (!mini && m_mini) {
         m_mini->deleteLater();
         m_mini = nullptr;
+        resumeHiddenAnimations();
     }
     m_navigator->setVisible(!mini);
     m_pin->setVisible(!mini);
     layoutLayers();
+}
+
+// Pages behind the mini view are out of sight: their running animations wait until the window is back.
+void MyApp::pauseHiddenAnimations()
+{
+    for (QAbstractAnimation* animation : m_navigator->findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running && !animation->group()) {
+            animation->pause();
+            m_pausedAnimations.append(animation);
+        }
+    }
+}
+
+void MyApp::resumeHiddenAnimations()
+{
+    for (const QPointer<QAbstractAnimation>& animation : std::as_const(m_pausedAnimations)) {
+        if (animation && animation->state() == QAbstractAnimation::Paused)
+            animation->resume();
+    }
+    m_pausedAnimations.clear();
 }
 
 void MyApp::layoutLayers()

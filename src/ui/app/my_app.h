@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppNavigator;
+class QAbstractAnimation;
 class AppState;
 class ApiRemoteDataSource;
 class AuthService;
@@ -26,8 +27,9 @@ struct AppObjects {
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first
 // page is the screen start-up gives) and, over it, the window's pin handle; while the window is the mini
-// window, the pages stay alive but hidden and the mini view fills the window instead. The theme follows
-// the central state's pack and light/dark mode ("system" follows the platform's choice).
+// window, the pages stay alive but hidden, their running animations paused, and the mini view fills the
+// window instead. The theme follows the central state's pack and light/dark mode ("system" follows the
+// platform's choice).
 class MyApp final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MyApp)
@@ -61,10 +63,13 @@ private:
     void onWindowChanged();
     void applyTheme();
     void layoutLayers();
+    void pauseHiddenAnimations();
+    void resumeHiddenAnimations();
 
     AppNavigator* m_navigator;
     WindowPinHandle* m_pin;
     QPointer<QWidget> m_mini;
+    QList<QPointer<QAbstractAnimation>> m_pausedAnimations;
     bool m_systemDark;
     bool m_quitWhenClosed = false;
 };

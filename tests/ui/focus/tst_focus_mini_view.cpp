@@ -9,6 +9,7 @@
 #include "widgets/widget_window_control.h"
 
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -139,9 +140,15 @@ private slots:
         r.timer.setMode(FocusMode::stopwatch);
         r.timer.start();
         r.run(30 * 60);
+        auto* fade = new QVariantAnimation(r.root->navigator()->top());
+        fade->setDuration(60000);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start();
 
         r.window.enterMini();
         settle();
+        QCOMPARE(fade->state(), QAbstractAnimation::Paused);
         QCOMPARE(r.root->size(), QSize(280, 168));
         auto* view = qobject_cast<FocusMiniView*>(r.root->miniView());
         QVERIFY(view);
@@ -166,6 +173,7 @@ private slots:
         QVERIFY(!r.root->miniView());
         QVERIFY(r.root->navigator()->isVisible());
         QCOMPARE(r.root->size(), QSize(900, 700));
+        QCOMPARE(fade->state(), QAbstractAnimation::Running);
     }
 
     // The root's page for the mini mode is the view over the root's timer.
