@@ -4,7 +4,9 @@
 #include "my_app.h"
 #include "screens/about_screen.h"
 #include "screens/account_security_screen.h"
+#include "screens/checkin_archived_screen.h"
 #include "screens/checkin_screen.h"
+#include "screens/checkin_stats_screen.h"
 #include "screens/focus_mini_view.h"
 #include "screens/focus_stats_screen.h"
 #include "screens/help_screen.h"
@@ -86,6 +88,20 @@ QWidget* AppPages::checkin()
     screen->setObjectName(QStringLiteral("checkin"));
     screen->setShowsBack(true);
     return screen;
+}
+
+QWidget* AppPages::checkinStats()
+{
+    if (CheckinState* checkins = MyApp::objects().checkinState)
+        return new CheckinStatsScreen(*checkins);
+    return page(QStringLiteral("成就统计"), QStringLiteral("checkin_stats"), PageFlavor::checkin);
+}
+
+QWidget* AppPages::checkinArchived()
+{
+    if (CheckinState* checkins = MyApp::objects().checkinState)
+        return new CheckinArchivedScreen(*checkins);
+    return page(QStringLiteral("已归档目标"), QStringLiteral("checkin_archived"), PageFlavor::checkin);
 }
 
 QWidget* AppPages::sharedLists()

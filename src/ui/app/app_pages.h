@@ -24,6 +24,10 @@ struct AppPages {
     static QWidget* inspirationNote(const std::optional<QString>& noteId);
     // The check-in screen as a page (while the check-in tab is off).
     static QWidget* checkin();
+    // The check-in achievement statistics ("checkin_stats") and the archived goals ("checkin_archived"),
+    // opened from the check-in tab's bar.
+    static QWidget* checkinStats();
+    static QWidget* checkinArchived();
     static QWidget* sharedLists();
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);

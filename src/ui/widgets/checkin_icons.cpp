@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 void CheckinIcons::paint(QPainter& p, CheckinIcon icon, const QRectF& box, const QColor& color)
 {
@@ -36,6 +37,50 @@ void CheckinIcons::paint(QPainter& p, CheckinIcon icon, const QRectF& box, const
         p.drawPath(backBody);
         break;
     }
+    case CheckinIcon::insights: {
+        // A rising line through three points, with a small spark above it.
+        QPainterPath trend;
+        trend.moveTo(3, 18);
+        trend.lineTo(8.5, 12.5);
+        trend.lineTo(12.5, 15.5);
+        trend.lineTo(20, 8);
+        p.drawPath(trend);
+        p.setBrush(color);
+        for (const QPointF& dot : {QPointF(8.5, 12.5), QPointF(12.5, 15.5), QPointF(20, 8)})
+            p.drawEllipse(dot, 1.2, 1.2);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(14, 3), QPointF(14, 7));
+        p.drawLine(QPointF(12, 5), QPointF(16, 5));
+        break;
+    }
+    case CheckinIcon::inventory: {
+        // A box with its lid and a handle slot.
+        p.drawRoundedRect(QRectF(3, 4, 18, 5), 1.2, 1.2);
+        QPainterPath box;
+        box.moveTo(4.5, 9);
+        box.lineTo(4.5, 19);
+        box.quadTo(4.5, 20.5, 6, 20.5);
+        box.lineTo(18, 20.5);
+        box.quadTo(19.5, 20.5, 19.5, 19);
+        box.lineTo(19.5, 9);
+        p.drawPath(box);
+        p.drawLine(QPointF(10, 13), QPointF(14, 13));
+        break;
+    }
     }
     p.restore();
+}
+
+QIcon CheckinIcons::icon(CheckinIcon icon, const QColor& color)
+{
+    QIcon out;
+    for (int size : {24, 48, 96}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paint(p, icon, QRectF(0, 0, size, size), color);
+        p.end();
+        out.addPixmap(pixmap);
+    }
+    return out;
 }

@@ -147,6 +147,20 @@ QPainterPath close()
     return stroked(line({6.5, 6.5}, {17.5, 17.5}), 2).united(stroked(line({17.5, 6.5}, {6.5, 17.5}), 2));
 }
 
+QPainterPath refresh()
+{
+    // Most of a circle, open at the top right, with an arrow head at its end.
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(5, 5, 14, 14), 40);
+    arc.arcTo(QRectF(5, 5, 14, 14), 40, 290);
+    QPainterPath head;
+    head.moveTo(19.2, 3.8);
+    head.lineTo(19.2, 8.8);
+    head.lineTo(14.2, 8.8);
+    head.closeSubpath();
+    return stroked(arc).united(stroked(head, 1.4)).united(head);
+}
+
 } // namespace
 
 QPainterPath LifeIcons::shape(LifeIcon icon)
@@ -182,6 +196,8 @@ QPainterPath LifeIcons::shape(LifeIcon icon)
         return plus();
     case LifeIcon::chevronRight:
         return chevronRight();
+    case LifeIcon::refresh:
+        return refresh();
     case LifeIcon::close:
         break;
     }

@@ -26,6 +26,7 @@ enum class LifeIcon {
     plus,
     chevronRight,
     close,
+    refresh,
 };
 
 struct LifeIcons {

@@ -1,0 +1,305 @@
+#include "checkin_stats_screen.h"
+
+#include "checkin_month_card.h"
+#include "checkin_page_states.h"
+#include "checkin_stats_cards.h"
+#include "services/checkin_exception.h"
+#include "state/checkin_state.h"
+#include "theme/theme_controller.h"
+#include "utils/checkin_stats_figures.h"
+#include "utils/logical_day.h"
+#include "widgets/checkin_icons.h"
+#include "widgets/empty_state.h"
+#include "widgets/life_icons.h"
+#include "widgets/page_bar.h"
+#include "widgets/skin_background.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxListWidth = 720;
+const QString kLoadFailed = QStringLiteral("加载失败，请稍后重试");
+const QString kCalendarFailed = QStringLiteral("月历加载失败");
+
+} // namespace
+
+CheckinStatsScreen::CheckinStatsScreen(CheckinState& checkins, QWidget* parent)
+    : QWidget(parent), m_checkins(&checkins), m_calMonth(CheckinStatsFigures::firstOfMonth(LogicalDay::today()))
+{
+    setObjectName(QStringLiteral("checkin_stats"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    outer->addWidget(new SkinBackground(PageFlavor::checkin, content, this));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new PageBar(QStringLiteral("成就统计"), content);
+    m_refresh = m_bar->addAction(LifeIcon::refresh, QStringLiteral("刷新"));
+    column->addWidget(m_bar);
+
+    auto* body = new QWidget(content);
+    m_stack = new QStackedLayout(body);
+    m_loadingView = makeCheckinLoadingView(body);
+    m_stack->addWidget(m_loadingView);
+    m_errorView = makeCheckinErrorView(body, &m_errorText, &m_retry);
+    m_stack->addWidget(m_errorView);
+
+    m_emptyHost = new QWidget(body);
+    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
+    emptyColumn->setContentsMargins(24, 0, 24, 80);
+    m_stack->addWidget(m_emptyHost);
+
+    m_scroll = new QScrollArea(body);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+    column->addWidget(body, 1);
+
+    connect(m_bar, &PageBar::backRequested, this, &CheckinStatsScreen::backRequested);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { (void)_load(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { (void)_load(); });
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { (void)_load(); });
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinStatsScreen::rebuild);
+    (void)_load();
+}
+
+CheckinStatsScreen::~CheckinStatsScreen() = default;
+
+QString CheckinStatsScreen::view() const
+{
+    QWidget* current = m_stack->currentWidget();
+    if (current == m_loadingView)
+        return QStringLiteral("loading");
+    if (current == m_errorView)
+        return QStringLiteral("error");
+    return current == m_emptyHost ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString CheckinStatsScreen::sectionTitle() const
+{
+    return m_section ? m_section->text() : QString();
+}
+
+QDate CheckinStatsScreen::_minMonth() const
+{
+    return CheckinStatsFigures::minMonth(m_stats ? m_stats->firstDay : std::nullopt, LogicalDay::today());
+}
+
+std::optional<int> CheckinStatsScreen::_journeyDays() const
+{
+    if (!m_stats)
+        return std::nullopt;
+    return CheckinStatsFigures::journeyDays(m_stats->firstDay, LogicalDay::today());
+}
+
+QCoro::Task<void> CheckinStatsScreen::_load()
+{
+    QPointer<CheckinStatsScreen> self(this);
+    QPointer<CheckinState> checkins = m_checkins;
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    if (!checkins)
+        co_return;
+    try {
+        CheckinStats stats = co_await checkins->stats();
+        if (!self)
+            co_return;
+        m_stats = std::move(stats);
+        m_loading = false;
+        m_calendars.clear();
+        rebuild();
+    } catch (const CheckinException& e) {
+        if (!self)
+            co_return;
+        m_error = e.message();
+        m_loading = false;
+        rebuild();
+        co_return;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = kLoadFailed;
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
+    co_await _loadCalendar();
+}
+
+QCoro::Task<void> CheckinStatsScreen::_loadCalendar()
+{
+    if (!m_calEnabled || !m_checkins)
+        co_return;
+    // The reply belongs to the month asked for, whatever month is shown when it comes back.
+    const QString key = CheckinStatsFigures::monthKey(m_calMonth);
+    if (m_calendars.contains(key))
+        co_return;
+    QPointer<CheckinStatsScreen> self(this);
+    QPointer<CheckinState> checkins = m_checkins;
+    m_calLoading = true;
+    m_calError.reset();
+    refreshMonthCard();
+    try {
+        CheckinCalendar calendar = co_await checkins->calendar(key);
+        if (!self)
+            co_return;
+        m_calendars.insert(key, std::move(calendar));
+        m_calLoading = false;
+        refreshMonthCard();
+    } catch (const CheckinException& e) {
+        if (!self)
+            co_return;
+        m_calLoading = false;
+        if (e.statusCode() == 404) {
+            // A service without month calendars: the card goes, silently, for as long as the page is open.
+            m_calEnabled = false;
+            rebuild();
+        } else {
+            m_calError = kCalendarFailed;
+            refreshMonthCard();
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_calLoading = false;
+        m_calError = kCalendarFailed;
+        refreshMonthCard();
+    }
+}
+
+void CheckinStatsScreen::_shiftMonth(int delta)
+{
+    m_calMonth = CheckinStatsFigures::firstOfMonth(m_calMonth).addMonths(delta);
+    refreshMonthCard();
+    (void)_loadCalendar();
+}
+
+void CheckinStatsScreen::rebuild()
+{
+    if (m_loading) {
+        clearList();
+        m_stack->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (m_error) {
+        clearList();
+        m_errorText->setText(*m_error);
+        m_stack->setCurrentWidget(m_errorView);
+        return;
+    }
+    if (!m_stats || m_stats->checks == 0) {
+        clearList();
+        if (!m_empty) {
+            EmptyStateContent empty;
+            empty.icon = CheckinIcons::icon(CheckinIcon::insights, currentTheme().scheme.primary);
+            empty.title = QStringLiteral("还没有统计数据");
+            empty.subtitle = QStringLiteral("打下第一卡，这里就会开始记录你的坚持");
+            m_empty = new EmptyState(empty, m_emptyHost);
+            m_emptyHost->layout()->addWidget(m_empty);
+        }
+        m_stack->setCurrentWidget(m_emptyHost);
+        return;
+    }
+    buildList();
+    m_stack->setCurrentWidget(m_scroll);
+}
+
+void CheckinStatsScreen::clearList()
+{
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_totals = nullptr;
+    m_monthCard = nullptr;
+    m_section = nullptr;
+    m_goalCards.clear();
+    m_listColumn = nullptr;
+}
+
+void CheckinStatsScreen::buildList()
+{
+    const int scrolled = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
+    clearList();
+    if (m_empty) {
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    const QDate today = LogicalDay::today();
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(16, 8, 16, 32);
+    auto* list = new QWidget(page);
+    list->setMaximumWidth(kMaxListWidth);
+    centre->addWidget(list, 1);
+    m_listColumn = new QVBoxLayout(list);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(12);
+
+    m_totals = new CheckinTotalsCard(*m_stats, today, list);
+    m_listColumn->addWidget(m_totals);
+    if (m_calEnabled) {
+        m_monthCard = new CheckinMonthCard(list);
+        connect(m_monthCard, &CheckinMonthCard::shiftRequested, this, &CheckinStatsScreen::_shiftMonth);
+        connect(m_monthCard, &CheckinMonthCard::retryRequested, this, [this] { (void)_loadCalendar(); });
+        m_listColumn->addWidget(m_monthCard);
+        refreshMonthCard();
+    }
+    m_section = new QLabel(QStringLiteral("各目标成绩 · %1").arg(m_stats->goals.size()), list);
+    m_section->setObjectName(QStringLiteral("goalSection"));
+    m_section->setFont(currentTheme().text.titleSmall.font());
+    m_section->setContentsMargins(4, 8, 4, 0);
+    m_listColumn->addWidget(m_section);
+    for (const CheckinGoalStats& goal : m_stats->goals) {
+        auto* card = new CheckinGoalStatsCard(goal, today, list);
+        m_goalCards.append(card);
+        m_listColumn->addWidget(card);
+    }
+    auto* footnote = new QLabel(QStringLiteral("统计数据仅自己可见；结伴打卡的目标，打卡状态与月历对伙伴可见"), list);
+    footnote->setObjectName(QStringLiteral("privacyNote"));
+    footnote->setAlignment(Qt::AlignCenter);
+    footnote->setWordWrap(true);
+    footnote->setFont(currentTheme().text.labelSmall.font());
+    QColor faint = currentTheme().scheme.onSurfaceVariant;
+    faint.setAlphaF(0.7f);
+    footnote->setStyleSheet(QStringLiteral("color: %1;").arg(faint.name(QColor::HexArgb)));
+    footnote->setContentsMargins(8, 8, 8, 0);
+    m_listColumn->addWidget(footnote);
+    m_listColumn->addStretch(1);
+    m_scroll->setWidget(page);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void CheckinStatsScreen::refreshMonthCard()
+{
+    if (!m_monthCard || !m_stats)
+        return;
+    const QDate today = LogicalDay::today();
+    const QDate current = CheckinStatsFigures::firstOfMonth(today);
+    const auto found = m_calendars.constFind(CheckinStatsFigures::monthKey(m_calMonth));
+    CheckinMonthCardView view;
+    view.month = m_calMonth;
+    view.calendar = found != m_calendars.constEnd() ? &found.value() : nullptr;
+    view.loading = m_calLoading;
+    view.error = m_calError;
+    view.canGoBack = m_calMonth > _minMonth();
+    view.canGoForward = m_calMonth < current;
+    view.bestCurrentStreak = CheckinStatsFigures::bestCurrentStreak(*m_stats);
+    view.bestStreak = CheckinStatsFigures::bestStreak(*m_stats);
+    view.today = today;
+    m_monthCard->setView(view);
+}
