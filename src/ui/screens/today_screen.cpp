@@ -1,6 +1,9 @@
 #include "today_screen.h"
 
 #include "app/app_pages.h"
+#include "app/my_app.h"
+#include "shared_today_strip.h"
+#include "state/shared_list_state.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
 #include "theme/theme_controller.h"
@@ -148,6 +151,8 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
         m_lists = new TodayLists(*state, timers ? *timers : TimerSource::qtTimers(), this);
         connect(state, &AppState::changed, this, &TodayScreen::requestRebuild);
         connect(m_lists, &TodayLists::changed, this, &TodayScreen::requestRebuild);
+        if (SharedListState* shared = MyApp::objects().sharedListState)
+            connect(shared, &SharedListState::changed, this, &TodayScreen::requestRebuild);
     }
     if (focusTimer) {
         // The end-of-phase bar (showFocusFinished) comes with the focus timer card; until then the Today tab
@@ -251,8 +256,11 @@ void TodayScreen::rebuild()
         m_mainSections->addWidget(m_allDone);
         m_mainSections->addSpacing(12);
     }
-    // The focus timer card (with the focus issue) and the shared-list strip (with the shared-list screens)
-    // stand here.
+    // The focus timer card (with the focus issue) stands here, above the shared-list strip.
+    if (auto* strip = SharedTodayStrip::make(MyApp::objects().sharedListState, today)) {
+        m_mainSections->addWidget(strip);
+        m_mainSections->addSpacing(12);
+    }
     QWidget* plan = planSection(choice);
     QList<QWidget*> sections{taskSection(choice, plan == nullptr), plan};
     if (!m_wide)
