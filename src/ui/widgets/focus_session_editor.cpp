@@ -5,6 +5,7 @@
 #include "app_sheet.h"
 #include "calendar_icons.h"
 #include "date_picker_dialog.h"
+#include "flow_layout.h"
 #include "focus_icons.h"
 #include "focus_target_picker.h"
 #include "item_icons.h"
@@ -212,9 +213,8 @@ QWidget* FocusSessionEditor::buildLengthRow()
 QWidget* FocusSessionEditor::buildChips()
 {
     auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
+    auto* row = new FlowLayout(box, 6, 6);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
     for (const int minutes : kPresetMinutes) {
         auto* chip = new QPushButton(formatFocusMinutes(minutes), box);
         chip->setProperty("variant", QStringLiteral("chip"));
@@ -224,7 +224,6 @@ QWidget* FocusSessionEditor::buildChips()
         m_chips.append(chip);
         row->addWidget(chip);
     }
-    row->addStretch(1);
     return box;
 }
 
