@@ -1,7 +1,6 @@
 #include "shared_list_card.h"
 
 #include "theme/theme_controller.h"
-#include "widgets/elided_label.h"
 #include "widgets/item_icons.h"
 #include "widgets/user_avatar.h"
 
@@ -78,9 +77,12 @@ SharedListCard::SharedListCard(const SharedList& list, QWidget* parent) : QFrame
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(6);
-    auto* title = new ElidedLabel(1, this);
-    title->setFullText(list.title);
+    m_fullTitle = list.title;
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("cardTitle"));
     title->setFont(theme.text.titleMedium.font());
+    title->setText(title->fontMetrics().elidedText(list.title, Qt::ElideRight, 420));
+    title->setToolTip(list.title);
     m_title = title;
     titleRow->addWidget(title, 0);
     if (list.unseen) {
@@ -103,7 +105,7 @@ SharedListCard::SharedListCard(const SharedList& list, QWidget* parent) : QFrame
 
 QString SharedListCard::title() const
 {
-    return static_cast<ElidedLabel*>(m_title)->fullText();
+    return m_fullTitle;
 }
 
 QString SharedListCard::summary() const

@@ -43,6 +43,7 @@ protected:
 
 private:
     QString m_listId;
+    QString m_fullTitle;
     QLabel* m_title = nullptr;
     QWidget* m_dot = nullptr;
     QLabel* m_summary = nullptr;

@@ -6,7 +6,7 @@
 #include "shared_members_sheet.h"
 #include "shared_task_detail.h"
 #include "shared_task_editor.h"
-#include "shared_task_row.h"
+#include "shared_task_tile.h"
 #include "state/shared_list_state.h"
 #include "theme/theme_controller.h"
 #include "utils/logical_day.h"
@@ -226,19 +226,19 @@ void SharedListScreen::clearRows()
     m_empty = nullptr;
 }
 
-QList<SharedTaskRow*> SharedListScreen::rows() const
+QList<SharedTaskTile*> SharedListScreen::rows() const
 {
-    QList<SharedTaskRow*> out;
+    QList<SharedTaskTile*> out;
     for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto* row = qobject_cast<SharedTaskRow*>(m_rows->itemAt(i)->widget()))
+        if (auto* row = qobject_cast<SharedTaskTile*>(m_rows->itemAt(i)->widget()))
             out.append(row);
     }
     return out;
 }
 
-SharedTaskRow* SharedListScreen::row(const QString& taskId) const
+SharedTaskTile* SharedListScreen::row(const QString& taskId) const
 {
-    for (SharedTaskRow* r : rows()) {
+    for (SharedTaskTile* r : rows()) {
         if (r->task().id == taskId)
             return r;
     }
@@ -247,11 +247,11 @@ SharedTaskRow* SharedListScreen::row(const QString& taskId) const
 
 void SharedListScreen::addRow(const SharedList& list, const SharedTask& task, QDate today)
 {
-    auto* row = new SharedTaskRow(*m_state, list, task, today);
-    connect(row, &SharedTaskRow::toggleRequested, this, [this](const SharedTask& t) { (void)_toggle(t); });
-    connect(row, &SharedTaskRow::openRequested, this, [this](const SharedTask& t) { (void)_open(t); });
-    connect(row, &SharedTaskRow::editRequested, this, [this](const SharedTask& t) { (void)_edit(t); });
-    connect(row, &SharedTaskRow::deleteRequested, this, [this](const SharedTask& t) { (void)_delete(t); });
+    auto* row = new SharedTaskTile(*m_state, list, task, today);
+    connect(row, &SharedTaskTile::toggleRequested, this, [this](const SharedTask& t) { (void)_toggle(t); });
+    connect(row, &SharedTaskTile::openRequested, this, [this](const SharedTask& t) { (void)_open(t); });
+    connect(row, &SharedTaskTile::editRequested, this, [this](const SharedTask& t) { (void)_edit(t); });
+    connect(row, &SharedTaskTile::deleteRequested, this, [this](const SharedTask& t) { (void)_delete(t); });
     m_rows->addWidget(row);
 }
 

@@ -17,7 +17,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class SharedListState;
-class SharedTaskRow;
+class SharedTaskTile;
 
 // The page of one shared list: quick add that reads dates out of the text, the filter chips, the task rows
 // with their collapsible done section, and the list menu (rename, members, leave, disband). It redraws
@@ -44,8 +44,8 @@ public:
     bool showDone() const { return m_showDone; }
     bool isAdding() const { return m_adding; }
     // Open rows, then the done ones while shown.
-    QList<SharedTaskRow*> rows() const;
-    SharedTaskRow* row(const QString& taskId) const;
+    QList<SharedTaskTile*> rows() const;
+    SharedTaskTile* row(const QString& taskId) const;
     // Null without done tasks.
     QPushButton* doneHeader() const { return m_doneHeader; }
     // The empty state of the filter, or the notice of a gone list; null otherwise.

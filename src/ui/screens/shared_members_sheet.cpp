@@ -107,7 +107,10 @@ void SharedMembersSheet::rebuild()
     m_code = new QLabel(list.inviteCode);
     m_code->setObjectName(QStringLiteral("inviteCode"));
     QFont big = theme.text.titleMedium.font();
-    big.setPointSizeF(big.pointSizeF() * 1.5);
+    if (big.pixelSize() > 0)
+        big.setPixelSize(big.pixelSize() * 3 / 2);
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     m_code->setFont(big);

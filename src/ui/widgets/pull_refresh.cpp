@@ -8,7 +8,8 @@
 #include <QWheelEvent>
 
 PullRefresh::PullRefresh(QScrollArea* area, Refresh refresh)
-    : QObject(area), m_area(area), m_refresh(std::move(refresh)), m_spinner(new BusySpinner(22, area))
+    : QObject(area), m_area(area), m_viewport(area->viewport()), m_refresh(std::move(refresh)),
+      m_spinner(new BusySpinner(22, area))
 {
     m_spinner->hide();
     area->viewport()->installEventFilter(this);
@@ -28,7 +29,7 @@ void PullRefresh::placeSpinner()
 
 bool PullRefresh::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_area || watched != m_area->viewport())
+    if (watched != m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Wheel: {

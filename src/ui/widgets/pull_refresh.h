@@ -34,7 +34,8 @@ private:
     bool atTop() const;
     void placeSpinner();
 
-    QPointer<QScrollArea> m_area;
+    QScrollArea* m_area; // our parent
+    QObject* m_viewport;
     Refresh m_refresh;
     BusySpinner* m_spinner;
     bool m_running = false;

@@ -1,4 +1,4 @@
-#include "shared_task_row.h"
+#include "shared_task_tile.h"
 
 #include "state/shared_list_state.h"
 #include "theme/theme_controller.h"
@@ -41,7 +41,7 @@ bool sharedTaskOverdue(const SharedTask& task, QDate today)
     return !task.isDone() && due && daysBefore(DateTime::local(*due), today) > 0;
 }
 
-SharedTaskRow::SharedTaskRow(const SharedListState& state, const SharedList& list, const SharedTask& task, QDate today,
+SharedTaskTile::SharedTaskTile(const SharedListState& state, const SharedList& list, const SharedTask& task, QDate today,
                              QWidget* parent)
     : QFrame(parent), m_task(task)
 {
@@ -91,17 +91,17 @@ SharedTaskRow::SharedTaskRow(const SharedListState& state, const SharedList& lis
     }
 }
 
-QString SharedTaskRow::title() const
+QString SharedTaskTile::title() const
 {
     return m_title->fullText();
 }
 
-QString SharedTaskRow::subtitle() const
+QString SharedTaskTile::subtitle() const
 {
     return m_subtitle->text();
 }
 
-void SharedTaskRow::mouseReleaseEvent(QMouseEvent* event)
+void SharedTaskTile::mouseReleaseEvent(QMouseEvent* event)
 {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -18,11 +18,11 @@ bool sharedTaskOverdue(const SharedTask& task, QDate today);
 
 // One task of a shared list: the done check, the title (struck through once done), the subtitle (red when
 // overdue) and a menu with "编辑" and "删除" as far as the user may. A tap elsewhere asks to open it.
-class SharedTaskRow final : public QFrame {
+class SharedTaskTile final : public QFrame {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SharedTaskRow)
+    Q_DISABLE_COPY_MOVE(SharedTaskTile)
 public:
-    SharedTaskRow(const SharedListState& state, const SharedList& list, const SharedTask& task, QDate today,
+    SharedTaskTile(const SharedListState& state, const SharedList& list, const SharedTask& task, QDate today,
                   QWidget* parent = nullptr);
 
     const SharedTask& task() const { return m_task; }
