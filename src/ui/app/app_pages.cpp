@@ -149,6 +149,11 @@ QWidget* AppPages::review()
     return page(QStringLiteral("回顾"), QStringLiteral("review"));
 }
 
+QWidget* AppPages::focusStats()
+{
+    return page(QStringLiteral("专注统计"), QStringLiteral("focus_stats"));
+}
+
 QWidget* AppPages::itemDetailPanel(const QString& itemId)
 {
     if (AppState* state = MyApp::objects().appState)
