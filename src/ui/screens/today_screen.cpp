@@ -313,10 +313,11 @@ TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)
         if (self)
             (void)self->_reschedule(moved);
     };
-    actions.onFocus = [self](const std::optional<Item>& target, bool start) {
-        if (self)
-            self->_focusItem(target, start);
-    };
+    if (m_focusTimer)
+        actions.onFocus = [self](const std::optional<Item>& target, bool start) {
+            if (self)
+                self->_focusItem(target, start);
+        };
     actions.onToggleExpanded = [self](const QString& id) {
         if (!self)
             return;
