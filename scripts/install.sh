@@ -11,6 +11,7 @@ PACKAGES=(
     xvfb xauth x11-apps imagemagick fonts-noto-cjk fonts-noto-color-emoji
     dbus dbus-x11 gnome-keyring libsecret-1-0 dunst libnotify-bin xdg-utils tzdata zbar-tools locales
     xdotool at-spi2-core gir1.2-atspi-2.0 python3-gi
+    unzip zip
 )
 
 missing=()

@@ -1,4 +1,7 @@
 #include "local_service.h"
+#include "package_server.h"
+
+#include <QDir>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,7 +28,18 @@ int main(int argc, char** argv)
                                         QStringLiteral("file"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("PEM private key of the certificate."),
                                        QStringLiteral("file"));
-    parser.addOptions({portOption, dataOption, bindOption, certOption, keyOption});
+    const QCommandLineOption packagePortOption(
+        QStringLiteral("package-port"),
+        QStringLiteral("Port of the HTTPS listener serving update packages from <data>/packages (loopback)."),
+        QStringLiteral("port"));
+    const QCommandLineOption packageCertOption(QStringLiteral("package-cert"),
+                                               QStringLiteral("PEM certificate of the package listener."),
+                                               QStringLiteral("file"));
+    const QCommandLineOption packageKeyOption(QStringLiteral("package-key"),
+                                              QStringLiteral("PEM private key of the package listener."),
+                                              QStringLiteral("file"));
+    parser.addOptions({portOption, dataOption, bindOption, certOption, keyOption, packagePortOption,
+                       packageCertOption, packageKeyOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -52,6 +66,25 @@ int main(int argc, char** argv)
     if (!service.start(static_cast<quint16>(port), address)) {
         err << "plindo-service: " << service.errorString() << '\n';
         return 1;
+    }
+    std::unique_ptr<PackageServer> packages;
+    if (parser.isSet(packagePortOption)) {
+        bool packagePortOk = false;
+        const uint packagePort = parser.value(packagePortOption).toUInt(&packagePortOk);
+        QString tlsError;
+        const auto tls = PackageServer::loadTls(parser.value(packageCertOption), parser.value(packageKeyOption),
+                                                &tlsError);
+        if (!packagePortOk || packagePort > 65535 || !tls) {
+            err << "plindo-service: the package listener needs --package-port, --package-cert and --package-key"
+                << (tlsError.isEmpty() ? QString() : QStringLiteral(" (") + tlsError + QLatin1Char(')')) << '\n';
+            return 2;
+        }
+        packages = std::make_unique<PackageServer>(QDir(dataDir).filePath(QStringLiteral("packages")), tls);
+        if (!packages->listen(static_cast<quint16>(packagePort))) {
+            err << "plindo-service: cannot listen for packages on port " << packagePort << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << "plindo-service packages at " << packages->urlOf(QString()) << Qt::endl;
     }
     QTextStream(stdout) << "plindo-service listening on " << service.baseUrl() << ", data in " << dataDir
                         << Qt::endl;

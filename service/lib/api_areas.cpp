@@ -11,4 +11,5 @@ void registerApiAreas(ApiRouter& router, ServiceContext& context)
     registerCheckinApi(router, context);
     registerSharedApi(router, context);
     registerWishPlanApi(router, context);
+    registerUpdateApi(router, context);
 }

@@ -13,5 +13,6 @@ void registerProfileApi(ApiRouter& router, ServiceContext& context);
 void registerCheckinApi(ApiRouter& router, ServiceContext& context);
 void registerSharedApi(ApiRouter& router, ServiceContext& context);
 void registerWishPlanApi(ApiRouter& router, ServiceContext& context);
+void registerUpdateApi(ApiRouter& router, ServiceContext& context);
 
 void registerApiAreas(ApiRouter& router, ServiceContext& context);

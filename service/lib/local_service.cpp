@@ -81,6 +81,9 @@ bool LocalService::start(quint16 port, const QHostAddress& address)
     } else {
         m_context->setAvatarDir(QDir(m_options.dataDir).filePath(QStringLiteral("avatars")));
     }
+    // The version manifest the service hands out, when the data folder holds one.
+    m_context->setManifestFile(QDir(m_options.dataDir.isEmpty() ? m_scratchDir->path() : m_options.dataDir)
+                                   .filePath(QStringLiteral("app_manifest.json")));
     m_context->openStores();
     registerApiAreas(*m_router, *m_context);
 

@@ -59,6 +59,8 @@ public:
     // request reached the service at, else the listening address.
     QString avatarDir() const { return m_avatarDir; }
     void setAvatarDir(QString dir) { m_avatarDir = std::move(dir); }
+    QString manifestFile() const { return m_manifestFile; }
+    void setManifestFile(QString path) { m_manifestFile = std::move(path); }
     QString publicBaseUrl() const { return m_requestBaseUrl.isEmpty() ? m_publicBaseUrl : m_requestBaseUrl; }
     void setPublicBaseUrl(QString url) { m_publicBaseUrl = std::move(url); }
 
@@ -91,6 +93,7 @@ private:
     // Last, so that it is destroyed first: it waits for the hashes still running.
     std::unique_ptr<PasswordHasher> m_passwords;
     QString m_avatarDir;
+    QString m_manifestFile;
     QString m_publicBaseUrl;
     QString m_requestBaseUrl;
 };

@@ -34,6 +34,35 @@ public:
     QCoro::Task<void> refreshList(QString listId);
     void clearPendingError();
 
+    // Changes. Each goes to the service first and fails with its SharedListException, except a tick,
+    // which shows at once and is queued when the service cannot be reached, and markSeen, which never
+    // fails. When the account changes during a wait, the result is dropped without touching memory,
+    // queue or store.
+    QCoro::Task<void> setDone(SharedTask task, bool done);
+    QCoro::Task<SharedTask> addTask(QString listId, QString title, std::optional<QString> dueDay,
+                                    std::optional<QString> note = std::nullopt,
+                                    std::optional<QString> assigneeId = std::nullopt);
+    QCoro::Task<SharedTask> updateTask(SharedTask task, QString title, std::optional<QString> note,
+                                       std::optional<QString> dueDay, std::optional<QString> assigneeId);
+    QCoro::Task<void> deleteTask(SharedTask task);
+    QCoro::Task<SharedList> createList(QString title);
+    QCoro::Task<SharedInvite> invitePreview(QString code);
+    QCoro::Task<SharedList> join(QString code);
+    QCoro::Task<void> rename(QString listId, QString title);
+    QCoro::Task<void> kick(QString listId, QString userId);
+    QCoro::Task<void> transfer(QString listId, QString userId);
+    QCoro::Task<void> leave(QString listId);
+    QCoro::Task<void> disband(QString listId);
+    QCoro::Task<void> markSeen(QString listId);
+
+    // Queries. Open tasks first (by due day, undated last, then by creation), then done ones latest first.
+    QList<SharedTask> tasksOf(const QString& listId) const;
+    // (open tasks assigned to the user, open tasks due on or before `day` that are the user's or nobody's).
+    std::pair<int, int> todaySummary(QDate day) const;
+    bool canEdit(const SharedList& list, const SharedTask& task) const;
+    bool canDelete(const SharedList& list, const SharedTask& task) const;
+    QString nameOf(const QString& listId, const std::optional<QString>& userId) const;
+
     const QString& owner() const { return m_owner; }
     std::optional<QString> myUserId() const;
     const QList<SharedList>& lists() const { return m_data.lists; }
@@ -72,6 +101,9 @@ private:
     void _removeTask(const SharedTask& task);
     void _dropList(const QString& listId);
     SharedTask _applyDone(const SharedTask& task, bool done) const;
+    void _dropTicksOf(const QString& taskId);
+    // After a list-changing call: the list replaced, stored and shown.
+    void _settleList(const SharedList& list);
 
     SharedListApi& m_api;
     StorageService& m_storage;

@@ -14,6 +14,7 @@
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
 #include "screens/settings_screen.h"
+#include "screens/shared_list_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
@@ -105,13 +106,15 @@ QWidget* AppPages::checkinArchived()
 
 QWidget* AppPages::sharedLists()
 {
-    auto* screen = new SharedListsScreen;
-    screen->setShowsBack(true);
-    return screen;
+    if (SharedListState* lists = MyApp::objects().sharedListState)
+        return new SharedListsScreen(lists);
+    return page(QStringLiteral("共享清单"), QStringLiteral("shared_lists"), PageFlavor::capture);
 }
 
 QWidget* AppPages::sharedList(const QString& listId)
 {
+    if (SharedListState* lists = MyApp::objects().sharedListState)
+        return new SharedListScreen(listId, lists);
     return page(QStringLiteral("共享清单"), QStringLiteral("shared_list:") + listId, PageFlavor::capture);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_navigator.h"
 #include "app_pages.h"
+#include "my_app.h"
 #include "screens/checkin_screen.h"
 #include "screens/home_shell.h"
 #include "screens/schedule_screen.h"
@@ -9,6 +10,7 @@
 #include "services/notification_service.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
+#include "state/shared_list_state.h"
 #include "utils/logical_day.h"
 #include "widgets/app_feedback.h"
 
@@ -62,9 +64,12 @@ void AppRouter::routeLink(const LinkRoute& route)
         break;
     case LinkDestination::shared:
         requestTab(HomeShell::todoTab);
-        // The named list opens on top once the shared-list state is there to know it (listById);
-        // until then the list of lists alone.
-        afterNextFrame([] { push(AppPages::sharedLists()); });
+        afterNextFrame([listId = route.listId] {
+            push(AppPages::sharedLists());
+            const SharedListState* lists = MyApp::objects().sharedListState;
+            if (!listId.isEmpty() && lists && lists->listById(listId))
+                push(AppPages::sharedList(listId));
+        });
         break;
     case LinkDestination::focus:
         requestTab(HomeShell::todayTab);

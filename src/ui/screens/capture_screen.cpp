@@ -8,6 +8,7 @@
 #include "home_shell.h"
 #include "item_search_page.h"
 #include "matrix_body.h"
+#include "shared_list_entry_card.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "widgets/empty_state.h"
@@ -88,12 +89,13 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
     auto* listColumn = new QVBoxLayout(m_listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    // The shared-list entry card goes here once the shared-list screens exist.
     m_sharedListSlot = new QWidget(m_listPage);
     m_sharedListSlot->setObjectName(QStringLiteral("sharedListEntrySlot"));
     auto* slotColumn = new QVBoxLayout(m_sharedListSlot);
-    slotColumn->setContentsMargins(0, 0, 0, 0);
-    m_sharedListSlot->hide();
+    slotColumn->setContentsMargins(16, 0, 16, 6);
+    auto* sharedEntry = new SharedListEntryCard(nullptr, m_sharedListSlot);
+    slotColumn->addWidget(sharedEntry);
+    m_sharedListSlot->setVisible(!sharedEntry->isHidden());
     listColumn->addWidget(m_sharedListSlot);
     m_filterBar = new CaptureFilterBar(m_listPage);
     listColumn->addWidget(m_filterBar);

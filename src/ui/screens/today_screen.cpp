@@ -1,6 +1,9 @@
 #include "today_screen.h"
 
 #include "app/app_pages.h"
+#include "app/my_app.h"
+#include "shared_today_strip.h"
+#include "state/shared_list_state.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
 #include "theme/theme_controller.h"
@@ -154,6 +157,8 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
         m_lists = new TodayLists(*state, timers ? *timers : TimerSource::qtTimers(), this);
         connect(state, &AppState::changed, this, &TodayScreen::requestRebuild);
         connect(m_lists, &TodayLists::changed, this, &TodayScreen::requestRebuild);
+        if (SharedListState* shared = MyApp::objects().sharedListState)
+            connect(shared, &SharedListState::changed, this, &TodayScreen::requestRebuild);
     }
     if (focusTimer) {
         installFocusHooks();
@@ -257,7 +262,10 @@ void TodayScreen::rebuild()
         m_mainSections->addWidget(m_allDone);
         m_mainSections->addSpacing(12);
     }
-    // The shared-list strip (with the shared-list screens) stands here.
+    if (auto* strip = SharedTodayStrip::make(MyApp::objects().sharedListState, today)) {
+        m_mainSections->addWidget(strip);
+        m_mainSections->addSpacing(12);
+    }
     QWidget* plan = planSection(choice);
     QList<QWidget*> sections{taskSection(choice, plan == nullptr), plan};
     if (!m_wide)

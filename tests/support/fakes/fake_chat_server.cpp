@@ -56,11 +56,7 @@ FakeChatServer::FakeChatServer(Scheme scheme, QObject* parent) : QObject(parent)
 {
     if (scheme == Scheme::https) {
         auto server = std::make_unique<QSslServer>();
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(certificate());
-        config.setPrivateKey(QSslKey(QByteArray(kKeyPem), QSsl::Ec, QSsl::Pem));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server->setSslConfiguration(config);
+        server->setSslConfiguration(serverSslConfiguration());
         m_server = std::move(server);
     } else {
         m_server = std::make_unique<QTcpServer>();
@@ -81,6 +77,15 @@ QString FakeChatServer::baseUrl() const
 quint16 FakeChatServer::port() const
 {
     return m_server->serverPort();
+}
+
+QSslConfiguration FakeChatServer::serverSslConfiguration()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate());
+    config.setPrivateKey(QSslKey(QByteArray(kKeyPem), QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return config;
 }
 
 QSslConfiguration FakeChatServer::clientSslConfiguration()

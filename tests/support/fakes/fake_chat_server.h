@@ -44,6 +44,8 @@ public:
     quint16 port() const;
     // What a client must use to trust this server's certificate; nothing else trusts it.
     static QSslConfiguration clientSslConfiguration();
+    // The server side of the same certificate, for other loopback test servers.
+    static QSslConfiguration serverSslConfiguration();
 
     void setReply(Reply reply) { m_reply = std::move(reply); }
     // A 200 reply whose first choice's message content is the text.
