@@ -8,7 +8,7 @@ GateSyncSteps makeGateSyncSteps(AppState& state, ApiRemoteDataSource& remote, Sy
 {
     GateSyncSteps steps;
     steps.applyAccountStatus = [&state, &remote](AccountStatus status) -> QCoro::Task<void> {
-        // The wish-plan switch of the status joins here with the wish-plan area.
+        state.setWishPlanEnabled(status.wishPlanEnabled);
         if (state.trashSettingDirty()) {
             const std::optional<int> uploaded = state.trashAutoCleanDays();
             co_await remote.saveTrashAutoClean(uploaded);

@@ -12,15 +12,19 @@
 #include "models/special_day.h"
 #include "models/theme_mode.h"
 #include "models/trash_entry.h"
+#include "models/plan_busy_table.h"
 #include "models/wish_plan.h"
 #include "state/ordered_string_set.h"
+#include "state/plan_abandon_undo.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_local_store.h"
 #include "utils/date_time.h"
+#include "utils/plan_review.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -387,7 +391,12 @@ public:
     // The plan operations live in app_state_wish_plans*.cpp; the hooks the other operations call in
     // app_state_plan_hooks.cpp.
 
+    // The daily bookkeeping of every active plan: weekly progress rolled up, the routines of the current phase
+    // switched on and the others off, and an autoAdjust plan lightened when its weekly review advises it.
+    // Saves and notifies only when something changed; runs after load, each sync, an owner or day change.
     QCoro::Task<void> refreshWishPlans();
+    // refreshWishPlans once per logical day, only while loaded and no sync runs (the Today tab's call).
+    QCoro::Task<void> refreshWishPlansIfStale();
     // The wish's generated, not yet adopted plan, moved to start no earlier than the logical today; none when
     // the device keeps none for it (kept for 7 days).
     QCoro::Task<std::optional<PendingPlan>> pendingPlanFor(QString wishId);
@@ -414,9 +423,64 @@ public:
     // Open task items of active or paused plans, by schedule (else deadline), undated last.
     QList<Item> openPlanTaskItems() const;
 
-    // Plan lifecycle (app_state_plan_lifecycle.cpp).
+    // Plan lifecycle (app_state_plan_lifecycle.cpp). Every operation taking a plan id does nothing (false,
+    // none) for a plan wishPlanById does not find; refusals are results, never exceptions.
     // Only an active plan pauses: from the logical today, its routines switched off.
     QCoro::Task<void> pauseWishPlan(QString planId);
+    // Only a paused plan while another may run; the open pause ends yesterday (dropped when it began today)
+    // and the next weekly review waits for the next review moment.
+    QCoro::Task<bool> resumeWishPlan(QString planId);
+    // Any status. With deleteEntries every plan routine and item goes; without, routines outside their range
+    // go, the others and the items become ordinary ones. Gives what restoreAbandonedPlan needs; none when
+    // the plan is not found.
+    QCoro::Task<std::optional<PlanAbandonUndo>> abandonWishPlan(QString planId, bool deleteEntries);
+    // The snapshot's status (paused instead of active when three already run); none when the plan is no
+    // longer abandoned or its wish has another open plan meanwhile.
+    QCoro::Task<std::optional<WishPlanStatus>> restoreAbandonedPlan(PlanAbandonUndo undo);
+    static constexpr int kMaxRunningPlans = 3;
+    // Active plans whose end day is not before the logical today.
+    int runningPlanCount() const;
+    bool canRunAnotherPlan() const { return runningPlanCount() < kMaxRunningPlans; }
+    // The newest revision carries undo entries.
+    bool canUndoPlanRevision(const QString& planId) const;
+    // Puts back what the newest revision changed (a completed item stays completed) and records an "undo"
+    // revision in its place, which cannot itself be undone.
+    QCoro::Task<bool> undoLastPlanRevision(QString planId);
+    // The 20 newest entries are kept.
+    QCoro::Task<void> addPlanFeedback(QString planId, QString taskKey, PlanFeedbackKind kind);
+    // A review weekday is limited to 1..7; the plan is touched even when neither is given.
+    QCoro::Task<void> updateWishPlanSettings(QString planId, std::optional<bool> autoAdjust,
+                                             std::optional<int> reviewWeekday);
+    // The account's wish-plan switch (stored under wish_plan_enabled_v1); an equal value changes nothing.
+    void setWishPlanEnabled(bool enabled);
+    // A plan entry becomes an ordinary one and its task leaves the plan.
+    QCoro::Task<void> detachPlanItem(QString itemId);
+    QCoro::Task<void> detachPlanRoutine(QString routineId);
+
+    // Plan reviews (app_state_plan_reviews.cpp, app_state_plan_refresh.cpp).
+    // The engine's review of the plan's own routines, items and check-ins; without force only a due weekly
+    // review or an event review that calls for action. None when the plan is not found.
+    std::optional<PlanReview> planReview(const QString& planId, bool force = false,
+                                         const OptDateTime& now = std::nullopt) const;
+    // The due review of each active plan, in list order (the Today tab's review cards).
+    QList<PlanReview> planReviewsDue() const;
+    // Active plans that lightened themselves and have not been looked at since.
+    QList<WishPlan> plansWithAutoNotice() const;
+    std::optional<PlanSnapshot> planSnapshot(const QString& planId) const;
+    // Reviewed now; with snooze the weekly review waits for the next review moment.
+    QCoro::Task<void> markPlanReviewed(QString planId, bool snooze = false);
+    // One revision with a line per change that applied; changes naming a missing entry are skipped.
+    QCoro::Task<void> applyPlanChanges(QString planId, QList<PlanChange> changes, QString reason);
+    // Ends the current phase today and moves the later ones (and their open dated items) as many whole
+    // days earlier; false outside a phase, on its last day or in the last phase.
+    QCoro::Task<bool> advancePlanPhase(QString planId);
+    // Whether the wish offers planning: never once achieved; with the switch off only with an open plan.
+    bool showPlanEntryFor(const LifeGoal& wish) const;
+    // Minutes taken per weekday and part of day by enabled routines active today and open items scheduled in
+    // the next 14 days; entries of excludePlanId left out.
+    PlanBusyTable planBusyTable(const std::optional<QString>& excludePlanId = std::nullopt) const;
+    // The "tasks" of an adjustment request; empty when the plan is not found.
+    QJsonArray planTaskSpecs(const QString& planId) const;
 
     // Adopting and applying drafts (app_state_plan_adopt.cpp, app_state_plan_apply.cpp).
     // A new active plan with one routine per routine task, one item per item task and, when there are item
@@ -551,6 +615,14 @@ private:
     bool _renamePlanTask(const PlanLink& link, const QString& title);
     void _detachRestoredRoutine(Routine& routine) const;
     QCoro::Task<void> _onWishAchievedChanged(QString wishId, bool achieved);
+    // Removes the visible plan's tasks of that key; touches the plan only when one went.
+    void _removePlanTask(const QString& planId, const QString& taskKey);
+    // Open pauses end yesterday; one that began today or later is dropped.
+    static void _closePauses(QList<PlanPause>& pauses, QDate today);
+    // Replaces each change's routine or item, renames its task and gives the lines of those applied; a
+    // revision is pushed when at least one applied.
+    QStringList _applyChanges(WishPlan& plan, const QList<PlanChange>& changes, const DateTime& now,
+                              const QString& reason);
 
     // Wish-plan shared steps (app_state_plan_steps.cpp). Pointers into the lists are only good until the
     // next co_await: an operation looks its records up again by id after each wait.

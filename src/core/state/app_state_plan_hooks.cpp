@@ -1,6 +1,4 @@
 #include "app_state.h"
-#include "utils/clock.h"
-#include "utils/logical_day.h"
 
 #include <algorithm>
 
@@ -9,14 +7,6 @@ namespace {
 const QString kProjectTaskKey = QStringLiteral("_project");
 
 } // namespace
-
-QCoro::Task<void> AppState::refreshWishPlans()
-{
-    // Rolling up plan progress, switching phase routines and lightening plans are the plan engine's part;
-    // the state itself only notes the day of the refresh.
-    m_lastWishPlanRefreshDay = LogicalDay::today();
-    co_return;
-}
 
 bool AppState::_notePlanItemEdit(const Item& stored, Item& changed)
 {
@@ -77,54 +67,4 @@ void AppState::_detachRestoredRoutine(Routine& routine) const
     routine.planLink.reset();
     routine.activeFrom.reset();
     routine.activeUntil.reset();
-}
-
-namespace {
-
-// Open pauses end yesterday; one that would only begin today or later never happened.
-void closePauses(QList<PlanPause>& pauses, QDate today)
-{
-    const QDate yesterday = today.addDays(-1);
-    pauses.removeIf([&today](const PlanPause& pause) { return !pause.to && pause.from >= today; });
-    for (PlanPause& pause : pauses) {
-        if (!pause.to)
-            pause.to = yesterday;
-    }
-}
-
-} // namespace
-
-QCoro::Task<void> AppState::_onWishAchievedChanged(QString wishId, bool achieved)
-{
-    const DateTime now = clockNow();
-    const QDate today = LogicalDay::dateOf(now);
-    WishPlan* touched = nullptr;
-    if (achieved) {
-        if (const std::optional<WishPlan> open = openPlanForWish(wishId)) {
-            touched = _findPlan(open->id);
-            touched->status = WishPlanStatus::completed;
-            closePauses(touched->pauses, today);
-            touched->autoNoticeAt.reset();
-        }
-    } else if (const std::optional<WishPlan> latest = latestPlanForWish(wishId);
-               latest && latest->status == WishPlanStatus::completed) {
-        const auto running = std::count_if(m_wishPlans.cbegin(), m_wishPlans.cend(), [&today](const WishPlan& p) {
-            return p.isActive() && !(p.endDate() < today);
-        });
-        touched = _findPlan(latest->id);
-        if (running < 3) {
-            touched->status = WishPlanStatus::active;
-            touched->activatedPhase = _phaseMarker(*touched, today);
-            touched->lastReviewAt = now;
-        } else {
-            touched->status = WishPlanStatus::paused;
-            touched->pauses.append(PlanPause{today, std::nullopt});
-        }
-    }
-    if (!touched)
-        co_return;
-
-    _touchPlan(*touched);
-    _switchPlanRoutines(*touched, today);
-    co_await _savePlanChange();
 }

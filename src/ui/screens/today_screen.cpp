@@ -296,8 +296,11 @@ void TodayScreen::rebuild()
         m_sideSections->addSpacing(16);
         m_sideSections->addWidget(routinesSection(choice));
     }
-    // After this frame the wish plans' daily refresh (refreshWishPlansIfStale) runs here once the plan
-    // lifecycle builds it.
+    // After this frame is drawn: the plans' daily bookkeeping, once per logical day.
+    QTimer::singleShot(0, this, [self = QPointer<TodayScreen>(this)] {
+        if (self && self->m_state)
+            (void)self->m_state->refreshWishPlansIfStale();
+    });
 }
 
 TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)

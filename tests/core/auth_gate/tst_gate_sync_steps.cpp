@@ -81,6 +81,21 @@ private slots:
         QCOMPARE(r.s.state->trashAutoCleanDays(), std::nullopt);
     }
 
+    // The account's wish-plan switch, as the service reports it, becomes the state's and is kept.
+    void wishPlanSwitchFollowsTheAccount()
+    {
+        StepsRig r;
+        AccountStatus status =
+            AccountStatus::fromJson(r.service.get(QStringLiteral("/me/status"), r.account.token).json);
+        status.wishPlanEnabled = !status.wishPlanEnabled;
+        await(r.steps.applyAccountStatus(status));
+        QCOMPARE(r.s.state->wishPlanEnabled(), status.wishPlanEnabled);
+        QCOMPARE(r.s.storage->loadWishPlanEnabled(), status.wishPlanEnabled);
+        status.wishPlanEnabled = !status.wishPlanEnabled;
+        await(r.steps.applyAccountStatus(status));
+        QCOMPARE(r.s.state->wishPlanEnabled(), status.wishPlanEnabled);
+    }
+
     // A failed upload keeps the local choice marked for the next pass.
     void failedTrashUploadStaysMarked()
     {

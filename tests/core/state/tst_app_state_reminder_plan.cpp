@@ -47,6 +47,7 @@ struct PlanFixture {
     {
         plan.phases.append(phase(0, QDate(2025, 3, 1), QDate(2025, 4, 30)));
         plan.reviewWeekday = 7;
+        plan.activatedPhase = 0; // as the daily bookkeeping left it: no routine switch pending
         AppStateTestAccess::lifeGoals(*f.state).append(goal);
         AppStateTestAccess::wishPlans(*f.state).append(plan);
     }
