@@ -327,6 +327,8 @@ void HomeShell::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!focusWidget() || !isAncestorOf(focusWidget()))
         setFocus();
+    // Bars float over the tab content: the rail's "设置" and the bottom bar stay within reach.
+    FeedbackHost::of(this)->setBarArea(m_fade);
     if (m_permissionAsked)
         return;
     m_permissionAsked = true;

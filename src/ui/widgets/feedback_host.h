@@ -6,8 +6,8 @@
 #include <QPointer>
 
 // The bar host of one main window (the "messenger"): shows at most one floating bar at a time at the
-// bottom of the window, 16 px from its left, right and bottom edges. Bars belong to the window, so a bar
-// outlives the page that opened it.
+// bottom of its bar area, 16 px from the area's left, right and bottom edges. The area is the whole window
+// unless a page set one that is showing. Bars belong to the window, so a bar outlives the page that opened it.
 class FeedbackHost final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FeedbackHost)
@@ -20,6 +20,9 @@ public:
     // Shows a bar, first hiding the one on screen.
     FeedbackBar* show(const BarRequest& request);
     void hideCurrent();
+    // Bars float over `area` (a descendant of the window) while it shows, so that they keep clear of the
+    // navigation around it; over the whole window otherwise.
+    void setBarArea(QWidget* area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,5 +32,6 @@ private:
     void place(FeedbackBar* bar) const;
 
     QWidget* m_window;
+    QPointer<QWidget> m_area;
     QPointer<FeedbackBar> m_current;
 };

@@ -10,6 +10,8 @@
 #include "screens/today_screen.h"
 #include "test_registry.h"
 #include "theme/motion.h"
+#include "widgets/app_feedback.h"
+#include "widgets/feedback_host.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -291,6 +293,45 @@ private slots:
         QTest::mouseClick(w.shell->rail()->inspirationButton(), Qt::LeftButton);
         QCOMPARE(w.navigator->top()->objectName(), QStringLiteral("inspiration"));
         QVERIFY(!w.shell->rail()->inspirationButton()->isSelected());
+    }
+
+    // A bar covers neither the rail (its "设置" at the foot) nor the bottom bar: it floats over the tab
+    // content, also once the window changes between the layouts while it shows.
+    void feedbackBarStaysOverTheContent_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("otherWidth");
+        QTest::addRow("wide") << 1400 << 600;
+        QTest::addRow("very wide") << 1920 << 700;
+        QTest::addRow("narrow") << 600 << 1000;
+    }
+    void feedbackBarStaysOverTheContent()
+    {
+        QFETCH(int, width);
+        QFETCH(int, otherWidth);
+        ShellWindow w(width);
+        QVERIFY(w.active());
+        showInfoBar(w.shell->shownScreen(), QStringLiteral("已排期到 3月5日 09:00"),
+                    {.actionLabel = QStringLiteral("撤销时间"), .onAction = [] {}});
+        FeedbackBar* bar = FeedbackHost::of(w.shell)->currentBar();
+        QVERIFY(bar);
+        const auto inWindow = [&w](const QWidget* widget) {
+            return QRect(widget->mapTo(w.navigator.get(), QPoint(0, 0)), widget->size());
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            const QRect barBox = inWindow(bar);
+            const QRect content = inWindow(w.shell->tabFade());
+            QVERIFY2(content.contains(barBox), qPrintable(QStringLiteral("bar %1,%2 %3x%4 outside the content")
+                                                              .arg(barBox.x()).arg(barBox.y())
+                                                              .arg(barBox.width()).arg(barBox.height())));
+            if (w.shell->isWide())
+                QVERIFY(!barBox.intersects(inWindow(w.shell->rail()->settingsButton())));
+            else
+                QVERIFY(!barBox.intersects(inWindow(w.shell->bottomBar())));
+            QVERIFY(barBox.width() >= content.width() - 2 * 16);
+            w.navigator->resize(otherWidth, 800);
+            QTRY_COMPARE(w.shell->isWide(), otherWidth >= HomeShell::kWideFrom);
+        }
     }
 
     void fadeOnSwitch()
