@@ -71,7 +71,7 @@ QPainterPath cup()
     body.closeSubpath();
     QPainterPath handle;
     handle.addEllipse(QPointF(17, 13.5), 2.4, 2.4);
-    QPainterPath path = stroked(body).united(stroked(handle));
+    QPainterPath path = outline(body).united(outline(handle));
     return path.united(polyline({{8.5, 3.5}, {8.5, 7}})).united(polyline({{12.5, 3.5}, {12.5, 7}}));
 }
 
@@ -80,7 +80,7 @@ QPainterPath refresh()
     QPainterPath arc;
     arc.arcMoveTo(QRectF(5, 5, 14, 14), 60);
     arc.arcTo(QRectF(5, 5, 14, 14), 60, 300);
-    return stroked(arc).united(polyline({{15.5, 3.5}, {16.5, 6.9}, {13, 8}}));
+    return outline(arc).united(polyline({{15.5, 3.5}, {16.5, 6.9}, {13, 8}}));
 }
 
 QPainterPath flag()
@@ -91,7 +91,7 @@ QPainterPath flag()
     cloth.lineTo(15, 9);
     cloth.lineTo(18, 13.5);
     cloth.lineTo(6, 13.5);
-    return stroked(cloth).united(polyline({{6, 4}, {6, 21}}));
+    return outline(cloth).united(polyline({{6, 4}, {6, 21}}));
 }
 
 QPainterPath corners(bool inwards)
@@ -109,7 +109,7 @@ QPainterPath pictureInPicture()
     frame.addRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
     QPainterPath inner;
     inner.addRoundedRect(QRectF(12, 11.5, 7, 5.5), 1, 1);
-    return stroked(frame).united(inner);
+    return outline(frame).united(inner);
 }
 
 QPainterPath barChart()
@@ -141,7 +141,7 @@ QPainterPath bellOff()
     bell.quadTo(18, 5, 18, 11);
     bell.lineTo(18, 17);
     bell.closeSubpath();
-    QPainterPath path = stroked(bell).united(polyline({{10, 20}, {14, 20}}));
+    QPainterPath path = outline(bell).united(polyline({{10, 20}, {14, 20}}));
     return path.united(polyline({{4, 4}, {20, 20}}));
 }
 
