@@ -111,9 +111,9 @@ private slots:
         r.timers.advance(std::chrono::milliseconds(3000));
         screen->primaryButton()->click(); // starts, and the 4 s begin again
         QVERIFY(r.timer.running());
-        r.timers.advance(std::chrono::milliseconds(3999 - 3000));
+        r.timers.advance(std::chrono::milliseconds(3999));
         QVERIFY(screen->controlsShown());
-        r.timers.advance(std::chrono::milliseconds(3000));
+        r.timers.advance(std::chrono::milliseconds(1));
         QVERIFY(!screen->controlsShown());
         QCOMPARE(screen->thirdButton()->text(), QStringLiteral("提前完成"));
     }
