@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
 #include "theme/theme_controller.h"
+#include "focus_timer_card.h"
 #include "today_cards.h"
 #include "today_header.h"
 #include "today_nav.h"
@@ -115,6 +116,11 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     banners->setSpacing(8);
     banners->addWidget(new ReminderHealthBanner(m_main));
     banners->addWidget(new WidgetHealthBanner(m_main));
+    if (focusTimer) {
+        m_focusCard = new FocusTimerCard(focusTimer, m_main);
+        banners->addWidget(m_focusCard);
+        banners->addSpacing(4);
+    }
     mainColumn->addLayout(banners);
     m_mainSections = new QVBoxLayout;
     m_mainSections->setSpacing(0);
@@ -155,8 +161,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
             connect(shared, &SharedListState::changed, this, &TodayScreen::requestRebuild);
     }
     if (focusTimer) {
-        // The end-of-phase bar (showFocusFinished) comes with the focus timer card; until then the Today tab
-        // installs no onPhaseFinished callback.
+        installFocusHooks();
         connect(focusTimer, &FocusTimerState::changed, this, &TodayScreen::onFocusChanged);
     }
     connect(&enteredCount(), &ObservableBase::changed, this, &TodayScreen::_onEntered);
@@ -167,6 +172,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
 
 TodayScreen::~TodayScreen()
 {
+    removeFocusHooks();
     if (m_lists)
         m_lists->cancelAll();
 }
@@ -256,7 +262,6 @@ void TodayScreen::rebuild()
         m_mainSections->addWidget(m_allDone);
         m_mainSections->addSpacing(12);
     }
-    // The focus timer card (with the focus issue) stands here, above the shared-list strip.
     if (auto* strip = SharedTodayStrip::make(MyApp::objects().sharedListState, today)) {
         m_mainSections->addWidget(strip);
         m_mainSections->addSpacing(12);
@@ -319,6 +324,11 @@ TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)
         if (self)
             (void)self->_reschedule(moved);
     };
+    if (m_focusTimer)
+        actions.onFocus = [self](const std::optional<Item>& target, bool start) {
+            if (self)
+                self->_focusItem(target, start);
+        };
     actions.onToggleExpanded = [self](const QString& id) {
         if (!self)
             return;
@@ -499,14 +509,16 @@ QCoro::Task<void> TodayScreen::_completeItem(Item item)
     QPointer<TodayScreen> self(this);
     if (!m_lists)
         co_return;
-    // A focus run on this very item is offered to end here once the focus timer card and its finish bar exist.
     Haptics::mediumImpact();
     try {
         co_await m_lists->complete(item.id);
     } catch (...) {
         if (self)
             showErrorBar(self, QStringLiteral("保存失败"), std::current_exception());
+        co_return;
     }
+    if (self)
+        co_await self->_offerFinishFocus(item);
 }
 
 QCoro::Task<void> TodayScreen::_onSwipe(Item item, SwipeDirection direction)

@@ -13,7 +13,9 @@
 #include <optional>
 
 class AppState;
+class FocusTimerCard;
 class FocusTimerState;
+struct FocusFinish;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -77,6 +79,7 @@ public:
     TodayRoutinesHeader* routinesHeader() const;
     TodayDoneHeader* doneHeader() const;
     QPushButton* addButton() const { return m_fab; }
+    FocusTimerCard* focusCard() const { return m_focusCard; }
 
     // ---- Flows -----------------------------------------------------------------------------------------
     void rebuild();
@@ -87,6 +90,11 @@ public:
     QCoro::Task<void> _onSwipe(Item item, SwipeDirection direction);
     QCoro::Task<void> _reschedule(Item item);
     QCoro::Task<void> _rescheduleAll(int dayOffset);
+    // Focus hooks (today_focus.cpp).
+    void _showPhaseFinished(const FocusFinish& finish);
+    // "开始专注这件事", "改为专注这件事" (start false) and "取消专注目标" (no item).
+    void _focusItem(const std::optional<Item>& item, bool start);
+    QCoro::Task<void> _offerFinishFocus(Item item);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +111,8 @@ private:
     TodayTaskTile* taskTile(const Item& item, QWidget* parent);
     void placeFab();
     void restyle();
+    void installFocusHooks();
+    void removeFocusHooks();
 
     QPointer<AppState> m_state;
     QPointer<FocusTimerState> m_focusTimer;
@@ -126,6 +136,7 @@ private:
     QVBoxLayout* m_mainSections = nullptr;
     QVBoxLayout* m_sideSections = nullptr;
     QPushButton* m_fab = nullptr;
+    FocusTimerCard* m_focusCard = nullptr;
 
     QPointer<TodayAllDoneCard> m_allDone;
     QPointer<TodayQuoteFooter> m_quote;

@@ -12,6 +12,7 @@
 #include "widgets/app_tag.h"
 #include "widgets/done_check.h"
 #include "widgets/elided_label.h"
+#include "widgets/focus_icons.h"
 #include "widgets/item_actions_menu.h"
 #include "widgets/item_commands.h"
 #include "widgets/item_icons.h"
@@ -176,7 +177,18 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
     if (m_project)
         actions.append({QStringLiteral("去待办查看子任务"), ItemIcons::icon(ItemIcon::subItem),
                         [] { HomeShell::tabRequest().set(HomeShell::todoTab); }});
-    // The focus entries ("取消专注目标", "改为专注这件事", "开始专注这件事") come with the focus timer card.
+    if (callbacks.onFocus) {
+        const bool target = view.focusItemId && *view.focusItemId == item.id;
+        if (!view.focusRunning)
+            actions.append({QStringLiteral("开始专注这件事"), FocusIcons::icon(FocusIcon::play, Qt::black),
+                            [callbacks, item] { callbacks.onFocus(item, true); }});
+        else if (!target)
+            actions.append({QStringLiteral("改为专注这件事"), FocusIcons::icon(FocusIcon::flag, Qt::black),
+                            [callbacks, item] { callbacks.onFocus(item, false); }});
+        if (target)
+            actions.append({QStringLiteral("取消专注目标"), FocusIcons::icon(FocusIcon::close, Qt::black),
+                            [callbacks] { callbacks.onFocus(std::nullopt, false); }});
+    }
     if (const std::optional<WishPlan> plan = state.planOf(item.planLink))
         actions.append({QStringLiteral("查看计划"), ItemIcons::icon(ItemIcon::route),
                         onScreen([planId = plan->id](QWidget* on, AppState&) { openWishPlan(on, planId); })});

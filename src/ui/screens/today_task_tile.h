@@ -20,6 +20,8 @@ struct TodayTileActions {
     std::function<void(const Item&, SwipeDirection)> onSwipe;
     std::function<void(const Item&)> onReschedule;
     std::function<void(const QString& itemId)> onToggleExpanded;
+    // Focus on the item (start: begin the timer too), or with none drop the timer's item target.
+    std::function<void(const std::optional<Item>&, bool start)> onFocus;
 };
 
 // How the screen shows one tile at this rebuild.

@@ -9,7 +9,11 @@ class QPainter;
 class QRectF;
 
 // The icons of the focus views and of the option sheets that the other sets lack, in the same 24-unit grid.
-enum class FocusIcon { play, pause, openInFull, task, check, radioOn, radioOff };
+enum class FocusIcon {
+    play, pause, openInFull, task, check, radioOn, radioOff,
+    cup, refresh, close, flag, fullscreen, exitFullscreen, pictureInPicture, barChart, skip, bellOff,
+    chevronRight
+};
 
 struct FocusIcons {
     static QPainterPath shape(FocusIcon icon);
