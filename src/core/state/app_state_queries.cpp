@@ -14,14 +14,15 @@ namespace {
 
 using ItemRefs = QList<const Item*>;
 
-// A tag as a hash key. The tag ranking runs on every redraw of the item forms; the seeded string hash
-// costs several times the unseeded one here, and the user's own few tags need no flooding defence.
-struct TagKey {
+// A tag or an item id as a hash key, viewing the item's own text. Queries hash every item on each redraw;
+// the seeded string hash costs several times the unseeded one here, and the user's own tags and the app's
+// own ids need no flooding defence.
+struct TextKey {
     QStringView text;
-    friend bool operator==(TagKey a, TagKey b) { return a.text == b.text; }
+    friend bool operator==(TextKey a, TextKey b) { return a.text == b.text; }
 };
 
-size_t qHash(TagKey key, size_t seed)
+size_t qHash(TextKey key, size_t seed)
 {
     return qHash(key.text, 0) ^ seed;
 }
@@ -150,14 +151,14 @@ ItemView AppState::inboxItems() const
 
 ItemView AppState::unscheduledItems() const
 {
-    QSet<QString> parents;
+    QSet<TextKey> parents;
     for (const Item& item : m_items) {
         if (isVisible(item) && item.parentId)
-            parents.insert(*item.parentId);
+            parents.insert(TextKey{*item.parentId});
     }
     QList<Row> rows;
     for (const Item& item : m_items) {
-        if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(item.id))
+        if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(TextKey{item.id}))
             rows.append({&item, int(item.quadrant), wallKey(item.deadline), item.order});
     }
     return sortedView(m_items, std::move(rows));
@@ -186,10 +187,10 @@ ItemView AppState::deadlinesOn(QDate day) const
 CompletedItems AppState::completedTopLevel() const
 {
     const QDate today = LogicalDay::today();
-    QHash<QString, ItemRefs> childrenByParent;
+    QHash<TextKey, ItemRefs> childrenByParent;
     for (const Item& item : m_items) {
         if (isVisible(item) && item.parentId)
-            childrenByParent[*item.parentId].append(&item);
+            childrenByParent[TextKey{*item.parentId}].append(&item);
     }
     auto finishedAt = [](const Item& item) { return item.completedAt.value_or(item.updatedAt); };
 
@@ -204,19 +205,19 @@ CompletedItems AppState::completedTopLevel() const
         if (!isVisible(item) || !isTopLevel(item) || isOpen(item))
             continue;
         Entry entry{&item, finishedAt(item), false};
-        const auto children = childrenByParent.constFind(item.id);
+        const auto children = childrenByParent.constFind(TextKey{item.id});
         if (children == childrenByParent.cend()) {
             entries.append(entry);
             continue;
         }
         // Walks every descendant once; the visited set also stops a parent cycle in damaged data.
-        QSet<QString> visited{item.id};
+        QSet<TextKey> visited{TextKey{item.id}};
         ItemRefs pending = *children;
         while (!pending.isEmpty()) {
             const Item* child = pending.takeLast();
-            if (visited.contains(child->id))
+            if (visited.contains(TextKey{child->id}))
                 continue;
-            visited.insert(child->id);
+            visited.insert(TextKey{child->id});
             if (isOpen(*child)) {
                 entry.open = true;
             } else {
@@ -224,7 +225,7 @@ CompletedItems AppState::completedTopLevel() const
                 if (at > entry.last)
                     entry.last = at;
             }
-            pending.append(childrenByParent.value(child->id));
+            pending.append(childrenByParent.value(TextKey{child->id}));
         }
         entries.append(entry);
     }
@@ -259,16 +260,16 @@ bool AppState::hasChildren(const QString& id) const
 QStringList AppState::allTags() const
 {
     // Counted by position in first-seen order, so the sort compares integers, not hash lookups.
-    QHash<TagKey, qsizetype> positions;
+    QHash<TextKey, qsizetype> positions;
     QStringList order;
     QList<int> counts;
     for (const Item& item : m_items) {
         if (!isVisible(item))
             continue;
         for (const QString& tag : item.tags) {
-            const auto it = positions.constFind(TagKey{tag});
+            const auto it = positions.constFind(TextKey{tag});
             if (it == positions.cend()) {
-                positions.insert(TagKey{tag}, order.size());
+                positions.insert(TextKey{tag}, order.size());
                 order.append(tag);
                 counts.append(1);
             } else {
