@@ -8,7 +8,6 @@
 #include "utils/app_exception.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -18,6 +17,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -128,11 +129,27 @@ bool UpdateService::verifyFile(const QString& path, const QString& sha256)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    // Streamed from disk in blocks: a package is never held in memory whole.
-    if (!hash.addData(&file))
+    // OpenSSL's digest uses the processor's SHA instructions: a 200 MB package in a fraction of a second.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return false;
-    return QString::fromLatin1(hash.result().toHex()) == sha256.trimmed().toLower();
+    // Streamed from disk in blocks: a package is never held in memory whole.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), block.constData(), static_cast<size_t>(read)) != 1)
+            return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return false;
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    return QString::fromLatin1(hex) == sha256.trimmed().toLower();
 }
 
 QString UpdateService::workFolder()

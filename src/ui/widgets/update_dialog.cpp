@@ -151,6 +151,8 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         scroll->setWidget(notes);
+        // As tall as the notes up to 200 px: a scroll bar only when they do not fit.
+        scroll->setMinimumHeight(std::min(200, notes->heightForWidth(392) + 4));
         scroll->viewport()->setAutoFillBackground(false);
         notes->setAutoFillBackground(false);
         column->addWidget(scroll);
