@@ -92,7 +92,8 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     page.cursor = since;
     QSqlQuery query(m_context.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT entity, id, data, updated_at, deleted, purged, seq FROM records"
+    // The data comes out as the stored UTF-8 bytes, spliced into the page without a trip through UTF-16.
+    query.prepare(QStringLiteral("SELECT entity, id, CAST(data AS BLOB), updated_at, deleted, purged, seq FROM records"
                                  " WHERE user_id = ? AND seq > ? ORDER BY seq LIMIT ?"));
     query.addBindValue(userId);
     query.addBindValue(since.value_or(-1));

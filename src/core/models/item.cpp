@@ -3,6 +3,9 @@
 #include "json_extra.h"
 #include "json_fields.h"
 #include "utils/clock.h"
+#include "utils/json_utf8.h"
+
+#include <QJsonDocument>
 
 namespace {
 
@@ -13,6 +16,13 @@ std::optional<QString> readAnchor(const QJsonValue& v)
     if (v == QJsonValue(Item::anchorDeadline))
         return Item::anchorDeadline;
     return std::nullopt;
+}
+
+template <typename E> QStringView nameOf(E value)
+{
+    const auto& names = EnumNames<E>::names;
+    const auto index = static_cast<std::size_t>(value);
+    return index < names.size() ? QStringView(names[index]) : QStringView();
 }
 
 } // namespace
@@ -78,6 +88,99 @@ QJsonObject Item::toJson() const
     out.insert(QStringLiteral("createdAt"), createdAt.toIsoString());
     out.insert(QStringLiteral("updatedAt"), updatedAt.toIsoString());
     return out;
+}
+
+void Item::appendJson(QByteArray& out) const
+{
+    using namespace JsonUtf8;
+    if (!extra.isEmpty()) {
+        // Keys of newer versions sort in among the known ones: left to QJsonDocument.
+        out.append(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+        return;
+    }
+    // The keys in QJsonObject's (sorted) order.
+    out.append('{');
+    appendKey(out, "completedAt");
+    appendDateTime(out, completedAt);
+    out.append(',');
+    appendKey(out, "createdAt");
+    appendString(out, createdAt.toIsoString());
+    out.append(',');
+    appendKey(out, "deadline");
+    appendDateTime(out, deadline);
+    out.append(',');
+    appendKey(out, "deletedAt");
+    appendDateTime(out, deletedAt);
+    out.append(',');
+    appendKey(out, "dirty");
+    appendBool(out, dirty);
+    out.append(',');
+    appendKey(out, "id");
+    appendString(out, id);
+    out.append(',');
+    appendKey(out, "note");
+    appendOptString(out, note);
+    out.append(',');
+    appendKey(out, "order");
+    appendInt(out, order);
+    out.append(',');
+    appendKey(out, "parentId");
+    appendOptString(out, parentId);
+    out.append(',');
+    appendKey(out, "quadrant");
+    appendString(out, nameOf(quadrant));
+    out.append(',');
+    appendKey(out, "remindAnchor");
+    appendOptString(out, remindAnchor);
+    out.append(',');
+    appendKey(out, "remindAt");
+    appendDateTime(out, remindAt);
+    out.append(',');
+    appendKey(out, "remindLeadMinutes");
+    appendInt(out, remindLeadMinutes);
+    out.append(',');
+    appendKey(out, "scheduledAt");
+    appendDateTime(out, scheduledAt);
+    out.append(',');
+    appendKey(out, "status");
+    appendString(out, nameOf(status));
+    out.append(',');
+    appendKey(out, "tags");
+    out.append('[');
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        appendString(out, tags.at(i));
+    }
+    out.append(']');
+    out.append(',');
+    appendKey(out, "title");
+    appendString(out, title);
+    out.append(',');
+    appendKey(out, "updatedAt");
+    appendString(out, updatedAt.toIsoString());
+    if (planLink) {
+        out.append(',');
+        appendKey(out, "wishPlan");
+        out.append('{');
+        if (planLink->edited) {
+            appendKey(out, "edited");
+            out.append("true,", 5);
+        }
+        appendKey(out, "phase");
+        appendInt(out, planLink->phase);
+        out.append(',');
+        appendKey(out, "planId");
+        appendString(out, planLink->planId);
+        out.append(',');
+        appendKey(out, "taskKey");
+        appendString(out, planLink->taskKey);
+        out.append(',');
+        appendKey(out, "wishId");
+        appendString(out, planLink->wishId);
+        out.append('}');
+    }
+    out.append('}');
 }
 
 Item Item::copyWith(const ItemChanges& c) const

@@ -4,6 +4,7 @@
 #include "plan_link.h"
 #include "utils/date_time.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,8 @@ public:
     // Fails (none, with the reason in error) on a value of the wrong JSON type or a non-text id.
     static std::optional<Item> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
+    // toJson() as compact UTF-8 text, written straight out: the same bytes QJsonDocument writes for it.
+    void appendJson(QByteArray& out) const;
 
     Item copyWith(const ItemChanges& changes = {}) const;
 

@@ -21,6 +21,15 @@ NotificationScheduler::NotificationScheduler(QObject* parent) : QObject(parent)
 void NotificationScheduler::add(const PendingNotification& notification)
 {
     m_pending.insert(notification.id, notification);
+    if (m_firstId == notification.id) {
+        m_firstId.reset(); // the first one moved: look again
+    } else if (m_pending.size() == 1) {
+        m_firstId = notification.id;
+    } else if (m_firstId) {
+        const auto first = m_pending.constFind(*m_firstId);
+        if (dueBefore(notification, *first))
+            m_firstId = notification.id;
+    }
     emit changed();
     rearm();
 }
@@ -29,6 +38,8 @@ bool NotificationScheduler::remove(int id)
 {
     if (!m_pending.remove(id))
         return false;
+    if (m_firstId == id)
+        m_firstId.reset();
     emit changed();
     rearm();
     return true;
@@ -39,6 +50,7 @@ void NotificationScheduler::clear()
     if (m_pending.isEmpty())
         return;
     m_pending.clear();
+    m_firstId.reset();
     emit changed();
     rearm();
 }
@@ -64,6 +76,7 @@ void NotificationScheduler::checkDue()
     }
     // Taken out before anyone hears of them, so a listener may schedule or cancel freely.
     if (!dueNow.isEmpty()) {
+        m_firstId.reset();
         std::sort(dueNow.begin(), dueNow.end(), dueBefore);
         emit changed();
         for (const PendingNotification& notification : std::as_const(dueNow))
@@ -80,10 +93,13 @@ int NotificationScheduler::armedIntervalMs() const
 void NotificationScheduler::rearm()
 {
     if (m_pending.isEmpty()) {
+        m_firstId.reset();
         m_timer.stop();
         return;
     }
-    const auto next = std::min_element(m_pending.cbegin(), m_pending.cend(), dueBefore);
+    if (!m_firstId)
+        m_firstId = std::min_element(m_pending.cbegin(), m_pending.cend(), dueBefore)->id;
+    const auto next = m_pending.constFind(*m_firstId);
     const qint64 wait = std::clamp<qint64>(clockNow().msecsTo(next->at), 0, kMaxWaitMs);
     m_timer.start(static_cast<int>(wait));
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 // Keeps scheduled notifications in the process and hands each one out when it falls due. Timers run on
 // a monotonic clock that stands still while the machine sleeps, while due times are wall-clock instants:
@@ -41,5 +42,8 @@ private:
     void rearm();
 
     QHash<int, PendingNotification> m_pending;
+    // The first notification due, kept up to date so that adding thousands (a reminder rebuild) stays
+    // linear; none when it must be looked for again.
+    std::optional<int> m_firstId;
     QTimer m_timer;
 };

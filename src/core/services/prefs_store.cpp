@@ -48,6 +48,17 @@ std::optional<QString> PrefsStore::text(const QString& key) const
     return typed<QString>(value(key));
 }
 
+std::optional<QByteArray> PrefsStore::utf8Text(const QString& key) const
+{
+    const std::optional<QString> value = text(key);
+    return value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt;
+}
+
+void PrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
+{
+    setText(key, QString::fromUtf8(utf8));
+}
+
 std::optional<bool> PrefsStore::boolean(const QString& key) const
 {
     return typed<bool>(value(key));

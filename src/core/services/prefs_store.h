@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     std::optional<QStringList> textList(const QString& key) const;
 
     void setText(const QString& key, const QString& value) { setValue(key, PrefValue(value)); }
+    // Texts as UTF-8, for long ones (stored record lists): a store that keeps texts in that form hands them
+    // over without converting. Same values and kinds as text()/setText().
+    virtual std::optional<QByteArray> utf8Text(const QString& key) const;
+    virtual void setUtf8Text(const QString& key, const QByteArray& utf8);
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

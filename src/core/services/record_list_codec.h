@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ namespace RecordListCodec {
 // Ranges [begin, end) of consecutive whole elements of the top-level array, about `parts` of them; none
 // when the text is not a single array the scanner can cut (it is then decoded whole).
 std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QStringView text, int parts);
+std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QByteArrayView text, int parts);
 
 // How many runs a list or text of this size is cut into.
 int runsFor(qsizetype elements);
@@ -38,13 +40,28 @@ template <typename R> struct Decoded {
 };
 
 namespace detail {
+// Records that write their own JSON text skip building a QJsonObject each.
+template <typename R>
+concept WritesJsonText = requires(const R& record, QByteArray& out) { record.appendJson(out); };
+
 template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype begin, qsizetype end)
 {
-    QJsonArray array;
-    for (qsizetype i = begin; i < end; ++i)
-        array.append(records.at(i).toJson());
-    QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return bytes.mid(1, bytes.size() - 2); // the elements without the brackets
+    if constexpr (WritesJsonText<R>) {
+        QByteArray bytes;
+        bytes.reserve((end - begin) * 512);
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i > begin)
+                bytes.append(',');
+            records.at(i).appendJson(bytes);
+        }
+        return bytes;
+    } else {
+        QJsonArray array;
+        for (qsizetype i = begin; i < end; ++i)
+            array.append(records.at(i).toJson());
+        QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        return bytes.mid(1, bytes.size() - 2); // the elements without the brackets
+    }
 }
 
 // Builds the records of an array: elements that are not objects are skipped silently, those the reader
@@ -64,14 +81,13 @@ template <typename R> void rebuild(const QJsonArray& array, Decoded<R>& out)
     }
 }
 
-template <typename R> Decoded<R> decodeWhole(const QString& text)
+template <typename R> Decoded<R> decodeWhole(const QByteArray& text)
 {
     Decoded<R> out;
-    QJsonDocument doc;
-    try {
-        doc = JsonWorker::decodeNow(text);
-    } catch (const std::exception& e) {
-        out.decodeError = QString::fromUtf8(e.what());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        out.decodeError = QStringLiteral("%1（位置 %2）").arg(error.errorString()).arg(error.offset);
         return out;
     }
     if (!doc.isArray())
@@ -82,17 +98,25 @@ template <typename R> Decoded<R> decodeWhole(const QString& text)
 }
 
 // One run of elements, parsed as an array of its own; none when it does not parse.
-std::optional<QJsonArray> parseRun(QStringView run);
+std::optional<QJsonArray> parseRun(QByteArrayView run);
 
 } // namespace detail
 
-template <typename R> QCoro::Task<QString> encode(QList<R> records)
+// The list as compact JSON text in UTF-8.
+template <typename R> QCoro::Task<QByteArray> encodeUtf8(QList<R> records)
 {
     if (records.size() < JsonWorker::kBackgroundEncodeRecords) {
-        QJsonArray array;
-        for (const R& record : records)
-            array.append(record.toJson());
-        co_return JsonWorker::encodeNow(array);
+        if constexpr (detail::WritesJsonText<R>) {
+            QByteArray bytes(1, '[');
+            bytes += detail::encodeRun(records, 0, records.size());
+            bytes += ']';
+            co_return bytes;
+        } else {
+            QJsonArray array;
+            for (const R& record : records)
+                array.append(record.toJson());
+            co_return QJsonDocument(array).toJson(QJsonDocument::Compact);
+        }
     }
     JsonWorker::countBackgroundJob();
     const int runs = runsFor(records.size());
@@ -107,6 +131,8 @@ template <typename R> QCoro::Task<QString> encode(QList<R> records)
     QList<QByteArray> parts;
     for (QFuture<QByteArray>& job : jobs)
         parts.append(co_await job);
+    // Joined on a worker as well, so a caller saving a long list goes back to its event loop meanwhile even
+    // when the runs finished at once (screens rely on the save not completing within the call).
     auto join = [parts = std::move(parts)] {
         qsizetype total = 2;
         for (const QByteArray& part : parts)
@@ -124,14 +150,20 @@ template <typename R> QCoro::Task<QString> encode(QList<R> records)
             first = false;
         }
         bytes.append(']');
-        return QString::fromUtf8(bytes);
+        return bytes;
     };
-    QFuture<QString> joined = QtConcurrent::run(join);
-    QString text = co_await joined;
-    co_return text;
+    QFuture<QByteArray> joined = QtConcurrent::run(join);
+    QByteArray bytes = co_await joined;
+    co_return bytes;
 }
 
-template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
+template <typename R> QCoro::Task<QString> encode(QList<R> records)
+{
+    const QByteArray bytes = co_await encodeUtf8(std::move(records));
+    co_return QString::fromUtf8(bytes);
+}
+
+template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
 {
     if (text.isEmpty()) {
         Decoded<R> empty;
@@ -157,7 +189,7 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
     QList<QFuture<std::optional<Decoded<R>>>> jobs;
     for (const auto& [begin, end] : *ranges) {
         auto job = [text, begin = begin, end = end]() -> std::optional<Decoded<R>> {
-            const std::optional<QJsonArray> array = detail::parseRun(QStringView(text).sliced(begin, end - begin));
+            const std::optional<QJsonArray> array = detail::parseRun(QByteArrayView(text).sliced(begin, end - begin));
             if (!array)
                 return std::nullopt;
             Decoded<R> built;
@@ -195,6 +227,11 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
         out.rejected.append(part.rejected);
     }
     co_return out;
+}
+
+template <typename R> QCoro::Task<Decoded<R>> decode(QString text)
+{
+    return decode<R>(text.toUtf8());
 }
 
 } // namespace RecordListCodec

@@ -44,21 +44,23 @@ std::optional<QStringList> listFromText(const QString& text)
     return out;
 }
 
-std::optional<PrefValue> fromRow(const QString& kind, const QVariant& stored)
+// The row as cached; texts arrive as their UTF-8 bytes.
+std::optional<SqlitePrefsStore::CachedValue> fromRow(const QString& kind, const QVariant& stored)
 {
+    using Cached = SqlitePrefsStore::CachedValue;
     if (stored.isNull())
         return std::nullopt;
     if (kind == kText)
-        return PrefValue(stored.toString());
+        return Cached(stored.toByteArray());
     if (kind == kBool)
-        return PrefValue(stored.toLongLong() != 0);
+        return Cached(stored.toLongLong() != 0);
     if (kind == kInt)
-        return PrefValue(stored.toLongLong());
+        return Cached(stored.toLongLong());
     if (kind == kDouble)
-        return PrefValue(stored.toDouble());
+        return Cached(stored.toDouble());
     if (kind == kList) {
         if (auto list = listFromText(stored.toString()))
-            return PrefValue(*list);
+            return Cached(*list);
     }
     return std::nullopt;
 }
@@ -75,6 +77,18 @@ std::pair<QString, QVariant> toRow(const PrefValue& value)
         std::pair<QString, QVariant> operator()(qint64 v) const { return {kInt, v}; }
         std::pair<QString, QVariant> operator()(double v) const { return {kDouble, v}; }
         std::pair<QString, QVariant> operator()(const QStringList& v) const { return {kList, listToText(v)}; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+SqlitePrefsStore::CachedValue toCached(const PrefValue& value)
+{
+    struct Visitor {
+        SqlitePrefsStore::CachedValue operator()(const QString& v) const { return v.toUtf8(); }
+        SqlitePrefsStore::CachedValue operator()(bool v) const { return v; }
+        SqlitePrefsStore::CachedValue operator()(qint64 v) const { return v; }
+        SqlitePrefsStore::CachedValue operator()(double v) const { return v; }
+        SqlitePrefsStore::CachedValue operator()(const QStringList& v) const { return v; }
     };
     return std::visit(Visitor{}, value);
 }
@@ -136,7 +150,11 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
               QStringLiteral("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
                              "kind TEXT NOT NULL, value)"),
               error, damaged) ||
-        !exec(q, QStringLiteral("SELECT key, kind, value FROM prefs"), error, damaged)) {
+        // Texts come out as their stored UTF-8 bytes, not converted to UTF-16 and back.
+        !exec(q,
+              QStringLiteral("SELECT key, kind, CASE WHEN kind = 'text' THEN CAST(value AS BLOB) ELSE value END "
+                             "FROM prefs"),
+              error, damaged)) {
         return false;
     }
     while (q.next()) {
@@ -171,21 +189,49 @@ std::optional<PrefValue> SqlitePrefsStore::value(const QString& key) const
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
-    return *it;
+    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+        return PrefValue(QString::fromUtf8(*utf8));
+    return std::visit([](const auto& v) { return PrefValue(v); }, *it);
 }
 
-void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
+std::optional<QByteArray> SqlitePrefsStore::utf8Text(const QString& key) const
 {
-    const auto [kind, stored] = toRow(value);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+        return *utf8;
+    return std::nullopt;
+}
+
+void SqlitePrefsStore::write(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
-                             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+    q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ") + valueSql +
+              QStringLiteral(") ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
     q.addBindValue(key);
     q.addBindValue(kind);
     q.addBindValue(stored);
     if (!q.exec())
         throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
-    m_values[key] = value;
+}
+
+void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
+{
+    const auto [kind, stored] = toRow(value);
+    write(key, kind, stored, QStringLiteral("?"));
+    m_values[key] = toCached(value);
+}
+
+void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
+{
+    if (utf8.isEmpty()) {
+        setValue(key, PrefValue(QString()));
+        return;
+    }
+    // The bytes go in as they are and are stored as text, the form every other write leaves.
+    write(key, kText, QVariant(utf8), QStringLiteral("CAST(? AS TEXT)"));
+    m_values[key] = utf8;
 }
 
 void SqlitePrefsStore::remove(const QString& key)

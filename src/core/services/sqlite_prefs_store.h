@@ -2,15 +2,23 @@
 
 #include "prefs_store.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QVariant>
 #include <QString>
 #include <memory>
+#include <variant>
 
 // The preferences store kept in one SQLite file (WAL journal, one row per key with its kind). Every write
 // is its own transaction synced to disk before it returns, so a process killed mid-write loses at most
-// that write. The whole table is held in memory for reads. Use it on the thread that opened it.
+// that write. The whole table is held in memory for reads, texts as UTF-8. Use it on the thread that
+// opened it.
 class SqlitePrefsStore final : public PrefsStore {
 public:
+    // Texts are kept as UTF-8, half the size of QString for the mostly ASCII record lists, and the form
+    // the JSON coders read and write.
+    using CachedValue = std::variant<QByteArray, bool, qint64, double, QStringList>;
+
     // Opens (creating when needed) the file at path; ":memory:" gives a store that is never written out.
     // Gives nullptr with the reason in error when the file cannot be opened or is not a store; damaged
     // tells whether SQLite found the file itself unreadable (not a database, or a malformed one).
@@ -20,6 +28,8 @@ public:
 
     std::optional<PrefValue> value(const QString& key) const override;
     void setValue(const QString& key, const PrefValue& value) override;
+    std::optional<QByteArray> utf8Text(const QString& key) const override;
+    void setUtf8Text(const QString& key, const QByteArray& utf8) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
 
@@ -31,5 +41,7 @@ private:
 
     QString m_path;
     QString m_connectionName;
-    QHash<QString, PrefValue> m_values;
+    void write(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql);
+
+    QHash<QString, CachedValue> m_values;
 };

@@ -14,6 +14,12 @@
 #include <memory>
 
 namespace {
+QCoro::Task<QByteArray> encodeListUtf8(QJsonArray records)
+{
+    const QString text = co_await JsonWorker::encodeList(std::move(records));
+    co_return text.toUtf8();
+}
+
 QString normalisedOwner(const QString& owner)
 {
     const QString trimmed = owner.trimmed();
@@ -71,7 +77,7 @@ QString StorageService::_focusRunKeyFor(const QString& owner)
 
 QCoro::Task<void> StorageService::_saveListJson(QString key, QJsonArray records)
 {
-    TextProducer produce = [records = std::move(records)] { return JsonWorker::encodeList(records); };
+    TextProducer produce = [records = std::move(records)] { return encodeListUtf8(records); };
     return enqueueListWrite(std::move(key), std::move(produce));
 }
 
@@ -79,7 +85,7 @@ template <typename R> QCoro::Task<void> StorageService::saveRecords(const QStrin
 {
     // The list is copied now (shared until the caller changes its own), so later changes never reach
     // this save.
-    TextProducer produce = [records] { return RecordListCodec::encode<R>(records); };
+    TextProducer produce = [records] { return RecordListCodec::encodeUtf8<R>(records); };
     return enqueueListWrite(key, std::move(produce));
 }
 
@@ -100,8 +106,8 @@ QCoro::Task<void> StorageService::enqueueListWrite(QString key, TextProducer pro
     PrefsStore* prefs = &m_prefs;
     if (!previous.isFinished())
         co_await previous;
-    const QString text = co_await produce();
-    prefs->setText(key, text);
+    const QByteArray text = co_await produce();
+    prefs->setUtf8Text(key, text);
 }
 
 QCoro::Task<std::optional<QJsonArray>> StorageService::_loadListJson(QString key)
@@ -132,7 +138,7 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
-    const QString text = m_prefs.text(key).value_or(QString());
+    const QByteArray text = m_prefs.utf8Text(key).value_or(QByteArray());
     const QString owner = m_owner;
     QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
@@ -143,13 +149,13 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         if (!undecodableLine.isEmpty())
             qCInfo(lcStorage).noquote() << undecodableLine;
         if (self)
-            keepUnreadText(key, text, owner);
+            keepUnreadText(key, QString::fromUtf8(text), owner);
         co_return QList<R>();
     }
     for (const QString& error : decoded.rejected)
         qCInfo(lcStorage).noquote() << skipPrefix + error;
     if (!decoded.rejected.isEmpty() && self)
-        keepUnreadText(key, text, owner);
+        keepUnreadText(key, QString::fromUtf8(text), owner);
     co_return *decoded.records;
 }
 

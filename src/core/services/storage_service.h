@@ -236,7 +236,7 @@ public:
     QCoro::Task<bool> importJson(QString text);
 
 private:
-    using TextProducer = std::function<QCoro::Task<QString>()>;
+    using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
     // The chain behind every list save: the text is produced only once the previous write of the key
     // has finished, then stored.
     QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);

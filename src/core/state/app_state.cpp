@@ -5,6 +5,7 @@
 #include "services/notification_service.h"
 #include "services/storage_service.h"
 #include "utils/clock.h"
+#include "utils/heap_trim.h"
 #include "utils/ids.h"
 #include "utils/logical_day.h"
 
@@ -103,6 +104,7 @@ QCoro::Task<void> AppState::load(bool signedIn)
     if (!self)
         co_return;
     co_await _rebuildAllReminders();
+    returnFreedHeapMemory();
 }
 
 QCoro::Task<void> AppState::_loadOwnerData()
@@ -280,6 +282,7 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     if (!self)
         co_return;
     co_await _rebuildAllReminders();
+    returnFreedHeapMemory();
 }
 
 QCoro::Task<void> AppState::detachLocalData()

@@ -14,6 +14,7 @@
 #include "models/trash_entry.h"
 #include "models/plan_busy_table.h"
 #include "models/wish_plan.h"
+#include "state/item_view.h"
 #include "state/ordered_string_set.h"
 #include "state/plan_abandon_undo.h"
 #include "sync/sync_engine.h"
@@ -54,8 +55,8 @@ struct NewItemFields {
 
 // Done top-level items of the To-do tab's archive, each list newest first.
 struct CompletedItems {
-    QList<Item> older;  // finished 60 logical days ago or earlier
-    QList<Item> recent; // finished since, or still with an open sub-task
+    ItemView older;  // finished 60 logical days ago or earlier
+    ItemView recent; // finished since, or still with an open sub-task
 };
 
 // Completions of one logical day; day is the local midnight of its date.
@@ -236,22 +237,22 @@ public:
     // The one breakdown client of the process, made on first use.
     BreakdownService& breakdownService();
 
-    // ---- Item queries (visible items only) --------------------------------------------------------------
+    // ---- Item queries (visible items only; views share the state's list instead of copying items) ---------
 
-    QList<Item> items() const;
+    ItemView items() const;
     std::optional<Item> itemById(const QString& id) const;
-    QList<Item> todayItems() const;
-    QList<Item> inboxItems() const;
-    QList<Item> unscheduledItems() const;
-    QList<Item> scheduledOn(QDate day) const;
-    QList<Item> deadlinesOn(QDate day) const;
+    ItemView todayItems() const;
+    ItemView inboxItems() const;
+    ItemView unscheduledItems() const;
+    ItemView scheduledOn(QDate day) const;
+    ItemView deadlinesOn(QDate day) const;
     CompletedItems completedTopLevel() const;
-    QList<Item> childrenOf(const QString& id) const;
+    ItemView childrenOf(const QString& id) const;
     bool hasChildren(const QString& id) const;
     QStringList allTags() const;
-    QList<Item> itemsWithTag(const QString& tag) const;
-    QList<Item> topLevelItems() const;
-    QList<Item> itemsInQuadrant(Quadrant quadrant) const;
+    ItemView itemsWithTag(const QString& tag) const;
+    ItemView topLevelItems() const;
+    ItemView itemsInQuadrant(Quadrant quadrant) const;
     std::optional<Quadrant> quadrantOfItem(const QString& id) const;
     double progressOf(const QString& id) const;
     // These look at the item as given, visible or not.
@@ -263,7 +264,7 @@ public:
     // ---- Statistics (visible records only; days are logical days, years calendar years) ------------------
 
     // Done items finished within the logical today, most recently finished first.
-    QList<Item> todayDoneItems() const;
+    ItemView todayDoneItems() const;
     int todayDoneCount() const;
     int overdueCount() const;
     // Done items finished in [from, to).

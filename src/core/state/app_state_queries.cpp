@@ -8,8 +8,8 @@
 #include <limits>
 #include <numeric>
 
-// Queries filter into pointers, sort the pointers and copy only the result, so a query over a large list
-// never moves whole records around.
+// Queries filter into pointers, sort compact rows of precomputed keys and hand out a view over the
+// state's own list, so a query over a large list never copies or moves whole records.
 namespace {
 
 using ItemRefs = QList<const Item*>;
@@ -57,14 +57,6 @@ DateTime endOfDay(QDate day)
     return DateTime::local(day, QTime(23, 59, 59));
 }
 
-bool byStatusThenOrder(const Item* a, const Item* b)
-{
-    const bool aOpen = isOpen(*a);
-    if (aOpen != isOpen(*b))
-        return aOpen;
-    return a->order < b->order;
-}
-
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
 
 // The local wall-clock position of a time, kNoTime for none: a sort over many thousands of items cannot
@@ -93,47 +85,38 @@ bool byGroupKeyOrder(const Row& a, const Row& b)
     return a.order < b.order;
 }
 
-QList<Item> sortedRows(QList<Row> rows)
+ItemView sortedView(const QList<Item>& source, QList<Row> rows)
 {
     std::stable_sort(rows.begin(), rows.end(), byGroupKeyOrder);
-    QList<Item> out;
-    out.reserve(rows.size());
+    QList<const Item*> picked;
+    picked.reserve(rows.size());
     for (const Row& row : rows)
-        out.append(*row.item);
-    return out;
+        picked.append(row.item);
+    return ItemView(source, std::move(picked));
 }
 
-template <typename Pred> ItemRefs visibleWhere(const QList<Item>& items, Pred keep)
+// Open before done, then by order.
+template <typename Pred> ItemView byStatusThenOrder(const QList<Item>& items, Pred keep)
 {
-    ItemRefs out;
+    QList<Row> rows;
     for (const Item& item : items) {
         if (isVisible(item) && keep(item))
-            out.append(&item);
+            rows.append({&item, isOpen(item) ? 0 : 1, 0, item.order});
     }
-    return out;
-}
-
-template <typename Less> QList<Item> sortedCopy(ItemRefs refs, Less less)
-{
-    std::stable_sort(refs.begin(), refs.end(), less);
-    QList<Item> out;
-    out.reserve(refs.size());
-    for (const Item* item : refs)
-        out.append(*item);
-    return out;
+    return sortedView(items, std::move(rows));
 }
 
 } // namespace
 
-QList<Item> AppState::items() const
+ItemView AppState::items() const
 {
-    QList<Item> out;
-    out.reserve(m_items.size());
+    QList<const Item*> picked;
+    picked.reserve(m_items.size());
     for (const Item& item : m_items) {
         if (isVisible(item))
-            out.append(item);
+            picked.append(&item);
     }
-    return out;
+    return ItemView(m_items, std::move(picked));
 }
 
 std::optional<Item> AppState::itemById(const QString& id) const
@@ -144,7 +127,7 @@ std::optional<Item> AppState::itemById(const QString& id) const
     return m_items.at(i);
 }
 
-QList<Item> AppState::todayItems() const
+ItemView AppState::todayItems() const
 {
     const qint64 end = wallKey(endOfDay(LogicalDay::today()));
     QList<Row> rows;
@@ -157,15 +140,15 @@ QList<Item> AppState::todayItems() const
         if (item.status == ItemStatus::doing || scheduled <= end || deadline <= end)
             rows.append({&item, int(item.quadrant), scheduled != kNoTime ? scheduled : deadline, 0});
     }
-    return sortedRows(rows);
+    return sortedView(m_items, std::move(rows));
 }
 
-QList<Item> AppState::inboxItems() const
+ItemView AppState::inboxItems() const
 {
     return itemsInQuadrant(Quadrant::unsorted);
 }
 
-QList<Item> AppState::unscheduledItems() const
+ItemView AppState::unscheduledItems() const
 {
     QSet<QString> parents;
     for (const Item& item : m_items) {
@@ -177,27 +160,27 @@ QList<Item> AppState::unscheduledItems() const
         if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(item.id))
             rows.append({&item, int(item.quadrant), wallKey(item.deadline), item.order});
     }
-    return sortedRows(rows);
+    return sortedView(m_items, std::move(rows));
 }
 
-QList<Item> AppState::scheduledOn(QDate day) const
+ItemView AppState::scheduledOn(QDate day) const
 {
     QList<Row> rows;
     for (const Item& item : m_items) {
         if (isVisible(item) && onDate(item.scheduledAt, day))
             rows.append({&item, 0, wallKey(item.scheduledAt), 0});
     }
-    return sortedRows(rows);
+    return sortedView(m_items, std::move(rows));
 }
 
-QList<Item> AppState::deadlinesOn(QDate day) const
+ItemView AppState::deadlinesOn(QDate day) const
 {
     QList<Row> rows;
     for (const Item& item : m_items) {
         if (isVisible(item) && onDate(item.deadline, day))
             rows.append({&item, 0, wallKey(item.deadline), 0});
     }
-    return sortedRows(rows);
+    return sortedView(m_items, std::move(rows));
 }
 
 CompletedItems AppState::completedTopLevel() const
@@ -221,9 +204,14 @@ CompletedItems AppState::completedTopLevel() const
         if (!isVisible(item) || !isTopLevel(item) || isOpen(item))
             continue;
         Entry entry{&item, finishedAt(item), false};
+        const auto children = childrenByParent.constFind(item.id);
+        if (children == childrenByParent.cend()) {
+            entries.append(entry);
+            continue;
+        }
         // Walks every descendant once; the visited set also stops a parent cycle in damaged data.
         QSet<QString> visited{item.id};
-        ItemRefs pending = childrenByParent.value(item.id);
+        ItemRefs pending = *children;
         while (!pending.isEmpty()) {
             const Item* child = pending.takeLast();
             if (visited.contains(child->id))
@@ -246,20 +234,20 @@ CompletedItems AppState::completedTopLevel() const
 
     // Fewer than 60 whole logical days ago means at or after the start of the logical day 59 days back.
     const qint64 recentFrom = LogicalDay::startOf(today.addDays(-59)).toMicrosSinceEpoch();
-    CompletedItems out;
+    QList<const Item*> recent;
+    QList<const Item*> older;
     for (const Entry& entry : entries) {
         if (entry.open || entry.key >= recentFrom)
-            out.recent.append(*entry.item);
+            recent.append(entry.item);
         else
-            out.older.append(*entry.item);
+            older.append(entry.item);
     }
-    return out;
+    return CompletedItems{ItemView(m_items, std::move(older)), ItemView(m_items, std::move(recent))};
 }
 
-QList<Item> AppState::childrenOf(const QString& id) const
+ItemView AppState::childrenOf(const QString& id) const
 {
-    return sortedCopy(visibleWhere(m_items, [&id](const Item& item) { return item.parentId == id; }),
-                      byStatusThenOrder);
+    return byStatusThenOrder(m_items, [&id](const Item& item) { return item.parentId == id; });
 }
 
 bool AppState::hasChildren(const QString& id) const
@@ -299,25 +287,21 @@ QStringList AppState::allTags() const
     return out;
 }
 
-QList<Item> AppState::itemsWithTag(const QString& tag) const
+ItemView AppState::itemsWithTag(const QString& tag) const
 {
-    return sortedCopy(
-        visibleWhere(m_items, [&tag](const Item& item) { return isOpen(item) && item.tags.contains(tag); }),
-        byStatusThenOrder);
+    return byStatusThenOrder(m_items, [&tag](const Item& item) { return isOpen(item) && item.tags.contains(tag); });
 }
 
-QList<Item> AppState::topLevelItems() const
+ItemView AppState::topLevelItems() const
 {
-    return sortedCopy(visibleWhere(m_items, isTopLevel), byStatusThenOrder);
+    return byStatusThenOrder(m_items, isTopLevel);
 }
 
-QList<Item> AppState::itemsInQuadrant(Quadrant quadrant) const
+ItemView AppState::itemsInQuadrant(Quadrant quadrant) const
 {
-    return sortedCopy(visibleWhere(m_items,
-                                   [quadrant](const Item& item) {
-                                       return isTopLevel(item) && isOpen(item) && item.quadrant == quadrant;
-                                   }),
-                      byStatusThenOrder);
+    return byStatusThenOrder(m_items, [quadrant](const Item& item) {
+        return isTopLevel(item) && isOpen(item) && item.quadrant == quadrant;
+    });
 }
 
 std::optional<Quadrant> AppState::quadrantOfItem(const QString& id) const

@@ -49,7 +49,7 @@ DateTime AppState::_startOfWeek(const DateTime& time)
     return LogicalDay::startOf(day.addDays(1 - day.dayOfWeek()));
 }
 
-QList<Item> AppState::todayDoneItems() const
+ItemView AppState::todayDoneItems() const
 {
     const QDate today = LogicalDay::today();
     // Compared as wall-clock positions: the Today tab asks on every rebuild, over all items.
@@ -69,11 +69,11 @@ QList<Item> AppState::todayDoneItems() const
             done.append({&item, key});
     }
     std::stable_sort(done.begin(), done.end(), [](const Done& a, const Done& b) { return b.at < a.at; });
-    QList<Item> out;
-    out.reserve(done.size());
+    QList<const Item*> picked;
+    picked.reserve(done.size());
     for (const Done& entry : std::as_const(done))
-        out.append(*entry.item);
-    return out;
+        picked.append(entry.item);
+    return ItemView(m_items, std::move(picked));
 }
 
 int AppState::todayDoneCount() const

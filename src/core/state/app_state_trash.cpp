@@ -168,7 +168,6 @@ QList<TrashEntry> AppState::_itemTrashEntries() const
 QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, bool withAncestors)
 {
     QPointer<AppState> self(this);
-    const DateTime now = clockNow();
     switch (entry.kind) {
     case TrashKind::routine: {
         const qsizetype i = indexOfTrashed(m_routines, entry.id);

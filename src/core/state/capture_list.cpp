@@ -156,16 +156,16 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
     // The split by completion time costs a time-zone conversion per item: only an open section pays it.
     if (!filters.showDone)
         return list;
-    CompletedItems done = state.completedTopLevel();
+    const CompletedItems done = state.completedTopLevel();
     list.olderCount = int(done.older.size());
-    for (Item& item : done.recent)
-        list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
+    for (const Item& item : done.recent)
+        list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
     if (done.older.isEmpty())
         return list;
     list.entries.append(header(CaptureEntryKind::olderHeader, list.olderCount));
     if (filters.showOlder) {
-        for (Item& item : done.older)
-            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, false)));
+        for (const Item& item : done.older)
+            list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
     }
     return list;
 }

@@ -17,5 +17,5 @@ void Clock::install(const Clock* clock)
 
 DateTime SystemClock::now() const
 {
-    return DateTime(QDateTime::currentDateTime());
+    return DateTime::localFromMSecs(QDateTime::currentMSecsSinceEpoch());
 }

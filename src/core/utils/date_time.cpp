@@ -1,11 +1,13 @@
 #include "date_time.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,51 +23,129 @@ QDateTime makeLocalUncached(QDate date, QTime time)
     return dt;
 }
 
-// Qt converts every local wall-clock time under one process-wide lock (tzset and mktime each time), and
-// stored lists repeat the same values (creation and update times, whole-day deadlines). Each thread keeps
-// the values it built while the zone stays the same: TZ is compared on every call, and since the system
-// zone file may change under an unset TZ, entries are also dropped after a fraction of a second.
-struct LocalCache {
-    static constexpr int kSlotBits = 10; // direct-mapped: a newer value simply takes an older one's slot
-    static constexpr qint64 kLifetimeNs = 100'000'000;
-    struct Slot {
-        qint64 key = 0;
-        quint32 generation = 0;
-        QDateTime value;
-    };
-    std::array<Slot, 1 << kSlotBits> entries;
-    quint32 generation = 1; // bumped to drop every slot at once
+constexpr qint64 kMsPerHour = 3'600'000;
+constexpr qint64 kMsPerDay = 86'400'000;
+constexpr qint64 kJulianDayOfEpoch = 2'440'588; // 1970-01-01
+constexpr int kMixedHour = std::numeric_limits<int>::min();
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+qint64 wallOf(QDate date, QTime time)
+{
+    return (date.toJulianDay() - kJulianDayOfEpoch) * kMsPerDay + time.msecsSinceStartOfDay();
+}
+
+QDate dateOfWall(qint64 wall)
+{
+    return QDate::fromJulianDay(floorDiv(wall, kMsPerDay) + kJulianDayOfEpoch);
+}
+
+QTime timeOfWall(qint64 wall)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(wall - floorDiv(wall, kMsPerDay) * kMsPerDay));
+}
+
+// Qt converts every local time under one process-wide lock, through mktime and tzset, and with TZ unset
+// each tzset looks at /etc/localtime. Offsets are the same for every time of an hour unless the clocks
+// change within it, so each thread keeps the offset of every hour it has met: by local hour for wall-clock
+// times, by UTC hour for instants. TZ is compared on every call; with TZ unset the zone file is looked at
+// once a second, and a change drops every entry.
+struct ZoneCache {
+    static constexpr qint64 kFileCheckNs = 1'000'000'000;
+    QHash<qint64, int> byLocalHour; // kMixedHour: the clocks change within that hour
+    QHash<qint64, int> byUtcHour;
     std::string zone;
     bool zoneSet = false;
-    qint64 startedNs = 0;
+    qint64 fileCheckedNs = std::numeric_limits<qint64>::min();
+    std::array<qint64, 4> fileSignature{};
 
-    bool sameZone(const char* tz) const { return tz ? zoneSet && zone == tz : !zoneSet; }
+    void followZone()
+    {
+        const char* tz = std::getenv("TZ");
+        bool same = tz ? zoneSet && zone == tz : !zoneSet;
+        if (!tz) {
+            const qint64 nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+            if (nowNs - fileCheckedNs > kFileCheckNs) {
+                fileCheckedNs = nowNs;
+                struct stat info {};
+                std::array<qint64, 4> signature{};
+                if (::stat("/etc/localtime", &info) == 0)
+                    signature = {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_mtime), qint64(info.st_size)};
+                same = same && signature == fileSignature;
+                fileSignature = signature;
+            }
+        }
+        if (same)
+            return;
+        byLocalHour.clear();
+        byUtcHour.clear();
+        zoneSet = tz != nullptr;
+        zone = tz ? tz : "";
+    }
 };
 
-QDateTime makeLocal(QDate date, QTime time)
+ZoneCache& zoneCache()
 {
-    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
-        return makeLocalUncached(date, time);
-    thread_local LocalCache cache;
-    const char* tz = std::getenv("TZ");
-    const qint64 nowNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    if (!cache.sameZone(tz) || nowNs - cache.startedNs > LocalCache::kLifetimeNs) {
-        ++cache.generation;
-        cache.zoneSet = tz != nullptr;
-        cache.zone = tz ? tz : "";
-        cache.startedNs = nowNs;
+    thread_local ZoneCache cache;
+    cache.followZone();
+    return cache;
+}
+
+// The offset of every wall-clock time of the local hour, or kMixedHour when the clocks change near it: a
+// wall-clock time in a gap or a repeated stretch is left to Qt's own rules, one value at a time.
+int offsetOfLocalHour(ZoneCache& cache, qint64 localHour)
+{
+    const auto found = cache.byLocalHour.constFind(localHour);
+    if (found != cache.byLocalHour.cend())
+        return *found;
+    constexpr qint64 kMargin = 3 * kMsPerHour; // wider than any clock change
+    const qint64 start = localHour * kMsPerHour;
+    const QDateTime first(dateOfWall(start), timeOfWall(start), Qt::LocalTime);
+    int offset = kMixedHour;
+    if (first.isValid()) {
+        const qint64 candidate = start - first.toMSecsSinceEpoch();
+        const auto offsetAt = [](qint64 instant) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+            return wallOf(local.date(), local.time()) - instant;
+        };
+        // One offset from well before the hour's first instant to well after its last: no change near it.
+        if (candidate % 1000 == 0 && offsetAt(start - candidate - kMargin) == candidate &&
+            offsetAt(start + kMsPerHour - candidate + kMargin) == candidate)
+            offset = int(candidate / 1000);
     }
-    const qint64 key = date.toJulianDay() * 86'400'000 + time.msecsSinceStartOfDay();
-    const auto index = (quint64(key) * 0x9E3779B97F4A7C15ULL) >> (64 - LocalCache::kSlotBits);
-    LocalCache::Slot& slot = cache.entries[index];
-    if (slot.generation == cache.generation && slot.key == key)
-        return slot.value;
-    slot.value = makeLocalUncached(date, time);
-    slot.key = key;
-    slot.generation = cache.generation;
-    return slot.value;
+    cache.byLocalHour.insert(localHour, offset);
+    return offset;
+}
+
+// The offset of every instant of the UTC hour, or kMixedHour.
+int offsetOfUtcHour(ZoneCache& cache, qint64 utcHour)
+{
+    const auto found = cache.byUtcHour.constFind(utcHour);
+    if (found != cache.byUtcHour.cend())
+        return *found;
+    const qint64 start = utcHour * kMsPerHour;
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime);
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(start + kMsPerHour - 1, Qt::LocalTime);
+    int offset = kMixedHour;
+    if (first.isValid() && last.isValid()) {
+        const qint64 firstOffset = wallOf(first.date(), first.time()) - start;
+        const qint64 lastOffset = wallOf(last.date(), last.time()) - (start + kMsPerHour - 1);
+        if (firstOffset == lastOffset && firstOffset % 1000 == 0)
+            offset = int(firstOffset / 1000);
+    }
+    cache.byUtcHour.insert(utcHour, offset);
+    return offset;
+}
+
+bool cacheable(QDate date)
+{
+    return date.year() >= 1 && date.year() <= 9999;
 }
 
 // Fixed-width decimal digits at s[pos], or -1 when one of them is not a digit.
@@ -137,26 +217,97 @@ std::optional<WrittenForm> parseWrittenForm(QStringView s)
     return form;
 }
 
+// yyyy-MM-ddTHH:mm:ss.zzz[uuu][Z] into buf; years 0..9999. Written by hand: stored lists write thousands
+// of these and arg() chains would dominate a save.
+template <typename Char> qsizetype writeIso(QDate d, QTime t, int subMicros, bool utc, Char* buf)
+{
+    qsizetype n = 0;
+    const auto put = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            buf[n + i] = Char('0' + value % 10);
+            value /= 10;
+        }
+        n += width;
+    };
+    put(d.year(), 4);
+    buf[n++] = Char('-');
+    put(d.month(), 2);
+    buf[n++] = Char('-');
+    put(d.day(), 2);
+    buf[n++] = Char('T');
+    put(t.hour(), 2);
+    buf[n++] = Char(':');
+    put(t.minute(), 2);
+    buf[n++] = Char(':');
+    put(t.second(), 2);
+    buf[n++] = Char('.');
+    put(t.msec(), 3);
+    if (subMicros != 0)
+        put(subMicros, 3);
+    if (utc)
+        buf[n++] = Char('Z');
+    return n;
+}
+
 } // namespace
 
 DateTime::DateTime(const QDateTime& dt, int subMilliMicros)
-    : m_dt(dt), m_subMicros(dt.isValid() ? qBound(0, subMilliMicros, 999) : 0)
 {
+    if (!dt.isValid())
+        return;
+    *this = dt.timeSpec() == Qt::UTC ? utcFromMSecs(dt.toMSecsSinceEpoch()) : localFromMSecs(dt.toMSecsSinceEpoch());
+    m_subMicros = qint16(qBound(0, subMilliMicros, 999));
 }
 
 DateTime DateTime::local(QDate date, QTime time)
 {
-    return DateTime(makeLocal(date, time));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const qint64 wall = wallOf(date, time);
+    if (cacheable(date)) {
+        const int offset = offsetOfLocalHour(zoneCache(), floorDiv(wall, kMsPerHour));
+        if (offset != kMixedHour)
+            return DateTime(wall - qint64(offset) * 1000, offset, 0, Form::Local);
+    }
+    const QDateTime dt = makeLocalUncached(date, time);
+    if (!dt.isValid())
+        return {};
+    const qint64 msecs = dt.toMSecsSinceEpoch();
+    return DateTime(msecs, int((wallOf(dt.date(), dt.time()) - msecs) / 1000), 0, Form::Local);
 }
 
 DateTime DateTime::localFromMSecs(qint64 msecsSinceEpoch)
 {
-    return DateTime(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime));
+    const QDate utcDate = dateOfWall(msecsSinceEpoch);
+    if (cacheable(utcDate)) {
+        const int offset = offsetOfUtcHour(zoneCache(), floorDiv(msecsSinceEpoch, kMsPerHour));
+        if (offset != kMixedHour)
+            return DateTime(msecsSinceEpoch, offset, 0, Form::Local);
+    }
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime);
+    if (!dt.isValid())
+        return {};
+    return DateTime(msecsSinceEpoch, int((wallOf(dt.date(), dt.time()) - msecsSinceEpoch) / 1000), 0, Form::Local);
 }
 
 DateTime DateTime::utcFromMSecs(qint64 msecsSinceEpoch)
 {
-    return DateTime(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC));
+    return DateTime(msecsSinceEpoch, 0, 0, Form::Utc);
+}
+
+DateTime DateTime::utcFromParts(QDate date, QTime time, int subMicros)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return DateTime(wallOf(date, time), 0, subMicros, Form::Utc);
+}
+
+DateTime DateTime::withMicros(int subMicros) const
+{
+    DateTime out = *this;
+    if (out.isValid())
+        out.m_subMicros = qint16(qBound(0, subMicros, 999));
+    return out;
 }
 
 std::optional<DateTime> DateTime::parse(QStringView text)
@@ -169,8 +320,8 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     if (const auto form = parseWrittenForm(trimmed)) {
         if (!form->date.isValid() || !form->time.isValid())
             return std::nullopt;
-        const QDateTime dt = form->utc ? QDateTime(form->date, form->time, Qt::UTC) : makeLocal(form->date, form->time);
-        return DateTime(dt, form->micros % 1000);
+        const DateTime dt = form->utc ? utcFromParts(form->date, form->time, 0) : local(form->date, form->time);
+        return dt.withMicros(form->micros % 1000);
     }
     const QString s = trimmed.toString();
     const auto m = re.match(s);
@@ -198,7 +349,7 @@ std::optional<DateTime> DateTime::parse(QStringView text)
 
     const bool hasZone = !m.captured(8).isEmpty();
     if (!hasZone)
-        return DateTime(makeLocal(date, time), micros % 1000);
+        return local(date, time).withMicros(micros % 1000);
 
     QDateTime utc(date, time, Qt::UTC);
     if (!m.captured(9).isEmpty()) {
@@ -220,8 +371,8 @@ QString DateTime::toIsoString() const
 {
     if (isNull())
         return {};
-    const QDate d = m_dt.date();
-    const QTime t = m_dt.time();
+    const QDate d = date();
+    const QTime t = time();
     if (d.year() < 0 || d.year() > 9999) {
         return QStringLiteral("%1-%2-%3T%4:%5:%6.%7%8%9")
             .arg(d.year(), 4, 10, QLatin1Char('0'))
@@ -234,49 +385,61 @@ QString DateTime::toIsoString() const
             .arg(m_subMicros != 0 ? QStringLiteral("%1").arg(m_subMicros, 3, 10, QLatin1Char('0')) : QString())
             .arg(isUtc() ? QStringLiteral("Z") : QString());
     }
-    // Written by hand: stored lists write thousands of these and arg() chains dominate a save.
     char16_t buf[28];
-    qsizetype n = 0;
-    const auto put = [&](int value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            buf[n + i] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-        n += width;
-    };
-    put(d.year(), 4);
-    buf[n++] = u'-';
-    put(d.month(), 2);
-    buf[n++] = u'-';
-    put(d.day(), 2);
-    buf[n++] = u'T';
-    put(t.hour(), 2);
-    buf[n++] = u':';
-    put(t.minute(), 2);
-    buf[n++] = u':';
-    put(t.second(), 2);
-    buf[n++] = u'.';
-    put(t.msec(), 3);
-    if (m_subMicros != 0)
-        put(m_subMicros, 3);
-    if (isUtc())
-        buf[n++] = u'Z';
+    const qsizetype n = writeIso(d, t, m_subMicros, isUtc(), buf);
     return QString(reinterpret_cast<const QChar*>(buf), n);
+}
+
+void DateTime::appendIsoTo(QByteArray& out) const
+{
+    if (isNull())
+        return;
+    const QDate d = date();
+    if (d.year() < 0 || d.year() > 9999) {
+        out.append(toIsoString().toLatin1());
+        return;
+    }
+    char buf[28];
+    const qsizetype n = writeIso(d, time(), m_subMicros, isUtc(), buf);
+    out.append(buf, n);
+}
+
+QDate DateTime::date() const
+{
+    return isNull() ? QDate() : dateOfWall(wallMSecs());
+}
+
+QTime DateTime::time() const
+{
+    return isNull() ? QTime() : timeOfWall(wallMSecs());
+}
+
+QDateTime DateTime::toQDateTime() const
+{
+    if (isNull())
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(m_msecs, isUtc() ? Qt::UTC : Qt::LocalTime);
 }
 
 DateTime DateTime::toLocal() const
 {
-    return isNull() ? DateTime() : DateTime(m_dt.toLocalTime(), m_subMicros);
+    if (m_form != Form::Utc)
+        return *this;
+    return localFromMSecs(m_msecs).withMicros(m_subMicros);
 }
 
 DateTime DateTime::toUtc() const
 {
-    return isNull() ? DateTime() : DateTime(m_dt.toUTC(), m_subMicros);
+    return isNull() ? DateTime() : DateTime(m_msecs, 0, m_subMicros, Form::Utc);
 }
 
 DateTime DateTime::addMSecs(qint64 ms) const
 {
-    return isNull() ? DateTime() : DateTime(m_dt.addMSecs(ms), m_subMicros);
+    if (isNull())
+        return {};
+    if (isUtc())
+        return DateTime(m_msecs + ms, 0, m_subMicros, Form::Utc);
+    return localFromMSecs(m_msecs + ms).withMicros(m_subMicros);
 }
 
 DateTime DateTime::addDays(qint64 days) const
@@ -284,8 +447,8 @@ DateTime DateTime::addDays(qint64 days) const
     if (isNull())
         return {};
     if (isUtc())
-        return DateTime(m_dt.addDays(days), m_subMicros);
-    return DateTime(makeLocal(m_dt.date().addDays(days), m_dt.time()), m_subMicros);
+        return DateTime(m_msecs + days * kMsPerDay, 0, m_subMicros, Form::Utc);
+    return local(date().addDays(days), time()).withMicros(m_subMicros);
 }
 
 DateTime DateTime::addMonths(int months) const
@@ -293,21 +456,21 @@ DateTime DateTime::addMonths(int months) const
     if (isNull())
         return {};
     if (isUtc())
-        return DateTime(m_dt.addMonths(months), m_subMicros);
-    return DateTime(makeLocal(m_dt.date().addMonths(months), m_dt.time()), m_subMicros);
+        return utcFromParts(date().addMonths(months), time(), m_subMicros);
+    return local(date().addMonths(months), time()).withMicros(m_subMicros);
 }
 
 DateTime DateTime::startOfDay() const
 {
-    return isNull() ? DateTime() : DateTime::local(m_dt.date());
+    return isNull() ? DateTime() : DateTime::local(date());
 }
 
 DateTime DateTime::truncatedToMinute() const
 {
     if (isNull())
         return {};
-    const QTime t(m_dt.time().hour(), m_dt.time().minute());
-    return DateTime(QDateTime(m_dt.date(), t, m_dt.timeSpec()));
+    const QTime t(hour(), minute());
+    return isUtc() ? utcFromParts(date(), t, 0) : local(date(), t);
 }
 
 bool operator==(const DateTime& a, const DateTime& b)
@@ -329,7 +492,7 @@ qint64 wallClockKey(const DateTime& time)
     if (time.isNull())
         return std::numeric_limits<qint64>::min();
     const DateTime local = time.isUtc() ? time.toLocal() : time;
-    return local.date().toJulianDay() * 86'400'000'000LL + qint64(local.time().msecsSinceStartOfDay()) * 1000 +
+    return (local.toMSecsSinceEpoch() + qint64(local.offsetFromUtc()) * 1000 + kJulianDayOfEpoch * kMsPerDay) * 1000 +
            local.microsecond();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -10,6 +11,11 @@
 // other builds may carry microseconds; this keeps the sub-millisecond part beside it so a value read is
 // written back unchanged. A value is either a local wall-clock time or a UTC instant (read with "Z" or an
 // offset), and keeps that form when written.
+//
+// A value holds its instant and, for local times, the UTC offset of its wall-clock time, so comparing,
+// ordering and reading the date never go through the time-zone rules. Offsets come from a per-thread
+// cache keyed by the hour, dropped when the zone changes; an hour that holds a clock change is worked
+// out one value at a time.
 class DateTime final {
 public:
     DateTime() = default; // null
@@ -29,29 +35,34 @@ public:
     // only for UTC instants.
     QString toIsoString() const;
     QString toUtcIsoString() const { return toUtc().toIsoString(); }
+    // The same text appended as ASCII bytes; nothing for a null value.
+    void appendIsoTo(QByteArray& out) const;
 
-    bool isNull() const { return !m_dt.isValid(); }
-    bool isValid() const { return m_dt.isValid(); }
-    bool isUtc() const { return m_dt.timeSpec() == Qt::UTC; }
+    bool isNull() const { return m_form == Form::Null; }
+    bool isValid() const { return m_form != Form::Null; }
+    bool isUtc() const { return m_form == Form::Utc; }
 
-    const QDateTime& toQDateTime() const { return m_dt; }
+    // The same instant as a QDateTime in local time or UTC (this conversion does go through the zone rules).
+    QDateTime toQDateTime() const;
     DateTime toLocal() const;
     DateTime toUtc() const;
 
-    QDate date() const { return m_dt.date(); }
-    QTime time() const { return m_dt.time(); }
-    int year() const { return m_dt.date().year(); }
-    int month() const { return m_dt.date().month(); }
-    int day() const { return m_dt.date().day(); }
-    int hour() const { return m_dt.time().hour(); }
-    int minute() const { return m_dt.time().minute(); }
-    int second() const { return m_dt.time().second(); }
-    int millisecond() const { return m_dt.time().msec(); }
-    int microsecond() const { return m_subMicros; }         // 0..999, below the millisecond
-    int weekday() const { return m_dt.date().dayOfWeek(); } // 1 = Monday .. 7 = Sunday
+    QDate date() const;
+    QTime time() const;
+    int year() const { return date().year(); }
+    int month() const { return date().month(); }
+    int day() const { return date().day(); }
+    int hour() const { return time().hour(); }
+    int minute() const { return time().minute(); }
+    int second() const { return time().second(); }
+    int millisecond() const { return time().msec(); }
+    int microsecond() const { return m_subMicros; }  // 0..999, below the millisecond
+    int weekday() const { return date().dayOfWeek(); } // 1 = Monday .. 7 = Sunday
+    // Seconds the wall-clock time is ahead of UTC (0 for UTC instants).
+    int offsetFromUtc() const { return m_offsetSecs; }
 
-    qint64 toMSecsSinceEpoch() const { return m_dt.toMSecsSinceEpoch(); }
-    qint64 toMicrosSinceEpoch() const { return m_dt.toMSecsSinceEpoch() * 1000 + m_subMicros; }
+    qint64 toMSecsSinceEpoch() const { return m_msecs; }
+    qint64 toMicrosSinceEpoch() const { return m_msecs * 1000 + m_subMicros; }
 
     // Elapsed-time arithmetic (a day here is 24 hours).
     DateTime addMSecs(qint64 ms) const;
@@ -76,8 +87,19 @@ public:
     friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b);
 
 private:
-    QDateTime m_dt;
-    int m_subMicros = 0;
+    enum class Form : quint8 { Null, Local, Utc };
+    DateTime(qint64 msecs, int offsetSecs, int subMicros, Form form)
+        : m_msecs(msecs), m_offsetSecs(offsetSecs), m_subMicros(qint16(subMicros)), m_form(form)
+    {
+    }
+    static DateTime utcFromParts(QDate date, QTime time, int subMicros);
+    DateTime withMicros(int subMicros) const;
+    qint64 wallMSecs() const { return m_msecs + qint64(m_offsetSecs) * 1000; }
+
+    qint64 m_msecs = 0; // the instant, milliseconds since 1970-01-01T00:00Z
+    qint32 m_offsetSecs = 0;
+    qint16 m_subMicros = 0;
+    Form m_form = Form::Null;
 };
 
 using OptDateTime = std::optional<DateTime>;

@@ -8,6 +8,7 @@
 #include "screens/checkin_screen.h"
 #include "screens/checkin_stats_screen.h"
 #include "screens/focus_mini_view.h"
+#include "screens/focus_stats_screen.h"
 #include "screens/help_screen.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
@@ -150,6 +151,13 @@ QWidget* AppPages::dayTimeline()
 QWidget* AppPages::review()
 {
     return page(QStringLiteral("回顾"), QStringLiteral("review"));
+}
+
+QWidget* AppPages::focusStats()
+{
+    if (AppState* state = MyApp::objects().appState)
+        return new FocusStatsScreen(*state);
+    return page(QStringLiteral("专注统计"), QStringLiteral("focus_stats"));
 }
 
 QWidget* AppPages::itemDetailPanel(const QString& itemId)

@@ -39,6 +39,8 @@ struct AppPages {
     static QWidget* dayTimeline();
     // The weekly and monthly review.
     static QWidget* review();
+    // "专注统计", pushed by the focus timer card and the review.
+    static QWidget* focusStats();
     // The wide shell's detail panel for one item; a new panel for every id.
     static QWidget* itemDetailPanel(const QString& itemId);
     // What the window shows while it is the small mini window.

@@ -89,7 +89,7 @@ CheckinArchivedTile::CheckinArchivedTile(const CheckinGoal& goal, QWidget* paren
         m_restore = new QPushButton(QStringLiteral("恢复"), card);
         m_restore->setProperty("variant", QStringLiteral("tonal"));
         m_restore->setCursor(Qt::PointingHandCursor);
-        m_restore->setFixedHeight(32);
+        m_restore->setProperty("size", QStringLiteral("compact"));
         connect(m_restore, &QPushButton::clicked, this, [this] { emit restoreRequested(m_goal); });
         row->addWidget(m_restore);
     } else {

@@ -1,44 +1,35 @@
 #include "account_icons.h"
 
+#include "icon_drawing.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
-#include <QPixmap>
 
 namespace {
 
-constexpr double kStroke = 1.8;
+using namespace IconDrawing;
 
+// Outlines united with filled parts keep their holes only under the winding rule.
 QPainterPath stroked(const QPainterPath& path)
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(kStroke);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    QPainterPath out = stroker.createStroke(path);
+    QPainterPath out = outline(path);
     out.setFillRule(Qt::WindingFill);
     return out;
 }
 
 QPainterPath line(QPointF from, QPointF to)
 {
-    QPainterPath path(from);
-    path.lineTo(to);
-    return path;
+    return linePath(from, to);
 }
 
 QPainterPath rounded(const QRectF& rect, double radius)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+    return roundedPath(rect, radius);
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
+    return circlePath(centre, radius);
 }
 
 // A name badge: a card with a portrait and two text lines.
@@ -172,26 +163,10 @@ QPainterPath AccountIcons::shape(AccountIcon icon)
 
 void AccountIcons::paint(QPainter& p, AccountIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(shape(icon));
-    p.restore();
+    IconDrawing::fillShape(p, shape(icon), box, color);
 }
 
 QIcon AccountIcons::icon(AccountIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
 }

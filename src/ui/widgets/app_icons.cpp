@@ -1,20 +1,13 @@
 #include "app_icons.h"
 
+#include "icon_drawing.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <numbers>
 
 namespace {
-
-// Maps the 24-unit icon grid into box.
-QTransform gridTo(const QRectF& box)
-{
-    QTransform t;
-    t.translate(box.left(), box.top());
-    t.scale(box.width() / 24, box.height() / 24);
-    return t;
-}
 
 QPainterPath gearPath()
 {
@@ -41,23 +34,14 @@ QPainterPath gearPath()
 
 QIcon iconOf(void (*paint)(QPainter&, const QRectF&, const QColor&))
 {
-    QIcon icon;
-    for (int size : {24, 48, 96}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(p, QRectF(0, 0, size, size), Qt::black);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return IconDrawing::renderIcon([paint](QPainter& p, const QRectF& box) { paint(p, box, Qt::black); }, {24, 48, 96});
 }
 
 void paintInbox(QPainter& p, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2.2, 2.2);
@@ -77,7 +61,7 @@ void AppIcons::paintRing(QPainter& p, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(12, 12), 9, 9);
@@ -99,7 +83,7 @@ void AppIcons::paintCheckCircle(QPainter& p, const QRectF& box, const QColor& co
     const QPainterPath shape = disc.subtracted(stroker.createStroke(check));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.fillPath(shape, color);
     p.restore();
 }
@@ -108,7 +92,7 @@ void AppIcons::paintArrowBack(QPainter& p, const QRectF& box, const QColor& colo
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
     p.drawPolyline(QPolygonF{QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)});
@@ -119,7 +103,7 @@ void AppIcons::paintSettingsOutlined(QPainter& p, const QRectF& box, const QColo
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(gearPath());
@@ -131,7 +115,7 @@ void AppIcons::paintShare(QPainter& p, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     const QPointF top(18, 5), middle(6, 12), bottom(18, 19);
     p.setPen(QPen(color, 1.8));
     p.drawLine(middle, top);
@@ -147,7 +131,7 @@ void AppIcons::paintFlag(QPainter& p, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawRect(QRectF(5, 4, 2, 17));

@@ -1,8 +1,9 @@
 #include "calendar_icons.h"
 
+#include "icon_drawing.h"
+
 #include "app_icons.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -105,14 +106,6 @@ void strokeIcon(QPainter& p, CalendarIcon icon)
     }
 }
 
-QTransform gridTo(const QRectF& box)
-{
-    QTransform t;
-    t.translate(box.left(), box.top());
-    t.scale(box.width() / 24, box.height() / 24);
-    return t;
-}
-
 } // namespace
 
 void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, const QColor& color)
@@ -123,7 +116,7 @@ void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, con
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     strokeIcon(p, icon);
@@ -132,20 +125,7 @@ void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, con
 
 QIcon CalendarIcons::icon(CalendarIcon icon, const QColor& color)
 {
-    // Lists build a row's icons per row and per rebuild: draw each icon and colour once.
-    static auto* const drawn = new QHash<quint64, QIcon>; // kept past QApplication: never freed
-    const quint64 key = (quint64(icon) << 32) | color.rgba();
-    if (const auto found = drawn->constFind(key); found != drawn->cend())
-        return *found;
-    QIcon out;
-    for (int size : {16, 24, 48, 96}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pm);
-    }
-    drawn->insert(key, out);
-    return out;
+    // Lists build a row's icons per row and per rebuild.
+    return IconDrawing::cachedIcon(1, int(icon), color,
+        [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {16, 24, 48, 96});
 }

@@ -1,8 +1,9 @@
 #include "checkin_icons.h"
 
+#include "icon_drawing.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 void CheckinIcons::paint(QPainter& p, CheckinIcon icon, const QRectF& box, const QColor& color)
 {
@@ -73,14 +74,5 @@ void CheckinIcons::paint(QPainter& p, CheckinIcon icon, const QRectF& box, const
 
 QIcon CheckinIcons::icon(CheckinIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {24, 48, 96}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {24, 48, 96});
 }

@@ -1,34 +1,16 @@
 #include "focus_icons.h"
 
+#include "icon_drawing.h"
+
 #include <QPainter>
-#include <QPainterPathStroker>
-#include <QPixmap>
 
 namespace {
 
-constexpr double kStroke = 1.8;
-
-QPainterPath stroked(const QPainterPath& path, double width = kStroke)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using namespace IconDrawing;
 
 QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
 {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    return stroked(path, width);
+    return outline(polylinePath(points), width);
 }
 
 QPainterPath playTriangle()
@@ -61,7 +43,7 @@ QPainterPath task()
 {
     QPainterPath board;
     board.addRoundedRect(QRectF(5, 4.5, 14, 16.5), 2, 2);
-    QPainterPath path = stroked(board);
+    QPainterPath path = outline(board);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(9, 2.8, 6, 3.4), 1, 1);
     path = path.united(clip);
@@ -72,7 +54,7 @@ QPainterPath ring(double radius)
 {
     QPainterPath path;
     path.addEllipse(QPointF(12, 12), radius, radius);
-    return stroked(path, 2);
+    return outline(path, 2);
 }
 
 } // namespace
@@ -103,28 +85,12 @@ QPainterPath FocusIcons::shape(FocusIcon icon)
 
 void FocusIcons::paint(QPainter& p, FocusIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(shape(icon));
-    p.restore();
+    IconDrawing::fillShape(p, shape(icon), box, color);
 }
 
 QIcon FocusIcons::icon(FocusIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
 }
 
 IconBox::IconBox(const QIcon& icon, int size, QWidget* parent) : QWidget(parent), m_icon(icon)

@@ -1,5 +1,7 @@
 #include "item_icons.h"
 
+#include "icon_drawing.h"
+
 #include "app_icons.h"
 #include "theme/theme_controller.h"
 
@@ -10,14 +12,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QTransform gridTo(const QRectF& box)
-{
-    QTransform t;
-    t.translate(box.left(), box.top());
-    t.scale(box.width() / 24, box.height() / 24);
-    return t;
-}
 
 QPainterPath folderOutline()
 {
@@ -271,7 +265,7 @@ void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColo
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     if (icon == ItemIcon::moreVert) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
@@ -299,16 +293,8 @@ QIcon ItemIcons::icon(ItemIcon icon)
 
 QIcon ItemIcons::icon(ItemIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {16, 24, 48, 96}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pm);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); },
+        {16, 24, 48, 96});
 }
 
 void addLeadingIcon(QLineEdit* field, ItemIcon icon)

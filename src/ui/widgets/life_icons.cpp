@@ -1,44 +1,23 @@
 #include "life_icons.h"
 
+#include "icon_drawing.h"
+
 #include "nav_icons.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
-#include <QPixmap>
 
 namespace {
 
-constexpr double kStroke = 1.8;
-
-QPainterPath stroked(const QPainterPath& path, double width = kStroke)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using namespace IconDrawing;
 
 QPainterPath line(QPointF a, QPointF b)
 {
-    QPainterPath path;
-    path.moveTo(a);
-    path.lineTo(b);
-    return path;
+    return linePath(a, b);
 }
 
 QPainterPath polyline(std::initializer_list<QPointF> points)
 {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    return path;
+    return polylinePath(points);
 }
 
 QPainterPath cake()
@@ -51,7 +30,7 @@ QPainterPath cake()
     flame.moveTo(12, 3.2);
     flame.cubicTo(13.6, 4.8, 13.4, 6.4, 12, 6.4);
     flame.cubicTo(10.6, 6.4, 10.4, 4.8, 12, 3.2);
-    return stroked(body).united(stroked(icing)).united(stroked(candle)).united(flame);
+    return outline(body).united(outline(icing)).united(outline(candle)).united(flame);
 }
 
 QPainterPath heart()
@@ -65,21 +44,21 @@ QPainterPath heart()
     path.cubicTo(19, 4.2, 21, 6.2, 21, 8.8);
     path.cubicTo(21, 12, 19, 15.2, 12, 20);
     path.closeSubpath();
-    return stroked(path);
+    return outline(path);
 }
 
 QPainterPath search()
 {
     QPainterPath lens;
     lens.addEllipse(QPointF(10.5, 10.5), 6, 6);
-    return stroked(lens).united(stroked(line({15, 15}, {20, 20}), 2.2));
+    return outline(lens).united(outline(line({15, 15}, {20, 20}), 2.2));
 }
 
 QPainterPath addTask()
 {
     QPainterPath box;
     box.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 3, 3);
-    return stroked(box).united(stroked(line({12, 8}, {12, 16}))).united(stroked(line({8, 12}, {16, 12})));
+    return outline(box).united(outline(line({12, 8}, {12, 16}))).united(outline(line({8, 12}, {16, 12})));
 }
 
 QPainterPath trash()
@@ -89,18 +68,18 @@ QPainterPath trash()
     lid.addPath(polyline({{9, 7}, {9.6, 4}, {14.4, 4}, {15, 7}}));
     QPainterPath ribs = line({10.2, 10.5}, {10.4, 16.5});
     ribs.addPath(line({13.8, 10.5}, {13.6, 16.5}));
-    return stroked(can).united(stroked(lid)).united(stroked(ribs, 1.5));
+    return outline(can).united(outline(lid)).united(outline(ribs, 1.5));
 }
 
 QPainterPath check()
 {
-    return stroked(polyline({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}), 2.2);
+    return outline(polyline({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}), 2.2);
 }
 
 QPainterPath edit()
 {
     QPainterPath pencil = polyline({{4, 20}, {4.8, 16}, {15.5, 5.3}, {18.7, 8.5}, {8, 19.2}, {4, 20}});
-    return stroked(pencil).united(stroked(line({13.4, 7.4}, {16.6, 10.6})));
+    return outline(pencil).united(outline(line({13.4, 7.4}, {16.6, 10.6})));
 }
 
 QPainterPath pin(bool filled)
@@ -113,8 +92,8 @@ QPainterPath pin(bool filled)
     head.lineTo(6.5, 13.5);
     head.lineTo(9.5, 9.5);
     head.closeSubpath();
-    const QPainterPath needle = stroked(line({12, 13.5}, {12, 20.5}));
-    return (filled ? head.united(stroked(head)) : stroked(head)).united(needle);
+    const QPainterPath needle = outline(line({12, 13.5}, {12, 20.5}));
+    return (filled ? head.united(outline(head)) : outline(head)).united(needle);
 }
 
 QPainterPath quote()
@@ -134,17 +113,17 @@ QPainterPath quote()
 
 QPainterPath plus()
 {
-    return stroked(line({12, 5}, {12, 19}), 2).united(stroked(line({5, 12}, {19, 12}), 2));
+    return outline(line({12, 5}, {12, 19}), 2).united(outline(line({5, 12}, {19, 12}), 2));
 }
 
 QPainterPath chevronRight()
 {
-    return stroked(polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}), 2);
+    return outline(polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}), 2);
 }
 
 QPainterPath close()
 {
-    return stroked(line({6.5, 6.5}, {17.5, 17.5}), 2).united(stroked(line({17.5, 6.5}, {6.5, 17.5}), 2));
+    return outline(line({6.5, 6.5}, {17.5, 17.5}), 2).united(outline(line({17.5, 6.5}, {6.5, 17.5}), 2));
 }
 
 QPainterPath refresh()
@@ -158,7 +137,7 @@ QPainterPath refresh()
     head.lineTo(19.2, 8.8);
     head.lineTo(14.2, 8.8);
     head.closeSubpath();
-    return stroked(arc).united(stroked(head, 1.4)).united(head);
+    return outline(arc).united(outline(head, 1.4)).united(head);
 }
 
 } // namespace
@@ -206,26 +185,10 @@ QPainterPath LifeIcons::shape(LifeIcon icon)
 
 void LifeIcons::paint(QPainter& p, LifeIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(shape(icon));
-    p.restore();
+    IconDrawing::fillShape(p, shape(icon), box, color);
 }
 
 QIcon LifeIcons::icon(LifeIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
 }

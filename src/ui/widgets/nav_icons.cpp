@@ -1,31 +1,20 @@
 #include "nav_icons.h"
 
+#include "icon_drawing.h"
+
 #include "app_icons.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-constexpr double kStroke = 1.8;
-
-QPainterPath stroked(const QPainterPath& path, double width = kStroke)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using namespace IconDrawing;
 
 QPainterPath line(QPointF a, QPointF b)
 {
-    QPainterPath path;
-    path.moveTo(a);
-    path.lineTo(b);
-    return path;
+    return linePath(a, b);
 }
 
 QPainterPath tick(QPointF start, QPointF corner, QPointF end)
@@ -39,16 +28,12 @@ QPainterPath tick(QPointF start, QPointF corner, QPointF end)
 
 QPainterPath roundedRect(const QRectF& rect, double radius)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+    return roundedPath(rect, radius);
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
+    return circlePath(centre, radius);
 }
 
 QPainterPath checklist(bool filled)
@@ -59,14 +44,14 @@ QPainterPath checklist(bool filled)
             marks.addPath(tick({5.8, y}, {7.0, y + 1.2}, {9.2, y - 1.0}));
             marks.addPath(line({11.6, y}, {17.6, y}));
         }
-        return roundedRect(QRectF(3, 3, 18, 18), 4).subtracted(stroked(marks, 1.6));
+        return roundedRect(QRectF(3, 3, 18, 18), 4).subtracted(outline(marks, 1.6));
     }
     QPainterPath marks;
     for (double y : {6.5, 12.0, 17.5}) {
         marks.addPath(tick({3.4, y}, {5.0, y + 1.6}, {8.2, y - 1.6}));
         marks.addPath(line({11.5, y}, {20.5, y}));
     }
-    return stroked(marks);
+    return outline(marks);
 }
 
 QPainterPath quadrants(bool filled)
@@ -74,7 +59,7 @@ QPainterPath quadrants(bool filled)
     QPainterPath cells;
     for (const QPointF& at : {QPointF(3, 3), QPointF(13, 3), QPointF(3, 13), QPointF(13, 13)})
         cells.addRoundedRect(QRectF(at, QSizeF(8, 8)).adjusted(0.4, 0.4, -0.4, -0.4), 2, 2);
-    return filled ? cells : stroked(cells);
+    return filled ? cells : outline(cells);
 }
 
 QPainterPath calendar(bool filled)
@@ -88,12 +73,12 @@ QPainterPath calendar(bool filled)
         dots.addEllipse(at, 1.15, 1.15);
     if (filled) {
         QPainterPath shape = roundedRect(body.adjusted(-0.6, -0.6, 0.6, 0.6), 3);
-        shape = shape.subtracted(stroked(line({3, 10}, {21, 10}), 1.3)).subtracted(dots);
-        return shape.united(stroked(rings, 2));
+        shape = shape.subtracted(outline(line({3, 10}, {21, 10}), 1.3)).subtracted(dots);
+        return shape.united(outline(rings, 2));
     }
     QPainterPath frame = roundedRect(body, 2.5);
     frame.addPath(line({3.5, 10}, {20.5, 10}));
-    return stroked(frame).united(stroked(rings)).united(dots);
+    return outline(frame).united(outline(rings)).united(dots);
 }
 
 QPainterPath sun(bool filled)
@@ -105,8 +90,8 @@ QPainterPath sun(bool filled)
         const QPointF dir(std::cos(a), std::sin(a));
         rays.addPath(line(c + dir * 7.4, c + dir * 9.6));
     }
-    const QPainterPath core = filled ? circle(c, 5) : stroked(circle(c, 4.3));
-    return core.united(stroked(rays));
+    const QPainterPath core = filled ? circle(c, 5) : outline(circle(c, 4.3));
+    return core.united(outline(rays));
 }
 
 QPainterPath hourglass(bool filled)
@@ -126,21 +111,21 @@ QPainterPath hourglass(bool filled)
     glass.lineTo(16.5, 3.2);
     glass.closeSubpath();
     if (filled)
-        return glass.united(stroked(bars));
+        return glass.united(outline(bars));
     QPainterPath sand;
     sand.moveTo(9.6, 19);
     sand.lineTo(14.4, 19);
     sand.lineTo(12, 16.4);
     sand.closeSubpath();
-    return stroked(glass).united(stroked(bars)).united(sand);
+    return outline(glass).united(outline(bars)).united(sand);
 }
 
 QPainterPath taskDone(bool filled)
 {
     const QPainterPath check = tick({8, 12.3}, {10.8, 15.1}, {16.2, 9.4});
     if (filled)
-        return circle({12, 12}, 9.6).subtracted(stroked(check, 2));
-    return stroked(circle({12, 12}, 8.6)).united(stroked(check, 1.9));
+        return circle({12, 12}, 9.6).subtracted(outline(check, 2));
+    return outline(circle({12, 12}, 8.6)).united(outline(check, 1.9));
 }
 
 QPainterPath lightBulb(bool filled)
@@ -154,7 +139,7 @@ QPainterPath lightBulb(bool filled)
     bulb.closeSubpath();
     QPainterPath base = line({9.4, 19.2}, {14.6, 19.2});
     base.addPath(line({10.6, 21.4}, {13.4, 21.4}));
-    return (filled ? bulb : stroked(bulb)).united(stroked(base));
+    return (filled ? bulb : outline(bulb)).united(outline(base));
 }
 
 } // namespace

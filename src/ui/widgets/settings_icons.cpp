@@ -1,50 +1,29 @@
 #include "settings_icons.h"
 
+#include "icon_drawing.h"
+
 #include "life_icons.h"
 #include "nav_icons.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 
 namespace {
 
-constexpr double kStroke = 1.8;
-
-QPainterPath stroked(const QPainterPath& path, double width = kStroke)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using namespace IconDrawing;
 
 QPainterPath polyline(std::initializer_list<QPointF> points)
 {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    return path;
+    return polylinePath(points);
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
+    return circlePath(centre, radius);
 }
 
 QPainterPath rounded(const QRectF& rect, double radius)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+    return roundedPath(rect, radius);
 }
 
 QPainterPath dot(QPointF centre, double radius = 1.2)
@@ -57,7 +36,7 @@ QPainterPath tune()
     QPainterPath lines = polyline({{4, 7}, {20, 7}});
     lines.addPath(polyline({{4, 12}, {20, 12}}));
     lines.addPath(polyline({{4, 17}, {20, 17}}));
-    QPainterPath out = stroked(lines);
+    QPainterPath out = outline(lines);
     for (const QPointF& knob : {QPointF(9, 7), QPointF(15, 12), QPointF(8, 17)})
         out = out.united(circle(knob, 2.4));
     return out;
@@ -65,12 +44,12 @@ QPainterPath tune()
 
 QPainterPath folder()
 {
-    return stroked(polyline({{3, 18.5}, {3, 6}, {9.5, 6}, {11.5, 8.5}, {21, 8.5}, {21, 18.5}, {3, 18.5}}));
+    return outline(polyline({{3, 18.5}, {3, 6}, {9.5, 6}, {11.5, 8.5}, {21, 8.5}, {21, 18.5}, {3, 18.5}}));
 }
 
 QPainterPath info()
 {
-    return stroked(circle({12, 12}, 9)).united(stroked(polyline({{12, 11}, {12, 16.5}}))).united(dot({12, 7.8}));
+    return outline(circle({12, 12}, 9)).united(outline(polyline({{12, 11}, {12, 16.5}}))).united(dot({12, 7.8}));
 }
 
 QPainterPath person(double dx = 0)
@@ -80,26 +59,26 @@ QPainterPath person(double dx = 0)
     body.moveTo(2.5 + dx, 20);
     body.cubicTo(2.5 + dx, 15.5, 5.5 + dx, 14, 9 + dx, 14);
     body.cubicTo(12.5 + dx, 14, 15.5 + dx, 15.5, 15.5 + dx, 20);
-    return stroked(head).united(stroked(body));
+    return outline(head).united(outline(body));
 }
 
 QPainterPath manageAccounts()
 {
-    return person().united(stroked(circle({18.5, 16.5}, 2.2))).united(stroked(polyline({{18.5, 12.5}, {18.5, 13.6}})));
+    return person().united(outline(circle({18.5, 16.5}, 2.2))).united(outline(polyline({{18.5, 12.5}, {18.5, 13.6}})));
 }
 
 QPainterPath palette()
 {
-    QPainterPath outline;
-    outline.moveTo(12, 3);
-    outline.cubicTo(6.5, 3, 3, 7, 3, 12);
-    outline.cubicTo(3, 17, 7, 21, 12, 21);
-    outline.cubicTo(13.5, 21, 14, 20, 13.3, 18.6);
-    outline.cubicTo(12.6, 17.2, 13.4, 15.8, 15, 15.8);
-    outline.lineTo(17, 15.8);
-    outline.cubicTo(19.3, 15.8, 21, 14, 21, 11.5);
-    outline.cubicTo(21, 6.8, 17, 3, 12, 3);
-    QPainterPath out = stroked(outline);
+    QPainterPath edge;
+    edge.moveTo(12, 3);
+    edge.cubicTo(6.5, 3, 3, 7, 3, 12);
+    edge.cubicTo(3, 17, 7, 21, 12, 21);
+    edge.cubicTo(13.5, 21, 14, 20, 13.3, 18.6);
+    edge.cubicTo(12.6, 17.2, 13.4, 15.8, 15, 15.8);
+    edge.lineTo(17, 15.8);
+    edge.cubicTo(19.3, 15.8, 21, 14, 21, 11.5);
+    edge.cubicTo(21, 6.8, 17, 3, 12, 3);
+    QPainterPath out = outline(edge);
     for (const QPointF& spot : {QPointF(7.5, 11.5), QPointF(10, 7.5), QPointF(14.5, 7.5), QPointF(17, 11)})
         out = out.united(dot(spot, 1.4));
     return out;
@@ -107,7 +86,7 @@ QPainterPath palette()
 
 QPainterPath brightness()
 {
-    QPainterPath ring = stroked(circle({12, 12}, 8.5));
+    QPainterPath ring = outline(circle({12, 12}, 8.5));
     QPainterPath half;
     half.moveTo(12, 3.5);
     half.arcTo(QRectF(3.5, 3.5, 17, 17), 90, 180);
@@ -120,12 +99,12 @@ QPainterPath summary()
     QPainterPath lines = polyline({{8, 7}, {20, 7}});
     lines.addPath(polyline({{8, 12}, {20, 12}}));
     lines.addPath(polyline({{8, 17}, {16, 17}}));
-    return stroked(lines).united(dot({4, 7})).united(dot({4, 12})).united(dot({4, 17}));
+    return outline(lines).united(dot({4, 7})).united(dot({4, 12})).united(dot({4, 17}));
 }
 
 QPainterPath clockFace()
 {
-    return stroked(circle({12, 12}, 9)).united(stroked(polyline({{12, 7}, {12, 12}, {15.5, 14}})));
+    return outline(circle({12, 12}, 9)).united(outline(polyline({{12, 7}, {12, 12}, {15.5, 14}})));
 }
 
 QPainterPath bell(bool crossed)
@@ -139,20 +118,20 @@ QPainterPath bell(bool crossed)
     body.lineTo(17.5, 15);
     body.lineTo(19, 17);
     body.closeSubpath();
-    QPainterPath out = stroked(body).united(stroked(polyline({{10, 20}, {14, 20}})));
+    QPainterPath out = outline(body).united(outline(polyline({{10, 20}, {14, 20}})));
     if (crossed)
-        out = out.united(stroked(polyline({{3.5, 3.5}, {20.5, 20.5}}), 2));
+        out = out.united(outline(polyline({{3.5, 3.5}, {20.5, 20.5}}), 2));
     else
-        out = out.united(stroked(polyline({{2.5, 8}, {3.5, 5.5}}))).united(stroked(polyline({{21.5, 8}, {20.5, 5.5}})));
+        out = out.united(outline(polyline({{2.5, 8}, {3.5, 5.5}}))).united(outline(polyline({{21.5, 8}, {20.5, 5.5}})));
     return out;
 }
 
 QPainterPath timer()
 {
-    return stroked(circle({12, 13.5}, 7.5))
-        .united(stroked(polyline({{12, 13.5}, {12, 9.5}})))
-        .united(stroked(polyline({{9.5, 3}, {14.5, 3}})))
-        .united(stroked(polyline({{18.5, 6.5}, {19.8, 5.2}})));
+    return outline(circle({12, 13.5}, 7.5))
+        .united(outline(polyline({{12, 13.5}, {12, 9.5}})))
+        .united(outline(polyline({{9.5, 3}, {14.5, 3}})))
+        .united(outline(polyline({{18.5, 6.5}, {19.8, 5.2}})));
 }
 
 QPainterPath star(QPointF c, double r)
@@ -169,7 +148,7 @@ QPainterPath star(QPointF c, double r)
 
 QPainterPath sparkle()
 {
-    return stroked(star({10, 13}, 7)).united(star({18, 6}, 3.5));
+    return outline(star({10, 13}, 7)).united(star({18, 6}, 3.5));
 }
 
 QPainterPath help()
@@ -178,7 +157,7 @@ QPainterPath help()
     hook.moveTo(9.5, 9.5);
     hook.cubicTo(9.5, 6.5, 14.5, 6.5, 14.5, 9.5);
     hook.cubicTo(14.5, 11.5, 12, 11.8, 12, 14);
-    return stroked(circle({12, 12}, 9)).united(stroked(hook)).united(dot({12, 17}));
+    return outline(circle({12, 12}, 9)).united(outline(hook)).united(dot({12, 17}));
 }
 
 QPainterPath update()
@@ -186,10 +165,10 @@ QPainterPath update()
     QPainterPath arc;
     arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
     arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
-    return stroked(arc)
-        .united(stroked(polyline({{16, 3.5}, {16.2, 5.2}, {14.3, 6.1}})))
-        .united(stroked(polyline({{12, 8}, {12, 15}})))
-        .united(stroked(polyline({{9, 12.5}, {12, 15.5}, {15, 12.5}})));
+    return outline(arc)
+        .united(outline(polyline({{16, 3.5}, {16.2, 5.2}, {14.3, 6.1}})))
+        .united(outline(polyline({{12, 8}, {12, 15}})))
+        .united(outline(polyline({{9, 12.5}, {12, 15.5}, {15, 12.5}})));
 }
 
 QPainterPath feedback()
@@ -203,25 +182,25 @@ QPainterPath feedback()
     bubble.lineTo(5, 16);
     bubble.lineTo(4, 16);
     bubble.closeSubpath();
-    return stroked(bubble).united(stroked(polyline({{12, 7.5}, {12, 10.5}}))).united(dot({12, 13}));
+    return outline(bubble).united(outline(polyline({{12, 7.5}, {12, 10.5}}))).united(dot({12, 13}));
 }
 
 QPainterPath tray(bool up)
 {
-    QPainterPath out = stroked(polyline({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
+    QPainterPath out = outline(polyline({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
     if (up)
-        return out.united(stroked(polyline({{12, 15}, {12, 4}})))
-            .united(stroked(polyline({{7.5, 8.5}, {12, 4}, {16.5, 8.5}})));
-    return out.united(stroked(polyline({{12, 4}, {12, 15}})))
-        .united(stroked(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}})));
+        return out.united(outline(polyline({{12, 15}, {12, 4}})))
+            .united(outline(polyline({{7.5, 8.5}, {12, 4}, {16.5, 8.5}})));
+    return out.united(outline(polyline({{12, 4}, {12, 15}})))
+        .united(outline(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}})));
 }
 
 QPainterPath clipboard()
 {
-    return stroked(rounded(QRectF(5, 4.5, 14, 16.5), 2))
-        .united(stroked(rounded(QRectF(9, 3, 6, 3.5), 1)))
-        .united(stroked(polyline({{8.5, 11}, {15.5, 11}})))
-        .united(stroked(polyline({{8.5, 15}, {13.5, 15}})));
+    return outline(rounded(QRectF(5, 4.5, 14, 16.5), 2))
+        .united(outline(rounded(QRectF(9, 3, 6, 3.5), 1)))
+        .united(outline(polyline({{8.5, 11}, {15.5, 11}})))
+        .united(outline(polyline({{8.5, 15}, {13.5, 15}})));
 }
 
 QPainterPath shield()
@@ -234,7 +213,7 @@ QPainterPath shield()
     path.cubicTo(7.7, 19.5, 4.5, 16, 4.5, 11.5);
     path.lineTo(4.5, 6);
     path.closeSubpath();
-    return stroked(path).united(stroked(polyline({{8.8, 12}, {11.2, 14.4}, {15.4, 10}})));
+    return outline(path).united(outline(polyline({{8.8, 12}, {11.2, 14.4}, {15.4, 10}})));
 }
 
 QPainterPath cloudOutline()
@@ -248,26 +227,26 @@ QPainterPath cloudOutline()
     cloud.cubicTo(20.8, 11.8, 22, 13.4, 22, 15.2);
     cloud.cubicTo(22, 17.4, 20.3, 19, 18, 19);
     cloud.closeSubpath();
-    return stroked(cloud);
+    return outline(cloud);
 }
 
 QPainterPath cloudDone()
 {
-    return cloudOutline().united(stroked(polyline({{9, 13}, {11.3, 15.3}, {15.5, 11}})));
+    return cloudOutline().united(outline(polyline({{9, 13}, {11.3, 15.3}, {15.5, 11}})));
 }
 
 QPainterPath warning()
 {
     QPainterPath triangle = polyline({{12, 3.5}, {21.5, 20}, {2.5, 20}});
     triangle.closeSubpath();
-    return stroked(triangle).united(stroked(polyline({{12, 9.5}, {12, 14}}))).united(dot({12, 17}));
+    return outline(triangle).united(outline(polyline({{12, 9.5}, {12, 14}}))).united(dot({12, 17}));
 }
 
 QPainterPath logout()
 {
-    return stroked(polyline({{13, 4}, {5, 4}, {5, 20}, {13, 20}}))
-        .united(stroked(polyline({{10, 12}, {21, 12}})))
-        .united(stroked(polyline({{17, 8}, {21, 12}, {17, 16}})));
+    return outline(polyline({{13, 4}, {5, 4}, {5, 20}, {13, 20}}))
+        .united(outline(polyline({{10, 12}, {21, 12}})))
+        .united(outline(polyline({{17, 8}, {21, 12}, {17, 16}})));
 }
 
 QPainterPath deleteForever()
@@ -278,14 +257,14 @@ QPainterPath deleteForever()
 QPainterPath chevron(bool down)
 {
     if (down)
-        return stroked(polyline({{6.5, 9}, {12, 14.5}, {17.5, 9}}), 2);
-    return stroked(polyline({{9, 6}, {15, 12}, {9, 18}}), 2);
+        return outline(polyline({{6.5, 9}, {12, 14.5}, {17.5, 9}}), 2);
+    return outline(polyline({{9, 6}, {15, 12}, {9, 18}}), 2);
 }
 
 QPainterPath share()
 {
     QPainterPath out = circle({18, 5.5}, 2.6).united(circle({6, 12}, 2.6)).united(circle({18, 18.5}, 2.6));
-    return out.united(stroked(polyline({{18, 5.5}, {6, 12}, {18, 18.5}})));
+    return out.united(outline(polyline({{18, 5.5}, {6, 12}, {18, 18.5}})));
 }
 
 } // namespace
@@ -355,12 +334,5 @@ QPainterPath SettingsIcons::shape(SettingsIcon icon)
 
 void SettingsIcons::paint(QPainter& p, SettingsIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(shape(icon));
-    p.restore();
+    IconDrawing::fillShape(p, shape(icon), box, color);
 }

@@ -1,41 +1,21 @@
 #include "today_icons.h"
 
+#include "icon_drawing.h"
+
 #include <QPainter>
-#include <QPainterPathStroker>
-#include <QPixmap>
 
 namespace {
 
-constexpr double kStroke = 1.8;
-
-QPainterPath stroked(const QPainterPath& path, double width = kStroke)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
+using namespace IconDrawing;
 
 QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
 {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& point : points) {
-        if (first)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        first = false;
-    }
-    return stroked(path, width);
+    return outline(polylinePath(points), width);
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return stroked(path);
+    return outline(circlePath(centre, radius));
 }
 
 QPainterPath clockFace()
@@ -84,7 +64,7 @@ QPainterPath flame()
     path.cubicTo(6, 11.5, 8, 9.5, 9, 8.5);
     path.cubicTo(9.2, 10.5, 10, 11.5, 11, 12);
     path.cubicTo(11.5, 9, 11, 6, 12, 3);
-    return stroked(path);
+    return outline(path);
 }
 
 } // namespace
@@ -124,26 +104,10 @@ QPainterPath TodayIcons::shape(TodayIcon icon)
 
 void TodayIcons::paint(QPainter& p, TodayIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24.0, box.height() / 24.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(shape(icon));
-    p.restore();
+    IconDrawing::fillShape(p, shape(icon), box, color);
 }
 
 QIcon TodayIcons::icon(TodayIcon icon, const QColor& color)
 {
-    QIcon out;
-    for (int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pixmap);
-    }
-    return out;
+    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
 }

@@ -1,22 +1,15 @@
 #include "trash_icons.h"
 
+#include "icon_drawing.h"
+
 #include "calendar_icons.h"
 #include "item_icons.h"
 #include "life_icons.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-QTransform gridTo(const QRectF& box)
-{
-    QTransform t;
-    t.translate(box.left(), box.top());
-    t.scale(box.width() / 24, box.height() / 24);
-    return t;
-}
 
 void can(QPainter& p)
 {
@@ -109,7 +102,7 @@ void TrashIcons::paint(QPainter& p, TrashIcon icon, const QRectF& box, const QCo
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(gridTo(box), true);
+    p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     strokeIcon(p, icon);
@@ -118,20 +111,7 @@ void TrashIcons::paint(QPainter& p, TrashIcon icon, const QRectF& box, const QCo
 
 QIcon TrashIcons::icon(TrashIcon icon, const QColor& color)
 {
-    // Lists build a row's icons per row and per rebuild: draw each icon and colour once.
-    static auto* const drawn = new QHash<quint64, QIcon>; // kept past QApplication: never freed
-    const quint64 key = (quint64(icon) << 32) | color.rgba();
-    if (const auto found = drawn->constFind(key); found != drawn->cend())
-        return *found;
-    QIcon out;
-    for (int size : {16, 24, 48, 96}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        out.addPixmap(pm);
-    }
-    drawn->insert(key, out);
-    return out;
+    // Lists build a row's icons per row and per rebuild.
+    return IconDrawing::cachedIcon(2, int(icon), color,
+        [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {16, 24, 48, 96});
 }

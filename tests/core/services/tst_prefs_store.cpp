@@ -82,6 +82,42 @@ private slots:
         QCOMPARE(store->text(QStringLiteral("l")), std::nullopt);
     }
 
+    // Long texts go in and come out as UTF-8 without a trip through UTF-16; they are stored as SQLite text
+    // (what other builds and a SQLite shell read) and read back the same through either accessor.
+    void utf8TextsAreStoredAsText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const QString text = QStringLiteral("[{\"title\":\"买牛奶 \U0001F95B\"}]");
+        {
+            auto store = SqlitePrefsStore::open(path);
+            QVERIFY(store);
+            store->setUtf8Text(QStringLiteral("list"), text.toUtf8());
+            store->setUtf8Text(QStringLiteral("blank"), QByteArray());
+            store->setText(QStringLiteral("plain"), QStringLiteral("你好"));
+            QCOMPARE(store->text(QStringLiteral("list")), text);
+            QCOMPARE(store->utf8Text(QStringLiteral("plain")), QStringLiteral("你好").toUtf8());
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT typeof(value), value FROM prefs WHERE key = 'list'")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("text"));
+            QCOMPARE(q.value(1).toString(), text);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        auto store = SqlitePrefsStore::open(path);
+        QCOMPARE(store->utf8Text(QStringLiteral("list")), text.toUtf8());
+        QCOMPARE(store->text(QStringLiteral("list")), text);
+        QCOMPARE(store->text(QStringLiteral("blank")), QString());
+        QVERIFY(store->contains(QStringLiteral("blank")));
+        QCOMPARE(store->text(QStringLiteral("plain")), QStringLiteral("你好"));
+    }
+
     void foreignRowsAreReadLeniently()
     {
         QTemporaryDir dir;

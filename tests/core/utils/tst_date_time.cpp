@@ -2,6 +2,7 @@
 #include "test_registry.h"
 #include "utils/date_time.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <ctime>
 
@@ -94,6 +95,52 @@ private slots:
         QCOMPARE(viaDays.toIsoString(), QStringLiteral("2025-03-30T03:30:00.000"));
         QCOMPARE(berlinSummer - summer.toMSecsSinceEpoch(), qint64(6) * 3600 * 1000);
         QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), summer.toMSecsSinceEpoch());
+    }
+
+    // Offsets are cached per hour; around clock changes (whole-hour, half-hour, gaps and repeated hours)
+    // every value must still match Qt's own conversion, and moving on by elapsed time must cross them.
+    void cachedOffsetsMatchTheZoneRulesAroundClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addRow("New York spring gap") << QByteArray("America/New_York") << QDate(2025, 3, 9);
+        QTest::addRow("New York repeated hour") << QByteArray("America/New_York") << QDate(2025, 11, 2);
+        QTest::addRow("Berlin spring gap") << QByteArray("Europe/Berlin") << QDate(2025, 3, 30);
+        QTest::addRow("Lord Howe half-hour gap") << QByteArray("Australia/Lord_Howe") << QDate(2025, 10, 5);
+        QTest::addRow("Lord Howe half-hour repeat") << QByteArray("Australia/Lord_Howe") << QDate(2025, 4, 6);
+    }
+    void cachedOffsetsMatchTheZoneRulesAroundClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        for (int minute = 0; minute < 24 * 60; minute += 10) {
+            const QTime time(minute / 60, minute % 60);
+            const QDateTime qt(day, time, Qt::LocalTime);
+            const DateTime ours = DateTime::local(day, time);
+            QVERIFY(ours.isValid());
+            if (qt.isValid())
+                QCOMPARE(ours.toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
+            else
+                QVERIFY(ours.time() > time); // moved forward out of the gap
+            const qint64 instant = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+            const DateTime fromInstant = DateTime::localFromMSecs(instant);
+            const QDateTime qtFromInstant = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+            QCOMPARE(fromInstant.date(), qtFromInstant.date());
+            QCOMPARE(fromInstant.time(), qtFromInstant.time());
+            QCOMPARE(fromInstant.offsetFromUtc(), qtFromInstant.offsetFromUtc());
+            QCOMPARE(DateTime::utcFromMSecs(instant).toLocal(), fromInstant);
+        }
+        const DateTime midnight = DateTime::local(day);
+        const DateTime later = midnight.addHours(5);
+        QCOMPARE(later.toQDateTime().time(), QDateTime::fromMSecsSinceEpoch(later.toMSecsSinceEpoch()).time());
+        QCOMPARE(midnight.msecsTo(later), qint64(5) * 3600 * 1000);
     }
 
     void fakeClockIsInstalledForItsLifetime()
