@@ -99,10 +99,15 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         throw UpdateException(QStringLiteral("检查更新失败（HTTP %1）").arg(status));
     // A manifest is a few hundred bytes; a reply far beyond that is not one.
     const QByteArray body = reply->read(1024 * 1024 + 1);
+    if (body.size() > 1024 * 1024)
+        throw UpdateException(QStringLiteral("版本信息格式异常"));
+    co_return entryFromManifest(body);
+}
+
+std::optional<UpdateInfo> UpdateService::entryFromManifest(const QByteArray& body)
+{
     try {
-        if (body.size() > 1024 * 1024)
-            throw FormatException("update manifest: too large");
-        co_return offeredEntry(body);
+        return offeredEntry(body);
     } catch (const UpdateException&) {
         throw;
     } catch (const std::exception&) {

@@ -43,6 +43,8 @@ public:
     static void setPlatform(std::unique_ptr<UpdatePlatform> platform);
 
     static QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
+    // The entry a manifest body offers, or nothing; throws UpdateException "版本信息格式异常".
+    static std::optional<UpdateInfo> entryFromManifest(const QByteArray& body);
     static bool verifyPublisher(const UpdateInfo& info);
     // The finished, verified package; throws UpdateException.
     static QCoro::Task<QString> download(UpdateInfo info, UpdateDownloadOptions options = {});

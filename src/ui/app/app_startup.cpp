@@ -26,6 +26,8 @@
 #include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
+#include "update/update_service.h"
+#include "update_wiring.h"
 #include "utils/error_text.h"
 #include "widgets/app_feedback.h"
 #include "widgets/focus_settings_sheet.h"
@@ -48,6 +50,7 @@ AppStartup::~AppStartup()
     AppPages::quickAddSheet() = nullptr;
     AppPages::itemEditor() = nullptr;
     SettingsSeams::focusSettings() = nullptr;
+    UpdateWiring::uninstall();
     SettingsNavButton::setOpenSettings(nullptr);
     m_root.reset();
     if (m_focusTimer)
@@ -124,6 +127,9 @@ void AppStartup::start()
     AppPages::itemEditor() = [state = m_appState.get()](QWidget* context, const Item& existing) {
         (void)showItemEditor(context, *state, existing);
     };
+    // The self-update asks the same service; the settings check and the gate's start-up check.
+    UpdateService::settings().baseUrl = baseUrl;
+    UpdateWiring::install();
     // The focus timer's settings sheet behind the settings page's focus tile.
     SettingsSeams::focusSettings() = [](QWidget* context) { (void)showFocusSettingsSheet(context); };
 

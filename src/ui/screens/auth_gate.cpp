@@ -1,5 +1,6 @@
 #include "auth_gate.h"
 
+#include "app/update_wiring.h"
 #include "auth/network_reachability.h"
 #include "auth_screen.h"
 #include "phone_bind_screen.h"
@@ -22,7 +23,8 @@ AuthGate::AuthGate(AuthGateDeps deps, QWidget* parent)
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AuthGate::onApplicationState);
     connect(m_reachability, &NetworkReachability::reported, m_driver, &AuthGateDriver::onConnectivityReport);
     m_reachability->start();
-    // The start-up update check of the process is scheduled here once the self-update exists.
+    // The process's one start-up update check (only the first gate schedules it).
+    UpdateWiring::gateCreated(this);
 }
 
 AuthGate::~AuthGate() = default;

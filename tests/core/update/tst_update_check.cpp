@@ -2,7 +2,7 @@
 #include "test_registry.h"
 #include "update/update_service.h"
 #include "update/update_signature.h"
-#include "update_test_kit.h"
+#include "fakes/update_test_kit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "update_test_kit.h"
 
-#include "fakes/fake_chat_server.h"
+#include "fake_chat_server.h"
 #include "package_server.h"
 #include "update/update_signature.h"
 

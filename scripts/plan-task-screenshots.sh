@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Saves the draft task editor (a new routine task, the same with its title refused, a milestone) in two theme
+# packs as PNG files, drawn in a real X server (Xvfb) by its render test: plan_task_*.png in the output folder
+# (from the test build).
+# Usage: scripts/plan-task-screenshots.sh [build dir] [output dir]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-$ROOT/build}"
+OUT="${2:-$BUILD/screenshots}"
+mkdir -p "$OUT"
+XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
+    ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstPlanDraftTaskRender \
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/plans/tst_ui_plans" >/dev/null
+ls "$OUT"/plan_task_*.png

@@ -1,0 +1,371 @@
+#include "plan_draft_task_editor.h"
+
+#include "app_sheet.h"
+#include "date_picker_dialog.h"
+#include "flow_layout.h"
+#include "item_icons.h"
+#include "models/routine.h"
+#include "screens/auth_form_widgets.h"
+#include "theme/app_tokens.h"
+#include "theme/theme_controller.h"
+#include "today_icons.h"
+#include "utils/wish_plan_engine.h"
+#include "wheel_time_picker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array kFixedMinutes{10, 15, 20, 30, 45, 60, 90};
+
+// A full-width row that opens a picker: icon, title, and the value on the right.
+QPushButton* pickRow(const QString& title, QLabel*& value, QWidget* parent)
+{
+    auto* row = new QPushButton(parent);
+    row->setProperty("variant", QStringLiteral("outlined"));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(48);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 6, 14, 6);
+    layout->setSpacing(10);
+    auto* icon = new QLabel(row);
+    icon->setObjectName(QStringLiteral("rowIcon"));
+    icon->setFixedSize(20, 20);
+    auto* text = new QLabel(title, row);
+    value = new QLabel(row);
+    for (QLabel* label : {icon, text, value})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    layout->addWidget(value);
+    return row;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("textRole", QStringLiteral("labelMedium"));
+    return label;
+}
+
+} // namespace
+
+QList<int> PlanDraftTaskEditor::minuteChoices(int minutes)
+{
+    QList<int> out(kFixedMinutes.cbegin(), kFixedMinutes.cend());
+    if (minutes > 0 && !out.contains(minutes)) {
+        out.append(minutes);
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
+QString PlanDraftTaskEditor::dateText(QDate date)
+{
+    return QStringLiteral("%1月%2日 %3").arg(date.month()).arg(date.day()).arg(weekdayName(date.dayOfWeek()));
+}
+
+PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bool isNew, AppSheet* sheet,
+                                         QWidget* parent)
+    : QWidget(parent), m_task(std::move(task)), m_phase(std::move(phase)), m_isNew(isNew), m_sheet(sheet),
+      m_recurrence(m_task.recurrence), m_weekdays(m_task.weekdays.cbegin(), m_task.weekdays.cend()),
+      m_monthDay(std::clamp(m_task.monthDay, 1, 31)), m_time(m_task.time.isValid() ? m_task.time : QTime(20, 0)),
+      m_minutes(m_task.minutes)
+{
+    // A date the service placed outside the phase opens on the nearest day of it.
+    const QDate fallback = m_task.milestone ? m_phase.end : m_phase.start;
+    m_date = std::clamp(m_task.date.value_or(fallback), m_phase.start, std::max(m_phase.start, m_phase.end));
+
+    setObjectName(QStringLiteral("planDraftTaskEditor"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(10);
+
+    const bool routine = m_task.kind == PlanTaskKind::routine;
+    m_heading = new QLabel(m_isNew ? (routine ? QStringLiteral("加一件重复做的事") : QStringLiteral("加一件做一次的事"))
+                                   : QStringLiteral("改这一条"),
+                           this);
+    m_heading->setProperty("textRole", QStringLiteral("titleLarge"));
+    column->addWidget(m_heading);
+    m_phaseLine =
+        new QLabel(QStringLiteral("第 %1 阶段 · %2").arg(m_phase.index + 1).arg(m_phase.title), this);
+    m_phaseLine->setProperty("textRole", QStringLiteral("secondary"));
+    column->addWidget(m_phaseLine);
+
+    m_title = new QLineEdit(m_task.title, this);
+    m_title->setObjectName(QStringLiteral("planDraftTaskTitle"));
+    m_title->setPlaceholderText(routine ? QStringLiteral("如：练右手扫弦 20 分钟") : QStringLiteral("如：买一把入门吉他"));
+    m_title->setMaxLength(kTitleMaxLength);
+    column->addWidget(m_title);
+    m_titleError = new QLabel(this);
+    m_titleError->setObjectName(QStringLiteral("fieldError"));
+    m_titleError->hide();
+    column->addWidget(m_titleError);
+    connect(m_title, &QLineEdit::textChanged, this, [this] {
+        if (m_error.isEmpty())
+            return;
+        m_error.clear();
+        refresh();
+    });
+
+    column->addWidget(routine ? buildRoutinePart() : buildItemPart());
+
+    m_save = new QPushButton(m_isNew ? QStringLiteral("加上") : QStringLiteral("保存"), this);
+    m_save->setObjectName(QStringLiteral("planDraftTaskSave"));
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setMinimumHeight(44);
+    column->addSpacing(6);
+    column->addWidget(m_save);
+    connect(m_save, &QPushButton::clicked, this, &PlanDraftTaskEditor::_save);
+
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &PlanDraftTaskEditor::refresh);
+    refresh();
+    if (m_isNew)
+        QTimer::singleShot(0, m_title, [title = m_title] { title->setFocus(Qt::OtherFocusReason); });
+}
+
+QWidget* PlanDraftTaskEditor::buildRoutinePart()
+{
+    auto* part = new QWidget(this);
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(10);
+
+    m_recurrenceChoice =
+        new SegmentedChoice({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")}, false, part);
+    column->addWidget(m_recurrenceChoice);
+    connect(m_recurrenceChoice, &SegmentedChoice::picked, this, [this](int index) {
+        m_recurrence = index == 0 ? RecurrenceType::daily : index == 1 ? RecurrenceType::weekly : RecurrenceType::monthly;
+        refresh();
+    });
+
+    m_weekdayRow = new QWidget(part);
+    auto* flow = new FlowLayout(m_weekdayRow, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        auto* chip = new QPushButton(weekdayName(weekday), m_weekdayRow);
+        chip->setProperty("variant", QStringLiteral("chip"));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, weekday] {
+            // The last selected day stays: a weekly task needs one.
+            if (!m_weekdays.contains(weekday))
+                m_weekdays.insert(weekday);
+            else if (m_weekdays.size() > 1)
+                m_weekdays.remove(weekday);
+            refresh();
+        });
+        flow->addWidget(chip);
+        m_weekdayChips.append(chip);
+    }
+    column->addWidget(m_weekdayRow);
+
+    m_monthRow = new QWidget(part);
+    auto* month = new QHBoxLayout(m_monthRow);
+    month->setContentsMargins(0, 0, 0, 0);
+    month->setSpacing(8);
+    m_monthDayBox = new QComboBox(m_monthRow);
+    for (int day = 1; day <= 31; ++day)
+        m_monthDayBox->addItem(QString::number(day), day);
+    month->addWidget(new QLabel(QStringLiteral("每月"), m_monthRow));
+    month->addWidget(m_monthDayBox);
+    month->addWidget(new QLabel(QStringLiteral("号"), m_monthRow));
+    month->addStretch(1);
+    connect(m_monthDayBox, &QComboBox::activated, this, [this](int index) {
+        const QVariant day = m_monthDayBox->itemData(index);
+        m_monthDay = day.isValid() ? day.toInt() : 1;
+        refresh();
+    });
+    column->addWidget(m_monthRow);
+
+    m_timeRow = pickRow(QStringLiteral("时间"), m_timeValue, part);
+    m_timeRow->setObjectName(QStringLiteral("planDraftTaskTime"));
+    connect(m_timeRow, &QPushButton::clicked, this, [this] { (void)pickTime(); });
+    column->addWidget(m_timeRow);
+
+    column->addWidget(caption(QStringLiteral("每次多久"), part));
+    m_minuteBox = new QWidget(part);
+    auto* minutes = new FlowLayout(m_minuteBox, 8, 8);
+    minutes->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_minuteBox);
+    return part;
+}
+
+QWidget* PlanDraftTaskEditor::buildItemPart()
+{
+    m_dateRow = pickRow(m_task.milestone ? QStringLiteral("最晚哪天做到") : QStringLiteral("哪天做"), m_dateValue, this);
+    m_dateRow->setObjectName(QStringLiteral("planDraftTaskDate"));
+    connect(m_dateRow, &QPushButton::clicked, this, [this] { (void)pickDate(); });
+    return m_dateRow;
+}
+
+QList<int> PlanDraftTaskEditor::weekdays() const
+{
+    QList<int> out(m_weekdays.cbegin(), m_weekdays.cend());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QPushButton* PlanDraftTaskEditor::weekdayChip(int weekday) const
+{
+    return weekday >= 1 && weekday <= m_weekdayChips.size() ? m_weekdayChips.at(weekday - 1) : nullptr;
+}
+
+QPushButton* PlanDraftTaskEditor::minuteChip(int minutes) const
+{
+    const qsizetype at = m_offered.indexOf(minutes);
+    return at >= 0 && at < m_minuteChips.size() ? m_minuteChips.at(at) : nullptr;
+}
+
+void PlanDraftTaskEditor::chooseMinutes(int minutes)
+{
+    const QString retitled = WishPlanEngine::retitleMinutes(m_title->text(), m_minutes, minutes);
+    if (retitled != m_title->text())
+        m_title->setText(retitled);
+    m_minutes = minutes;
+    refresh();
+}
+
+void PlanDraftTaskEditor::setTime(QTime time)
+{
+    if (!time.isValid())
+        return;
+    m_time = time;
+    refresh();
+}
+
+void PlanDraftTaskEditor::setDate(QDate date)
+{
+    if (!date.isValid())
+        return;
+    m_date = std::clamp(date, m_phase.start, std::max(m_phase.start, m_phase.end));
+    refresh();
+}
+
+void PlanDraftTaskEditor::rebuildMinuteChips()
+{
+    const QList<int> offered = minuteChoices(m_minutes);
+    if (offered != m_offered) {
+        // Chips are replaced only when the offer changes, so a chip being clicked is not pulled from under it.
+        for (QPushButton* chip : std::as_const(m_minuteChips))
+            chip->deleteLater();
+        m_minuteChips.clear();
+        m_offered = offered;
+        for (int n : std::as_const(m_offered)) {
+            auto* chip = new QPushButton(QStringLiteral("%1 分钟").arg(n), m_minuteBox);
+            chip->setProperty("variant", QStringLiteral("chip"));
+            chip->setCheckable(true);
+            chip->setCursor(Qt::PointingHandCursor);
+            connect(chip, &QPushButton::clicked, this, [this, n] { chooseMinutes(n); });
+            m_minuteBox->layout()->addWidget(chip);
+            m_minuteChips.append(chip);
+        }
+    }
+    for (qsizetype i = 0; i < m_minuteChips.size(); ++i)
+        m_minuteChips.at(i)->setChecked(m_offered.at(i) == m_minutes);
+}
+
+void PlanDraftTaskEditor::refresh()
+{
+    const AppThemeData& theme = currentTheme();
+    m_titleError->setText(m_error);
+    m_titleError->setVisible(!m_error.isEmpty());
+    m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    const QFont strong = AppTextRoles::bodyStrong(theme.text).font();
+    const QColor muted = theme.scheme.onSurfaceVariant;
+
+    if (m_recurrenceChoice) {
+        m_recurrenceChoice->setCurrent(m_recurrence == RecurrenceType::daily    ? 0
+                                       : m_recurrence == RecurrenceType::weekly ? 1
+                                                                                : 2);
+        m_weekdayRow->setVisible(m_recurrence == RecurrenceType::weekly);
+        for (int weekday = 1; weekday <= 7; ++weekday)
+            m_weekdayChips.at(weekday - 1)->setChecked(m_weekdays.contains(weekday));
+        m_monthRow->setVisible(m_recurrence == RecurrenceType::monthly);
+        m_monthDayBox->setCurrentIndex(m_monthDay - 1);
+        m_timeValue->setText(QLocale().toString(m_time, QLocale::ShortFormat));
+        m_timeValue->setFont(strong);
+        m_timeRow->findChild<QLabel*>(QStringLiteral("rowIcon"))
+            ->setPixmap(TodayIcons::icon(TodayIcon::clock, muted).pixmap(20, 20));
+        rebuildMinuteChips();
+    }
+    if (m_dateRow) {
+        m_dateValue->setText(dateText(m_date));
+        m_dateValue->setFont(strong);
+        m_dateRow->findChild<QLabel*>(QStringLiteral("rowIcon"))
+            ->setPixmap(ItemIcons::icon(m_task.milestone ? ItemIcon::flag : ItemIcon::event, muted).pixmap(20, 20));
+    }
+}
+
+void PlanDraftTaskEditor::_save()
+{
+    const QString title = m_title->text().trimmed();
+    if (title.isEmpty()) {
+        m_error = QStringLiteral("写下要做的事");
+        refresh();
+        return;
+    }
+    m_task.title = title;
+    m_task.minutes = m_minutes;
+    if (m_task.kind == PlanTaskKind::routine) {
+        if (m_recurrence == RecurrenceType::weekly && m_weekdays.isEmpty())
+            m_weekdays.insert(m_phase.start.dayOfWeek());
+        m_task.recurrence = m_recurrence;
+        m_task.weekdays = weekdays();
+        m_task.monthDay = m_monthDay;
+        m_task.time = QTime(m_time.hour(), m_time.minute());
+    } else {
+        m_task.date = m_date;
+    }
+    if (onSaved)
+        onSaved(m_task);
+    if (m_sheet)
+        m_sheet->closeWith(true);
+}
+
+QCoro::Task<void> PlanDraftTaskEditor::pickTime()
+{
+    QPointer<PlanDraftTaskEditor> self(this);
+    const QTime initial = m_time;
+    const std::optional<QTime> picked = co_await showWheelTimePicker(this, initial, QStringLiteral("时间"));
+    if (self && picked)
+        self->setTime(*picked);
+}
+
+QCoro::Task<void> PlanDraftTaskEditor::pickDate()
+{
+    QPointer<PlanDraftTaskEditor> self(this);
+    const QDate initial = m_date;
+    const QDate first = m_phase.start;
+    const QDate last = std::max(m_phase.start, m_phase.end);
+    const QString help = QStringLiteral("第 %1 阶段之内").arg(m_phase.index + 1);
+    const std::optional<QDate> picked = co_await showAppDatePicker(this, initial, first, last, help);
+    if (self && picked)
+        self->setDate(*picked);
+}
+
+QCoro::Task<std::optional<PlanDraftTask>> showPlanDraftTaskEditor(QWidget* context, PlanDraftTask task,
+                                                                  PlanPhase phase, bool isNew)
+{
+    auto saved = std::make_shared<std::optional<PlanDraftTask>>();
+    const AppSheet::Builder build = [task, phase, isNew, saved](AppSheet& sheet) -> QWidget* {
+        auto* editor = new PlanDraftTaskEditor(task, phase, isNew, &sheet);
+        editor->onSaved = [saved](const PlanDraftTask& result) { *saved = result; };
+        return editor;
+    };
+    const std::optional<QVariant> result = co_await showAppEditorSheet(context, build, 0.9);
+    if (!result || !result->toBool())
+        co_return std::nullopt;
+    co_return *saved;
+}

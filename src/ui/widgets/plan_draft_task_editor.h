@@ -1,0 +1,124 @@
+#pragma once
+
+#include "models/plan_draft.h"
+#include "models/wish_plan_parts.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppSheet;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SegmentedChoice;
+
+// The content of the editor sheet for one task of a plan draft before adoption: title, and for a routine task
+// how often, when and how long; for an item task the day within its phase. The values are taken from the task
+// at the start and written back only by a successful save, which closes the sheet with true. Key, kind, phase
+// and milestone flag never change here.
+class PlanDraftTaskEditor final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PlanDraftTaskEditor)
+public:
+    static constexpr int kTitleMaxLength = 40;
+
+    // sheet may be null (then saving only writes the task).
+    PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bool isNew, AppSheet* sheet, QWidget* parent = nullptr);
+
+    // The fixed minutes offered, plus the chosen value when it is another one above 0, ascending.
+    static QList<int> minuteChoices(int minutes);
+    // "3月7日 周五".
+    static QString dateText(QDate date);
+
+    // The task as last saved (as given until then).
+    const PlanDraftTask& task() const { return m_task; }
+    // Called with the task after each successful save, before the sheet closes.
+    std::function<void(const PlanDraftTask&)> onSaved;
+
+    // The values being edited.
+    RecurrenceType recurrence() const { return m_recurrence; }
+    QList<int> weekdays() const;
+    int monthDay() const { return m_monthDay; }
+    QTime time() const { return m_time; }
+    int minutes() const { return m_minutes; }
+    QDate date() const { return m_date; }
+    QString errorText() const { return m_error; }
+
+    QLabel* heading() const { return m_heading; }
+    QLabel* phaseLine() const { return m_phaseLine; }
+    QLineEdit* titleEdit() const { return m_title; }
+    QLabel* titleError() const { return m_titleError; }
+    // Routine tasks only (null for item tasks).
+    SegmentedChoice* recurrenceChoice() const { return m_recurrenceChoice; }
+    QWidget* weekdayRow() const { return m_weekdayRow; }
+    QPushButton* weekdayChip(int weekday) const;
+    QWidget* monthRow() const { return m_monthRow; }
+    QComboBox* monthDayBox() const { return m_monthDayBox; }
+    QPushButton* timeRow() const { return m_timeRow; }
+    QLabel* timeValue() const { return m_timeValue; }
+    // The chip of n minutes, null when n is not offered now.
+    QPushButton* minuteChip(int minutes) const;
+    QList<int> offeredMinutes() const { return m_offered; }
+    // Item tasks only.
+    QPushButton* dateRow() const { return m_dateRow; }
+    QLabel* dateValue() const { return m_dateValue; }
+    QPushButton* saveButton() const { return m_save; }
+
+    void chooseMinutes(int minutes);
+    void _save();
+    // What the pickers bring back (the rows open them).
+    void setTime(QTime time);
+    void setDate(QDate date);
+
+private:
+    QWidget* buildRoutinePart();
+    QWidget* buildItemPart();
+    void rebuildMinuteChips();
+    void refresh();
+    QCoro::Task<void> pickTime();
+    QCoro::Task<void> pickDate();
+
+    PlanDraftTask m_task;
+    PlanPhase m_phase;
+    bool m_isNew;
+    AppSheet* m_sheet;
+
+    RecurrenceType m_recurrence;
+    QSet<int> m_weekdays;
+    int m_monthDay;
+    QTime m_time;
+    int m_minutes;
+    QDate m_date;
+    QString m_error;
+    QList<int> m_offered;
+
+    QLabel* m_heading = nullptr;
+    QLabel* m_phaseLine = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLabel* m_titleError = nullptr;
+    SegmentedChoice* m_recurrenceChoice = nullptr;
+    QWidget* m_weekdayRow = nullptr;
+    QList<QPushButton*> m_weekdayChips;
+    QWidget* m_monthRow = nullptr;
+    QComboBox* m_monthDayBox = nullptr;
+    QPushButton* m_timeRow = nullptr;
+    QLabel* m_timeValue = nullptr;
+    QWidget* m_minuteBox = nullptr;
+    QList<QPushButton*> m_minuteChips;
+    QPushButton* m_dateRow = nullptr;
+    QLabel* m_dateValue = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+// Opens the editor in the app's editor sheet. The saved task, or none when the sheet was closed otherwise (the
+// caller's task then stays as it was).
+QCoro::Task<std::optional<PlanDraftTask>> showPlanDraftTaskEditor(QWidget* context, PlanDraftTask task,
+                                                                  PlanPhase phase, bool isNew);

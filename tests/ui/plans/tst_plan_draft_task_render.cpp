@@ -1,0 +1,157 @@
+#include "../life/overlay_find.h"
+#include "test_registry.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
+#include "widgets/app_sheet.h"
+#include "widgets/plan_draft_task_editor.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextLayout>
+#include <memory>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
+QStringList missingGlyphs(QWidget* root)
+{
+    QStringList missing;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.isEmpty())
+            continue;
+        QTextLayout layout(text, w->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            if (run.glyphIndexes().contains(0))
+                missing << text;
+        }
+    }
+    return missing;
+}
+
+// Every visible label and button of the editor shows its whole text.
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList clipped;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty() && !label->wordWrap() &&
+                                                     label->width() < label->sizeHint().width())
+            clipped << label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty() &&
+                                                           button->width() < button->sizeHint().width())
+            clipped << button->text();
+    }
+    return clipped;
+}
+
+QCoro::Task<void> openEditor(QWidget* context, PlanDraftTask task, PlanPhase phase, bool isNew)
+{
+    co_await showPlanDraftTaskEditor(context, std::move(task), std::move(phase), isNew);
+}
+
+} // namespace
+
+// Draws the editor of a new routine task, of a routine task with a refused title and of a milestone in two
+// theme packs; with PLINDO_SCREENSHOT_DIR set (scripts/plan-task-screenshots.sh) saves each as a PNG file.
+class TstPlanDraftTaskRender : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> m_window;
+
+    void shot(const QString& pack, const QString& name)
+    {
+        settle();
+        QVERIFY2(missingGlyphs(m_window.get()).isEmpty(), qPrintable(missingGlyphs(m_window.get()).join(u'|')));
+        QVERIFY2(clippedTexts(m_window.get()).isEmpty(), qPrintable(clippedTexts(m_window.get()).join(u'|')));
+        const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        m_window->grab().save(dir + QStringLiteral("/plan_task_") + pack + u'_' + name + QStringLiteral(".png"));
+    }
+
+    void closeSheets()
+    {
+        for (ModalOverlay* overlay : m_window->findChildren<ModalOverlay*>()) {
+            if (!overlay->isFinished())
+                overlay->dismiss();
+        }
+        settle();
+    }
+
+private slots:
+    void editorInTwoPacks_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addRow("indigo") << "indigo";
+        QTest::addRow("journal") << "journal";
+    }
+    void editorInTwoPacks()
+    {
+        QFETCH(QString, pack);
+        motion::setReduceMotion(true);
+        ThemeController::instance().setDark(false);
+        ThemeController::instance().setThemePackId(pack);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 820);
+        m_window->show();
+        settle();
+
+        const PlanPhase phase{0, QStringLiteral("打基础"), QString(), QDate(2025, 3, 12), QDate(2025, 4, 8)};
+        PlanDraftTask routine;
+        routine.key = QStringLiteral("strum");
+        routine.kind = PlanTaskKind::routine;
+        routine.title = QStringLiteral("练右手扫弦 25 分钟");
+        routine.minutes = 25;
+        routine.recurrence = RecurrenceType::weekly;
+        routine.weekdays = {1, 3, 5};
+        (void)openEditor(m_window.get(), routine, phase, true);
+        shot(pack, QStringLiteral("routine_new"));
+        auto* editor = openOverlay<AppSheet>(m_window.get())->findChild<PlanDraftTaskEditor*>();
+        QVERIFY(editor);
+        editor->titleEdit()->setText(QStringLiteral("  "));
+        editor->_save();
+        shot(pack, QStringLiteral("routine_refused"));
+        closeSheets();
+
+        PlanDraftTask milestone;
+        milestone.key = QStringLiteral("song");
+        milestone.kind = PlanTaskKind::item;
+        milestone.title = QStringLiteral("完整弹下一首《小星星》");
+        milestone.milestone = true;
+        (void)openEditor(m_window.get(), milestone, phase, false);
+        shot(pack, QStringLiteral("milestone"));
+        closeSheets();
+        m_window.reset();
+        settle();
+        motion::setReduceMotion(false);
+    }
+};
+
+PLINDO_TEST(TstPlanDraftTaskRender)
+#include "tst_plan_draft_task_render.moc"
