@@ -16,6 +16,7 @@
 #include "widgets/quick_add_bar.h"
 #include "widgets/skin_background.h"
 #include "widgets/tab_title_bar.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -204,6 +205,9 @@ void CaptureScreen::relayout()
     m_bar->setTitle(wide ? QStringLiteral("待办清单") : QStringLiteral("待办"));
     m_switch->setVisible(!wide);
     m_switch->setCurrent(m_view == View::list ? 0 : 1);
+    // Under the switch the bar lies in the band of the window's pin handle: its send button stays clear.
+    const int barRight = wide ? 16 : 16 + WindowPinHandle::kSize.width();
+    m_quickAdd->parentWidget()->layout()->setContentsMargins(16, 4, barRight, 8);
     m_bodyStack->setCurrentWidget(showsMatrix() ? static_cast<QWidget*>(m_matrix) : m_listPage);
     // Rows show their drag handles on wide windows only; a screen made before it was placed in its window
     // built them for a stand-alone width.

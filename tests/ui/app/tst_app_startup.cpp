@@ -20,6 +20,7 @@
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
+#include "widgets/quick_add_bar.h"
 #include "widgets/window_pin_handle.h"
 
 #include <QSignalSpy>
@@ -279,6 +280,31 @@ private slots:
         QCOMPARE(root.navigator()->depth(), 2);
         QCOMPARE(shellOf(startup), shell);
         QCOMPARE(shell->currentTab(), int(HomeShell::momentsTab));
+    }
+
+    // The pin handle keeps its place on the right edge and leaves the to-do tab's quick-add send button
+    // free at every width (narrow windows put the bar in the handle's band).
+    void pinHandleLeavesTheQuickAddFree()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        MyApp& root = startup.root();
+        HomeShell* shell = shellOf(startup);
+        shell->switchTab(HomeShell::todoTab);
+        for (const int width : {420, 600, 839, 1000, 1400}) {
+            root.resize(width, 800);
+            settle();
+            QCOMPARE(root.pinHandle()->geometry().right(), root.width() - 1);
+            QCOMPARE(root.pinHandle()->y(), MyApp::kPinHandleTop);
+            auto* bar = shell->tabScreen(HomeShell::todoTab)->findChild<QuickAddBar*>();
+            QVERIFY(bar && bar->sendButton()->isVisible());
+            const QRect send(bar->sendButton()->mapTo(&root, QPoint(0, 0)), bar->sendButton()->size());
+            QVERIFY2(!send.intersects(root.pinHandle()->geometry()),
+                     qPrintable(QStringLiteral("%1 px: send button at x %2..%3, y %4..%5")
+                                    .arg(width).arg(send.left()).arg(send.right()).arg(send.top()).arg(send.bottom())));
+        }
     }
 
     void tapsBeforeStartAreDropped()
