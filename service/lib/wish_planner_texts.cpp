@@ -31,14 +31,14 @@ const CategoryWords& wordsFor(const QString& category)
     return kWords.back();
 }
 
-struct QuestionSpec {
+struct QuestionText {
     const char16_t* text;
     std::array<const char16_t*, 4> options; // unused ones are null
 };
 
 struct CategoryQuestions {
     const char16_t* category;
-    std::array<QuestionSpec, 3> questions; // a null text ends the list
+    std::array<QuestionText, 3> questions; // a null text ends the list
 };
 
 constexpr std::array<CategoryQuestions, 8> kQuestions{{
@@ -126,16 +126,16 @@ QJsonArray questionsFor(const QString& category)
     }
     QJsonArray out;
     int id = 0;
-    for (const QuestionSpec& spec : found->questions) {
-        if (!spec.text)
+    for (const QuestionText& question : found->questions) {
+        if (!question.text)
             break;
         QJsonArray options;
-        for (const char16_t* option : spec.options) {
+        for (const char16_t* option : question.options) {
             if (option)
                 options.append(QString::fromUtf16(option));
         }
         out.append(QJsonObject{{QStringLiteral("id"), ++id},
-                               {QStringLiteral("text"), QString::fromUtf16(spec.text)},
+                               {QStringLiteral("text"), QString::fromUtf16(question.text)},
                                {QStringLiteral("options"), options}});
     }
     return out;

@@ -275,7 +275,7 @@ QJsonArray WishPlanEngine::taskSpecs(const QList<Item>& items, const WishPlan& p
         const Item* item = findById(items, task.refId);
         if (!item)
             continue;
-        QJsonObject spec{
+        QJsonObject entry{
             {QStringLiteral("key"), task.key},
             {QStringLiteral("kind"), enumName(PlanTaskKind::item)},
             {QStringLiteral("phase"), task.phase},
@@ -286,8 +286,8 @@ QJsonArray WishPlanEngine::taskSpecs(const QList<Item>& items, const WishPlan& p
             {QStringLiteral("edited"), edited(item->planLink)},
         };
         if (const OptDateTime& when = item->scheduledAt ? item->scheduledAt : item->deadline)
-            spec.insert(QStringLiteral("date"), day(*when).toString(Qt::ISODate));
-        out.append(spec);
+            entry.insert(QStringLiteral("date"), day(*when).toString(Qt::ISODate));
+        out.append(entry);
     }
     return out;
 }

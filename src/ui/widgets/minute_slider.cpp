@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-MinuteSlider::MinuteSlider(const Spec& spec, int value, std::function<void(int)> onChanged, QWidget* parent)
-    : QWidget(parent), m_spec(spec), m_value(value), m_onChanged(std::move(onChanged))
+MinuteSlider::MinuteSlider(const Scale& scale, int value, std::function<void(int)> onChanged, QWidget* parent)
+    : QWidget(parent), m_scale(scale), m_value(value), m_onChanged(std::move(onChanged))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(2);
     auto* header = new QHBoxLayout();
-    auto* label = new QLabel(spec.label, this);
+    auto* label = new QLabel(scale.label, this);
     label->setProperty("textRole", QStringLiteral("bodyLarge"));
     m_valueLabel = new QLabel(this);
     m_valueLabel->setProperty("textRole", QStringLiteral("titleSmall"));
@@ -22,8 +22,8 @@ MinuteSlider::MinuteSlider(const Spec& spec, int value, std::function<void(int)>
     header->addWidget(label, 1);
     header->addWidget(m_valueLabel);
     column->addLayout(header);
-    if (!spec.hint.isEmpty()) {
-        m_hint = new QLabel(spec.hint, this);
+    if (!scale.hint.isEmpty()) {
+        m_hint = new QLabel(scale.hint, this);
         m_hint->setProperty("textRole", QStringLiteral("secondary"));
         m_hint->setWordWrap(true);
         QFont small = m_hint->font();
@@ -47,14 +47,14 @@ MinuteSlider::MinuteSlider(const Spec& spec, int value, std::function<void(int)>
 
 int MinuteSlider::divisions() const
 {
-    if (m_spec.step <= 0)
+    if (m_scale.step <= 0)
         return 0;
-    return int(std::lround(double(m_spec.maximum - m_spec.minimum) / m_spec.step));
+    return int(std::lround(double(m_scale.maximum - m_scale.minimum) / m_scale.step));
 }
 
 int MinuteSlider::valueAt(int position) const
 {
-    return std::min(m_spec.maximum, m_spec.minimum + position * m_spec.step);
+    return std::min(m_scale.maximum, m_scale.minimum + position * m_scale.step);
 }
 
 void MinuteSlider::setValue(int value)
@@ -97,15 +97,15 @@ void MinuteSlider::onValueChanged(int position)
 void MinuteSlider::placeThumb()
 {
     const int position =
-        m_spec.step > 0 ? int(std::lround(double(m_value - m_spec.minimum) / m_spec.step)) : 0;
+        m_scale.step > 0 ? int(std::lround(double(m_value - m_scale.minimum) / m_scale.step)) : 0;
     const QSignalBlocker block(m_slider);
     m_slider->setValue(std::clamp(position, 0, divisions()));
 }
 
 void MinuteSlider::refreshHeader()
 {
-    const QString shown = QString::number(shownValue()) + u' ' + m_spec.unit;
+    const QString shown = QString::number(shownValue()) + u' ' + m_scale.unit;
     m_valueLabel->setText(shown);
     m_slider->setToolTip(shown);
-    m_slider->setAccessibleName(m_spec.label + u' ' + shown);
+    m_slider->setAccessibleName(m_scale.label + u' ' + shown);
 }

@@ -15,7 +15,7 @@ class MinuteSlider final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MinuteSlider)
 public:
-    struct Spec {
+    struct Scale {
         QString label;
         int minimum = 0;
         int maximum = 0;
@@ -24,7 +24,7 @@ public:
         QString hint;
     };
 
-    MinuteSlider(const Spec& spec, int value, std::function<void(int)> onChanged, QWidget* parent = nullptr);
+    MinuteSlider(const Scale& scale, int value, std::function<void(int)> onChanged, QWidget* parent = nullptr);
 
     // The value the rebuilt sheet passes in; a drag under way keeps showing its own value.
     void setValue(int value);
@@ -38,7 +38,7 @@ public:
     QSlider* slider() const { return m_slider; }
     QLabel* valueLabel() const { return m_valueLabel; }
     QLabel* hintLabel() const { return m_hint; }
-    const Spec& spec() const { return m_spec; }
+    const Scale& scale() const { return m_scale; }
 
 private:
     void onMoved(int position);
@@ -47,7 +47,7 @@ private:
     void placeThumb();
     void refreshHeader();
 
-    Spec m_spec;
+    Scale m_scale;
     int m_value;
     std::optional<int> m_dragged;
     std::function<void(int)> m_onChanged;

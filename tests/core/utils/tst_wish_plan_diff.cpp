@@ -116,7 +116,7 @@ private slots:
         weekly.recurrence = RecurrenceType::weekly;
         weekly.weekdays = {5, 2};
         weekly.minutes = 30;
-        p.addRoutine(QStringLiteral("冥想")).phase = 2; // same spec and title, another phase
+        p.addRoutine(QStringLiteral("冥想")).phase = 2; // same settings and title, another phase
         p.addRoutine(QStringLiteral("散步"));
         p.dropDraftTask(QStringLiteral("散步"));
         p.addRoutine(QStringLiteral("瑜伽"));

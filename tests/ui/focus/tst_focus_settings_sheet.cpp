@@ -109,11 +109,11 @@ private slots:
         const QList<MinuteSlider*> rows{sheet->focusRow(),     sheet->shortBreakRow(), sheet->longBreakRow(),
                                         sheet->roundRow(),     sheet->countdownRow(),  sheet->remindRow()};
         MinuteSlider* row = rows.at(rowIndex);
-        QCOMPARE(row->spec().label, label);
-        QCOMPARE(row->spec().minimum, minimum);
-        QCOMPARE(row->spec().maximum, maximum);
-        QCOMPARE(row->spec().step, step);
-        QCOMPARE(row->spec().unit, unit);
+        QCOMPARE(row->scale().label, label);
+        QCOMPARE(row->scale().minimum, minimum);
+        QCOMPARE(row->scale().maximum, maximum);
+        QCOMPARE(row->scale().step, step);
+        QCOMPARE(row->scale().unit, unit);
         QCOMPARE(row->divisions(), lastPosition);
         const FocusConfig before = g.r.timer.config();
         drag(row, {lastPosition});
