@@ -289,8 +289,10 @@ QCoro::Task<void> CheckinScreen::start()
     QPointer<CheckinScreen> self(this);
     QPointer<CheckinState> checkins = m_deps.checkins;
     _reportPendingError();
-    if (!checkins)
+    if (!checkins) {
+        m_started = true;
         co_return;
+    }
     const bool silent = checkins->lastRefreshedAt().has_value();
     co_await checkins->refresh(silent);
     if (!self || !checkins)
@@ -303,6 +305,8 @@ QCoro::Task<void> CheckinScreen::start()
     AppNavigator* navigator = navigatorOf(this);
     if (showsBack() && navigator && navigator->top() == this && navigator->first() != this)
         co_await _maybeCheckClipboardInvite();
+    if (self)
+        m_started = true;
 }
 
 void CheckinScreen::setShowsBack(bool shows)

@@ -94,6 +94,8 @@ public:
     const QSet<QString>& lingeringIds() const { return m_lingeringIds; }
     int lingerTimerCount() const { return int(m_lingerTimers.size()); }
     int rebuildCount() const { return m_rebuilds; }
+    // The start steps (first refresh, page seen, waiting invite) have run.
+    bool started() const { return m_started; }
 
     // The check-in actions of the tab.
     QCoro::Task<bool> _toggleCheck(CheckinGoal goal);
@@ -148,6 +150,7 @@ private:
     QHash<QString, int> m_lingerTimers; // goal id → timer id of its linger end
     std::optional<bool> m_doneExpanded;
     int m_rebuilds = 0;
+    bool m_started = false;
 
     TabTitleBar* m_bar = nullptr;
     BackButton* m_back = nullptr;
