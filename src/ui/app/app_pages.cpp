@@ -7,6 +7,7 @@
 #include "screens/checkin_archived_screen.h"
 #include "screens/checkin_screen.h"
 #include "screens/checkin_stats_screen.h"
+#include "screens/day_timeline_screen.h"
 #include "screens/focus_mini_view.h"
 #include "screens/focus_stats_screen.h"
 #include "screens/help_screen.h"
@@ -19,6 +20,7 @@
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
+#include "screens/wish_plan_screen.h"
 #include "state/checkin_state.h"
 
 namespace {
@@ -128,6 +130,8 @@ QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 
 QWidget* AppPages::wishPlan(const QString& planId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new WishPlanScreen(*state, planId);
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
 }
 
@@ -145,6 +149,9 @@ QWidget* AppPages::routines()
 
 QWidget* AppPages::dayTimeline()
 {
+    const AppObjects& objects = MyApp::objects();
+    if (objects.appState)
+        return new DayTimelineScreen(*objects.appState, objects.checkinState);
     return page(QStringLiteral("今天的Plindo"), QStringLiteral("day_timeline"));
 }
 
