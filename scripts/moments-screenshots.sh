@@ -13,4 +13,4 @@ for class in MomentsRenderTest; do
         ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS="$class" \
         xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/moments/tst_ui_moments" >/dev/null
 done
-ls "$OUT"/moments_*.png
+ls "$OUT"/moments_*.png "$OUT"/routines_*.png

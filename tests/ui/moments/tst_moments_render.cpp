@@ -4,6 +4,11 @@
 #include "screens/moments_days_column.h"
 #include "screens/moments_life_card.h"
 #include "screens/moments_screen.h"
+#include "screens/routines_plan_group.h"
+#include "screens/routines_screen.h"
+#include "screens/today_screen.h"
+#include "screens/today_sections.h"
+#include "routines_fixture.h"
 #include "test_registry.h"
 #include "widgets/life_timeline.h"
 
@@ -11,6 +16,7 @@
 #include <QDir>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextLayout>
 
 using namespace Qt::StringLiterals;
@@ -85,7 +91,7 @@ struct ShellRig : AppStateFixture {
         if (dir.isEmpty())
             return;
         QDir().mkpath(dir);
-        root->grab().save(dir + u"/moments_"_s + name + u".png"_s);
+        root->grab().save(dir + u"/"_s + (name.startsWith(u"routines"_s) ? name : u"moments_"_s + name) + u".png"_s);
     }
 
     void seed()
@@ -150,6 +156,56 @@ private slots:
         rig.state->setLifeDiscCollapsed(true);
         rig.shot(stem + u"collapsed"_s);
         QVERIFY(!screen->lifeCard()->disc());
+    }
+
+    // The routines page through the Today tab's "管理", with own routines and a plan's folded and unfolded.
+    void routinesPageFromToday_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addRow("indigo") << u"indigo"_s;
+        QTest::addRow("journal") << u"journal"_s;
+    }
+    void routinesPageFromToday()
+    {
+        QFETCH(QString, pack);
+        ShellRig rig(1000);
+        rig.state->setThemePack(pack);
+        Routine gym = routine(u"gym"_s, u"健身"_s);
+        gym.advanceMinutes = 15;
+        await(rig.state->addRoutine(gym));
+        Routine call(u"call"_s, u"给家里打个电话"_s, RecurrenceType::weekly, {7}, 20, 0, rig.clock.now());
+        call.quadrant = Quadrant::importantUrgent;
+        call.enabled = false;
+        await(rig.state->addRoutine(call));
+        Routine rent(u"rent"_s, u"交房租"_s, RecurrenceType::monthly, {}, 10, 0, rig.clock.now());
+        rent.monthDay = 5;
+        rent.advanceMinutes = 1440;
+        rent.quadrant = Quadrant::notImportantUrgent;
+        await(rig.state->addRoutine(rent));
+        const LifeGoal wish = await(rig.state->addLifeGoal(LifeGoalCategory::health, u"学会游泳"_s));
+        const WishPlan swim = plan(u"p-swim"_s, wish.id);
+        AppStateTestAccess::wishPlans(*rig.state).append(swim);
+        const auto linked = [&](Routine r) {
+            r.planLink = PlanLink(swim.id, wish.id, 0, u"t-"_s + r.id);
+            await(rig.state->addRoutine(r));
+        };
+        linked(routine(u"s1"_s, u"蛙泳 30 分钟"_s, QDate(2025, 3, 1), QDate(2025, 3, 31)));
+        linked(routine(u"s2"_s, u"自由泳换气"_s, QDate(2025, 4, 1)));
+        linked(routine(u"s3"_s, u"计时 400 米"_s, QDate(2025, 5, 1)));
+        settle();
+
+        auto* today = qobject_cast<TodayScreen*>(rig.shell->shownScreen());
+        QVERIFY(today && today->routinesHeader());
+        today->routinesHeader()->manageButton()->click();
+        settle();
+        auto* page = qobject_cast<RoutinesScreen*>(rig.root->navigator()->top());
+        QVERIFY(page);
+        QCOMPARE(page->planGroups().size(), 1);
+        rig.shot(u"routines_"_s + pack);
+        QTest::mouseClick(page->planGroups().first()->foldRow(), Qt::LeftButton);
+        settle();
+        QCOMPARE(page->planGroups().first()->cards().size(), 3);
+        rig.shot(u"routines_unfolded_"_s + pack);
     }
 };
 
