@@ -23,7 +23,12 @@ struct WishRig : LifeRig {
     WishPlanApi api{fixture.baseUrl(), [this] { return std::optional<QString>(account.token); },
                     []() -> QCoro::Task<bool> { co_return false; }};
 
-    WishRig() { setSharedWishPlanApi(&api); }
+    WishRig()
+    {
+        setSharedWishPlanApi(&api);
+        // The account's switch, as the status fetch after sign-in sets it.
+        state->setWishPlanEnabled(true);
+    }
     ~WishRig() { setSharedWishPlanApi(nullptr); }
 
     LifeGoal addWish(const QString& title, LifeGoalCategory category = LifeGoalCategory::learning,
