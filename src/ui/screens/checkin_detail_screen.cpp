@@ -135,9 +135,9 @@ CheckinDetailDeps CheckinDetailScreen::rootDeps()
     return deps;
 }
 
-QCoro::Task<bool> CheckinDetailScreen::open(QWidget* context, QString goalId)
+QCoro::Task<bool> CheckinDetailScreen::open(QWidget* context, QString goalId, std::optional<CheckinDetailDeps> deps)
 {
-    QWidget* page = AppPages::checkinDetail(goalId);
+    QWidget* page = deps ? new CheckinDetailScreen(goalId, std::move(*deps)) : AppPages::checkinDetail(goalId);
     // Noted as it happens, so the answer holds however the page leaves.
     auto changed = std::make_shared<bool>(false);
     if (auto* detail = qobject_cast<CheckinDetailScreen*>(page))

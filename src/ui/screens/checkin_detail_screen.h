@@ -50,9 +50,9 @@ public:
 
     // The objects of the running root.
     static CheckinDetailDeps rootDeps();
-    // Pushes the goal's page over `context` (through its route) and completes once it has gone: true when
-    // something was changed on it, so the opener refreshes.
-    static QCoro::Task<bool> open(QWidget* context, QString goalId);
+    // Pushes the goal's page over `context` (through its route, or over `deps` when given) and completes
+    // once it has gone: true when something was changed on it, so the opener refreshes.
+    static QCoro::Task<bool> open(QWidget* context, QString goalId, std::optional<CheckinDetailDeps> deps = {});
 
     const QString& goalId() const { return m_goalId; }
     const std::optional<CheckinDetail>& detail() const { return m_detail; }
