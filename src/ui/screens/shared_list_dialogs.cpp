@@ -2,16 +2,12 @@
 
 #include "models/shared_list.h"
 #include "services/shared_list_exception.h"
-#include "theme/theme_controller.h"
-#include "utils/invite_code.h"
 #include "widgets/app_feedback.h"
 #include "widgets/choice_dialog.h"
-#include "widgets/clipboard_text.h"
 #include "widgets/form_dialog.h"
+#include "widgets/invite_code_input.h"
 #include "widgets/overlay_result.h"
-#include "widgets/shared_icons.h"
 
-#include <QAction>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -42,29 +38,8 @@ QCoro::Task<std::optional<QString>> askSharedText(QWidget* context, SharedTextAs
     field->selectAll();
     dialog->content()->addWidget(field);
     const QPointer<QWidget> messenger(context);
-    if (ask.upperCase) {
-        QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-            const QString upper = text.toUpper();
-            if (upper != text) {
-                const int cursor = field->cursorPosition();
-                field->setText(upper);
-                field->setCursorPosition(cursor);
-            }
-        });
-        QAction* paste = field->addAction(SharedIcons::icon(SharedIcon::paste, currentTheme().scheme.onSurfaceVariant),
-                                          QLineEdit::TrailingPosition);
-        paste->setObjectName(QStringLiteral("pasteCode"));
-        paste->setToolTip(QStringLiteral("从剪贴板粘贴"));
-        QObject::connect(paste, &QAction::triggered, field, [field, messenger] {
-            const std::optional<QString> code = inviteCodeIn(ClipboardText::read());
-            if (!code) {
-                if (messenger)
-                    showWarningBar(messenger, QStringLiteral("剪贴板里没找到邀请码，请手动输入"));
-                return;
-            }
-            field->setText(*code);
-        });
-    }
+    if (ask.upperCase)
+        makeInviteCodeInput(field, messenger);
     QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), QStringLiteral("text"));
     QPushButton* confirm = dialog->addButton(ask.confirmLabel, QString());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &FormDialog::dismiss);
