@@ -38,23 +38,32 @@ void AppRouter::_handleAppLink(const QUrl& link)
     if (route.destination == LinkDestination::none)
         return;
     // Invite codes wait for their screens whether or not somebody is signed in.
-    if (route.joinCode) {
-        if (route.destination == LinkDestination::checkin)
-            CheckinScreen::pendingJoinCode().set(*route.joinCode);
-        else if (route.destination == LinkDestination::shared)
-            SharedListsScreen::pendingJoinCode().set(*route.joinCode);
-    }
-    if (!m_signedIn())
+    if (!m_signedIn()) {
+        storeJoinCode(route);
         return;
+    }
     afterNextFrame([this, route] { routeLink(route); });
+}
+
+void AppRouter::storeJoinCode(const LinkRoute& route)
+{
+    if (!route.joinCode)
+        return;
+    if (route.destination == LinkDestination::checkin)
+        CheckinScreen::pendingJoinCode().set(*route.joinCode);
+    else if (route.destination == LinkDestination::shared)
+        SharedListsScreen::pendingJoinCode().set(*route.joinCode);
 }
 
 void AppRouter::routeLink(const LinkRoute& route)
 {
     AppNavigator* navigator = appNavigatorKey().navigator();
+    // The code goes out after the pop: a living screen asks about it at once, and the pop closes dialogs.
+    if (navigator)
+        navigator->popToFirst();
+    storeJoinCode(route);
     if (!navigator)
         return;
-    navigator->popToFirst();
     switch (route.destination) {
     case LinkDestination::checkin:
         if (m_state.checkinTabEnabled())
@@ -168,7 +177,8 @@ void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, co
         break;
     case NotificationDestination::plan:
         requestTab(HomeShell::todayTab);
-        // The plan's page opens here once the central state holds wish plans (wishPlanById).
+        if (m_state.wishPlanById(route.id))
+            afterNextFrame([id = route.id] { push(AppPages::wishPlan(id)); });
         break;
     case NotificationDestination::specialDay:
         requestTab(HomeShell::momentsTab);

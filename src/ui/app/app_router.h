@@ -45,6 +45,7 @@ public:
 
 private:
     void routeLink(const LinkRoute& route);
+    static void storeJoinCode(const LinkRoute& route);
     void openItem(const Item& item);
     void markItemDone(const Item& item);
     void showUndoBar(const QString& message, std::function<void()> undo);

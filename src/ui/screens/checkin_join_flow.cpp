@@ -38,6 +38,8 @@ void CheckinJoinFlow::_onPendingJoin()
     if (!code || code->isEmpty() || !shown())
         return;
     CheckinScreen::pendingJoinCode().set(std::nullopt);
+    // The link wins this run: the tab entered right after it must not offer the clipboard's code as well.
+    _clipboardChecked() = true;
     (void)_joinWithCode(*code, true);
 }
 

@@ -111,6 +111,8 @@ private slots:
         ChoiceDialog* ask = r.confirmation();
         QVERIFY(ask);
         QVERIFY(!CheckinScreen::pendingJoinCode().value());
+        // Taking the link's code spends the run's clipboard look: the tab entered next offers nothing more.
+        QVERIFY(CheckinJoinFlow::_clipboardChecked());
         QVERIFY2(JoinRig::messageOf(ask).contains(QStringLiteral("检测到邀请码 ") + circle.inviteCode +
                                                   QStringLiteral("，要和好友结伴打卡吗？")),
                  qPrintable(JoinRig::messageOf(ask)));

@@ -1,0 +1,277 @@
+#include "../life/overlay_find.h"
+#include "app/app_startup.h"
+#include "app/my_app.h"
+#include "auth/api_auth_service.h"
+#include "fake_clock.h"
+#include "fakes/fake_notification_service.h"
+#include "fakes/fake_secure_store.h"
+#include "fakes/local_service_fixture.h"
+#include "fakes/memory_prefs_store.h"
+#include "fakes/task_result.h"
+#include "screens/auth_gate.h"
+#include "screens/checkin_create_flow.h"
+#include "screens/checkin_create_sheets.h"
+#include "screens/checkin_join_flow.h"
+#include "screens/checkin_screen.h"
+#include "screens/home_shell.h"
+#include "services/deep_link_service.h"
+#include "services/window_service.h"
+#include "state/app_state.h"
+#include "state/checkin_state.h"
+#include "state/focus_timer_state.h"
+#include "test_registry.h"
+#include "theme/motion.h"
+#include "utils/logical_day.h"
+#include "widgets/app_sheet.h"
+#include "widgets/checkin_editor_sheet.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/clipboard_text.h"
+#include "widgets/feedback_bar.h"
+#include "widgets/feedback_host.h"
+#include "screens/auth_form_widgets.h"
+#include "screens/checkin_create_choice_tile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One machine in memory with the local service, whose clock follows the test's, and two phone accounts:
+// the friend who starts a circle and the one who joins it by the invite link.
+struct StoryMachine {
+    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
+    LocalServiceFixture service;
+    MemoryPrefsStore prefs;
+    FakeSecureStore secure;
+    FakeNotificationService notifications;
+    WindowService window{prefs};
+    DeepLinkService links;
+    LocalServiceFixture::Account owner = service.registerPhoneAccount();
+    LocalServiceFixture::Account friendAccount = service.registerPhoneAccount();
+    QString clipboard;
+
+    StoryMachine()
+    {
+        LogicalDay::setDayStartMinute(0);
+        service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
+        PrefsStore::setInstance(&prefs);
+        SecureStore::setInstance(&secure);
+        WindowService::setInstance(&window);
+        DeepLinkService::setInstance(&links);
+        HomeShell::tabRequest().set(-1);
+        CheckinScreen::pendingJoinCode().set(std::nullopt);
+        CheckinJoinFlow::_clipboardChecked() = false;
+        ClipboardText::install([this] { return clipboard; }, [this](const QString& text) { clipboard = text; });
+    }
+    ~StoryMachine()
+    {
+        ClipboardText::install(nullptr, nullptr);
+        DeepLinkService::setInstance(nullptr);
+        WindowService::setInstance(nullptr);
+        SecureStore::setInstance(nullptr);
+        PrefsStore::setInstance(nullptr);
+        LogicalDay::setDayStartMinute(0);
+    }
+    void storeSession(const LocalServiceFixture::Account& account)
+    {
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+    }
+    AppStartup::Options options() const
+    {
+        AppStartup::Options o;
+        o.serviceBaseUrl = service.baseUrl();
+        return o;
+    }
+    bool signIn(AppStartup& startup, const LocalServiceFixture::Account& account)
+    {
+        ApiAuthService& auth = startup.auth();
+        if (!runTask(auth.sendSmsCode(account.phone)).ok())
+            return false;
+        QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+        const std::optional<QString> code = service.service().lastSmsCode(account.phone);
+        return code && runTask(auth.signInWithSms(account.phone, *code)).ok() && ended.wait(15'000);
+    }
+    bool reminderFor(const QString& goalId)
+    {
+        return notifications.reminderFor(QString(u"ck:" + goalId + u":d")).has_value();
+    }
+};
+
+HomeShell* shellOf(const AppStartup& startup)
+{
+    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
+}
+
+QString barText(QWidget* window)
+{
+    FeedbackBar* bar = FeedbackHost::of(window)->currentBar();
+    return bar && !bar->isClosed() ? bar->messageText() : QString();
+}
+
+QString dialogText(ChoiceDialog* dialog)
+{
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(u'|');
+}
+
+} // namespace
+
+// A circle from start to end inside the running program: one account starts it from the template sheet,
+// the friend joins by the invite link, both check in, a nudge reaches the friend's badge and banners, the
+// widget's focus link records a session, and each account finds its own goals and reminders again.
+class TstCheckinCircleStory : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { motion::setReduceMotion(true); }
+
+    void circleFromStartToEnd()
+    {
+        StoryMachine m;
+        m.storeSession(m.owner);
+        AppStartup startup(m.options());
+        startup.start();
+        {
+            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+            QVERIFY(ended.wait(15'000));
+        }
+        CheckinState& checkins = startup.checkins();
+        QWidget* window = &startup.root();
+
+        // The owner starts a reading circle: "新建" → "结伴打卡" → "读书搭子" → the editor creates it.
+        HomeShell* shell = shellOf(startup);
+        QVERIFY(shell);
+        shell->switchTab(HomeShell::checkinTab);
+        settle();
+        QWidget* screen = shell->tabScreen(HomeShell::checkinTab);
+        auto* create = new CheckinCreateFlow(screen, &checkins);
+        (void)create->_showCreateChooser();
+        settle();
+        auto* chooser = openOverlay<AppSheet>(window)->findChild<CheckinCreateChooser*>();
+        QVERIFY(chooser);
+        QTest::mouseClick(chooser->circleTile(), Qt::LeftButton);
+        settle();
+        auto* templates = openOverlay<AppSheet>(window)->findChild<CheckinTemplateChooser*>();
+        QVERIFY(templates);
+        templates->findChild<QAbstractButton*>(QStringLiteral("template:reading"))->click();
+        settle();
+        auto* editor = openOverlay<AppSheet>(window)->findChild<CheckinEditorSheet*>();
+        QVERIFY(editor);
+        editor->saveButton()->click();
+        QTRY_COMPARE(checkins.goals().size(), 1);
+        const CheckinGoal circle = checkins.goals().first();
+        QCOMPARE(circle.title, QStringLiteral("读书搭子"));
+        QVERIFY(circle.shared);
+        QVERIFY(circle.inviteCode);
+        const QString code = *circle.inviteCode;
+        QVERIFY(m.reminderFor(circle.id));
+
+        // The friend signs in on this machine and opens the invite link: asked first, then joined.
+        QVERIFY(runTask(startup.auth().signOut()).ok());
+        QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
+        QVERIFY(!m.reminderFor(circle.id));
+        QVERIFY(m.signIn(startup, m.friendAccount));
+        QCOMPARE(checkins.ownerId(), m.friendAccount.userId);
+        QVERIFY(checkins.goals().isEmpty());
+        shell = shellOf(startup);
+        QVERIFY(shell);
+        screen = shell->tabScreen(HomeShell::checkinTab);
+        new CheckinJoinFlow(screen, &checkins);
+        m.links.deliver(QUrl(QStringLiteral("tavrel://checkin?code=") + code.toLower()));
+        settle();
+        ChoiceDialog* ask = openOverlay<ChoiceDialog>(window);
+        QVERIFY(ask);
+        QVERIFY2(dialogText(ask).contains(QStringLiteral("检测到邀请码 ") + code), qPrintable(dialogText(ask)));
+        QTRY_COMPARE(shell->currentTab(), int(HomeShell::checkinTab));
+        ask->button(QStringLiteral("加入"))->click();
+        QTRY_VERIFY(checkins.goalById(circle.id));
+        QTRY_COMPARE(barText(window), QStringLiteral("已加入「读书搭子」，一起坚持！"));
+        QVERIFY(m.reminderFor(circle.id));
+        QCOMPARE(checkins.goalById(circle.id)->memberCount, 2);
+
+        // The owner checks in and nudges the friend; the friend's badge counts the nudge, the tab shows it
+        // as a banner until the friend leaves the tab.
+        shell->switchTab(HomeShell::todayTab);
+        // The owner on another device: the session this machine held ended with the sign-out.
+        const QString ownerToken = m.service.registerPhoneAccount(m.owner.phone).token;
+        QCOMPARE(m.service.post(QStringLiteral("/checkin/check"), QJsonObject{{QStringLiteral("goalId"), circle.id}},
+                                ownerToken)
+                     .status,
+                 200);
+        QCOMPARE(m.service.post(QStringLiteral("/checkin/nudge"),
+                                QJsonObject{{QStringLiteral("goalId"), circle.id},
+                                            {QStringLiteral("toUserId"), m.friendAccount.userId}},
+                                ownerToken)
+                     .status,
+                 200);
+        QVERIFY(runTask(checkins.refresh(true)).ok());
+        QCOMPARE(checkins.pendingNudges().size(), 1);
+        QCOMPARE(shell->checkinBadgeCount(), checkins.unseenFeedCount() + 1);
+        QVERIFY(shell->checkinBadgeCount() >= 2);
+        shell->switchTab(HomeShell::checkinTab);
+        QTRY_COMPARE(shell->checkinBadgeCount(), 0);
+        QCOMPARE(checkins.visibleNudges().size(), 1);
+        QCOMPARE(checkins.visibleNudges().first().goalTitle, QStringLiteral("读书搭子"));
+        shell->switchTab(HomeShell::todayTab);
+        QVERIFY(checkins.visibleNudges().isEmpty());
+
+        // The friend checks in: both are done today on the service.
+        const auto checked = runTask(checkins.check(circle.id));
+        QVERIFY(checked.ok());
+        QVERIFY(checked.value->checkedToday);
+        const auto list = m.service.get(QStringLiteral("/checkin/list"), ownerToken);
+        const QJsonArray members = list.json.value(QStringLiteral("goals"))
+                                       .toArray()
+                                       .first()
+                                       .toObject()
+                                       .value(QStringLiteral("members"))
+                                       .toArray();
+        QCOMPARE(members.size(), 2);
+        for (const QJsonValue& member : members)
+            QVERIFY2(member[QStringLiteral("checkedToday")].toBool(), qPrintable(member[QStringLiteral("userId")].toString()));
+
+        // The widget's focus link starts the timer; when the period runs out it is a session of the friend's.
+        FocusTimerState& timer = startup.focusTimer();
+        m.links.deliver(QUrl(QStringLiteral("tavrel://focus?action=start")));
+        QTRY_VERIFY(timer.running());
+        QTRY_COMPARE(shell->currentTab(), int(HomeShell::todayTab));
+        m.clock.set(*timer.endAt());
+        QTRY_COMPARE_WITH_TIMEOUT(startup.appState().focusSessions().size(), 1, 3000);
+        QCOMPARE(startup.appState().focusSessions().first().minutes, 25);
+
+        // Back to the owner: the circle with both members checked, the owner's reminder, nothing else.
+        QVERIFY(runTask(startup.auth().signOut()).ok());
+        QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
+        QVERIFY(!m.reminderFor(circle.id));
+        QVERIFY(startup.appState().focusSessions().isEmpty());
+        QVERIFY(m.signIn(startup, m.owner));
+        QCOMPARE(checkins.ownerId(), m.owner.userId);
+        QCOMPARE(checkins.goals().size(), 1);
+        const CheckinGoal back = *checkins.goalById(circle.id);
+        QVERIFY(back.checkedToday);
+        QCOMPARE(back.memberCount, 2);
+        QVERIFY(m.reminderFor(circle.id));
+        settle();
+    }
+};
+
+PLINDO_TEST(TstCheckinCircleStory)
+#include "tst_checkin_circle_story.moc"
