@@ -79,9 +79,14 @@ struct DetailRig : PagesRig {
     {
         const QString id = goalOn(owner, QDate(2025, 3, 1), title, QStringLiteral("🌙"), 0, {}, true);
         const QString code = inviteCode(id, owner);
-        for (const auto& joiner : joiners)
+        const DateTime was = clock.now();
+        // A minute apart, so the joining order is the listed one.
+        for (const auto& joiner : joiners) {
+            clock.advanceMinutes(-1 - int(joiners.size()) + int(&joiner - joiners.data()));
             fixture.post(QStringLiteral("/checkin/join"), QJsonObject{{QStringLiteral("inviteCode"), code}},
                          joiner.token);
+            clock.set(was);
+        }
         return id;
     }
 
