@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kColumns = 7;
 constexpr double kMaxSide = 52;
+constexpr double kHeaderHeight = 26;
 
 } // namespace
 
@@ -60,12 +61,12 @@ double CheckinDetailMonthGrid::side() const
 
 int CheckinDetailMonthGrid::heightForWidth(int width) const
 {
-    return int(std::ceil(std::min(kMaxSide, double(width) / kColumns) * rows()));
+    return int(std::ceil(kHeaderHeight + std::min(kMaxSide, double(width) / kColumns) * rows()));
 }
 
 QSize CheckinDetailMonthGrid::sizeHint() const
 {
-    return {int(kMaxSide * kColumns), int(kMaxSide * rows())};
+    return {int(kMaxSide * kColumns), int(kHeaderHeight + kMaxSide * rows())};
 }
 
 QRectF CheckinDetailMonthGrid::cellRect(int day) const
@@ -73,7 +74,7 @@ QRectF CheckinDetailMonthGrid::cellRect(int day) const
     const double s = side();
     const double left = (width() - s * kColumns) / 2;
     const int index = leading() + day - 1;
-    return {left + (index % kColumns) * s, (index / kColumns) * s, s, s};
+    return {left + (index % kColumns) * s, kHeaderHeight + (index / kColumns) * s, s, s};
 }
 
 void CheckinDetailMonthGrid::paintEvent(QPaintEvent*)
@@ -83,6 +84,16 @@ void CheckinDetailMonthGrid::paintEvent(QPaintEvent*)
     const AppThemeData& theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The weekday row, Monday first, over the columns.
+    static const QStringList weekdays{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                                      QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
+                                      QStringLiteral("日")};
+    const double s = side();
+    const double left = (width() - s * kColumns) / 2;
+    p.setFont(theme.text.labelSmall.font());
+    p.setPen(theme.scheme.onSurfaceVariant);
+    for (int column = 0; column < kColumns; ++column)
+        p.drawText(QRectF(left + column * s, 0, s, kHeaderHeight), Qt::AlignCenter, weekdays.at(column));
     QFont font = theme.text.bodyMedium.font();
     for (int day = 1; day <= m_first.daysInMonth(); ++day) {
         const QRectF cell = cellRect(day);
@@ -175,21 +186,6 @@ CheckinDetailCalendar::CheckinDetailCalendar(const CheckinDetailCalendarView& vi
     column->addLayout(top);
     connect(m_previous, &QToolButton::clicked, this, [this] { emit shiftRequested(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { emit shiftRequested(1); });
-
-    auto* weekdays = new QHBoxLayout;
-    weekdays->setSpacing(0);
-    for (const QString& name : {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
-                                QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")}) {
-        auto* label = detailLabel(name, theme.text.labelSmall.font(), theme.scheme.onSurfaceVariant, this);
-        label->setAlignment(Qt::AlignCenter);
-        weekdays->addWidget(label, 1);
-    }
-    auto* weekdayRow = new QWidget(this);
-    weekdayRow->setLayout(weekdays);
-    weekdayRow->setMaximumWidth(int(kMaxSide * kColumns));
-    column->addWidget(weekdayRow, 0, Qt::AlignHCenter);
-    weekdayRow->setMinimumWidth(0);
-    weekdayRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_grid = new CheckinDetailMonthGrid(this);
     const bool waiting = !view.filled.has_value();

@@ -10,9 +10,9 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// A month as a grid of 7 square columns, Monday first: a filled circle in the goal colour for each day
-// with a check-in, a ring for today, muted numbers for the rest. While loading it draws only the faint
-// numbers and takes no taps.
+// A month as a grid of 7 square columns under the weekday row, Monday first: a filled circle in the goal
+// colour for each day with a check-in, a ring for today, muted numbers for the rest. While loading it
+// draws only the faint numbers and takes no taps.
 class CheckinDetailMonthGrid final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckinDetailMonthGrid)

@@ -12,6 +12,7 @@
 #include "widgets/item_icons.h"
 #include "widgets/user_avatar.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -93,10 +94,13 @@ CheckinMemberTile::CheckinMemberTile(const CheckinMember& member, const CheckinM
     nameFont.setWeight(QFont::DemiBold);
     auto* nameLabel = new ElidedLabel(1, this);
     nameLabel->setFont(nameFont);
-    nameLabel->setFullText(member.name + (context.own ? QStringLiteral("（我）") : QString()));
+    const QString nameText = member.name + (context.own ? QStringLiteral("（我）") : QString());
+    nameLabel->setFullText(nameText);
+    // As wide as the name when there is room; cut with an ellipsis when there is not.
+    nameLabel->setMaximumWidth(QFontMetrics(nameFont).horizontalAdvance(nameText) + 4);
     paintDetailLabel(nameLabel, theme.scheme.onSurface);
     m_name = nameLabel;
-    nameRow->addWidget(nameLabel, 0);
+    nameRow->addWidget(nameLabel, 1);
     if (member.role == QStringLiteral("owner")) {
         auto* tag = new AppTag(QStringLiteral("发起人"), this);
         tag->setColor(theme.scheme.primary);
