@@ -126,6 +126,7 @@ protected:
 
 private:
     void build();
+    void attachState();
     QCoro::Task<void> start();
     void rebuild();
     void rebuildBanners();
@@ -151,6 +152,7 @@ private:
     std::optional<bool> m_doneExpanded;
     int m_rebuilds = 0;
     bool m_started = false;
+    bool m_fromRoot = false;
 
     TabTitleBar* m_bar = nullptr;
     BackButton* m_back = nullptr;
