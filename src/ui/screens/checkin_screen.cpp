@@ -130,6 +130,7 @@ void CheckinScreen::attachState()
 {
     connect(m_deps.checkins, &CheckinState::changed, this, [this] {
         _reportPendingError();
+        followOwner();
         rebuild();
     });
     if (m_deps.app)
@@ -308,6 +309,7 @@ QCoro::Task<void> CheckinScreen::start()
         m_started = true;
         co_return;
     }
+    m_owner = checkins->ownerId();
     const bool silent = checkins->lastRefreshedAt().has_value();
     co_await checkins->refresh(silent);
     if (!self || !checkins)
@@ -322,6 +324,23 @@ QCoro::Task<void> CheckinScreen::start()
         co_await _maybeCheckClipboardInvite();
     if (self)
         m_started = true;
+}
+
+void CheckinScreen::followOwner()
+{
+    // The program builds its tabs before it binds the check-ins to the signed-in account, and a bind starts
+    // the account's list afresh: the start's first refresh is then made once more for the bound account.
+    CheckinState* checkins = m_deps.checkins;
+    const QString owner = checkins->ownerId();
+    if (!m_owner || owner == CheckinState::kLocalOwner || m_followedOwner == owner)
+        return;
+    if (checkins->lastRefreshedAt() || checkins->loading() || checkins->error())
+        return;
+    m_followedOwner = owner;
+    QTimer::singleShot(0, this, [checkins = m_deps.checkins] {
+        if (checkins && !checkins->lastRefreshedAt())
+            (void)checkins->refresh(false);
+    });
 }
 
 void CheckinScreen::setShowsBack(bool shows)

@@ -37,12 +37,15 @@ struct AppMachine {
     LocalServiceFixture::Account me = service.registerPhoneAccount();
     LocalServiceFixture::Account other = service.registerPhoneAccount();
     LocalServiceFixture::Account third = service.registerPhoneAccount();
+    QString baseUrl = service.baseUrl(); // kept while the service is down
     std::unique_ptr<AppStartup> startup;
 
     AppMachine()
     {
         LogicalDay::setDayStartMinute(0);
         service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
+        // The partners' own requests carry the machine's offset, as the program's do.
+        service.setHeader(QByteArrayLiteral("X-TZ-Offset"), QByteArrayLiteral("480"));
         PrefsStore::setInstance(&prefs);
         SecureStore::setInstance(&secure);
         WindowService::setInstance(&window);
@@ -69,7 +72,7 @@ struct AppMachine {
             QStringLiteral("api_user_v1"),
             QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(me.userId, me.phone)));
         AppStartup::Options options;
-        options.serviceBaseUrl = service.baseUrl();
+        options.serviceBaseUrl = baseUrl;
         startup = std::make_unique<AppStartup>(options);
         startup->start();
         QSignalSpy ended(startup->gate().driver(), &AuthGateDriver::passEnded);
