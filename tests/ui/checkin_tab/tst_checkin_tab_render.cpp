@@ -88,11 +88,13 @@ private slots:
     {
         QTest::addColumn<QString>("pack");
         QTest::addColumn<QString>("name");
-        const QStringList packs = qEnvironmentVariableIsSet("PLINDO_SCREENSHOT_DIR")
-                                      ? QStringList{u"indigo"_s, u"journal"_s}
-                                      : QStringList{u"journal"_s};
+        // The suite checks the two fullest lists for missing glyphs; the script takes every case.
+        const bool shots = qEnvironmentVariableIsSet("PLINDO_SCREENSHOT_DIR");
+        const QStringList packs = shots ? QStringList{u"indigo"_s, u"journal"_s} : QStringList{u"journal"_s};
+        const QStringList names = shots ? QStringList{u"personal"_s, u"circles"_s, u"all_done"_s, u"empty"_s, u"error"_s}
+                                        : QStringList{u"personal"_s, u"circles"_s};
         for (const QString& pack : packs) {
-            for (const QString& name : {u"personal"_s, u"circles"_s, u"all_done"_s, u"empty"_s, u"error"_s})
+            for (const QString& name : names)
                 QTest::addRow("%s %s", qPrintable(name), qPrintable(pack)) << pack << name;
         }
     }
