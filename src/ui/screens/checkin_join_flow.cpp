@@ -14,6 +14,10 @@
 CheckinJoinFlow::CheckinJoinFlow(QWidget* screen, CheckinState* checkin)
     : QObject(screen), m_screen(screen), m_checkin(checkin)
 {
+}
+
+void CheckinJoinFlow::listenToScreenHooks()
+{
     connect(&CheckinScreen::pendingJoinCode(), &ObservableBase::changed, this, &CheckinJoinFlow::_onPendingJoin);
     connect(&CheckinScreen::clipboardJoinChecks(), &ObservableBase::changed, this,
             [this] { (void)_maybeCheckClipboardInvite(); });

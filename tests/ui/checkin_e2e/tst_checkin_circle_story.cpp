@@ -194,7 +194,7 @@ private slots:
         shell = shellOf(startup);
         QVERIFY(shell);
         screen = shell->tabScreen(HomeShell::checkinTab);
-        new CheckinJoinFlow(screen, &checkins);
+        (new CheckinJoinFlow(screen, &checkins))->listenToScreenHooks();
         m.links.deliver(QUrl(QStringLiteral("tavrel://checkin?code=") + code.toLower()));
         settle();
         ChoiceDialog* ask = openOverlay<ChoiceDialog>(window);
