@@ -71,7 +71,8 @@ struct ZoneCache {
             const qint64 nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count();
-            if (nowNs - fileCheckedNs > kFileCheckNs) {
+            // The first look in a thread must not subtract from the lowest value (signed overflow).
+            if (fileCheckedNs == std::numeric_limits<qint64>::min() || nowNs - fileCheckedNs > kFileCheckNs) {
                 fileCheckedNs = nowNs;
                 struct stat info {};
                 std::array<qint64, 4> signature{};
