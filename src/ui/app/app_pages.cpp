@@ -19,6 +19,7 @@
 #include "screens/shared_lists_screen.h"
 #include "screens/special_day_detail_screen.h"
 #include "screens/trash_screen.h"
+#include "screens/wish_plan_screen.h"
 #include "state/checkin_state.h"
 
 namespace {
@@ -128,6 +129,8 @@ QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 
 QWidget* AppPages::wishPlan(const QString& planId)
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new WishPlanScreen(*state, planId);
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
 }
 

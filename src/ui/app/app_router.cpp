@@ -177,7 +177,8 @@ void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, co
         break;
     case NotificationDestination::plan:
         requestTab(HomeShell::todayTab);
-        // The plan's page opens here once the central state holds wish plans (wishPlanById).
+        if (m_state.wishPlanById(route.id))
+            afterNextFrame([id = route.id] { push(AppPages::wishPlan(id)); });
         break;
     case NotificationDestination::specialDay:
         requestTab(HomeShell::momentsTab);

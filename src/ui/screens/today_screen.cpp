@@ -23,6 +23,7 @@
 #include "widgets/haptics.h"
 #include "widgets/item_icons.h"
 #include "widgets/life_quotes_editor_sheet.h"
+#include "today_plan_cards.h"
 #include "widgets/plan_task_actions.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/reminder_health_banner.h"
@@ -380,11 +381,11 @@ QWidget* TodayScreen::taskSection(const TodayChoice& choice, bool planEmpty)
 
 QWidget* TodayScreen::planSection(const TodayChoice& choice)
 {
-    // The review and auto-adjust cards of the plans join here with the plan reviews (planReviewsDue,
-    // plansWithAutoNotice).
-    if (choice.planItems.isEmpty() && choice.planRoutines.isEmpty())
-        return nullptr;
     AppState& state = *m_state;
+    const QList<WishPlan> notices = state.plansWithAutoNotice();
+    const QList<PlanReview> reviews = state.planReviewsDue();
+    if (choice.planItems.isEmpty() && choice.planRoutines.isEmpty() && notices.isEmpty() && reviews.isEmpty())
+        return nullptr;
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("todayPlan"));
     QVBoxLayout* column = sectionColumn(section);
@@ -394,9 +395,15 @@ QWidget* TodayScreen::planSection(const TodayChoice& choice)
     for (const Routine& routine : choice.planRoutines)
         done += state.isRoutineDoneToday(routine.id) ? 1 : 0;
     const auto total = choice.planItems.size() + choice.planRoutines.size();
-    auto* header = new SectionHeader(QStringLiteral("心愿计划 %1/%2").arg(done).arg(total), section);
+    auto* header = new SectionHeader(total == 0 ? QStringLiteral("心愿计划")
+                                                : QStringLiteral("心愿计划 %1/%2").arg(done).arg(total),
+                                     section);
     m_planHeader = header;
     column->addWidget(header);
+    for (const WishPlan& plan : notices)
+        column->addWidget(TodayPlanCard::autoNotice(state, plan, section));
+    for (const PlanReview& review : reviews)
+        column->addWidget(TodayPlanCard::review(state, review, section));
     for (const Item& item : choice.planItems) {
         TodayTaskTile* tile = taskTile(item, section);
         m_planTiles.append(tile);

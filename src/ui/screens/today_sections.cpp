@@ -5,10 +5,15 @@
 #include "theme/theme_controller.h"
 #include "today_cards.h"
 #include "today_nav.h"
+#include "today_plan_cards.h"
+#include "today_screen.h"
+#include "wish_plan_route.h"
 #include "utils/logical_day.h"
 #include "widgets/app_tag.h"
 #include "widgets/done_check.h"
 #include "widgets/elided_label.h"
+#include "widgets/item_actions_menu.h"
+#include "widgets/item_icons.h"
 #include "widgets/quadrant_tag.h"
 #include "widgets/section_header.h"
 #include "widgets/today_icons.h"
@@ -87,8 +92,29 @@ TodayRoutineTile::TodayRoutineTile(AppState& state, const Routine& routine, bool
     subtitle->addStretch(1);
     texts->addLayout(subtitle);
     row->addLayout(texts, 1);
-    // The plan-routine menu ("太难了", "没时间", "太简单", "查看计划") comes with the plan feedback of the wish-plan
-    // issues.
+    if (planRoutine && routine.planLink) {
+        const auto feedback = [this, routine](PlanFeedbackKind kind) {
+            return [this, routine, kind] {
+                if (!m_state)
+                    return;
+                QWidget* screen = this;
+                for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+                    if (qobject_cast<TodayScreen*>(w))
+                        screen = w;
+                }
+                (void)givePlanRoutineFeedback(screen, *m_state, routine, kind);
+            };
+        };
+        QList<ItemAction> actions{
+            {QStringLiteral("太难了"), QIcon(), feedback(PlanFeedbackKind::hard)},
+            {QStringLiteral("没时间"), QIcon(), feedback(PlanFeedbackKind::busy)},
+            {QStringLiteral("太简单"), QIcon(), feedback(PlanFeedbackKind::easy)},
+            {QStringLiteral("查看计划"), ItemIcons::icon(ItemIcon::route),
+             [this, planId = routine.planLink->planId] { openWishPlan(window(), planId); }},
+        };
+        m_planMenu = new ItemActionsMenu(actions, true, ItemActionsMenu::kDefaultTooltip, this);
+        row->addWidget(m_planMenu);
+    }
     m_check = new DoneCheck(m_done, this);
     m_check->setFixedSize(40, 40);
     m_check->setToolTip(m_done ? QStringLiteral("取消打卡") : QStringLiteral("打卡完成"));

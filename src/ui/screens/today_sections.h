@@ -10,6 +10,7 @@
 class AppState;
 class DoneCheck;
 class ElidedLabel;
+class ItemActionsMenu;
 class QLabel;
 class QPushButton;
 
@@ -28,10 +29,13 @@ public:
     bool isDoneShown() const { return m_done; }
     QString subtitle() const;
     double opacity() const;
+    // The plan-routine menu; null for an own routine.
+    ItemActionsMenu* planMenu() const { return m_planMenu; }
 
 private:
     QPointer<AppState> m_state;
     Routine m_routine;
+    ItemActionsMenu* m_planMenu = nullptr;
     bool m_done = false;
     DoneCheck* m_check = nullptr;
     QLabel* m_subtitle = nullptr;

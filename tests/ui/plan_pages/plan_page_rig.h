@@ -5,6 +5,7 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/wait_outcome.h"
 #include "services/wish_plan_api.h"
+#include "widgets/sheet_list_row.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -67,4 +68,14 @@ inline bool showsText(QWidget* root, const QString& text)
             return true;
     }
     return false;
+}
+
+// The visible list row with that title (option dialogs, the adjust sheet's AI options).
+inline SheetListRow* listRow(QWidget* root, const QString& title)
+{
+    for (SheetListRow* row : root->findChildren<SheetListRow*>()) {
+        if (row->title() == title && row->isVisibleTo(root))
+            return row;
+    }
+    return nullptr;
 }

@@ -1,0 +1,57 @@
+#include "plan_diff_dialog.h"
+
+#include "widgets/app_tag.h"
+#include "widgets/form_dialog.h"
+#include "widgets/item_icons.h"
+#include "widgets/overlay_result.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+QCoro::Task<bool> showPlanDiffDialog(QWidget* context, QString summary, QStringList lines)
+{
+    auto* dialog = new FormDialog(context, QStringLiteral("这样调，行吗"));
+    dialog->setObjectName(QStringLiteral("planDiffDialog"));
+    auto* scroll = new QScrollArea(dialog->panel());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(360);
+    auto* body = new QWidget(scroll);
+    body->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* tag = new AppTag(QStringLiteral("AI 生成，仅供参考"), body);
+    tag->setIcon(ItemIcons::icon(ItemIcon::sparkle));
+    column->addWidget(tag, 0, Qt::AlignLeft);
+    if (!summary.isEmpty()) {
+        auto* text = new QLabel(summary, body);
+        text->setObjectName(QStringLiteral("planDiffSummary"));
+        text->setWordWrap(true);
+        column->addWidget(text);
+    }
+    for (const QString& line : std::as_const(lines)) {
+        auto* text = new QLabel(QStringLiteral("· ") + line, body);
+        text->setObjectName(QStringLiteral("planDiffLine"));
+        text->setWordWrap(true);
+        column->addWidget(text);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    body->setFixedWidth(380);
+    scroll->setMinimumHeight(std::min(360, body->heightForWidth(380) > 0 ? body->heightForWidth(380)
+                                                                         : body->sizeHint().height()));
+    body->setMinimumWidth(0);
+    body->setMaximumWidth(QWIDGETSIZE_MAX);
+    dialog->content()->addWidget(scroll);
+    QPushButton* decline = dialog->addButton(QStringLiteral("不改了"), QStringLiteral("text"));
+    QPushButton* adopt = dialog->addButton(QStringLiteral("采纳"), QStringLiteral("filled"));
+    QObject::connect(decline, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(false); });
+    QObject::connect(adopt, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
+    dialog->open();
+    const std::optional<QVariant> result = co_await overlayResult(dialog);
+    co_return result && result->toBool();
+}
