@@ -155,6 +155,7 @@ void AppStartup::start()
     objects.focusTimer = m_focusTimer.get();
     objects.sharedListState = m_sharedLists.get();
     objects.checkinState = m_checkins.get();
+    MyApp::publish(objects);
     m_gate = makeGate();
     m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
     // Pages pushed over the home shell (settings, details) go with it when the account leaves.

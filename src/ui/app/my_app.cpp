@@ -70,6 +70,11 @@ const AppObjects& MyApp::objects()
     return rootObjects();
 }
 
+void MyApp::publish(const AppObjects& objects)
+{
+    rootObjects() = objects;
+}
+
 void MyApp::onWindowChanged()
 {
     const bool mini = WindowService::instance()->isMini();

@@ -42,8 +42,11 @@ public:
     MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);
     ~MyApp() override;
 
-    // The objects of the running root; empty before it is built.
+    // The objects of the running root; empty before it is built or published.
     static const AppObjects& objects();
+    // Puts the objects in place ahead of the root: the first screen may build screens that look them up
+    // (the gate of a saved session builds the home shell at once). The root takes them over when built.
+    static void publish(const AppObjects& objects);
 
     AppNavigator* navigator() const { return m_navigator; }
     WindowPinHandle* pinHandle() const { return m_pin; }

@@ -1,3 +1,4 @@
+#include "screens/checkin_create_button.h"
 #include "story_machine.h"
 #include "test_registry.h"
 
@@ -29,9 +30,10 @@ private slots:
         QVERIFY(shell);
         shell->switchTab(HomeShell::checkinTab);
         settle();
-        QWidget* screen = shell->tabScreen(HomeShell::checkinTab);
-        auto* create = new CheckinCreateFlow(screen, &checkins);
-        (void)create->_showCreateChooser();
+        auto* screen = qobject_cast<CheckinScreen*>(shell->tabScreen(HomeShell::checkinTab));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->view(), QStringLiteral("empty"));
+        screen->findChild<CheckinCreateButton*>()->click();
         settle();
         auto* chooser = openOverlay<AppSheet>(window)->findChild<CheckinCreateChooser*>();
         QVERIFY(chooser);
@@ -45,6 +47,8 @@ private slots:
         QVERIFY(editor);
         editor->saveButton()->click();
         QTRY_COMPARE(checkins.goals().size(), 1);
+        // The empty tab gives way to the list with the new circle.
+        QTRY_COMPARE(screen->view(), QStringLiteral("list"));
         const CheckinGoal circle = checkins.goals().first();
         QCOMPARE(circle.title, QStringLiteral("读书搭子"));
         QVERIFY(circle.shared);
@@ -61,8 +65,6 @@ private slots:
         QVERIFY(checkins.goals().isEmpty());
         shell = shellOf(startup);
         QVERIFY(shell);
-        screen = shell->tabScreen(HomeShell::checkinTab);
-        (new CheckinJoinFlow(screen, &checkins))->listenToScreenHooks();
         m.links.deliver(QUrl(QStringLiteral("tavrel://checkin?code=") + code.toLower()));
         settle();
         ChoiceDialog* ask = openOverlay<ChoiceDialog>(window);
