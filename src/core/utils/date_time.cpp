@@ -60,7 +60,7 @@ struct ZoneCache {
     QHash<qint64, int> byUtcHour;
     std::string zone;
     bool zoneSet = false;
-    qint64 fileCheckedNs = std::numeric_limits<qint64>::min();
+    std::optional<qint64> fileCheckedNs; // none until the first look at /etc/localtime
     std::array<qint64, 4> fileSignature{};
 
     void followZone()
@@ -71,8 +71,7 @@ struct ZoneCache {
             const qint64 nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count();
-            // The first look in a thread must not subtract from the lowest value (signed overflow).
-            if (fileCheckedNs == std::numeric_limits<qint64>::min() || nowNs - fileCheckedNs > kFileCheckNs) {
+            if (!fileCheckedNs || nowNs - *fileCheckedNs > kFileCheckNs) {
                 fileCheckedNs = nowNs;
                 struct stat info {};
                 std::array<qint64, 4> signature{};

@@ -7,6 +7,7 @@
 #include "screens/checkin_archived_screen.h"
 #include "screens/checkin_screen.h"
 #include "screens/checkin_stats_screen.h"
+#include "screens/day_timeline_screen.h"
 #include "screens/focus_mini_view.h"
 #include "screens/focus_stats_screen.h"
 #include "screens/help_screen.h"
@@ -148,6 +149,9 @@ QWidget* AppPages::routines()
 
 QWidget* AppPages::dayTimeline()
 {
+    const AppObjects& objects = MyApp::objects();
+    if (objects.appState)
+        return new DayTimelineScreen(*objects.appState, objects.checkinState);
     return page(QStringLiteral("今天的Plindo"), QStringLiteral("day_timeline"));
 }
 
