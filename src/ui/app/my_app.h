@@ -42,11 +42,11 @@ public:
     MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);
     ~MyApp() override;
 
-    // The objects of the running root; empty before it is built or published.
+    // The objects of the running root; empty before it is built.
     static const AppObjects& objects();
-    // Puts the objects in place ahead of the root: the first screen may build screens that look them up
-    // (the gate of a saved session builds the home shell at once). The root takes them over when built.
-    static void publish(const AppObjects& objects);
+    // Lends the objects (and applies their theme) before the root is built: its first screen may build
+    // screens that read them, such as the gate's home shell on a kept session.
+    static void lendObjects(const AppObjects& objects, bool systemDark);
 
     AppNavigator* navigator() const { return m_navigator; }
     WindowPinHandle* pinHandle() const { return m_pin; }
