@@ -20,6 +20,8 @@ public:
 
     // For a host that does not subscribe itself: the flow follows CheckinScreen's two hooks directly.
     void listenToScreenHooks();
+    // A host may get its check-in state after the flow was made. Without one the flow leaves codes waiting.
+    void setCheckinState(CheckinState* checkin);
 
     // Takes a waiting link code while the screen is shown and offers to join it.
     void _onPendingJoin();

@@ -13,13 +13,20 @@
 CheckinJoinFlow* CheckinScreen::joinFlow()
 {
     auto* flow = findChild<CheckinJoinFlow*>(QString(), Qt::FindDirectChildrenOnly);
-    return flow ? flow : new CheckinJoinFlow(this, m_deps.checkins.data());
+    if (!flow)
+        flow = new CheckinJoinFlow(this, nullptr);
+    // The screen may take the root's check-in state only when it starts.
+    flow->setCheckinState(m_deps.checkins.data());
+    return flow;
 }
 
 CheckinCreateFlow* CheckinScreen::createFlow()
 {
     auto* flow = findChild<CheckinCreateFlow*>(QString(), Qt::FindDirectChildrenOnly);
-    return flow ? flow : new CheckinCreateFlow(this, m_deps.checkins.data());
+    if (!flow)
+        flow = new CheckinCreateFlow(this, nullptr);
+    flow->setCheckinState(m_deps.checkins.data());
+    return flow;
 }
 
 QWidget* CheckinScreen::makeEmptyBody(QWidget* parent)
