@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -45,7 +46,8 @@ private:
         double x = 0;
         int line = 0;
     };
-    QList<Atom> atoms() const;
+    const QList<Atom>& atoms() const;
+    void invalidate();
     // Lays the atoms out in `width`; the last line ends in "…" when they do not fit.
     QList<Placed> layout(double width, int* lines) const;
     double atomWidth(const Atom& atom) const;
@@ -57,4 +59,8 @@ private:
     QFont m_bold;
     QColor m_color;
     QPointer<QVariantAnimation> m_roll;
+    // Layouts ask for the height at the same width over and over: the pieces and the last answer are kept.
+    mutable std::optional<QList<Atom>> m_atoms;
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
