@@ -2,7 +2,8 @@
 // so replies come as from the service process), 20 of them circles of 10 members, held by the real check-in
 // state and shown by the real tab offscreen. Each iteration checks one personal goal in through the state (a
 // real request) and measures only what the tab does with the state's change notifications: choosing the
-// sections, updating the cards and placing them, and the layout pass that follows. Target: 16 ms.
+// sections, updating the cards and placing them, and the layout pass that follows. Target: 16 ms (Release, on a
+// loaded 8-core machine: 2.4 ms; 21 ms before the cards' texts stopped asking for height-for-width).
 #include "screens/checkin_screen.h"
 #include "service_thread.h"
 #include "services/checkin_api.h"

@@ -31,7 +31,6 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
                 rolled.insert(i, *m_spans[i].number);
         }
     }
-    const QString before = text();
     m_spans = spans;
     m_previous = rolled;
     invalidate();
@@ -47,6 +46,7 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
         connect(roll, &QVariantAnimation::finished, this, [this] {
             m_previous.clear();
             m_heightWidth = -1;
+            refitLines();
             update();
         });
         m_roll = roll;
@@ -55,9 +55,24 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
         m_previous.clear();
     }
     setAccessibleName(text());
-    if (before.size() != text().size())
-        updateGeometry();
+    refitLines();
     update();
+}
+
+void CheckinSpanLabel::refitLines()
+{
+    int lines = 1;
+    layout(std::max(1, width()), &lines);
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
+    updateGeometry();
+}
+
+void CheckinSpanLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refitLines();
 }
 
 void CheckinSpanLabel::setTextFont(const QFont& font)
@@ -66,7 +81,8 @@ void CheckinSpanLabel::setTextFont(const QFont& font)
     m_bold = font;
     m_bold.setWeight(QFont::Bold);
     invalidate();
-    updateGeometry();
+    m_lines = 0;
+    refitLines();
     update();
 }
 
@@ -183,15 +199,13 @@ int CheckinSpanLabel::heightForWidth(int width) const
 
 QSize CheckinSpanLabel::sizeHint() const
 {
-    double width = 0;
-    for (const Atom& atom : atoms())
-        width += atomWidth(atom);
-    return {int(std::ceil(width)) + 1, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
+    // As wide as a line would be; the height of the lines at the width it has.
+    return {120, int(std::ceil(QFontMetricsF(m_font).lineSpacing() * m_lines))};
 }
 
 QSize CheckinSpanLabel::minimumSizeHint() const
 {
-    return {20, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
+    return {20, sizeHint().height()};
 }
 
 void CheckinSpanLabel::paintEvent(QPaintEvent*)

@@ -11,7 +11,8 @@ class QVariantAnimation;
 
 // A card's small text made of spans, wrapped into at most `maxLines` lines of its width, the last one ending in
 // "…" when it does not fit. A day count rolls its new value in from below when it changes (at once when motion
-// is reduced).
+// is reduced). Its height follows its width through its size hint rather than height-for-width, which would
+// make a list of a hundred cards measure every card again whenever one moves.
 class CheckinSpanLabel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckinSpanLabel)
@@ -29,11 +30,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    int lineCount() const { return m_lines; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Atom {
@@ -48,6 +50,7 @@ private:
     };
     const QList<Atom>& atoms() const;
     void invalidate();
+    void refitLines();
     // Lays the atoms out in `width`; the last line ends in "…" when they do not fit.
     QList<Placed> layout(double width, int* lines) const;
     double atomWidth(const Atom& atom) const;
@@ -63,4 +66,5 @@ private:
     mutable std::optional<QList<Atom>> m_atoms;
     mutable int m_heightWidth = -1;
     mutable int m_height = 0;
+    int m_lines = 1; // for the current width
 };
