@@ -5,6 +5,7 @@
 #include "screens/about_screen.h"
 #include "screens/account_security_screen.h"
 #include "screens/checkin_archived_screen.h"
+#include "screens/checkin_detail_screen.h"
 #include "screens/checkin_screen.h"
 #include "screens/checkin_stats_screen.h"
 #include "screens/day_timeline_screen.h"
@@ -15,6 +16,7 @@
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
+#include "screens/routines_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/shared_list_screen.h"
 #include "screens/shared_lists_screen.h"
@@ -107,6 +109,13 @@ QWidget* AppPages::checkinArchived()
     return page(QStringLiteral("已归档目标"), QStringLiteral("checkin_archived"), PageFlavor::checkin);
 }
 
+QWidget* AppPages::checkinDetail(const QString& goalId)
+{
+    if (MyApp::objects().checkinState)
+        return new CheckinDetailScreen(goalId, CheckinDetailScreen::rootDeps());
+    return page(QStringLiteral("打卡详情"), QStringLiteral("checkin_detail:") + goalId, PageFlavor::checkin);
+}
+
 QWidget* AppPages::sharedLists()
 {
     if (SharedListState* lists = MyApp::objects().sharedListState)
@@ -144,6 +153,8 @@ QWidget* AppPages::trash()
 
 QWidget* AppPages::routines()
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new RoutinesScreen(*state);
     return page(QStringLiteral("例行"), QStringLiteral("routines"), PageFlavor::moments);
 }
 
