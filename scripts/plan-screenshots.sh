@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Saves the wish-plan page (top and end), the adjust sheet, the routine editor of a plan routine and the Today
+# Saves the wish-plan page (top and end), the adjust sheet, a re-plan's preview, the routine editor of a plan routine and the Today
 # tab's plan card in two theme packs as PNG files, drawn in a real X server (Xvfb) by their render test over
 # a plan adopted from the in-process local planning service: plan_*.png in the output folder (from the test
 # build).

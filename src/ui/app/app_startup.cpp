@@ -155,6 +155,8 @@ void AppStartup::start()
     objects.focusTimer = m_focusTimer.get();
     objects.sharedListState = m_sharedLists.get();
     objects.checkinState = m_checkins.get();
+    // A kept session shows the home shell as the gate is made: its screens read the objects already.
+    MyApp::lendObjects(objects, m_options.systemDark);
     m_gate = makeGate();
     m_root = std::make_unique<MyApp>(objects, m_gate, m_options.systemDark);
     // Pages pushed over the home shell (settings, details) go with it when the account leaves.

@@ -20,6 +20,15 @@ AppObjects& rootObjects()
     return objects;
 }
 
+void applyThemeOf(const AppState* state, bool systemDark)
+{
+    if (!state)
+        return;
+    ThemeController::instance().setThemePackId(state->themePackId());
+    const ThemeMode mode = state->themeMode();
+    ThemeController::instance().setDark(mode == ThemeMode::dark || (mode == ThemeMode::system && systemDark));
+}
+
 } // namespace
 
 MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, QWidget* parent)
@@ -57,12 +66,13 @@ MyApp::~MyApp()
 
 void MyApp::applyTheme()
 {
-    const AppState* state = rootObjects().appState;
-    if (!state)
-        return;
-    ThemeController::instance().setThemePackId(state->themePackId());
-    const ThemeMode mode = state->themeMode();
-    ThemeController::instance().setDark(mode == ThemeMode::dark || (mode == ThemeMode::system && m_systemDark));
+    applyThemeOf(rootObjects().appState, m_systemDark);
+}
+
+void MyApp::lendObjects(const AppObjects& objects, bool systemDark)
+{
+    rootObjects() = objects;
+    applyThemeOf(objects.appState, systemDark);
 }
 
 const AppObjects& MyApp::objects()

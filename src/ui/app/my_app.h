@@ -44,6 +44,9 @@ public:
 
     // The objects of the running root; empty before it is built.
     static const AppObjects& objects();
+    // Lends the objects (and applies their theme) before the root is built: its first screen may build
+    // screens that read them, such as the gate's home shell on a kept session.
+    static void lendObjects(const AppObjects& objects, bool systemDark);
 
     AppNavigator* navigator() const { return m_navigator; }
     WindowPinHandle* pinHandle() const { return m_pin; }

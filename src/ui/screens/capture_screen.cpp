@@ -93,7 +93,9 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
     m_sharedListSlot = new QWidget(m_listPage);
     m_sharedListSlot->setObjectName(QStringLiteral("sharedListEntrySlot"));
     auto* slotColumn = new QVBoxLayout(m_sharedListSlot);
-    slotColumn->setContentsMargins(16, 0, 16, 6);
+    // The card lies in the band of the window's pin handle (wholly on wide windows, its top edge on narrow
+    // ones): its chevron stays clear.
+    slotColumn->setContentsMargins(16, 0, 16 + WindowPinHandle::kSize.width(), 6);
     auto* sharedEntry = new SharedListEntryCard(nullptr, m_sharedListSlot);
     slotColumn->addWidget(sharedEntry);
     m_sharedListSlot->setVisible(!sharedEntry->isHidden());

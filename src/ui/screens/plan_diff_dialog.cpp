@@ -19,8 +19,12 @@ QCoro::Task<bool> showPlanDiffDialog(QWidget* context, QString summary, QStringL
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(360);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* body = new QWidget(scroll);
-    body->setAttribute(Qt::WA_TranslucentBackground);
+    body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -41,11 +45,9 @@ QCoro::Task<bool> showPlanDiffDialog(QWidget* context, QString summary, QStringL
     }
     column->addStretch(1);
     scroll->setWidget(body);
-    body->setFixedWidth(380);
-    scroll->setMinimumHeight(std::min(360, body->heightForWidth(380) > 0 ? body->heightForWidth(380)
-                                                                         : body->sizeHint().height()));
-    body->setMinimumWidth(0);
-    body->setMaximumWidth(QWIDGETSIZE_MAX);
+    // The dialog's column is 392 px wide: as tall as the lines need there, up to 360 px, then it scrolls.
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(392) : body->sizeHint().height();
+    scroll->setMinimumHeight(std::min(360, needed));
     dialog->content()->addWidget(scroll);
     QPushButton* decline = dialog->addButton(QStringLiteral("不改了"), QStringLiteral("text"));
     QPushButton* adopt = dialog->addButton(QStringLiteral("采纳"), QStringLiteral("filled"));

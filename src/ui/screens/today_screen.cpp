@@ -32,6 +32,7 @@
 #include "widgets/undo_snackbar.h"
 #include "widgets/wheel_time_picker.h"
 #include "widgets/widget_health_banner.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -114,6 +115,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     mainColumn->setContentsMargins(16, 4, 16, 96);
     mainColumn->setSpacing(0);
     auto* banners = new QVBoxLayout;
+    m_banners = banners;
     banners->setSpacing(8);
     banners->addWidget(new ReminderHealthBanner(m_main));
     banners->addWidget(new WidgetHealthBanner(m_main));
@@ -222,6 +224,8 @@ void TodayScreen::rebuild()
     m_wide = windowIsWide();
     m_divider->setVisible(m_wide);
     m_sideScroll->setVisible(m_wide);
+    // On narrow windows the banners and the focus card lie in the band of the window's pin handle.
+    m_banners->setContentsMargins(0, 0, m_wide ? 0 : WindowPinHandle::kSize.width(), 0);
     clearColumn(m_mainSections);
     clearColumn(m_sideSections);
     m_overdueTiles.clear();

@@ -133,6 +133,7 @@ private:
     QWidget* m_divider = nullptr;
     QWidget* m_main = nullptr;
     QWidget* m_side = nullptr;
+    QVBoxLayout* m_banners = nullptr;
     QVBoxLayout* m_mainSections = nullptr;
     QVBoxLayout* m_sideSections = nullptr;
     QPushButton* m_fab = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -80,6 +81,23 @@ bool ChoiceDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return ModalOverlay::eventFilter(watched, event);
+}
+
+void ChoiceDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (m_dismissible)
+        ModalOverlay::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void ChoiceDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_dismissible && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
+        event->accept();
+        return;
+    }
+    ModalOverlay::keyPressEvent(event);
 }
 
 QCoro::Task<std::optional<QString>> showChoiceDialog(QWidget* context, const QString& title, const QString& message,

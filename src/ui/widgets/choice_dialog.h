@@ -26,13 +26,20 @@ public:
     QList<QPushButton*> buttons() const { return m_buttons; }
     QPushButton* button(const QString& label) const;
 
+    // Off: only a button answers; taps on the barrier and Esc are ignored.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool dismissible() const { return m_dismissible; }
+
 protected:
     QRect panelGeometry() const override;
     QRect panelStartGeometry() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QList<QPushButton*> m_buttons;
+    bool m_dismissible = true;
 };
 
 // The answer of the pressed button; none when dismissed or when the button gives none.

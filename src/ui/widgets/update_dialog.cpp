@@ -52,6 +52,24 @@ protected:
     }
 };
 
+// The release notes: as tall as their text at the width they get, up to 200 px; past that they scroll.
+class NotesScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    static constexpr int kMaxHeight = 200;
+
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? std::min(kMaxHeight, widget()->heightForWidth(width)) : QScrollArea::heightForWidth(width);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = QScrollArea::sizeHint();
+        return {hint.width(), heightForWidth(hint.width())};
+    }
+};
+
 QLabel* textLabel(QWidget* parent, const QString& role)
 {
     auto* label = new QLabel(parent);
@@ -141,7 +159,8 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
     versions->setAlignment(Qt::AlignHCenter);
     column->addWidget(versions);
     if (!m_info.notes.isEmpty()) {
-        auto* scroll = new QScrollArea(panel());
+        auto* scroll = new NotesScroll(panel());
+        scroll->setObjectName(QStringLiteral("updateNotes"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(200);
@@ -151,8 +170,6 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         scroll->setWidget(notes);
-        // As tall as the notes up to 200 px: a scroll bar only when they do not fit.
-        scroll->setMinimumHeight(std::min(200, notes->heightForWidth(392) + 4));
         scroll->viewport()->setAutoFillBackground(false);
         notes->setAutoFillBackground(false);
         column->addWidget(scroll);
@@ -379,6 +396,8 @@ QCoro::Task<bool> confirmBackgroundInstall(QWidget* context, const UpdateInfo& i
     auto* dialog = new ChoiceDialog(context, QStringLiteral("新版本 v") + info.version + QStringLiteral(" 已下载完成"),
                                     QStringLiteral("点击「立即安装」将覆盖并重启应用。"), choices);
     dialog->setProperty("forcedUpdate", forced);
+    // A forced update's question has only one answer: nothing but its button closes it.
+    dialog->setDismissible(!forced);
     const std::optional<QVariant> answer = co_await overlayResult(dialog);
     if (!answer)
         co_return forced;

@@ -11,7 +11,9 @@
 #include "fakes/wait_outcome.h"
 #include "screens/auth_gate.h"
 #include "screens/auth_screen.h"
+#include "screens/focus_timer_card.h"
 #include "screens/home_shell.h"
+#include "screens/shared_list_entry_card.h"
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
 #include "services/wish_plan_api.h"
@@ -304,6 +306,36 @@ private slots:
             QVERIFY2(!send.intersects(root.pinHandle()->geometry()),
                      qPrintable(QStringLiteral("%1 px: send button at x %2..%3, y %4..%5")
                                     .arg(width).arg(send.left()).arg(send.right()).arg(send.top()).arg(send.bottom())));
+        }
+    }
+
+    // On a kept session the shell is built with the gate, before the root: its cards still see the root's
+    // objects (the shared-list card shows). Both cards stay clear of the pin handle at every width (each
+    // lies in its band on some widths).
+    void pinHandleLeavesTheTabCardsFree()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        MyApp& root = startup.root();
+        HomeShell* shell = shellOf(startup);
+        const auto checkClear = [&root](QWidget* card, int width) {
+            QVERIFY2(card && card->isVisible(), qPrintable(QString::number(width)));
+            const QRect box(card->mapTo(&root, QPoint(0, 0)), card->size());
+            QVERIFY2(!box.intersects(root.pinHandle()->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2 px: x %3..%4, y %5..%6")
+                                    .arg(card->metaObject()->className()).arg(width).arg(box.left())
+                                    .arg(box.right()).arg(box.top()).arg(box.bottom())));
+        };
+        for (const int width : {420, 600, 839, 1000, 1400}) {
+            root.resize(width, 800);
+            shell->switchTab(HomeShell::todayTab);
+            settle();
+            checkClear(shell->tabScreen(HomeShell::todayTab)->findChild<FocusTimerCard*>(), width);
+            shell->switchTab(HomeShell::todoTab);
+            settle();
+            checkClear(shell->tabScreen(HomeShell::todoTab)->findChild<SharedListEntryCard*>(), width);
         }
     }
 

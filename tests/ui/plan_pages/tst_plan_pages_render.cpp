@@ -45,7 +45,7 @@ QStringList missingGlyphs(QWidget* root)
 
 } // namespace
 
-// Draws the plan page (top and scrolled), the adjust sheet, the routine editor of a plan routine and the
+// Draws the plan page (top and scrolled), the adjust sheet and a re-plan's preview, the routine editor of a plan routine and the
 // Today tab's plan card in two theme packs; with PLINDO_SCREENSHOT_DIR set (scripts/plan-screenshots.sh)
 // saves each as a PNG file.
 class TstPlanPagesRender : public QObject {
@@ -72,9 +72,8 @@ private slots:
     void planPagesInTwoPacks()
     {
         QFETCH(QString, pack);
-        ThemeController::instance().setDark(false);
-        ThemeController::instance().setThemePackId(pack);
         PlanPageRig rig;
+        rig.state->setThemePack(pack);
         rig.root->resize(1000, 860);
         const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语，能看懂日剧"));
         // Ten days of nothing done: the page advises lightening.
@@ -92,7 +91,20 @@ private slots:
         settle();
         QVERIFY(openOverlay<AppSheet>(rig.root.get()));
         shot(rig, pack, QStringLiteral("adjust"));
-        openOverlay<AppSheet>(rig.root.get())->dismiss();
+        auto* sheet = openOverlay<AppSheet>(rig.root.get())->findChild<PlanAdjustSheet*>();
+        sheet->optionButton(PlanAdjustMode::more)->click();
+        settle();
+        listRow(rig.root.get(), QStringLiteral("每周 5 小时"))->click();
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->isBusy(); }, 2000));
+        settle();
+        shot(rig, pack, QStringLiteral("busy"));
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 10000));
+        settle();
+        shot(rig, pack, QStringLiteral("preview"));
+        for (ModalOverlay* overlay : rig.root->findChildren<ModalOverlay*>()) {
+            if (!overlay->isFinished())
+                overlay->dismiss();
+        }
         settle();
 
         (void)showRoutineEditor(rig.root.get(), *rig.state, rig.state->planRoutines(plan.id).first());

@@ -10,6 +10,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -52,7 +54,7 @@ class TstUpdateDialog final : public QObject {
         (void)showUpdateDialog(m_window.get(), info, m_controller.get());
         return m_window->findChild<UpdateDialog*>();
     }
-    void pressOutside(UpdateDialog* dialog)
+    void pressOutside(QWidget* dialog)
     {
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
     }
@@ -169,8 +171,62 @@ private slots:
         QVERIFY(question);
         QVERIFY(!question->button(QStringLiteral("稍后")));
         QVERIFY(question->button(QStringLiteral("立即安装")));
+        // Neither a tap outside nor Esc closes it: only its button answers.
+        pressOutside(question);
+        QTest::keyClick(question, Qt::Key_Escape);
+        QVERIFY(!question->isFinished());
+        QCOMPARE(m_ops->installs, 0);
         question->button(QStringLiteral("立即安装"))->click();
         QTRY_COMPARE(m_ops->installs, 1);
+    }
+
+    // An ordinary update's question closes on a tap outside, which answers "later".
+    void backgroundQuestionClosedOutsideIsLater()
+    {
+        m_controller->moveToBackground();
+        (void)m_controller->start(entry(), true);
+        m_ops->finish();
+        auto* question = m_window->findChild<ChoiceDialog*>();
+        QVERIFY(question && question->dismissible());
+        pressOutside(question);
+        QVERIFY(question->isFinished());
+        QTRY_COMPARE(m_controller->phase(), UpdateDownloadPhase::ready);
+        QCOMPARE(m_ops->installs, 0);
+    }
+
+    // The notes take the height of their text up to 200 px; only longer notes scroll.
+    void notesAreAsTallAsTheirText_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("lines");
+        QTest::addRow("wide, three lines") << 900 << 3;
+        QTest::addRow("narrow, three lines") << 320 << 3;
+        QTest::addRow("narrow, long line wraps") << 320 << 1;
+        QTest::addRow("thirty lines") << 900 << 30;
+    }
+    void notesAreAsTallAsTheirText()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, lines);
+        m_window->resize(windowWidth, 700);
+        UpdateInfo info = entry();
+        QStringList notes;
+        for (int i = 0; i < lines; ++i)
+            notes.append(lines == 1 ? QStringLiteral("· 新增番茄钟统计，专注记录可以按周、按月查看并导出给同事一起复盘")
+                                    : QStringLiteral("· 第 %1 条改进").arg(i + 1));
+        info.notes = notes.join(u'\n');
+        UpdateDialog* dialog = open(info);
+        QCoreApplication::processEvents();
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("updateNotes"));
+        QVERIFY(scroll && scroll->widget());
+        const int textHeight = scroll->widget()->heightForWidth(scroll->viewport()->width());
+        if (lines < 30) {
+            QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(QString::number(scroll->height())));
+            QCOMPARE(scroll->height(), textHeight);
+        } else {
+            QCOMPARE(scroll->height(), 200);
+            QVERIFY(scroll->verticalScrollBar()->isVisible());
+        }
     }
 
     void dialogOfAnotherBuildShowsTheOffer()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+class QWidget;
+
+// What the render tests share: saving a picture for the screenshot scripts, finding texts drawn with
+// missing glyphs or cut short, and the theme packs a series of shots is drawn in.
+namespace renderShot {
+
+// The folder PLINDO_SCREENSHOT_DIR names (made when missing); empty when the variable is not set.
+QString folder();
+// Saves the picture as <name>.png in that folder; does nothing without it.
+void save(const QImage& image, const QString& name);
+// Grabs the widget and saves it the same way.
+void save(QWidget* widget, const QString& name);
+
+// The visible texts under `top` (labels, buttons, line and plain-text edits with their placeholders) that
+// the font and its fallbacks cannot draw: they would show as empty boxes.
+QStringList missingGlyphs(QWidget* top);
+// The visible one-line labels and push buttons under `top` narrower than their text.
+QStringList clippedTexts(QWidget* top);
+
+// A theme pack in light or dark mode.
+struct Theme {
+    QString pack;
+    bool dark = false;
+    // "<pack>_light" or "<pack>_dark", for file names.
+    QString suffix() const;
+};
+
+// The packs the shots are drawn in unless a test names its own: a light and a dark one.
+const QList<Theme>& defaultThemes();
+// Adds the columns "pack" (QString) and "dark" (bool) and a row per theme, named "<pack> light|dark".
+void addThemeRows(const QList<Theme>& themes = defaultThemes());
+
+// Applies a theme for the life of the scope; the light first pack again afterwards.
+class ThemeScope final {
+public:
+    explicit ThemeScope(const Theme& theme);
+    ThemeScope(const QString& pack, bool dark) : ThemeScope(Theme{pack, dark}) {}
+    ~ThemeScope();
+    ThemeScope(const ThemeScope&) = delete;
+    ThemeScope& operator=(const ThemeScope&) = delete;
+
+    const Theme& theme() const { return m_theme; }
+    QString suffix() const { return m_theme.suffix(); }
+
+private:
+    Theme m_theme;
+};
+
+} // namespace renderShot
