@@ -1,0 +1,176 @@
+#include "test_registry.h"
+#include "utils/wish_plan_wizard_rules.h"
+
+#include <QTest>
+
+using namespace WishPlanWizardRules;
+
+namespace {
+
+PlanPhase phase(int index, QDate start, QDate end)
+{
+    return PlanPhase{index, QStringLiteral("阶段"), QString(), start, end};
+}
+
+PlanDraftTask routine(int phase, int minutes, QList<int> weekdays)
+{
+    PlanDraftTask task;
+    task.key = QStringLiteral("r%1").arg(phase);
+    task.kind = PlanTaskKind::routine;
+    task.phase = phase;
+    task.title = QStringLiteral("练琴");
+    task.minutes = minutes;
+    task.recurrence = RecurrenceType::weekly;
+    task.weekdays = std::move(weekdays);
+    return task;
+}
+
+} // namespace
+
+class TstWishPlanWizardRules : public QObject {
+    Q_OBJECT
+private slots:
+    void monthsCarryIntoTheNextMonth_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("expected");
+        QTest::addRow("30 Nov + 3, common February") << QDate(2025, 11, 30) << 3 << QDate(2026, 3, 2);
+        QTest::addRow("30 Nov + 3, leap February") << QDate(2023, 11, 30) << 3 << QDate(2024, 3, 1);
+        QTest::addRow("31 Aug + 1 (30-day September)") << QDate(2025, 8, 31) << 1 << QDate(2025, 10, 1);
+        QTest::addRow("plain day") << QDate(2025, 3, 10) << 6 << QDate(2025, 9, 10);
+        QTest::addRow("over the year") << QDate(2025, 3, 10) << 36 << QDate(2028, 3, 10);
+    }
+    void monthsCarryIntoTheNextMonth()
+    {
+        QFETCH(QDate, from);
+        QFETCH(int, months);
+        QFETCH(QDate, expected);
+        QCOMPARE(addMonthsCarrying(from, months), expected);
+    }
+
+    void spanTexts_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("59 days") << QDate(2025, 1, 1) << QDate(2025, 3, 1) << QStringLiteral("8 周");
+        QTest::addRow("7 days") << QDate(2025, 3, 10) << QDate(2025, 3, 17) << QStringLiteral("1 周");
+        QTest::addRow("60 days") << QDate(2025, 1, 15) << QDate(2025, 3, 16) << QStringLiteral("2 个月");
+        QTest::addRow("a day short of two years") << QDate(2025, 1, 15) << QDate(2027, 1, 14)
+                                                 << QStringLiteral("1 年 11 个月");
+        QTest::addRow("one year") << QDate(2025, 1, 15) << QDate(2026, 1, 15) << QStringLiteral("1 年");
+    }
+    void spanTexts()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, expected);
+        QCOMPARE(spanText(from, to), expected);
+    }
+
+    void deadlinesGiveTheirTargets()
+    {
+        const QDate today(2025, 11, 30);
+        const std::optional<QDate> wishTarget = QDate(2027, 6, 1);
+        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 6, 1));
+        QCOMPARE(targetDate(WizardDeadline::wishAge, today, std::nullopt, std::nullopt), QDate(2026, 3, 2));
+        QCOMPARE(targetDate(WizardDeadline::m6, today, wishTarget, std::nullopt), QDate(2026, 5, 30));
+        QCOMPARE(targetDate(WizardDeadline::y1, today, wishTarget, std::nullopt), QDate(2026, 11, 30));
+        QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, std::nullopt), QDate(2026, 3, 2));
+        QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, QDate(2026, 1, 9)), QDate(2026, 1, 9));
+        // The custom chip names its date only while it is the chosen deadline.
+        QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), true), QStringLiteral("2026年1月9日"));
+        QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), false), QStringLiteral("自己定日子"));
+        QCOMPARE(deadlineLabel(WizardDeadline::wishAge, 40, std::nullopt, false), QStringLiteral("40 岁前"));
+    }
+
+    void wishTargetNeedsAWeek()
+    {
+        const QDate today(2025, 3, 10);
+        QVERIFY(!targetUsable(today.addDays(5), today));
+        QVERIFY(!targetUsable(today.addDays(-30), today));
+        QVERIFY(!targetUsable(std::nullopt, today));
+        QVERIFY(targetUsable(today.addDays(7), today));
+        QCOMPARE(spanLine(today, today.addDays(7)), QStringLiteral("到 2025年3月17日，还有 1 周，约 1 个周末"));
+    }
+
+    void slotsGoOutInFixedOrder()
+    {
+        QCOMPARE(orderedSlots({QStringLiteral("weekend"), QStringLiteral("evening"), QStringLiteral("morning")}),
+                 (QStringList{QStringLiteral("morning"), QStringLiteral("evening"), QStringLiteral("weekend")}));
+        QVERIFY(orderedSlots({}).isEmpty());
+    }
+
+    void typedAnswerWinsWhenNotBlank()
+    {
+        const QList<PlanQuestion> questions{
+            {QStringLiteral("1"), QStringLiteral("基础？"), {QStringLiteral("零基础"), QStringLiteral("学过")}},
+            {QStringLiteral("2"), QStringLiteral("乐器？"), {QStringLiteral("有"), QStringLiteral("没有")}},
+            {QStringLiteral("3"), QStringLiteral("目标？"), {QStringLiteral("弹唱"), QStringLiteral("独奏")}},
+            {QString(), QStringLiteral("甲？"), {QStringLiteral("a"), QStringLiteral("b")}},
+            {QString(), QStringLiteral("乙？"), {QStringLiteral("a"), QStringLiteral("b")}}};
+        const QHash<QString, QString> chosen{{QStringLiteral("1"), QStringLiteral("零基础")},
+                                             {QStringLiteral("2"), QStringLiteral("有")},
+                                             {QString(), QStringLiteral("b")}};
+        const QHash<QString, QString> typed{{QStringLiteral("1"), QStringLiteral("  学过半年  ")},
+                                            {QStringLiteral("2"), QStringLiteral("   ")}};
+        const QList<PlanAnswer> expected{{QStringLiteral("基础？"), QStringLiteral("学过半年")},
+                                         {QStringLiteral("乐器？"), QStringLiteral("有")},
+                                         {QStringLiteral("甲？"), QStringLiteral("b")},
+                                         {QStringLiteral("乙？"), QStringLiteral("b")}};
+        QCOMPARE(answers(questions, chosen, typed), expected);
+    }
+
+    void previewFigures()
+    {
+        PlanDraft draft;
+        draft.phases = {phase(1, QDate(2025, 5, 1), QDate(2025, 9, 21)), phase(0, QDate(2025, 3, 10), QDate(2025, 4, 30))};
+        draft.tasks = {routine(0, 90, {1, 3, 5, 6, 7}), routine(1, 30, {1})};
+        // 10 March to 21 September, both counted: 196 days, about 7 months.
+        QCOMPARE(spanDays(draft), 196);
+        QVERIFY(longSpanLine(draft).startsWith(QStringLiteral("计划跨了约 7 个月：")));
+        QCOMPARE(draftEnd(draft), QDate(2025, 4, 30)); // the draft's order, not the index
+        QCOMPARE(draftStart(draft), QDate(2025, 5, 1));
+        draft.phases = {phase(0, QDate(2025, 3, 10), QDate(2025, 9, 5))};
+        QCOMPARE(spanDays(draft), 180);
+        QVERIFY(longSpanLine(draft).isEmpty());
+
+        const PeakLine over = peakLine(draft, 420);
+        QCOMPARE(over.head + over.tail, QStringLiteral("最忙的阶段每周约 450 分钟，超过了你说的每周 420 分钟"));
+        QVERIFY(over.over);
+        const PeakLine within = peakLine(draft, 450);
+        QCOMPARE(within.tail, QStringLiteral("（你说每周能挤出 450 分钟）"));
+        QVERIFY(!within.over);
+    }
+
+    void adoptionTargetIsTheLaterOfTargetAndDraftEnd()
+    {
+        PendingPlan pending;
+        pending.draft.phases = {phase(0, QDate(2025, 3, 10), QDate(2025, 6, 30))};
+        pending.targetDate = QDate(2025, 6, 10);
+        QCOMPARE(adoptTarget(pending), QDate(2025, 6, 30));
+        pending.targetDate = QDate(2025, 7, 10);
+        QCOMPARE(adoptTarget(pending), QDate(2025, 7, 10));
+    }
+
+    void newTasksAsTheWizardMakesThem()
+    {
+        QCOMPARE(newTaskKey(36), QStringLiteral("u10"));
+        QCOMPARE(newTaskKey(1741568400000000), QStringLiteral("u") + QString::number(1741568400000000LL, 36));
+        const PlanPhase wednesday = phase(2, QDate(2025, 3, 12), QDate(2025, 4, 30));
+        const PlanDraftTask routineTask = newDraftTask(PlanTaskKind::routine, wednesday, 35);
+        QCOMPARE(routineTask.key, QStringLiteral("uz"));
+        QCOMPARE(routineTask.phase, 2);
+        QCOMPARE(routineTask.minutes, 20);
+        QCOMPARE(routineTask.weekdays, QList<int>{3});
+        QCOMPARE(routineTask.time, QTime(20, 0));
+        QVERIFY(!routineTask.date);
+        const PlanDraftTask itemTask = newDraftTask(PlanTaskKind::item, wednesday, 35);
+        QCOMPARE(itemTask.date, std::optional<QDate>(QDate(2025, 3, 12)));
+        QVERIFY(!itemTask.milestone);
+    }
+};
+
+PLINDO_TEST(TstWishPlanWizardRules)
+#include "tst_wish_plan_wizard_rules.moc"
