@@ -93,16 +93,18 @@ TodayRoutineTile::TodayRoutineTile(AppState& state, const Routine& routine, bool
     texts->addLayout(subtitle);
     row->addLayout(texts, 1);
     if (planRoutine && routine.planLink) {
-        const auto feedback = [this, routine](PlanFeedbackKind kind) {
-            return [this, routine, kind] {
-                if (!m_state)
+        // The popup may outlive this tile (a rebuild while it is open): the entries hold guards, not the tile.
+        QPointer<TodayRoutineTile> self(this);
+        const auto feedback = [self, routine](PlanFeedbackKind kind) {
+            return [self, routine, kind] {
+                if (!self || !self->m_state)
                     return;
-                QWidget* screen = this;
-                for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+                QWidget* screen = self;
+                for (QWidget* w = self->parentWidget(); w; w = w->parentWidget()) {
                     if (qobject_cast<TodayScreen*>(w))
                         screen = w;
                 }
-                (void)givePlanRoutineFeedback(screen, *m_state, routine, kind);
+                (void)givePlanRoutineFeedback(screen, *self->m_state, routine, kind);
             };
         };
         QList<ItemAction> actions{
@@ -110,7 +112,10 @@ TodayRoutineTile::TodayRoutineTile(AppState& state, const Routine& routine, bool
             {QStringLiteral("没时间"), QIcon(), feedback(PlanFeedbackKind::busy)},
             {QStringLiteral("太简单"), QIcon(), feedback(PlanFeedbackKind::easy)},
             {QStringLiteral("查看计划"), ItemIcons::icon(ItemIcon::route),
-             [this, planId = routine.planLink->planId] { openWishPlan(window(), planId); }},
+             [self, planId = routine.planLink->planId] {
+                 if (self)
+                     openWishPlan(self->window(), planId);
+             }},
         };
         m_planMenu = new ItemActionsMenu(actions, true, ItemActionsMenu::kDefaultTooltip, this);
         row->addWidget(m_planMenu);

@@ -270,6 +270,25 @@ private slots:
         QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("planHistoryUndo")));
     }
 
+    void historyListsTheNewestTwelve()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        for (WishPlan& stored : AppStateTestAccess::wishPlans(*rig.state)) {
+            if (stored.id != plan.id)
+                continue;
+            for (int i = 2; i <= 13; ++i)
+                AppStateTestAccess::pushRevision(stored, rig.clock.now(), QStringLiteral("manual"),
+                                                 QStringLiteral("第%1次").arg(i), {});
+        }
+        WishPlanScreen* page = openPage(rig, plan.id);
+        QList<QLabel*> labels = page->findChildren<QLabel*>(QStringLiteral("revisionLabel"));
+        QCOMPARE(labels.size(), 12);
+        QCOMPARE(labels.first()->text(), QStringLiteral("手动调整 · 第 13 版"));
+        QCOMPARE(labels.last()->text(), QStringLiteral("手动调整 · 第 2 版"));
+        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("planHistoryUndo"))); // the newest has no undo entries
+    }
+
     void easyFeedbackOnlyNotesIt()
     {
         PlanPageRig rig;
