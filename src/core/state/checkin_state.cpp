@@ -104,6 +104,13 @@ bool CheckinState::isPendingSync(const QString& goalId) const
                        [&](const PendingCheckin& entry) { return entry.goalId == goalId; });
 }
 
+bool CheckinState::isPendingOn(const QString& goalId, QDate day) const
+{
+    const QString key = _dayKey(day);
+    return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                       [&](const PendingCheckin& entry) { return entry.goalId == goalId && entry.day == key; });
+}
+
 void CheckinState::clearPendingError()
 {
     if (!m_pendingError)

@@ -53,6 +53,8 @@ public:
     std::optional<CheckinGoal> goalById(const QString& id) const;
     // A check-in of the goal (any day) waits in the offline queue.
     bool isPendingSync(const QString& goalId) const;
+    // A check-in of the goal for that logical day waits in the offline queue.
+    bool isPendingOn(const QString& goalId, QDate day) const;
 
     bool loading() const { return m_loading; }
     const std::optional<QString>& error() const { return m_error; }

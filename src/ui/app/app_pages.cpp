@@ -5,6 +5,7 @@
 #include "screens/about_screen.h"
 #include "screens/account_security_screen.h"
 #include "screens/checkin_archived_screen.h"
+#include "screens/checkin_detail_screen.h"
 #include "screens/checkin_screen.h"
 #include "screens/checkin_stats_screen.h"
 #include "screens/day_timeline_screen.h"
@@ -106,6 +107,13 @@ QWidget* AppPages::checkinArchived()
     if (CheckinState* checkins = MyApp::objects().checkinState)
         return new CheckinArchivedScreen(*checkins);
     return page(QStringLiteral("已归档目标"), QStringLiteral("checkin_archived"), PageFlavor::checkin);
+}
+
+QWidget* AppPages::checkinDetail(const QString& goalId)
+{
+    if (MyApp::objects().checkinState)
+        return new CheckinDetailScreen(goalId, CheckinDetailScreen::rootDeps());
+    return page(QStringLiteral("打卡详情"), QStringLiteral("checkin_detail:") + goalId, PageFlavor::checkin);
 }
 
 QWidget* AppPages::sharedLists()

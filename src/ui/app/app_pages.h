@@ -28,6 +28,9 @@ struct AppPages {
     // opened from the check-in tab's bar.
     static QWidget* checkinStats();
     static QWidget* checkinArchived();
+    // One goal's detail page ("checkin_detail:<id>"), opened from the check-in tab's goal rows; to learn
+    // whether the page changed anything, open it with CheckinDetailScreen::open.
+    static QWidget* checkinDetail(const QString& goalId);
     static QWidget* sharedLists();
     static QWidget* sharedList(const QString& listId);
     static QWidget* specialDayDetail(const QString& specialDayId);

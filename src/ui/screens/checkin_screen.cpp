@@ -104,7 +104,10 @@ RequestCounter& CheckinScreen::clipboardJoinChecks()
     return *counter;
 }
 
-CheckinScreen::CheckinScreen(QWidget* parent) : CheckinScreen(rootDeps(), parent) {}
+CheckinScreen::CheckinScreen(QWidget* parent) : CheckinScreen(rootDeps(), parent)
+{
+    m_fromRoot = true;
+}
 
 CheckinScreen::CheckinScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
@@ -113,19 +116,31 @@ CheckinScreen::CheckinScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     setObjectName(QStringLiteral("checkinScreen"));
     setAccessibleName(QStringLiteral("打卡"));
     build();
-    if (!m_deps.checkins)
-        return;
     connect(&pendingJoinCode(), &ObservableBase::changed, this, &CheckinScreen::_onPendingJoin);
     connect(&clipboardJoinChecks(), &ObservableBase::changed, this, [this] { (void)_maybeCheckClipboardInvite(); });
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinScreen::restyle);
+    if (m_deps.checkins)
+        attachState();
+    else
+        rebuild();
+    QTimer::singleShot(0, this, [this] { (void)start(); });
+}
+
+void CheckinScreen::attachState()
+{
     connect(m_deps.checkins, &CheckinState::changed, this, [this] {
         _reportPendingError();
+        followOwner();
         rebuild();
     });
     if (m_deps.app)
         connect(m_deps.app, &AppState::changed, this, &CheckinScreen::rebuild);
-    connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinScreen::restyle);
+    m_emptyBody = makeEmptyBody(m_emptyHost);
+    if (m_emptyBody)
+        m_emptyHost->layout()->addWidget(m_emptyBody);
+    m_floating = makeCreateButton(this);
+    placeFloating();
     rebuild();
-    QTimer::singleShot(0, this, [this] { (void)start(); });
 }
 
 CheckinScreen::~CheckinScreen()
@@ -170,8 +185,7 @@ void CheckinScreen::build()
     m_errorView = makeCheckinErrorView(m_body, &m_errorText, &m_retry);
     m_stack->addWidget(m_errorView);
     m_emptyHost = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    (new QVBoxLayout(m_emptyHost))->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_emptyHost);
 
     m_scroll = new QScrollArea(m_body);
@@ -254,33 +268,25 @@ void CheckinScreen::build()
     m_stack->addWidget(m_scroll);
     column->addWidget(m_body, 1);
 
-    if (m_deps.checkins) {
-        m_refresh = m_bar->addAction(QIcon(), QStringLiteral("刷新"));
-        m_stats = m_bar->addAction(QIcon(), QStringLiteral("成就统计"));
-        m_more = m_bar->addAction(QIcon(), QStringLiteral("更多"));
-        connect(m_refresh, &QToolButton::clicked, this, [this] { (void)_refresh(); });
-        connect(m_stats, &QToolButton::clicked, this, &CheckinScreen::_openStats);
-        connect(m_more, &QToolButton::clicked, this, [this] {
-            QMenu menu(this);
-            QAction* archived = menu.addAction(QStringLiteral("已归档目标"));
-            archived->setData(QStringLiteral("archived"));
-            if (menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height()))) == archived)
-                (void)_openArchived();
-        });
-        auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-        f5->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(f5, &QShortcut::activated, this, [this] { (void)_refresh(); });
-        connect(m_retry, &QPushButton::clicked, this, [this] {
-            if (m_deps.checkins)
-                (void)m_deps.checkins->refresh(false);
-        });
-        m_emptyBody = makeEmptyBody(m_emptyHost);
-        if (m_emptyBody)
-            emptyColumn->addWidget(m_emptyBody);
-        m_floating = makeCreateButton(this);
-        if (m_floating)
-            m_floating->raise();
-    }
+    m_refresh = m_bar->addAction(QIcon(), QStringLiteral("刷新"));
+    m_stats = m_bar->addAction(QIcon(), QStringLiteral("成就统计"));
+    m_more = m_bar->addAction(QIcon(), QStringLiteral("更多"));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { (void)_refresh(); });
+    connect(m_stats, &QToolButton::clicked, this, &CheckinScreen::_openStats);
+    connect(m_more, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        QAction* archived = menu.addAction(QStringLiteral("已归档目标"));
+        archived->setData(QStringLiteral("archived"));
+        if (menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height()))) == archived)
+            (void)_openArchived();
+    });
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { (void)_refresh(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_deps.checkins)
+            (void)m_deps.checkins->refresh(false);
+    });
     restyle();
 }
 
@@ -288,11 +294,22 @@ QCoro::Task<void> CheckinScreen::start()
 {
     QPointer<CheckinScreen> self(this);
     QPointer<CheckinState> checkins = m_deps.checkins;
+    if (!checkins && m_fromRoot) {
+        // The home shell may be built before the root lends its objects: take them now.
+        Deps root = rootDeps();
+        if (root.checkins) {
+            root.timers = m_deps.timers;
+            m_deps = std::move(root);
+            checkins = m_deps.checkins;
+            attachState();
+        }
+    }
     _reportPendingError();
     if (!checkins) {
         m_started = true;
         co_return;
     }
+    m_owner = checkins->ownerId();
     const bool silent = checkins->lastRefreshedAt().has_value();
     co_await checkins->refresh(silent);
     if (!self || !checkins)
@@ -307,6 +324,23 @@ QCoro::Task<void> CheckinScreen::start()
         co_await _maybeCheckClipboardInvite();
     if (self)
         m_started = true;
+}
+
+void CheckinScreen::followOwner()
+{
+    // The program builds its tabs before it binds the check-ins to the signed-in account, and a bind starts
+    // the account's list afresh: the start's first refresh is then made once more for the bound account.
+    CheckinState* checkins = m_deps.checkins;
+    const QString owner = checkins->ownerId();
+    if (!m_owner || owner == CheckinState::kLocalOwner || m_followedOwner == owner)
+        return;
+    if (checkins->lastRefreshedAt() || checkins->loading() || checkins->error())
+        return;
+    m_followedOwner = owner;
+    QTimer::singleShot(0, this, [checkins = m_deps.checkins] {
+        if (checkins && !checkins->lastRefreshedAt())
+            (void)checkins->refresh(false);
+    });
 }
 
 void CheckinScreen::setShowsBack(bool shows)
@@ -353,6 +387,7 @@ void CheckinScreen::rebuild()
 {
     CheckinState* checkins = m_deps.checkins;
     if (!checkins) {
+        // Without the check-in state (no root yet) the page is its bare title.
         m_stack->setCurrentWidget(m_emptyHost);
         return;
     }

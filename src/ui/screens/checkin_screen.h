@@ -126,6 +126,8 @@ protected:
 
 private:
     void build();
+    void attachState();
+    void followOwner();
     QCoro::Task<void> start();
     void rebuild();
     void rebuildBanners();
@@ -151,6 +153,9 @@ private:
     std::optional<bool> m_doneExpanded;
     int m_rebuilds = 0;
     bool m_started = false;
+    bool m_fromRoot = false;
+    std::optional<QString> m_owner;         // the account the start steps ran for
+    std::optional<QString> m_followedOwner; // the account refreshed again after its bind
 
     TabTitleBar* m_bar = nullptr;
     BackButton* m_back = nullptr;

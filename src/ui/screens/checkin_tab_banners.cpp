@@ -14,16 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-void setTextColor(QLabel* label, const QColor& color)
+void setCheckinTextColor(QWidget* label, const QColor& color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    const QColor c = color.toRgb();
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(c.red())
+                             .arg(c.green())
+                             .arg(c.blue())
+                             .arg(c.alpha()));
 }
-
-} // namespace
 
 CheckinGoalIcon::CheckinGoalIcon(QWidget* parent) : QWidget(parent)
 {
@@ -127,7 +126,7 @@ void CheckinHeroCard::restyle()
     const AppThemeData& theme = currentTheme();
     QFont font = theme.text.titleMedium.font();
     m_text->setFont(font);
-    setTextColor(m_text, isAllDone() ? accent() : theme.scheme.onSurface);
+    setCheckinTextColor(m_text, isAllDone() ? accent() : theme.scheme.onSurface);
     m_bar->setColor(accent());
     update();
 }
@@ -182,7 +181,7 @@ void CheckinNudgeBanner::restyle()
     const AppThemeData& theme = currentTheme();
     const QColor ink = theme.scheme.onTertiaryContainer;
     m_text->setFont(theme.text.bodyMedium.font());
-    setTextColor(m_text, ink);
+    setCheckinTextColor(m_text, ink);
     if (auto* hand = findChild<QLabel*>(QStringLiteral("wavingHand")))
         hand->setPixmap(CheckinTabIcons::icon(CheckinTabIcon::wavingHand, ink).pixmap(QSize(22, 22), devicePixelRatioF()));
     m_close->setIcon(LifeIcons::icon(LifeIcon::close, ink));

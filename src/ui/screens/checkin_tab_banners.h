@@ -9,6 +9,9 @@ class QLabel;
 class QToolButton;
 class SkinProgressBar;
 
+// Colours a label of the tab (the app's style sheet would win over a palette).
+void setCheckinTextColor(QWidget* label, const QColor& color);
+
 // A goal's icon on the tab: a 40 px square of the goal colour at 16 % with the goal's emoji, or the fallback
 // icon in the goal colour.
 class CheckinGoalIcon final : public QWidget {

@@ -28,13 +28,6 @@
 
 namespace {
 
-void setTextColor(QWidget* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QColor successColor()
 {
     return AppSemanticColors::of(currentTheme()).success;
@@ -95,7 +88,7 @@ CheckinRecentLine::CheckinRecentLine(const CheckinMember& member, bool partner, 
     m_text = new ElidedLabel(2, this);
     m_text->setFullText(checkinRecentLine(member));
     m_text->setFont(currentTheme().text.bodySmall.font());
-    setTextColor(m_text, currentTheme().scheme.onSurfaceVariant);
+    setCheckinTextColor(m_text, currentTheme().scheme.onSurfaceVariant);
     row->addWidget(m_text, 1);
     if (!partner)
         return;
@@ -258,7 +251,7 @@ void CheckinCircleAction::rebuild(const CheckinGoal& goal, bool busy)
         inside->addWidget(spinner);
         auto* label = new QLabel(QStringLiteral("打卡中…"), m_main);
         label->setObjectName(QStringLiteral("checkingLabel"));
-        setTextColor(label, withAlpha(theme.scheme.onSurface, 0.38));
+        setCheckinTextColor(label, withAlpha(theme.scheme.onSurface, 0.38));
         inside->addWidget(label);
         inside->addStretch(1);
         m_main->setMinimumHeight(m_main->sizeHint().height());
@@ -323,6 +316,7 @@ CheckinCircleCard::CheckinCircleCard(const QString& goalId, CheckinCardActions a
     titleRow->addWidget(m_title, 1);
     m_tag = new AppTag(QStringLiteral("结伴"), this);
     titleRow->addWidget(m_tag);
+    titleRow->addStretch(0);
     texts->addLayout(titleRow);
     m_subtitle = new CheckinSpanLabel(1, this);
     texts->addWidget(m_subtitle);
@@ -363,6 +357,7 @@ void CheckinCircleCard::display(const CheckinGoal& goal, const CheckinCardContex
     m_context = context;
     m_icon->set(goal.icon.value_or(QString()), checkinGoalColor(goal.colorValue), CheckinGoalIcon::Fallback::group);
     m_title->setFullText(goal.title);
+    m_title->setMaximumWidth(QFontMetrics(m_title->font()).horizontalAdvance(goal.title) + 4);
     m_subtitle->setSpans(checkinCircleSubtitle(goal, context.daysStyle));
     const std::optional<QString> count = checkinCircleCount(goal);
     m_count->setText(count.value_or(QString()));
@@ -447,23 +442,23 @@ void CheckinCircleCard::_onMemberTap(const CheckinMember& member)
 void CheckinCircleCard::styleCount()
 {
     const AppThemeData& theme = currentTheme();
-    setTextColor(m_count, m_goal.allMembersDoneToday() ? successColor() : theme.scheme.primary);
+    setCheckinTextColor(m_count, m_goal.allMembersDoneToday() ? successColor() : theme.scheme.primary);
 }
 
 void CheckinCircleCard::restyle()
 {
     const AppThemeData& theme = currentTheme();
     m_title->setFont(theme.text.titleSmall.font());
-    setTextColor(m_title, theme.scheme.onSurface);
+    setCheckinTextColor(m_title, theme.scheme.onSurface);
     m_tag->setColor(theme.scheme.primary);
     m_subtitle->setTextFont(theme.text.bodySmall.font());
     m_subtitle->setTextColor(theme.scheme.onSurfaceVariant);
     m_count->setFont(theme.text.labelLarge.font());
     styleCount();
     m_received->setFont(theme.text.bodySmall.font());
-    setTextColor(m_received, theme.scheme.primary);
+    setCheckinTextColor(m_received, theme.scheme.primary);
     m_allDone->setFont(theme.text.titleSmall.font());
-    setTextColor(m_allDone, successColor());
+    setCheckinTextColor(m_allDone, successColor());
     m_icon->set(m_goal.icon.value_or(QString()), checkinGoalColor(m_goal.colorValue), CheckinGoalIcon::Fallback::group);
     if (m_membersShown)
         rebuildMembers();

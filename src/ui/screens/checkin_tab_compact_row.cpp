@@ -61,6 +61,7 @@ CheckinCompactRow::CheckinCompactRow(const QString& goalId, CheckinCardActions a
     m_waiting = new AppTag(QStringLiteral("等伙伴"), this);
     m_waiting->hide();
     titleRow->addWidget(m_waiting);
+    titleRow->addStretch(0);
     texts->addLayout(titleRow);
     m_subtitle = new CheckinSpanLabel(2, this);
     texts->addWidget(m_subtitle);
@@ -91,6 +92,7 @@ void CheckinCompactRow::display(const CheckinGoal& goal, const CheckinCardContex
     m_icon->set(goal.icon.value_or(QString()), checkinGoalColor(goal.colorValue),
                 waiting ? CheckinGoalIcon::Fallback::groupAdd : CheckinGoalIcon::Fallback::flag);
     m_title->setFullText(goal.title);
+    fitTitle();
     m_waiting->setVisible(waiting);
     m_subtitle->setSpans(checkinCompactSubtitle(goal, context.daysStyle));
     showTrailing(goal, context);
@@ -189,13 +191,18 @@ void CheckinCompactRow::styleNote()
     m_note->setAccessibleName(tip);
 }
 
+void CheckinCompactRow::fitTitle()
+{
+    // The tag follows the title's text rather than the row's end; a long title still ends in "…".
+    m_title->setMaximumWidth(QFontMetrics(m_title->font()).horizontalAdvance(m_title->fullText()) + 4);
+}
+
 void CheckinCompactRow::restyle()
 {
     const AppThemeData& theme = currentTheme();
     m_title->setFont(theme.text.titleSmall.font());
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, theme.scheme.onSurface);
-    m_title->setPalette(palette);
+    setCheckinTextColor(m_title, theme.scheme.onSurface);
+    fitTitle();
     m_waiting->setColor(theme.scheme.tertiary);
     m_subtitle->setTextFont(theme.text.bodySmall.font());
     m_subtitle->setTextColor(theme.scheme.onSurfaceVariant);

@@ -45,6 +45,7 @@ public:
 private:
     void showTrailing(const CheckinGoal& goal, const CheckinCardContext& context);
     void styleNote();
+    void fitTitle();
 
     QString m_goalId;
     CheckinCardActions m_actions;

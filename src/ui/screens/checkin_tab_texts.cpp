@@ -170,12 +170,12 @@ QString checkinMemberTooltip(const CheckinGoal& goal, const CheckinMember& membe
         return member.checkedLate ? QStringLiteral("我 · 已补打") : QStringLiteral("我 · 已打卡");
     }
     if (!member.checkedToday) {
-        QString text = member.name + QStringLiteral(" · 今日未打卡");
+        QString text = checkinMemberName(member) + QStringLiteral(" · 今日未打卡");
         if (goal.scheduledToday)
             text += QStringLiteral("，点头像催一下");
         return text;
     }
-    return member.name + QStringLiteral(" · ") + member.checkedAt.value_or(QString()) + u' ' +
+    return checkinMemberName(member) + QStringLiteral(" · ") + member.checkedAt.value_or(QString()) + u' ' +
            (member.checkedLate ? QStringLiteral("补打") : QStringLiteral("已打卡")) + QStringLiteral("，点头像送鼓励");
 }
 
@@ -184,7 +184,7 @@ QString checkinRecentLine(const CheckinMember& member)
     QStringList pieces;
     if (member.checkedAt)
         pieces << *member.checkedAt;
-    pieces << member.name;
+    pieces << checkinMemberName(member);
     if (member.checkedLate)
         pieces << QStringLiteral("· 补打");
     const QString note = member.todayNote.value_or(QString());

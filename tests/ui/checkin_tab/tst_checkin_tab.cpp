@@ -6,6 +6,7 @@
 #include "widgets/checkin_check_button.h"
 #include "widgets/checkin_row_controls.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/haptics.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -194,6 +195,26 @@ private slots:
         QCOMPARE(s->doneIds(), QStringList{water});
         QVERIFY(s->heroCard()->isAllDone());
         QCOMPARE(s->heroCard()->text(), u"今日 1 个目标全部完成 🎉"_s);
+    }
+
+    // The screen closed while a check is in flight: the check lands, but no haptic, bar or linger follows.
+    void closedWhileChecking()
+    {
+        TabRig& r = *m_rig;
+        r.app.setCheckinCelebration(CheckinCelebrationLevel::full);
+        const QString water = r.create(r.me, u"喝水"_s);
+        CheckinScreen* s = r.open();
+        int impacts = 0;
+        Haptics::setImpactHandler([&impacts](HapticImpact) { ++impacts; });
+        r.inject(u"/checkin/check"_s, 1, InjectedFault::delayed(300ms));
+        s->card(water)->compactRow()->checkButton()->click();
+        delete r.screen;
+        QTRY_VERIFY_WITH_TIMEOUT(r.goal(water).checkedToday, 10'000);
+        settle();
+        Haptics::setImpactHandler(nullptr);
+        QCOMPARE(impacts, 0);
+        QVERIFY(!r.window.bar());
+        QCOMPARE(r.timers.pendingCount(), 0);
     }
 
     // Undo asks first; declining sends nothing.
