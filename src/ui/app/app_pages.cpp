@@ -17,6 +17,7 @@
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
 #include "screens/review_screen.h"
+#include "screens/routines_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/shared_list_screen.h"
 #include "screens/shared_lists_screen.h"
@@ -153,6 +154,8 @@ QWidget* AppPages::trash()
 
 QWidget* AppPages::routines()
 {
+    if (AppState* state = MyApp::objects().appState)
+        return new RoutinesScreen(*state);
     return page(QStringLiteral("例行"), QStringLiteral("routines"), PageFlavor::moments);
 }
 

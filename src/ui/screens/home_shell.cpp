@@ -66,7 +66,7 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     m_fade->addScreen(new MatrixScreen(state));
     m_fade->addScreen(new ScheduleScreen(state));
     m_fade->addScreen(new TodayScreen(state, focusTimer));
-    m_fade->addScreen(new MomentsScreen);
+    m_fade->addScreen(new MomentsScreen(state));
     m_fade->addScreen(new CheckinScreen);
     center->addWidget(m_fade, 1);
     m_bottomBar = new BottomNavBar(this);
