@@ -198,6 +198,8 @@ void CheckinDetailScreen::setChanged()
     if (m_changed)
         return;
     m_changed = true;
+    // Also readable as a property by an opener that only holds the page as a widget.
+    setProperty("changed", true);
     emit changedSet();
 }
 

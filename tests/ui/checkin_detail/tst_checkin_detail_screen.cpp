@@ -5,6 +5,7 @@
 #include "screens/checkin_detail_header.h"
 #include "screens/checkin_detail_sheets.h"
 #include "screens/home_shell.h"
+#include "utils/logical_day.h"
 #include "test_registry.h"
 #include "widgets/app_sheet.h"
 #include "widgets/checkin_celebration.h"
@@ -138,6 +139,21 @@ private slots:
         QCOMPARE(screen->view(), u"detail"_s);
     }
 
+    void refusedCheckShowsItsMessage()
+    {
+        DetailRig& r = *m_rig;
+        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        r.refresh();
+        CheckinDetailScreen* screen = r.shown(id);
+        r.inject(u"/checkin/check"_s, 1, PagesRig::refusal(409, u"这个目标已归档"_s));
+        screen->checkCard()->button()->click();
+        QTRY_COMPARE(r.window.barText(), u"这个目标已归档"_s);
+        QTRY_VERIFY(!screen->checking());
+        QCOMPARE(screen->checkCard()->buttonText(), u"现在打卡"_s);
+        QVERIFY(!screen->changed());
+        QCOMPARE(r.requestCount(u"/checkin/detail"_s), 1);
+    }
+
     void noteIsSavedAndShown()
     {
         DetailRig& r = *m_rig;
@@ -263,6 +279,62 @@ private slots:
         QVERIFY(DetailRig::chooseMenu(screen, u"补打卡（最近两天）"_s));
         QCOMPARE(makeupRows(r.overlay<AppSheet>()),
                  QStringList({u"3月11日 星期二|这一天不用打卡|off"_s, u"3月10日 星期一|这一天不用打卡|off"_s}));
+    }
+
+    // A detail that lists no member for the signed-in user: nothing of the month is the user's, and both
+    // make-up days are offered as not done.
+    void detailWithoutOwnMember()
+    {
+        DetailRig& r = *m_rig;
+        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        r.refresh();
+        const QJsonObject goal{{u"id"_s, id}, {u"title"_s, u"晨跑"_s}, {u"role"_s, u"owner"_s}, {u"streak"_s, 4}};
+        const QJsonObject stranger{{u"userId"_s, u"someone-else"_s}, {u"name"_s, u"路人"_s},
+                                   {u"monthDays"_s, QJsonArray{u"2025-03-10"_s, u"2025-03-11"_s}}};
+        r.serve(u"/checkin/detail"_s, QJsonObject{{u"goal"_s, goal}, {u"month"_s, u"2025-03"_s},
+                                                  {u"members"_s, QJsonArray{stranger}}});
+        CheckinDetailScreen* screen = r.shown(id);
+        QCOMPARE(screen->headerCard()->cells(), QStringList({u"连续天数=4"_s, u"本月打卡=0"_s, u"今日=待打卡"_s}));
+        QVERIFY(screen->calendarCard()->grid()->filled().isEmpty());
+        QCOMPARE(screen->calendarCard()->heading()->text(), u"打卡月历"_s);
+        QVERIFY(DetailRig::chooseMenu(screen, u"补打卡（最近两天）"_s));
+        QCOMPARE(makeupRows(r.overlay<AppSheet>()),
+                 QStringList({u"3月11日 星期二|可以补打|on"_s, u"3月10日 星期一|可以补打|on"_s}));
+    }
+
+    // On the 1st, yesterday belongs to the month before: it is never taken as done from this month's data.
+    void firstOfMonthMakeupIsNeverDone()
+    {
+        DetailRig& r = *m_rig;
+        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        r.clock.set(FakeClock::at(2025, 4, 1, 20, 0));
+        r.refresh();
+        // An April detail that also carries the last of March for the user.
+        const QJsonObject goal{{u"id"_s, id}, {u"title"_s, u"晨跑"_s}, {u"role"_s, u"owner"_s}};
+        const QJsonObject mine{{u"userId"_s, r.me.userId}, {u"name"_s, u"小明"_s},
+                               {u"monthDays"_s, QJsonArray{u"2025-03-31"_s}}};
+        r.serve(u"/checkin/detail"_s, QJsonObject{{u"goal"_s, goal}, {u"month"_s, u"2025-04"_s},
+                                                  {u"members"_s, QJsonArray{mine}}});
+        CheckinDetailScreen* screen = r.shown(id);
+        QCOMPARE(screen->month(), u"2025-04"_s);
+        QVERIFY(DetailRig::chooseMenu(screen, u"补打卡（最近两天）"_s));
+        const QStringList rows = makeupRows(r.overlay<AppSheet>());
+        QCOMPARE(rows.value(0), u"3月31日 星期一|可以补打|on"_s);
+    }
+
+    // Opened before the day start on the 1st, the page is still on the month before, with its last day
+    // as today.
+    void beforeDayStartOnTheFirst()
+    {
+        DetailRig& r = *m_rig;
+        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        r.clock.set(FakeClock::at(2025, 4, 1, 2, 0));
+        LogicalDay::setDayStartMinute(180);
+        CheckinDetailScreen* screen = r.shown(id);
+        QCOMPARE(screen->month(), u"2025-03"_s);
+        QCOMPARE(screen->calendarCard()->monthLabel()->text(), u"2025年3月"_s);
+        QCOMPARE(screen->calendarCard()->grid()->today(), 31);
+        QVERIFY(!screen->calendarCard()->nextButton()->isEnabled());
     }
 
     void archiveClosesWithTrue()
