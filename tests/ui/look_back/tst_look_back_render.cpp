@@ -1,4 +1,5 @@
 #include "look_back_rig.h"
+#include "render_shot.h"
 #include "screens/annual_poster.h"
 #include "screens/annual_report_screen.h"
 #include "screens/day_timeline_screen.h"
@@ -6,8 +7,6 @@
 #include "screens/timeline_poster.h"
 #include "screens/timeline_week_strip.h"
 #include "test_registry.h"
-#include "theme/theme_controller.h"
-#include "theme/theme_pack.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/look-back-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
+// Saves the window (scripts/look-back-screenshots.sh names the folder) once every text of it can be drawn
+// and no one-line text is cut.
+void shoot(QWidget* window, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + u".png"_s));
+    const QStringList missing = renderShot::missingGlyphs(window);
+    QVERIFY2(missing.isEmpty(), qPrintable(name + u": "_s + missing.join(u" | "_s)));
+    const QStringList clipped = renderShot::clippedTexts(window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(name + u": "_s + clipped.join(u" | "_s)));
+    renderShot::save(window, name);
 }
 
 // Keeps the poster file the dialog wrote, under the screenshot name.
 void keepPoster(const LookBackRig& rig, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
+    const QString dir = renderShot::folder();
     for (const QString& file : rig.savedPosters()) {
         const QString from = QDir(rig.downloads).filePath(file);
         if (!dir.isEmpty()) {
@@ -48,18 +50,13 @@ class TstLookBackRender final : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ThemeController::instance().setThemePackId(ThemePack::all().first().id); }
-
-    void pagesAndPosters_data()
-    {
-        QTest::addColumn<QString>("packId");
-        QTest::addRow("first") << ThemePack::all().first().id;
-        QTest::addRow("last") << ThemePack::all().last().id;
-    }
+    void pagesAndPosters_data() { renderShot::addThemeRows(); }
     void pagesAndPosters()
     {
-        QFETCH(QString, packId);
-        ThemeController::instance().setThemePackId(packId);
+        QFETCH(QString, pack);
+        QFETCH(bool, dark);
+        const renderShot::ThemeScope theme(pack, dark);
+        const QString packId = theme.suffix();
         LookBackRig rig;
         rig.window->resize(760, 1500);
         const QString run = rig.goalCheckedOn(u"晨跑"_s, {QDate(2025, 1, 6), QDate(2025, 2, 3), QDate(2025, 3, 3),
@@ -93,25 +90,26 @@ private slots:
         timeline->show();
         QTRY_VERIFY(!timeline->fetchedMonths().isEmpty());
         rig.settle();
-        save(rig.window->grab().toImage(), u"look_back_timeline_"_s + packId);
+        shoot(rig.window.get(), u"look_back_timeline_"_s + packId);
         timeline->shareButton()->click();
         rig.settle();
-        save(rig.window->grab().toImage(), u"look_back_timeline_dialog_"_s + packId);
+        shoot(rig.window.get(), u"look_back_timeline_dialog_"_s + packId);
         rig.overlay<TimelinePosterDialog>()->saveButton()->click();
-        QTRY_COMPARE(rig.savedPosters().size(), 1);
+        // The save ends with its bar: nothing of it may still run when the rig goes.
+        QTRY_VERIFY(rig.barText().startsWith(u"海报已保存到："_s) && rig.barText().contains(u"今天的Plindo_"_s));
         keepPoster(rig, u"look_back_timeline_poster_"_s + packId);
         // Yesterday, loaded from the service.
         timeline->weekStrip()->cells().at(1)->click();
         QTRY_VERIFY(!timeline->loading());
         rig.settle();
-        save(rig.window->grab().toImage(), u"look_back_timeline_yesterday_"_s + packId);
+        shoot(rig.window.get(), u"look_back_timeline_yesterday_"_s + packId);
         delete timeline;
 
         auto* review = new ReviewScreen(*rig.state, &rig.checkins, rig.window.get());
         review->setGeometry(rig.window->rect());
         review->show();
         rig.settle();
-        save(rig.window->grab().toImage(), u"look_back_review_"_s + packId);
+        shoot(rig.window.get(), u"look_back_review_"_s + packId);
         delete review;
 
         auto* report = new AnnualReportScreen(*rig.state, &rig.checkins, rig.window.get());
@@ -119,11 +117,11 @@ private slots:
         report->show();
         QTRY_VERIFY(!report->loading());
         rig.settle();
-        save(rig.window->grab().toImage(), u"look_back_annual_"_s + packId);
+        shoot(rig.window.get(), u"look_back_annual_"_s + packId);
         report->posterButton()->click();
         rig.settle();
         rig.overlay<AnnualPosterDialog>()->saveButton()->click();
-        QTRY_COMPARE(rig.savedPosters().size(), 1);
+        QTRY_VERIFY(rig.barText().startsWith(u"海报已保存到："_s) && rig.barText().contains(u"年度报告_"_s));
         keepPoster(rig, u"look_back_annual_poster_"_s + packId);
         delete report;
     }
