@@ -1,22 +1,14 @@
 // The schedule tab's calendar over 10,000 items: what one change of the central state costs the calendar,
 // i.e. indexing the visible items by date once and the markers of the 42 days of a six-week month page
 // (March 2025); and the same followed by painting the whole page. Target: the markers under 5 ms.
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
-#include "silent_notification_service.h"
-#include "state/app_state.h"
+#include "seeded_state.h"
 #include "state/calendar_day_index.h"
 #include "widgets/calendar_view.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <memory>
 #include <random>
 
 namespace {
@@ -41,30 +33,12 @@ QString scheduledItemsJson(int count)
         item.order = i;
         list.append(item.toJson());
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return storedItemsText(list);
 }
-
-struct LoadedState {
-    QTemporaryDir dir;
-    std::unique_ptr<SqlitePrefsStore> prefs;
-    InMemorySecureStore secure;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<AppState> state;
-
-    explicit LoadedState(int count)
-    {
-        prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
-        prefs->setBool(QStringLiteral("seeded_v1"), true);
-        prefs->setText(QStringLiteral("items_v1"), scheduledItemsJson(count));
-        storage = std::make_unique<StorageService>(*prefs, secure);
-        state = std::make_unique<AppState>(*storage);
-        QCoro::waitFor(state->load(false));
-    }
-};
 
 void BM_CalendarPageMarkers(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(scheduledItemsJson(int(state.range(0))));
     if (loaded.state->items().size() != state.range(0)) {
         state.SkipWithError("items not loaded");
         return;
@@ -90,7 +64,7 @@ BENCHMARK(BM_CalendarPageMarkers)->Arg(10'000)->Unit(benchmark::kMillisecond)->U
 
 void BM_CalendarPagePaint(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(scheduledItemsJson(int(state.range(0))));
     CalendarView calendar;
     calendar.resize(700, calendar.sizeHint().height());
     calendar.setShownDay(QDate(2025, 3, 10));
@@ -110,14 +84,5 @@ BENCHMARK(BM_CalendarPagePaint)->Arg(10'000)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QApplication>(argc, argv);
 }

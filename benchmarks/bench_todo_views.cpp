@@ -2,11 +2,7 @@
 // (tree with expanded items, tag and plan chips, done split), the matrix model with every chip's due
 // line, and one search keystroke. Real SQLite prefs file, loaded central state.
 // Targets: list <= 20 ms, matrix <= 20 ms, keystroke <= 10 ms.
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
-#include "silent_notification_service.h"
-#include "state/app_state.h"
+#include "seeded_state.h"
 #include "state/capture_list.h"
 #include "state/item_search.h"
 #include "state/matrix_model.h"
@@ -15,10 +11,6 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <memory>
 #include <random>
 
 namespace {
@@ -53,30 +45,12 @@ QString itemsJson(int count)
             item.tags.append(QStringLiteral("标签%1").arg(random() % 40));
         list.append(item.toJson());
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return storedItemsText(list);
 }
-
-struct LoadedState {
-    QTemporaryDir dir;
-    std::unique_ptr<SqlitePrefsStore> prefs;
-    InMemorySecureStore secure;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<AppState> state;
-
-    explicit LoadedState(int count)
-    {
-        prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
-        prefs->setBool(QStringLiteral("seeded_v1"), true);
-        prefs->setText(QStringLiteral("items_v1"), itemsJson(count));
-        storage = std::make_unique<StorageService>(*prefs, secure);
-        state = std::make_unique<AppState>(*storage);
-        QCoro::waitFor(state->load(false));
-    }
-};
 
 void BM_CaptureListModel(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(itemsJson(int(state.range(0))));
     if (loaded.state->items().size() != state.range(0)) {
         state.SkipWithError("items not loaded");
         return;
@@ -99,7 +73,7 @@ BENCHMARK(BM_CaptureListModel)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseR
 // What the tab shows at first: the done section closed, a few items expanded.
 void BM_CaptureListDefault(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(itemsJson(int(state.range(0))));
     CaptureFilters filters;
     for (int i = 0; i < 20; ++i)
         filters.expanded.insert(QStringLiteral("00000000-0000-4000-8000-%1").arg(i * 7, 12, 10, QLatin1Char('0')));
@@ -115,7 +89,7 @@ BENCHMARK(BM_CaptureListDefault)->Arg(10'000)->Unit(benchmark::kMillisecond)->Us
 
 void BM_CaptureTagList(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(itemsJson(int(state.range(0))));
     CaptureFilters filters;
     filters.tag = QStringLiteral("标签3");
     qsizetype entries = 0;
@@ -130,7 +104,7 @@ BENCHMARK(BM_CaptureTagList)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_MatrixModel(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(itemsJson(int(state.range(0))));
     qsizetype chips = 0;
     for (auto _ : state) {
         const MatrixModel model = MatrixModel::build(*loaded.state);
@@ -150,7 +124,7 @@ BENCHMARK(BM_MatrixModel)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_SearchKeystroke(benchmark::State& state)
 {
-    LoadedState loaded(int(state.range(0)));
+    SeededState loaded(itemsJson(int(state.range(0))));
     qsizetype hits = 0;
     for (auto _ : state) {
         const QList<ItemSearchHit> found = searchItems(*loaded.state, QStringLiteral(" 周报 "));
@@ -165,12 +139,5 @@ BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -2,21 +2,13 @@
 // costs, i.e. the central state's trash entries, the filter by kind and text, and the texts of the first
 // rows shown; then the same keystroke on the real page, rows built and laid out. Target: under 20 ms.
 #include "screens/trash_screen.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
-#include "silent_notification_service.h"
-#include "state/app_state.h"
+#include "seeded_state.h"
 #include "utils/clock.h"
 #include "utils/trash_texts.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <memory>
 #include <random>
 
 namespace {
@@ -48,25 +40,13 @@ QString deletedItemsJson(int count)
             }
         }
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return storedItemsText(list);
 }
 
-// A real preferences file holding the deleted records, loaded into the central state.
-struct LoadedBin {
-    QTemporaryDir dir;
-    std::unique_ptr<SqlitePrefsStore> prefs;
-    InMemorySecureStore secure;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<AppState> state;
-
-    explicit LoadedBin(int count)
+// The deleted records in a real preferences file, loaded into the central state, kept for a year.
+struct LoadedBin : SeededState {
+    explicit LoadedBin(int count) : SeededState(deletedItemsJson(count))
     {
-        prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
-        prefs->setBool(QStringLiteral("seeded_v1"), true);
-        prefs->setText(QStringLiteral("items_v1"), deletedItemsJson(count));
-        storage = std::make_unique<StorageService>(*prefs, secure);
-        state = std::make_unique<AppState>(*storage);
-        QCoro::waitFor(state->load(false));
         QCoro::waitFor(state->setTrashAutoCleanDays(365));
     }
 };
@@ -122,14 +102,5 @@ BENCHMARK(BM_TrashPageKeystroke)->Arg(10'000)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QApplication>(argc, argv);
 }

@@ -16,14 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace {
-
-constexpr int kMaxListWidth = 720;
 
 QString confirmMessage(const CheckinGoal& goal)
 {
@@ -48,26 +44,19 @@ CheckinArchivedScreen::CheckinArchivedScreen(CheckinState& checkins, QWidget* pa
     m_bar = new PageBar(QStringLiteral("已归档目标"), content);
     column->addWidget(m_bar);
 
-    auto* body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_loadingView = makeCheckinLoadingView(body);
-    m_stack->addWidget(m_loadingView);
-    m_errorView = makeCheckinErrorView(body, &m_errorText, &m_retry);
-    m_stack->addWidget(m_errorView);
-    m_emptyHost = new QWidget(body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
-    emptyColumn->setContentsMargins(24, 0, 24, 80);
-    m_stack->addWidget(m_emptyHost);
-    m_scroll = new QScrollArea(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_stack->addWidget(m_scroll);
-    column->addWidget(body, 1);
+    m_states = new CheckinPageStates(
+        [] {
+            EmptyStateContent empty;
+            empty.icon = CheckinIcons::icon(CheckinIcon::inventory, currentTheme().scheme.primary);
+            empty.title = QStringLiteral("没有已归档的目标");
+            empty.subtitle = QStringLiteral("归档的打卡目标会收在这里\n历史记录保留，发起人随时可以恢复");
+            return empty;
+        },
+        content);
+    column->addWidget(m_states, 1);
 
     connect(m_bar, &PageBar::backRequested, this, &CheckinArchivedScreen::backRequested);
-    connect(m_retry, &QPushButton::clicked, this, [this] { (void)_load(); });
+    connect(m_states, &CheckinPageStates::retryRequested, this, [this] { (void)_load(); });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinArchivedScreen::rebuild);
     (void)_load();
 }
@@ -86,12 +75,22 @@ QCoro::Task<bool> CheckinArchivedScreen::open(QWidget* context, CheckinState& ch
 
 QString CheckinArchivedScreen::view() const
 {
-    QWidget* current = m_stack->currentWidget();
-    if (current == m_loadingView)
-        return QStringLiteral("loading");
-    if (current == m_errorView)
-        return QStringLiteral("error");
-    return current == m_emptyHost ? QStringLiteral("empty") : QStringLiteral("list");
+    return m_states->view();
+}
+
+QLabel* CheckinArchivedScreen::errorLabel() const
+{
+    return m_states->errorLabel();
+}
+
+QPushButton* CheckinArchivedScreen::retryButton() const
+{
+    return m_states->retryButton();
+}
+
+EmptyState* CheckinArchivedScreen::emptyState() const
+{
+    return m_states->emptyState();
 }
 
 QCoro::Task<void> CheckinArchivedScreen::_load()
@@ -154,45 +153,27 @@ QCoro::Task<void> CheckinArchivedScreen::_restore(CheckinGoal goal)
 
 void CheckinArchivedScreen::clearList()
 {
-    if (QWidget* old = m_scroll->takeWidget())
-        old->deleteLater();
+    m_states->clearList();
     m_tiles.clear();
 }
 
 void CheckinArchivedScreen::rebuild()
 {
-    if (m_loading || m_error) {
-        clearList();
-        if (m_error)
-            m_errorText->setText(*m_error);
-        m_stack->setCurrentWidget(m_loading ? m_loadingView : m_errorView);
+    clearList();
+    if (m_loading) {
+        m_states->showLoading();
+        return;
+    }
+    if (m_error) {
+        m_states->showError(*m_error);
         return;
     }
     if (!m_goals || m_goals->isEmpty()) {
-        clearList();
-        if (!m_empty) {
-            EmptyStateContent empty;
-            empty.icon = CheckinIcons::icon(CheckinIcon::inventory, currentTheme().scheme.primary);
-            empty.title = QStringLiteral("没有已归档的目标");
-            empty.subtitle = QStringLiteral("归档的打卡目标会收在这里\n历史记录保留，发起人随时可以恢复");
-            m_empty = new EmptyState(empty, m_emptyHost);
-            m_emptyHost->layout()->addWidget(m_empty);
-        }
-        m_stack->setCurrentWidget(m_emptyHost);
+        m_states->showEmpty();
         return;
     }
-    clearList();
-    if (m_empty) {
-        m_empty->deleteLater();
-        m_empty = nullptr;
-    }
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16, 32);
-    auto* list = new QWidget(page);
-    list->setMaximumWidth(kMaxListWidth);
-    centre->addWidget(list, 1);
+    QWidget* list = nullptr;
+    QWidget* page = CheckinPageStates::newCentredPage(&list);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
@@ -204,6 +185,5 @@ void CheckinArchivedScreen::rebuild()
         rows->addWidget(tile);
     }
     rows->addStretch(1);
-    m_scroll->setWidget(page);
-    m_stack->setCurrentWidget(m_scroll);
+    m_states->showList(page);
 }

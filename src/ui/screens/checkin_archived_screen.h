@@ -9,13 +9,12 @@
 #include <optional>
 
 class CheckinArchivedTile;
+class CheckinPageStates;
 class CheckinState;
 class EmptyState;
 class PageBar;
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedLayout;
 
 // "已归档目标": the user's archived check-in goals, fetched from the service each time the page opens; the
 // owner of a goal brings it back to the active list (for all partners of a circle), with its history.
@@ -34,9 +33,9 @@ public:
     QString view() const;
     bool changed() const { return m_changed; }
     const std::optional<QString>& error() const { return m_error; }
-    QLabel* errorLabel() const { return m_errorText; }
-    QPushButton* retryButton() const { return m_retry; }
-    EmptyState* emptyState() const { return m_empty; }
+    QLabel* errorLabel() const;
+    QPushButton* retryButton() const;
+    EmptyState* emptyState() const;
     QList<CheckinArchivedTile*> tiles() const { return m_tiles; }
 
     QCoro::Task<void> _load();
@@ -57,13 +56,6 @@ private:
     bool m_changed = false;
 
     PageBar* m_bar = nullptr;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QWidget* m_errorView = nullptr;
-    QLabel* m_errorText = nullptr;
-    QPushButton* m_retry = nullptr;
-    QWidget* m_emptyHost = nullptr;
-    EmptyState* m_empty = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    CheckinPageStates* m_states = nullptr;
     QList<CheckinArchivedTile*> m_tiles;
 };

@@ -20,13 +20,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kMaxListWidth = 720;
 const QString kLoadFailed = QStringLiteral("加载失败，请稍后重试");
 const QString kCalendarFailed = QStringLiteral("月历加载失败");
 
@@ -47,29 +45,20 @@ CheckinStatsScreen::CheckinStatsScreen(CheckinState& checkins, QWidget* parent)
     m_refresh = m_bar->addAction(LifeIcon::refresh, QStringLiteral("刷新"));
     column->addWidget(m_bar);
 
-    auto* body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_loadingView = makeCheckinLoadingView(body);
-    m_stack->addWidget(m_loadingView);
-    m_errorView = makeCheckinErrorView(body, &m_errorText, &m_retry);
-    m_stack->addWidget(m_errorView);
-
-    m_emptyHost = new QWidget(body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
-    emptyColumn->setContentsMargins(24, 0, 24, 80);
-    m_stack->addWidget(m_emptyHost);
-
-    m_scroll = new QScrollArea(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_stack->addWidget(m_scroll);
-    column->addWidget(body, 1);
+    m_states = new CheckinPageStates(
+        [] {
+            EmptyStateContent empty;
+            empty.icon = CheckinIcons::icon(CheckinIcon::insights, currentTheme().scheme.primary);
+            empty.title = QStringLiteral("还没有统计数据");
+            empty.subtitle = QStringLiteral("打下第一卡，这里就会开始记录你的坚持");
+            return empty;
+        },
+        content);
+    column->addWidget(m_states, 1);
 
     connect(m_bar, &PageBar::backRequested, this, &CheckinStatsScreen::backRequested);
     connect(m_refresh, &QToolButton::clicked, this, [this] { (void)_load(); });
-    connect(m_retry, &QPushButton::clicked, this, [this] { (void)_load(); });
+    connect(m_states, &CheckinPageStates::retryRequested, this, [this] { (void)_load(); });
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { (void)_load(); });
@@ -81,12 +70,22 @@ CheckinStatsScreen::~CheckinStatsScreen() = default;
 
 QString CheckinStatsScreen::view() const
 {
-    QWidget* current = m_stack->currentWidget();
-    if (current == m_loadingView)
-        return QStringLiteral("loading");
-    if (current == m_errorView)
-        return QStringLiteral("error");
-    return current == m_emptyHost ? QStringLiteral("empty") : QStringLiteral("list");
+    return m_states->view();
+}
+
+QLabel* CheckinStatsScreen::errorLabel() const
+{
+    return m_states->errorLabel();
+}
+
+QPushButton* CheckinStatsScreen::retryButton() const
+{
+    return m_states->retryButton();
+}
+
+EmptyState* CheckinStatsScreen::emptyState() const
+{
+    return m_states->emptyState();
 }
 
 QString CheckinStatsScreen::sectionTitle() const
@@ -193,36 +192,25 @@ void CheckinStatsScreen::rebuild()
 {
     if (m_loading) {
         clearList();
-        m_stack->setCurrentWidget(m_loadingView);
+        m_states->showLoading();
         return;
     }
     if (m_error) {
         clearList();
-        m_errorText->setText(*m_error);
-        m_stack->setCurrentWidget(m_errorView);
+        m_states->showError(*m_error);
         return;
     }
     if (!m_stats || m_stats->checks == 0) {
         clearList();
-        if (!m_empty) {
-            EmptyStateContent empty;
-            empty.icon = CheckinIcons::icon(CheckinIcon::insights, currentTheme().scheme.primary);
-            empty.title = QStringLiteral("还没有统计数据");
-            empty.subtitle = QStringLiteral("打下第一卡，这里就会开始记录你的坚持");
-            m_empty = new EmptyState(empty, m_emptyHost);
-            m_emptyHost->layout()->addWidget(m_empty);
-        }
-        m_stack->setCurrentWidget(m_emptyHost);
+        m_states->showEmpty();
         return;
     }
     buildList();
-    m_stack->setCurrentWidget(m_scroll);
 }
 
 void CheckinStatsScreen::clearList()
 {
-    if (QWidget* old = m_scroll->takeWidget())
-        old->deleteLater();
+    m_states->clearList();
     m_totals = nullptr;
     m_monthCard = nullptr;
     m_section = nullptr;
@@ -232,20 +220,12 @@ void CheckinStatsScreen::clearList()
 
 void CheckinStatsScreen::buildList()
 {
-    const int scrolled = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
+    QScrollArea* scroll = m_states->scrollArea();
+    const int scrolled = scroll->widget() ? scroll->verticalScrollBar()->value() : 0;
     clearList();
-    if (m_empty) {
-        m_empty->deleteLater();
-        m_empty = nullptr;
-    }
     const QDate today = LogicalDay::today();
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16, 32);
-    auto* list = new QWidget(page);
-    list->setMaximumWidth(kMaxListWidth);
-    centre->addWidget(list, 1);
+    QWidget* list = nullptr;
+    QWidget* page = CheckinPageStates::newCentredPage(&list);
     m_listColumn = new QVBoxLayout(list);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(12);
@@ -280,8 +260,8 @@ void CheckinStatsScreen::buildList()
     footnote->setContentsMargins(8, 8, 8, 0);
     m_listColumn->addWidget(footnote);
     m_listColumn->addStretch(1);
-    m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_states->showList(page);
+    scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void CheckinStatsScreen::refreshMonthCard()

@@ -11,14 +11,13 @@
 
 class CheckinGoalStatsCard;
 class CheckinMonthCard;
+class CheckinPageStates;
 class CheckinState;
 class CheckinTotalsCard;
 class EmptyState;
 class PageBar;
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -44,9 +43,9 @@ public:
 
     PageBar* pageBar() const { return m_bar; }
     QToolButton* refreshAction() const { return m_refresh; }
-    QLabel* errorLabel() const { return m_errorText; }
-    QPushButton* retryButton() const { return m_retry; }
-    EmptyState* emptyState() const { return m_empty; }
+    QLabel* errorLabel() const;
+    QPushButton* retryButton() const;
+    EmptyState* emptyState() const;
     // The list's parts; null or empty while the list is not shown.
     CheckinTotalsCard* totalsCard() const { return m_totals; }
     CheckinMonthCard* monthCard() const { return m_monthCard; }
@@ -80,14 +79,7 @@ private:
 
     PageBar* m_bar = nullptr;
     QToolButton* m_refresh = nullptr;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QWidget* m_errorView = nullptr;
-    QLabel* m_errorText = nullptr;
-    QPushButton* m_retry = nullptr;
-    QWidget* m_emptyHost = nullptr;
-    EmptyState* m_empty = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    CheckinPageStates* m_states = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     CheckinTotalsCard* m_totals = nullptr;
     CheckinMonthCard* m_monthCard = nullptr;

@@ -37,6 +37,13 @@ void save(QWidget* widget, const QString& name)
         save(widget->grab().toImage(), name);
 }
 
+void checkAndSave(QWidget* widget, const QString& name)
+{
+    const QStringList missing = missingGlyphs(widget);
+    QVERIFY2(missing.isEmpty(), qPrintable(name + u": " + missing.join(u'|')));
+    save(widget, name);
+}
+
 namespace {
 
 QString shownText(QWidget* w)
@@ -94,6 +101,19 @@ QStringList clippedTexts(QWidget* top)
             clipped << button->text();
     }
     return clipped;
+}
+
+QStringList pastRightEdge(QWidget* top)
+{
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(top))
+            continue;
+        const QString text = shownText(w);
+        if (!text.isEmpty() && w->mapTo(top, QPoint(w->width(), 0)).x() > top->width() + 1)
+            out << text;
+    }
+    return out;
 }
 
 QString Theme::suffix() const

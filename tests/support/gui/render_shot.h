@@ -17,12 +17,16 @@ QString folder();
 void save(const QImage& image, const QString& name);
 // Grabs the widget and saves it the same way.
 void save(QWidget* widget, const QString& name);
+// Fails the running test when a visible text of the widget lacks glyphs (naming the shot), then saves it.
+void checkAndSave(QWidget* widget, const QString& name);
 
 // The visible texts under `top` (labels, buttons, line and plain-text edits with their placeholders) that
 // the font and its fallbacks cannot draw: they would show as empty boxes.
 QStringList missingGlyphs(QWidget* top);
 // The visible one-line labels and push buttons under `top` narrower than their text.
 QStringList clippedTexts(QWidget* top);
+// The visible texts under `top` whose widget runs past its right edge.
+QStringList pastRightEdge(QWidget* top);
 
 // A theme pack in light or dark mode.
 struct Theme {

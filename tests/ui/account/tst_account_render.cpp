@@ -1,5 +1,6 @@
 #include "../settings/settings_rig.h"
 #include "config/avatar_presets.h"
+#include "render_shot.h"
 #include "screens/about_screen.h"
 #include "screens/account_info_row.h"
 #include "screens/account_security_screen.h"
@@ -16,20 +17,11 @@
 #include "widgets/share_app_sheet.h"
 #include "widgets/user_avatar.h"
 
-#include <QDir>
 #include <QImage>
 #include <QScrollArea>
 #include <QSet>
 
 namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/account-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QImage wholePage(ScrollPage* page)
 {
@@ -73,7 +65,7 @@ private slots:
         const auto grabWindow = [&r](const QString& name) {
             settle();
             const QImage shot = r.root->grab().toImage();
-            save(shot, name + u'_' + r.s.state->themePackId());
+            renderShot::save(shot, name + u'_' + r.s.state->themePackId());
             return shot;
         };
 
@@ -113,13 +105,13 @@ private slots:
         help->tiles().at(0)->setExpanded(true);
         help->tiles().at(2)->setExpanded(true);
         grabWindow(QStringLiteral("info_help"));
-        save(wholePage(help), QStringLiteral("info_help_whole_") + packId);
+        renderShot::save(wholePage(help), QStringLiteral("info_help_whole_") + packId);
         r.root->navigator()->pop();
 
         auto* about = qobject_cast<AboutScreen*>(AppPages::about());
         r.root->navigator()->push(about);
         grabWindow(QStringLiteral("info_about"));
-        save(wholePage(about), QStringLiteral("info_about_whole_") + packId);
+        renderShot::save(wholePage(about), QStringLiteral("info_about_whole_") + packId);
         about->privacyButton()->click();
         settle();
         auto* legal = qobject_cast<LegalDocumentScreen*>(r.root->navigator()->top());

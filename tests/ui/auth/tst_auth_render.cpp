@@ -1,3 +1,4 @@
+#include "render_shot.h"
 #include "screen_rig.h"
 #include "screens/auth_form_widgets.h"
 #include "screens/auth_screen.h"
@@ -5,59 +6,7 @@
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
-#include <QTextLayout>
-
-namespace {
-
-// Texts whose glyphs the font (with its fallbacks) lacks: drawn as empty boxes.
-QStringList missingGlyphs(const QString& text, const QFont& font)
-{
-    QStringList missing;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes()) {
-            if (glyph == 0)
-                missing << text;
-        }
-    }
-    return missing;
-}
-
-// Every text the user can see on the page, with the font it is drawn in.
-QList<QPair<QString, QFont>> visibleTexts(QWidget* page)
-{
-    QList<QPair<QString, QFont>> out;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(page))
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
-            out.append({label->text(), label->font()});
-        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
-            out.append({button->text(), button->font()});
-        else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->placeholderText().isEmpty())
-            out.append({edit->placeholderText(), edit->font()});
-    }
-    return out;
-}
-
-// Saves the page when PLINDO_SCREENSHOT_DIR names a folder (scripts/auth-screenshots.sh sets it).
-void saveShot(QWidget* page, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    page->grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
-
-} // namespace
 
 class AuthRenderTest final : public QObject {
     Q_OBJECT
@@ -73,9 +22,7 @@ class AuthRenderTest final : public QObject {
         QVERIFY2(placed.left() >= 0 && placed.right() < screen.width(), qPrintable(shot));
         if (width >= 800)
             QVERIFY(std::abs(placed.center().x() - screen.width() / 2) <= 12);
-        for (const auto& [text, font] : visibleTexts(&screen))
-            QVERIFY2(missingGlyphs(text, font).isEmpty(), qPrintable(text));
-        saveShot(&screen, shot);
+        renderShot::checkAndSave(&screen, shot);
     }
 
 private slots:

@@ -1,17 +1,13 @@
 #include "pages_rig.h"
+#include "render_shot.h"
 #include "screens/checkin_archived_screen.h"
 #include "screens/checkin_month_card.h"
 #include "screens/checkin_stats_screen.h"
 #include "test_registry.h"
-#include "theme/theme_controller.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
-#include <QTextLayout>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -23,46 +19,15 @@ QDate d(int month, int day)
     return QDate(2025, month, day);
 }
 
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
-
 // Saves the page when PLINDO_SCREENSHOT_DIR names a folder (scripts/checkin-pages-screenshots.sh sets it);
 // the whole scrolled list too, when the page has one.
 void shot(QWidget* page, const QString& pack, const QString& name)
 {
     settle();
-    QVERIFY2(missingGlyphs(page).isEmpty(), qPrintable(missingGlyphs(page).join(u'|')));
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    page->grab().save(dir + u"/checkin_"_s + name + u'_' + pack + u".png"_s);
+    renderShot::checkAndSave(page, u"checkin_"_s + name + u'_' + pack);
     const auto* scroll = page->findChild<QScrollArea*>();
-    if (scroll && scroll->isVisible() && scroll->widget())
-        scroll->widget()->grab().save(dir + u"/checkin_"_s + name + u"_whole_"_s + pack + u".png"_s);
+    if (!renderShot::folder().isEmpty() && scroll && scroll->isVisible() && scroll->widget())
+        renderShot::save(scroll->widget(), u"checkin_"_s + name + u"_whole_"_s + pack);
 }
 
 void seed(PagesRig& r)
@@ -87,18 +52,11 @@ void seed(PagesRig& r)
 class TstCheckinPagesRender : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { ThemeController::instance().setThemePackId(u"indigo"_s); }
-
-    void pagesInTwoPacks_data()
-    {
-        QTest::addColumn<QString>("pack");
-        QTest::addRow("indigo") << u"indigo"_s;
-        QTest::addRow("journal") << u"journal"_s;
-    }
+    void pagesInTwoPacks_data() { renderShot::addThemeRows({{u"indigo"_s, false}, {u"journal"_s, false}}); }
     void pagesInTwoPacks()
     {
         QFETCH(QString, pack);
-        ThemeController::instance().setThemePackId(pack);
+        const renderShot::ThemeScope theme(pack, false);
         PagesRig r;
         const auto open = [&r](QWidget* page) {
             page->setParent(r.window.window.get());

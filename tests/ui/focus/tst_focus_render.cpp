@@ -1,28 +1,20 @@
 #include "app/app_navigator.h"
 #include "focus_ui_rig.h"
+#include "render_shot.h"
 #include "screens/focus_mini_view.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_pack.h"
+#include "utils/focusable_goals.h"
 #include "widgets/app_sheet.h"
 #include "widgets/focus_finished.h"
 #include "widgets/focus_settings_sheet.h"
-#include "utils/focusable_goals.h"
 #include "widgets/focus_target_picker.h"
 #include "widgets/widget_window_control.h"
 
-#include <QDir>
 #include <QImage>
 
 namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/focus-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 Item todayItem(const QString& id, const QString& title, Quadrant quadrant, ItemStatus status = ItemStatus::todo)
 {
@@ -59,7 +51,7 @@ private slots:
         settle();
         AppSheet* sheet = r.overlay<AppSheet>();
         QVERIFY(sheet && qobject_cast<FocusSettingsSheet*>(sheet->content()));
-        save(r.root->grab().toImage(), QStringLiteral("focus_settings_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("focus_settings_") + packId);
         sheet->dismiss();
         settle();
 
@@ -75,7 +67,7 @@ private slots:
         settle();
         sheet = r.overlay<AppSheet>();
         QVERIFY(sheet && qobject_cast<FocusTargetPicker*>(sheet->content()));
-        save(r.root->grab().toImage(), QStringLiteral("focus_picker_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("focus_picker_") + packId);
         sheet->dismiss();
         settle();
 
@@ -87,7 +79,7 @@ private slots:
         finish.target = FocusTarget(FocusTargetKind::checkin, runId, QStringLiteral("跑步 3 公里"));
         showFocusFinished(r.root.get(), finish);
         QVERIFY(r.bar());
-        save(r.root->grab().toImage(), QStringLiteral("focus_finish_offer_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("focus_finish_offer_") + packId);
         FeedbackHost::of(r.root.get())->hideCurrent();
 
         auto control = std::make_unique<WidgetWindowControl>();
@@ -101,12 +93,12 @@ private slots:
         QVERIFY(qobject_cast<FocusMiniView*>(r.root->miniView()));
         const QImage focus = r.root->grab().toImage();
         QCOMPARE(focus.size() / focus.devicePixelRatio(), QSize(280, 168));
-        save(focus, QStringLiteral("focus_mini_focus_") + packId);
+        renderShot::save(focus, QStringLiteral("focus_mini_focus_") + packId);
         r.timer.setFocusTarget(std::nullopt);
         r.run(18 * 60);
         QCOMPARE(r.timer.phase(), FocusPhase::shortBreak);
         r.run(1);
-        save(r.root->grab().toImage(), QStringLiteral("focus_mini_break_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("focus_mini_break_") + packId);
         r.window.exitMini();
         settle();
     }

@@ -1,4 +1,5 @@
 #include "focus_stats_rig.h"
+#include "render_shot.h"
 #include "screens/focus_stats_parts.h"
 #include "screens/focus_stats_screen.h"
 #include "test_registry.h"
@@ -6,22 +7,9 @@
 #include "theme/theme_pack.h"
 #include "widgets/app_sheet.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
-
-namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/focus-stats-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-} // namespace
 
 // The statistics screen over a month of sessions and the session editor, in two theme packs.
 class FocusStatsRenderTest final : public QObject {
@@ -77,11 +65,11 @@ private slots:
         page->setGeometry(rig.window->rect());
         page->show();
         rig.settle();
-        save(rig.window->grab().toImage(), QStringLiteral("focus_stats_") + packId);
+        renderShot::save(rig.window->grab().toImage(), QStringLiteral("focus_stats_") + packId);
 
         page->distributionCard()->findChild<QPushButton*>(QStringLiteral("focusByQuadrant"))->click();
         rig.settle();
-        save(page->distributionCard()->grab().toImage(), QStringLiteral("focus_stats_quadrant_") + packId);
+        renderShot::save(page->distributionCard()->grab().toImage(), QStringLiteral("focus_stats_quadrant_") + packId);
 
         rig.window->resize(760, 900);
         rig.settle();
@@ -92,9 +80,9 @@ private slots:
         editor->startRow()->click();
         QVERIFY(rig.answerTime(QTime(19, 15)));
         QVERIFY(!editor->overlapWarning()->isHidden());
-        save(rig.window->grab().toImage(), QStringLiteral("focus_editor_") + packId);
+        renderShot::save(rig.window->grab().toImage(), QStringLiteral("focus_editor_") + packId);
         editor->presetChips().last()->click();
-        save(rig.window->grab().toImage(), QStringLiteral("focus_editor_future_") + packId);
+        renderShot::save(rig.window->grab().toImage(), QStringLiteral("focus_editor_future_") + packId);
         rig.overlay<AppSheet>()->dismiss();
         rig.settle();
     }

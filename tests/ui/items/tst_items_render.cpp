@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
 #include "items_fixture.h"
+#include "render_shot.h"
 #include "screens/home_shell.h"
 #include "screens/item_detail_children.h"
 #include "screens/item_detail_controller.h"
@@ -15,65 +16,14 @@
 #include "widgets/quick_add_bar.h"
 #include "widgets/quick_add_sheet.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
-
-// Texts whose glyphs the font (with its fallbacks) lacks: drawn as empty boxes.
-QStringList missingGlyphs(const QString& text, const QFont& font)
-{
-    QStringList missing;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes()) {
-            if (glyph == 0)
-                missing << text;
-        }
-    }
-    return missing;
-}
-
-// Every visible text of the widget has its glyphs, and no visible child pokes out of the window.
-void checkTexts(QWidget* top, const QString& shot)
-{
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-            text = plain->toPlainText().isEmpty() ? plain->placeholderText() : plain->toPlainText();
-        if (!text.isEmpty())
-            QVERIFY2(missingGlyphs(text, w->font()).isEmpty(), qPrintable(shot + u": " + text));
-    }
-}
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/item-screenshots.sh sets it).
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
 
 // A week of things to do, as the screens would show them.
 void fillItems(ItemsFixture& f, QString* openId)
@@ -112,12 +62,10 @@ private slots:
 
     void shots_data()
     {
-        QTest::addColumn<QString>("pack");
-        QTest::addColumn<bool>("dark");
-        QTest::addRow("indigo light") << "indigo" << false;
-        QTest::addRow("candy dark") << "candy" << true;
-        QTest::addRow("journal light") << "journal" << false;
-        QTest::addRow("aurora dark") << "aurora" << true;
+        renderShot::addThemeRows({{QStringLiteral("indigo"), false},
+                                  {QStringLiteral("candy"), true},
+                                  {QStringLiteral("journal"), false},
+                                  {QStringLiteral("aurora"), true}});
     }
     void shots()
     {
@@ -125,7 +73,7 @@ private slots:
         QFETCH(bool, dark);
         ThemeController::instance().setThemePackId(pack);
         ThemeController::instance().setDark(dark);
-        const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        const QString suffix = renderShot::Theme{pack, dark}.suffix();
 
         // The bar after a dated addition, with its bar of actions.
         {
@@ -147,8 +95,7 @@ private slots:
             bar->field()->setText(QStringLiteral("周五前交报告"));
             ItemsFixture::settle();
             QCOMPARE(f.barText(), QStringLiteral("已排期到 3月11日 15:00"));
-            checkTexts(f.window.get(), QStringLiteral("bar"));
-            saveShot(f.window.get(), QStringLiteral("items_bar_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("items_bar_") + suffix);
 
             auto* menu = new ItemActionsMenu(
                 {{QStringLiteral("今天做"), ItemIcons::icon(ItemIcon::today), [] {}},
@@ -159,7 +106,7 @@ private slots:
             menu->show();
             ItemActionsPopup* popup = menu->openPopup();
             ItemsFixture::settle();
-            saveShot(popup, QStringLiteral("items_menu_") + suffix);
+            renderShot::save(popup, QStringLiteral("items_menu_") + suffix);
             popup->close();
         }
 
@@ -174,8 +121,7 @@ private slots:
             QTest::keyClick(sheet->field(), Qt::Key_Return);
             ItemsFixture::settle();
             QVERIFY(sheet->lastAdded().startsWith(QStringLiteral("已添加「交报告」")));
-            checkTexts(f.window.get(), QStringLiteral("sheet"));
-            saveShot(f.window.get(), QStringLiteral("items_sheet_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("items_sheet_") + suffix);
             f.overlay<AppSheet>()->dismiss();
             QVERIFY(!waitOutcome(std::move(task)).failed());
         }
@@ -195,8 +141,7 @@ private slots:
                     QVERIFY2(w->mapTo(editor, QPoint(w->width(), 0)).x() <= editor->width() + 1,
                              qPrintable(w->metaObject()->className()));
             }
-            checkTexts(f.window.get(), QStringLiteral("editor"));
-            saveShot(f.window.get(), QStringLiteral("items_editor_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("items_editor_") + suffix);
             f.overlay<AppSheet>()->dismiss();
             QVERIFY(!waitOutcome(std::move(task)).failed());
         }
@@ -224,13 +169,12 @@ private slots:
                 auto* panel = qobject_cast<ItemDetailPanel*>(shell->detailPanel());
                 QVERIFY(panel);
                 QCOMPARE(panel->width(), HomeShell::kWidePanelWidth);
-                checkTexts(&root, QStringLiteral("panel"));
-                saveShot(&root, QStringLiteral("items_panel_") + suffix);
+                renderShot::checkAndSave(&root, QStringLiteral("items_panel_") + suffix);
                 QScrollBar* scroll = panel->findChild<QScrollArea*>()->verticalScrollBar();
                 scroll->setValue(scroll->maximum());
                 ItemsFixture::settle();
                 QCOMPARE(panel->children()->rows().size(), 2);
-                saveShot(&root, QStringLiteral("items_panel_end_") + suffix);
+                renderShot::save(&root, QStringLiteral("items_panel_end_") + suffix);
                 ItemDetailController::close();
             }
             WindowService::setInstance(nullptr);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace {
 
@@ -133,8 +135,21 @@ private slots:
         f.fillForSlowSaves();
         auto* bar = new QuickAddBar(*f.state, f.screen);
         bar->field()->setText(QStringLiteral("明天下午3点开会"));
+        // The worker threads are held until the bar is gone: on a busy machine the save could otherwise end
+        // before the add waits for it, and the add would finish while the bar still stands.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        QSemaphore held;
+        QSemaphore started;
+        for (int i = 0; i < workers; ++i)
+            pool->start([&held, &started] {
+                started.release();
+                held.acquire();
+            });
+        started.acquire(workers);
         auto task = bar->submit();
         delete bar;
+        held.release(workers);
         QVERIFY(!waitOutcome(std::move(task)).failed());
         QCOMPARE(f.state->items().size(), 221); // the item is still created
         QVERIFY(!f.bar());

@@ -1,6 +1,7 @@
 #include "app/app_pages.h"
 #include "life_rig.h"
 #include "overlay_find.h"
+#include "render_shot.h"
 #include "screens/inspiration_note_screen.h"
 #include "screens/inspiration_screen.h"
 #include "screens/inspiration_search_page.h"
@@ -11,52 +12,17 @@
 #include "widgets/quote_edit_dialog.h"
 #include "widgets/special_day_editor.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextLayout>
 
 namespace {
 
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
-
-// Saves the window when PLINDO_SCREENSHOT_DIR names a folder (scripts/life-screenshots.sh sets it).
+// Checks and saves the window when it has settled (scripts/life-screenshots.sh sets the folder).
 void shot(LifeRig& rig, const QString& pack, const QString& name)
 {
     settle();
-    QVERIFY2(missingGlyphs(rig.root.get()).isEmpty(), qPrintable(missingGlyphs(rig.root.get()).join(u'|')));
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    rig.root->grab().save(dir + QStringLiteral("/life_") + pack + u'_' + name + QStringLiteral(".png"));
+    renderShot::checkAndSave(rig.root.get(), QStringLiteral("life_") + pack + u'_' + name);
 }
 
 void closeOverlays(LifeRig& rig)
@@ -95,9 +61,7 @@ class LifeRenderTest final : public QObject {
 private slots:
     void pagesAndSheetsInTwoPacks_data()
     {
-        QTest::addColumn<QString>("pack");
-        QTest::addRow("indigo") << "indigo";
-        QTest::addRow("journal") << "journal";
+        renderShot::addThemeRows({{QStringLiteral("indigo"), false}, {QStringLiteral("journal"), false}});
     }
     void pagesAndSheetsInTwoPacks()
     {

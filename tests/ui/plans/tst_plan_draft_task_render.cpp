@@ -1,19 +1,16 @@
 #include "../life/overlay_find.h"
+#include "render_shot.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "widgets/app_sheet.h"
 #include "widgets/plan_draft_task_editor.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextLayout>
 #include <memory>
 
 namespace {
@@ -24,49 +21,6 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-}
-
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
-
-// Every visible label and button of the editor shows its whole text.
-QStringList clippedTexts(QWidget* root)
-{
-    QStringList clipped;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty() && !label->wordWrap() &&
-                                                     label->width() < label->sizeHint().width())
-            clipped << label->text();
-        if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty() &&
-                                                           button->width() < button->sizeHint().width())
-            clipped << button->text();
-    }
-    return clipped;
 }
 
 QCoro::Task<void> openEditor(QWidget* context, PlanDraftTask task, PlanPhase phase, bool isNew)
@@ -86,13 +40,9 @@ private:
     void shot(const QString& pack, const QString& name)
     {
         settle();
-        QVERIFY2(missingGlyphs(m_window.get()).isEmpty(), qPrintable(missingGlyphs(m_window.get()).join(u'|')));
-        QVERIFY2(clippedTexts(m_window.get()).isEmpty(), qPrintable(clippedTexts(m_window.get()).join(u'|')));
-        const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        m_window->grab().save(dir + QStringLiteral("/plan_task_") + pack + u'_' + name + QStringLiteral(".png"));
+        const QStringList clipped = renderShot::clippedTexts(m_window.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'|')));
+        renderShot::checkAndSave(m_window.get(), QStringLiteral("plan_task_") + pack + u'_' + name);
     }
 
     void closeSheets()
@@ -107,9 +57,7 @@ private:
 private slots:
     void editorInTwoPacks_data()
     {
-        QTest::addColumn<QString>("pack");
-        QTest::addRow("indigo") << "indigo";
-        QTest::addRow("journal") << "journal";
+        renderShot::addThemeRows({{QStringLiteral("indigo"), false}, {QStringLiteral("journal"), false}});
     }
     void editorInTwoPacks()
     {

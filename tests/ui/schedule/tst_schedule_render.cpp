@@ -1,6 +1,7 @@
 #include "app/app_navigator.h"
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
+#include "render_shot.h"
 #include "schedule_fixture.h"
 #include "screens/home_shell.h"
 #include "screens/trash_screen.h"
@@ -8,58 +9,17 @@
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
-#include <QAbstractButton>
 #include <QPushButton>
-#include <QDir>
-#include <QGlyphRun>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTextLayout>
 
 namespace {
 
-bool hasAllGlyphs(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes()) {
-            if (glyph == 0)
-                return false;
-        }
-    }
-    return true;
-}
-
-// Every visible text has its glyphs, and no visible label or button pokes out past the window's right edge.
+// Every visible text has its glyphs, and none pokes out past the window's right edge.
 void checkShot(QWidget* top, const QString& shot)
 {
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text = edit->placeholderText();
-        if (text.isEmpty())
-            continue;
-        QVERIFY2(hasAllGlyphs(text, w->font()), qPrintable(shot + u": " + text));
-        QVERIFY2(w->mapTo(top, QPoint(w->width(), 0)).x() <= top->width() + 1, qPrintable(shot + u": " + text));
-    }
-}
-
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    const QStringList missing = renderShot::missingGlyphs(top);
+    QVERIFY2(missing.isEmpty(), qPrintable(shot + u": " + missing.join(u'|')));
+    const QStringList past = renderShot::pastRightEdge(top);
+    QVERIFY2(past.isEmpty(), qPrintable(shot + u": " + past.join(u'|')));
 }
 
 // A busy March: today's plan, a crowded Wednesday, deadlines, done items and things still waiting.
@@ -125,18 +85,12 @@ private slots:
         ItemDetailController::close();
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<QString>("pack");
-        QTest::addColumn<bool>("dark");
-        QTest::addRow("indigo light") << "indigo" << false;
-        QTest::addRow("candy dark") << "candy" << true;
-    }
+    void shots_data() { renderShot::addThemeRows({{QStringLiteral("indigo"), false}, {QStringLiteral("candy"), true}}); }
     void shots()
     {
         QFETCH(QString, pack);
         QFETCH(bool, dark);
-        const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        const QString suffix = renderShot::Theme{pack, dark}.suffix();
         MemoryPrefsStore prefs;
         WindowService windowService(prefs);
         WindowService::setInstance(&windowService);
@@ -169,7 +123,7 @@ private slots:
                 const QString name = QStringLiteral("schedule_") + formatName + u'_' + width + u'_' + suffix;
                 QCOMPARE(schedule->calendar()->formatButton()->text(), CalendarView::formatLabel(format));
                 checkShot(&root, name);
-                saveShot(&root, name);
+                renderShot::save(&root, name);
             }
             // The crowded day with a waiting item picked.
             schedule->calendar()->cycleFormat();
@@ -182,7 +136,7 @@ private slots:
             f.tapRow(waiting.first());
             QVERIFY(schedule->pickBanner()->isVisible());
             checkShot(&root, QStringLiteral("pick"));
-            saveShot(&root, QStringLiteral("schedule_pick_") + width + u'_' + suffix);
+            renderShot::save(&root, QStringLiteral("schedule_pick_") + width + u'_' + suffix);
             ItemDetailController::close();
             ItemsFixture::settle();
         }
@@ -209,7 +163,7 @@ private slots:
                                                                                  : QStringLiteral("narrow_")) +
                                  suffix;
             checkShot(&root, name);
-            saveShot(&root, name);
+            renderShot::save(&root, name);
         }
         WindowService::setInstance(nullptr);
     }

@@ -1,24 +1,12 @@
+#include "render_shot.h"
 #include "screens/settings_checkin.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 #include "theme/theme_pack.h"
 #include "widgets/app_sheet.h"
 
-#include <QDir>
 #include <QImage>
 #include <QScrollArea>
-
-namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/focus-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-} // namespace
 
 // The check-in group of the settings page with a set day start, its option sheet and the day-start sheet,
 // in two theme packs.
@@ -47,19 +35,19 @@ private slots:
         settle();
         QCOMPARE(page->checkinTiles()->dayStartTile()->subtitle(),
                  QStringLiteral("一天从 04:00 开始，之前的凌晨算前一天"));
-        save(r.root->grab().toImage(), QStringLiteral("settings_checkin_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("settings_checkin_") + packId);
 
         page->checkinTiles()->celebrationTile()->click();
         settle();
         QVERIFY(r.overlay<AppSheet>());
-        save(r.root->grab().toImage(), QStringLiteral("settings_checkin_option_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("settings_checkin_option_") + packId);
         r.overlay<AppSheet>()->dismiss();
         settle();
 
         page->checkinTiles()->dayStartTile()->click();
         settle();
         QVERIFY(r.overlay<AppSheet>());
-        save(r.root->grab().toImage(), QStringLiteral("settings_checkin_day_start_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("settings_checkin_day_start_") + packId);
         r.overlay<AppSheet>()->dismiss();
         settle();
     }

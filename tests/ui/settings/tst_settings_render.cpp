@@ -1,22 +1,14 @@
+#include "render_shot.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 #include "theme/theme_pack.h"
 #include "widgets/ai_config_dialog.h"
 
-#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 
 namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/settings-screenshots.sh sets it).
-void save(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 // The whole scrolling list of the page, taller than the window.
 QImage wholePage(SettingsScreen* page)
@@ -58,15 +50,15 @@ private slots:
 
         const QImage closed = r.root->grab().toImage();
         QVERIFY(!closed.isNull());
-        save(closed, QStringLiteral("settings_closed_") + packId);
+        renderShot::save(closed, QStringLiteral("settings_closed_") + packId);
 
         for (CollapsibleSettingsGroup* group : page->collapsibleGroups())
             group->setExpanded(true);
         settle();
         const QImage open = wholePage(page);
         QVERIFY(open.height() > closed.height());
-        save(open, QStringLiteral("settings_open_") + packId);
-        save(r.root->grab().toImage(), QStringLiteral("settings_open_window_") + packId);
+        renderShot::save(open, QStringLiteral("settings_open_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("settings_open_window_") + packId);
 
         for (CollapsibleSettingsGroup* group : page->collapsibleGroups())
             group->setExpanded(false);
@@ -77,7 +69,7 @@ private slots:
         dialog->baseUrlField()->setText(QStringLiteral("https://api.deepseek.com/v1"));
         dialog->apiKeyField()->setText(QStringLiteral("sk-1234567890"));
         settle();
-        save(r.root->grab().toImage(), QStringLiteral("settings_ai_dialog_") + packId);
+        renderShot::save(r.root->grab().toImage(), QStringLiteral("settings_ai_dialog_") + packId);
         dialog->dismiss();
         settle();
     }

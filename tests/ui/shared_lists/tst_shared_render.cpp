@@ -1,58 +1,23 @@
 #include "shared_ui_rig.h"
 
+#include "render_shot.h"
 #include "screens/shared_list_screen.h"
 #include "screens/shared_lists_screen.h"
 #include "screens/shared_members_sheet.h"
 #include "screens/shared_task_editor.h"
 #include "test_registry.h"
-#include "theme/theme_controller.h"
 #include "widgets/app_sheet.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLineEdit>
-#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
 
-// Every visible label and button draws all of its glyphs (no empty boxes).
-void checkGlyphs(QWidget* top, const QString& shot)
-{
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
-        if (text.isEmpty() || text.startsWith(u'<'))
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            for (quint32 glyph : run.glyphIndexes())
-                QVERIFY2(glyph != 0, qPrintable(shot + u": " + text));
-        }
-    }
-}
-
-// Saves the window when PLINDO_SCREENSHOT_DIR names a folder (scripts/shared-screenshots.sh sets it).
+// Checks and saves the window once it has settled (scripts/shared-screenshots.sh sets the folder).
 void saveShot(QWidget* window, const QString& name)
 {
     SharedUiUser::settle();
-    checkGlyphs(window, name);
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    renderShot::checkAndSave(window, name);
 }
 
 } // namespace
@@ -60,26 +25,13 @@ void saveShot(QWidget* window, const QString& name)
 class SharedRenderTest final : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        ThemeController::instance().setDark(false);
-        ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
-    }
-
-    void shots_data()
-    {
-        QTest::addColumn<QString>("pack");
-        QTest::addColumn<bool>("dark");
-        QTest::addRow("indigo light") << "indigo" << false;
-        QTest::addRow("candy dark") << "candy" << true;
-    }
+    void shots_data() { renderShot::addThemeRows({{QStringLiteral("indigo"), false}, {QStringLiteral("candy"), true}}); }
     void shots()
     {
         QFETCH(QString, pack);
         QFETCH(bool, dark);
-        ThemeController::instance().setThemePackId(pack);
-        ThemeController::instance().setDark(dark);
-        const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        const renderShot::ThemeScope theme(pack, dark);
+        const QString suffix = theme.suffix();
         SharedListsScreen::clipboardChecked() = true;
 
         SharedUiRig rig;

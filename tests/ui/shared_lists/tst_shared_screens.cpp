@@ -1,5 +1,8 @@
 #include "shared_ui_rig.h"
 
+#include "app/app_pages.h"
+#include "app/app_router.h"
+
 #include "screens/shared_list_card.h"
 #include "screens/shared_list_dialogs.h"
 #include "screens/shared_list_entry_card.h"
@@ -415,6 +418,36 @@ private slots:
                     .contains(QStringLiteral("你是创建人，退出后清单会交给「成员」（加入最早的成员）。")));
         rig.me.overlay<DangerConfirmDialog>()->dismiss();
         waitOutcome(std::move(asking));
+    }
+
+    // A link that comes while the overview is on top: the join is asked exactly once, on the overview left on
+    // top after the routing, and the code is not used up by the page the routing pops.
+    void linkWhileTheOverviewIsShown()
+    {
+        SharedUiRig rig;
+        const SharedList weekend = rig.guest.createList(QStringLiteral("周末采购"));
+        rig.showTodayUnderRoot();
+        AppNavigator* navigator = rig.root->navigator();
+        navigator->push(AppPages::sharedLists());
+        SharedUiRig::settle();
+        QPointer<SharedListsScreen> before = qobject_cast<SharedListsScreen*>(navigator->top());
+        QVERIFY(before);
+        AppRouter router(*rig.state, [] { return true; });
+        router._handleAppLink(QUrl(QStringLiteral("tavrel://shared?code=") + weekend.inviteCode));
+        QTRY_COMPARE(rig.root->findChildren<ChoiceDialog*>().size(), 1);
+        SharedUiRig::settle();
+        auto* overview = qobject_cast<SharedListsScreen*>(navigator->top());
+        QVERIFY(overview);
+        QCOMPARE(navigator->findChildren<SharedListsScreen*>().size(), 1);
+        QVERIFY(!SharedListsScreen::pendingJoinCode().value());
+        ChoiceDialog* question = rig.root->findChildren<ChoiceDialog*>().constFirst();
+        QVERIFY(!question->isFinished());
+        question->button(QStringLiteral("加入"))->click();
+        QTRY_VERIFY(qobject_cast<SharedListScreen*>(navigator->top()));
+        QCOMPARE(rig.me.state.lists().size(), 1);
+        QCOMPARE(rig.me.state.lists().constFirst().id, weekend.id);
+        SharedUiRig::settle();
+        QVERIFY(rig.root->findChildren<ChoiceDialog*>().isEmpty()); // no second question came
     }
 
     void entryCardAndTodayStrip()

@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
+#include "render_shot.h"
 #include "screens/home_shell.h"
 #include "screens/today_cards.h"
 #include "screens/today_sections.h"
@@ -8,37 +9,7 @@
 #include "theme/theme_controller.h"
 #include "today_rig.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
-#include <QLabel>
-#include <QTextLayout>
-
 namespace {
-
-// Every visible text of the widget has its glyphs (none drawn as an empty box).
-void checkTexts(QWidget* top, const QString& shot)
-{
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            for (quint32 glyph : run.glyphIndexes())
-                QVERIFY2(glyph != 0, qPrintable(shot + u": " + text));
-        }
-    }
-}
 
 // No row of the Today tab runs past the right edge of its column.
 void checkRowsFit(TodayScreen* today, const QString& shot)
@@ -51,15 +22,6 @@ void checkRowsFit(TodayScreen* today, const QString& shot)
                 QVERIFY2(row->geometry().right() <= column->width(), qPrintable(shot + u": " + row->objectName()));
         }
     }
-}
-
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 enum class Day { empty, busy, allDone };
@@ -121,13 +83,7 @@ private slots:
         ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<QString>("pack");
-        QTest::addColumn<bool>("dark");
-        QTest::addRow("indigo light") << "indigo" << false;
-        QTest::addRow("aurora dark") << "aurora" << true;
-    }
+    void shots_data() { renderShot::addThemeRows(); }
     void shots()
     {
         QFETCH(QString, pack);
@@ -135,7 +91,7 @@ private slots:
         MemoryPrefsStore prefs;
         WindowService windowService(prefs);
         WindowService::setInstance(&windowService);
-        const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        const QString suffix = renderShot::Theme{pack, dark}.suffix();
         for (const Day day : {Day::empty, Day::busy, Day::allDone}) {
             for (const QSize size : {QSize(420, 860), QSize(1280, 800)}) {
                 TodayRig f;
@@ -170,9 +126,8 @@ private slots:
                                                                  : u"alldone")
                                          .arg(size.width() >= 840 ? u"wide" : u"narrow")
                                          .arg(suffix);
-                checkTexts(&root, name);
                 checkRowsFit(today, name);
-                saveShot(&root, name);
+                renderShot::checkAndSave(&root, name);
             }
         }
         WindowService::setInstance(nullptr);

@@ -1,59 +1,18 @@
+#include "render_shot.h"
 #include "screens/capture_item_row.h"
 #include "screens/capture_list_view.h"
 #include "screens/capture_screen.h"
 #include "screens/item_search_page.h"
 #include "screens/matrix_screen.h"
 #include "test_registry.h"
-#include "theme/theme_controller.h"
 #include "todo_rig.h"
 #include "widgets/app_sheet.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
-
-// Every visible label and button of the window draws all of its glyphs (no empty boxes).
-void checkGlyphs(QWidget* top, const QString& shot)
-{
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            for (quint32 glyph : run.glyphIndexes())
-                QVERIFY2(glyph != 0, qPrintable(shot + u": " + text));
-        }
-    }
-}
-
-// Saves the window when PLINDO_SCREENSHOT_DIR names a folder (scripts/todo-screenshots.sh sets it).
-void saveShot(QWidget* window, const QString& name)
-{
-    checkGlyphs(window, name);
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window->grab().save(dir + u'/' + name + QStringLiteral(".png"));
-}
 
 // A week of things to do: quadrants, dates, tags, a project with steps, done work.
 QString fillItems(ItemsFixture& f)
@@ -95,26 +54,13 @@ QString fillItems(ItemsFixture& f)
 class TodoRenderTest final : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        ThemeController::instance().setDark(false);
-        ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
-    }
-
-    void shots_data()
-    {
-        QTest::addColumn<QString>("pack");
-        QTest::addColumn<bool>("dark");
-        QTest::addRow("indigo light") << "indigo" << false;
-        QTest::addRow("candy dark") << "candy" << true;
-    }
+    void shots_data() { renderShot::addThemeRows({{QStringLiteral("indigo"), false}, {QStringLiteral("candy"), true}}); }
     void shots()
     {
         QFETCH(QString, pack);
         QFETCH(bool, dark);
-        ThemeController::instance().setThemePackId(pack);
-        ThemeController::instance().setDark(dark);
-        const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+        const renderShot::ThemeScope theme(pack, dark);
+        const QString suffix = theme.suffix();
 
         {
             ItemsFixture f(QSize(1000, 760));
@@ -124,13 +70,13 @@ private slots:
             ItemsFixture::settle();
             QTest::mouseClick(screen->listView()->doneHeader(), Qt::LeftButton);
             ItemsFixture::settle();
-            saveShot(f.window.get(), QStringLiteral("todo_list_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("todo_list_") + suffix);
 
             auto task = screen->_aiBreakdown(f.item(project));
             ItemsFixture::settle();
             QVERIFY(f.overlay<AppSheet>());
             QTest::qWait(350);
-            saveShot(f.window.get(), QStringLiteral("todo_breakdown_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("todo_breakdown_") + suffix);
             f.overlay<AppSheet>()->dismiss();
             QVERIFY(!waitOutcome(std::move(task)).failed());
         }
@@ -138,7 +84,7 @@ private slots:
             ItemsFixture f(QSize(1000, 760));
             fillItems(f);
             showScreen(f, new MatrixScreen(f.state.get()));
-            saveShot(f.window.get(), QStringLiteral("todo_matrix_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("todo_matrix_") + suffix);
         }
         {
             ItemsFixture f(QSize(420, 820));
@@ -147,7 +93,7 @@ private slots:
             screen->setView(CaptureScreen::View::matrix);
             ItemsFixture::settle();
             QVERIFY(screen->showsMatrix());
-            saveShot(f.window.get(), QStringLiteral("todo_matrix_narrow_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("todo_matrix_narrow_") + suffix);
         }
         {
             ItemsFixture f(QSize(1000, 760));
@@ -157,7 +103,7 @@ private slots:
             ItemsFixture::settle();
             page->setQuery(QStringLiteral("电"));
             ItemsFixture::settle();
-            saveShot(f.window.get(), QStringLiteral("todo_search_") + suffix);
+            renderShot::checkAndSave(f.window.get(), QStringLiteral("todo_search_") + suffix);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "fake_update_operations.h"
 #include "fakes/memory_prefs_store.h"
+#include "render_shot.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -8,19 +9,10 @@
 #include "widgets/choice_dialog.h"
 #include "widgets/update_dialog.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-// Saves the picture when PLINDO_SCREENSHOT_DIR names a folder (scripts/update-screenshots.sh sets it).
-void save(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 UpdateInfo entry(qint64 minSupported = 0)
 {
@@ -69,19 +61,19 @@ private slots:
         (void)showUpdateDialog(&window, entry(), &controller);
         auto* dialog = window.findChild<UpdateDialog*>();
         QVERIFY(dialog);
-        save(&window, QStringLiteral("update_offer_") + packId);
+        renderShot::save(&window, QStringLiteral("update_offer_") + packId);
         dialog->button(QStringLiteral("立即更新"))->click();
         ops.progress(37, 100);
-        save(&window, QStringLiteral("update_downloading_") + packId);
+        renderShot::save(&window, QStringLiteral("update_downloading_") + packId);
         ops.failWith(QStringLiteral("下载中断，已下载部分已保留，回到应用或点重试可继续"), true);
-        save(&window, QStringLiteral("update_failed_") + packId);
+        renderShot::save(&window, QStringLiteral("update_failed_") + packId);
         dialog->dismiss();
 
         controller.moveToBackground();
         (void)controller.start(entry(), true);
         ops.finish();
         QVERIFY(window.findChild<ChoiceDialog*>());
-        save(&window, QStringLiteral("update_ask_install_") + packId);
+        renderShot::save(&window, QStringLiteral("update_ask_install_") + packId);
         window.findChild<ChoiceDialog*>()->dismiss();
         QTRY_COMPARE(controller.phase(), UpdateDownloadPhase::ready);
         QTest::qWait(50);
@@ -89,7 +81,7 @@ private slots:
         UpdateInfo forced = entry(73);
         forced.build = 73;
         (void)showUpdateDialog(&window, forced, &controller);
-        save(&window, QStringLiteral("update_forced_") + packId);
+        renderShot::save(&window, QStringLiteral("update_forced_") + packId);
     }
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the benchmarks over the central state share: a real SQLite preferences file seeded with stored items
+// and loaded into the central state, and the Qt application they run in.
+#include "services/in_memory_secure_store.h"
+#include "services/notification_service.h"
+#include "services/sqlite_prefs_store.h"
+#include "services/storage_service.h"
+#include "silent_notification_service.h"
+#include "state/app_state.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+// The stored text of a list of items ("items_v1").
+inline QString storedItemsText(const QJsonArray& items)
+{
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+// The central state loaded from a fresh preferences file holding `itemsText` as its items.
+struct SeededState {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlitePrefsStore> prefs;
+    InMemorySecureStore secure;
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<AppState> state;
+
+    explicit SeededState(const QString& itemsText)
+    {
+        prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.db")));
+        prefs->setBool(QStringLiteral("seeded_v1"), true);
+        prefs->setText(QStringLiteral("items_v1"), itemsText);
+        storage = std::make_unique<StorageService>(*prefs, secure);
+        state = std::make_unique<AppState>(*storage);
+        QCoro::waitFor(state->load(false));
+    }
+};
+
+// Runs the registered benchmarks inside an application of type App (QCoreApplication, or QApplication for
+// widgets, offscreen unless QT_QPA_PLATFORM says otherwise), with notifications going nowhere.
+template <class App> int runBenchmarksIn(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    SilentNotificationService notifications;
+    NotificationService::setInstance(&notifications);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    NotificationService::setInstance(nullptr);
+    return 0;
+}
