@@ -151,6 +151,7 @@ private:
     QSet<QString> m_lingeringIds;
     QHash<QString, int> m_lingerTimers; // goal id → timer id of its linger end
     std::optional<bool> m_doneExpanded;
+    std::optional<bool> m_chevronUp; // the chevron as drawn
     int m_rebuilds = 0;
     bool m_started = false;
     bool m_fromRoot = false;
