@@ -2,11 +2,11 @@
 // text of the central state, written to a file as the page does) and import (the first inspection, then
 // AppState::importBackup, which validates, stores and reloads the state). Targets: export under 300 ms;
 // inspection and import together under 1 s.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 
@@ -102,12 +102,5 @@ BENCHMARK(BM_InspectAndImportBackup)->Arg(10'000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -3,9 +3,9 @@
 // visible notes, newest first, filtered regardless of case, and the rows of the first screen (title,
 // snippet and time line; further rows are described as they scroll into view). Target: at most 20 ms
 // per query.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/notification_service.h"
-#include "silent_notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 #include "state/app_state.h"
@@ -117,12 +117,5 @@ BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -1,8 +1,8 @@
 // Tag suggestions of the item editor and the detail panel over 10,000 items: what one keystroke that
 // changes the tags costs, i.e. the central state's tag ranking over every visible item followed by the
 // pick of the first suggestions the item lacks. Target: under 5 ms per keystroke.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
-#include "silent_notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 #include "state/app_state.h"
@@ -69,12 +69,5 @@ BENCHMARK(BM_TagSuggestionsPerKeystroke)->Arg(10'000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

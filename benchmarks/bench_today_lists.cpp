@@ -3,10 +3,10 @@
 // wish plan), and 30 routines with check-ins. Measures TodayLists::choose (overdue and today lists, plan
 // split, routines, done items and the counters), unfrozen and while one completion lingers with the order
 // frozen. Target: 20 ms each.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "state/today_lists.h"
 #include "utils/clock.h"
@@ -142,12 +142,5 @@ BENCHMARK(BM_ChooseTodayFrozen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -3,10 +3,10 @@
 // SQLite file and loaded by the central state, whose check-in test the engine queries. Measures the
 // snapshot (with the lookup of the plan's routines and items) and the weekly roll-up with six weeks to add
 // and the older weeks of the last 85 days to top up. Targets: each under 2 ms.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -158,12 +158,5 @@ BENCHMARK(BM_PlanRollup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

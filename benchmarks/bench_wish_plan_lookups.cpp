@@ -3,10 +3,10 @@
 // and a six-phase plan of 80 tasks). Measures diffDraft of an adjusted 80-task, six-phase draft against
 // that plan (entries looked up once, as the sheet does before it previews) and openPlanTaskItems over all
 // items. Targets: diffDraft under 1 ms, openPlanTaskItems under 10 ms.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -208,12 +208,5 @@ BENCHMARK(BM_OpenPlanTaskItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -3,10 +3,10 @@
 // (one plan adjusts itself). BM_RefreshWishPlans moves the clock one day per iteration (evenings, so review
 // evenings come round) and measures refreshWishPlans with its saves; BM_PlanBusyTable measures the busy table
 // a planning request carries. Targets: refreshWishPlans at most 30 ms, planBusyTable at most 10 ms.
+#include "seeded_state.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -166,12 +166,5 @@ BENCHMARK(BM_PlanBusyTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

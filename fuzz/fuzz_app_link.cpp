@@ -1,6 +1,7 @@
-// libFuzzer entry for the app-link and notification-payload readers: any text gives a route without
-// crashing, and what the route carries keeps its promises.
+// libFuzzer entry for the app-link and notification-payload readers and a check-in link's invite code: any
+// text gives a route without crashing, and what the route carries keeps its promises.
 #include "utils/app_link.h"
+#include "utils/invite_code.h"
 
 #include <QString>
 #include <QUrl>
@@ -39,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("join code not trimmed upper case", text);
         if (route.day && !route.day->isValid())
             fail("invalid day", text);
+        // The router's code and the clipboard's reading of the same link agree: a well-formed code is found
+        // as it is, anything else is not found at all.
+        if (route.joinCode && route.destination == LinkDestination::checkin) {
+            const QString again = QStringLiteral("tavrel://checkin?code=") + *route.joinCode;
+            const bool wellFormed = inviteCodeIn(*route.joinCode) == *route.joinCode;
+            if (wellFormed != (inviteCodeFromInviteText(again, InviteKind::checkin) == *route.joinCode))
+                fail("link code and clipboard reading disagree", text);
+        }
     }
 
     const NotificationRoute notification = NotificationRoute::of(input);

@@ -16,6 +16,7 @@
 #include "screens/inspiration_screen.h"
 #include "screens/item_detail_panel.h"
 #include "screens/placeholder_page.h"
+#include "screens/review_screen.h"
 #include "screens/routines_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/shared_list_screen.h"
@@ -168,6 +169,9 @@ QWidget* AppPages::dayTimeline()
 
 QWidget* AppPages::review()
 {
+    const AppObjects& objects = MyApp::objects();
+    if (objects.appState)
+        return new ReviewScreen(*objects.appState, objects.checkinState);
     return page(QStringLiteral("回顾"), QStringLiteral("review"));
 }
 

@@ -54,12 +54,13 @@ CheckinEmptyDualPath::CheckinEmptyDualPath(Actions actions, QWidget* parent) : Q
     auto* icon = new EmptyPathIcon(column);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     m_title = new QLabel(QStringLiteral("开始你的第一次打卡"), column);
-    m_title->setObjectName(QStringLiteral("emptyTitle"));
+    m_title->setObjectName(QStringLiteral("dualPathTitle"));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
+    m_title->setProperty("textRole", QStringLiteral("titleLarge"));
     layout->addWidget(m_title);
     m_text = new QLabel(QStringLiteral("一个人坚持，或者拉上朋友一起。"), column);
-    m_text->setObjectName(QStringLiteral("emptyText"));
+    m_text->setObjectName(QStringLiteral("dualPathText"));
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setWordWrap(true);
     m_text->setProperty("textRole", QStringLiteral("secondary"));
@@ -71,7 +72,7 @@ CheckinEmptyDualPath::CheckinEmptyDualPath(Actions actions, QWidget* parent) : Q
     m_circle = new CheckinCreateChoiceTile(SharedIcon::people, QStringLiteral("找个搭子，结伴打卡"),
                                            QStringLiteral("和朋友为同一件事打卡，互相看得见、互相鼓励"), column);
     m_join = new QPushButton(QStringLiteral("已有邀请码？点此加入"), column);
-    m_join->setObjectName(QStringLiteral("emptyJoin"));
+    m_join->setObjectName(QStringLiteral("dualPathJoin"));
     m_join->setProperty("variant", QStringLiteral("text"));
     m_join->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_personal);
@@ -89,13 +90,4 @@ CheckinEmptyDualPath::CheckinEmptyDualPath(Actions actions, QWidget* parent) : Q
     connect(m_personal, &QAbstractButton::clicked, this, run(actions.personal));
     connect(m_circle, &QAbstractButton::clicked, this, run(actions.circle));
     connect(m_join, &QPushButton::clicked, this, run(actions.join));
-    restyle();
-    connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinEmptyDualPath::restyle);
-}
-
-void CheckinEmptyDualPath::restyle()
-{
-    const AppThemeData& theme = currentTheme();
-    m_title->setFont(theme.text.titleLarge.font());
-    m_text->setFont(theme.text.bodyMedium.font());
 }

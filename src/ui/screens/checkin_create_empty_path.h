@@ -27,8 +27,6 @@ public:
     QPushButton* joinButton() const { return m_join; }
 
 private:
-    void restyle();
-
     QScrollArea* m_scroll = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;

@@ -10,6 +10,11 @@ CheckinCreateFlow::CheckinCreateFlow(QWidget* screen, CheckinState* checkin)
 {
 }
 
+void CheckinCreateFlow::setCheckinState(CheckinState* checkin)
+{
+    m_checkin = checkin;
+}
+
 bool CheckinCreateFlow::shown() const
 {
     return m_screen && m_screen->window()->isVisible();

@@ -19,6 +19,9 @@ class CheckinCreateFlow final : public QObject {
 public:
     CheckinCreateFlow(QWidget* screen, CheckinState* checkin);
 
+    // A host may get its check-in state after the flow was made.
+    void setCheckinState(CheckinState* checkin);
+
     QCoro::Task<void> _showCreateChooser();
     QCoro::Task<void> _showCircleTemplateChooser();
     QCoro::Task<void> _createPersonal();

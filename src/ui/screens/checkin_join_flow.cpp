@@ -14,6 +14,10 @@
 CheckinJoinFlow::CheckinJoinFlow(QWidget* screen, CheckinState* checkin)
     : QObject(screen), m_screen(screen), m_checkin(checkin)
 {
+}
+
+void CheckinJoinFlow::listenToScreenHooks()
+{
     connect(&CheckinScreen::pendingJoinCode(), &ObservableBase::changed, this, &CheckinJoinFlow::_onPendingJoin);
     connect(&CheckinScreen::clipboardJoinChecks(), &ObservableBase::changed, this,
             [this] { (void)_maybeCheckClipboardInvite(); });
@@ -23,6 +27,11 @@ bool& CheckinJoinFlow::_clipboardChecked()
 {
     static bool checked = false;
     return checked;
+}
+
+void CheckinJoinFlow::setCheckinState(CheckinState* checkin)
+{
+    m_checkin = checkin;
 }
 
 // A kept-alive tab counts as shown while its window is: a link's confirmation may open before the shell
@@ -35,7 +44,7 @@ bool CheckinJoinFlow::shown() const
 void CheckinJoinFlow::_onPendingJoin()
 {
     const std::optional<QString> code = CheckinScreen::pendingJoinCode().value();
-    if (!code || code->isEmpty() || !shown())
+    if (!code || code->isEmpty() || !shown() || !m_checkin)
         return;
     CheckinScreen::pendingJoinCode().set(std::nullopt);
     // The link wins this run: the tab entered right after it must not offer the clipboard's code as well.
@@ -45,7 +54,7 @@ void CheckinJoinFlow::_onPendingJoin()
 
 QCoro::Task<void> CheckinJoinFlow::_maybeCheckClipboardInvite()
 {
-    if (_clipboardChecked() || !shown())
+    if (_clipboardChecked() || !shown() || !m_checkin)
         co_return;
     _clipboardChecked() = true;
     if (CheckinScreen::pendingJoinCode().value())
@@ -65,7 +74,7 @@ QCoro::Task<void> CheckinJoinFlow::_maybeCheckClipboardInvite()
 QCoro::Task<void> CheckinJoinFlow::_joinCircle()
 {
     QPointer<CheckinJoinFlow> self(this);
-    if (!shown())
+    if (!shown() || !m_checkin)
         co_return;
     const std::optional<QString> text = co_await askCheckinInviteCode(m_screen);
     if (!self || !text || text->isEmpty() || !shown())

@@ -1,6 +1,5 @@
 #include "checkin_join_hint_card.h"
 
-#include "theme/theme_controller.h"
 #include "widgets/app_card.h"
 
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@ CheckinJoinHintCard::CheckinJoinHintCard(std::function<void()> join, std::functi
     column->setSpacing(6);
     m_title = new QLabel(QStringLiteral("找个搭子一起坚持"), card);
     m_title->setWordWrap(true);
+    m_title->setProperty("textRole", QStringLiteral("titleSmall"));
     m_text = new QLabel(QStringLiteral("有人陪着，比一个人硬撑容易得多。"), card);
     m_text->setWordWrap(true);
     m_text->setProperty("textRole", QStringLiteral("secondary"));
@@ -46,15 +46,4 @@ CheckinJoinHintCard::CheckinJoinHintCard(std::function<void()> join, std::functi
         if (join)
             join();
     });
-    restyle();
-    connect(&ThemeController::instance(), &ThemeController::changed, this, &CheckinJoinHintCard::restyle);
-}
-
-void CheckinJoinHintCard::restyle()
-{
-    const AppThemeData& theme = currentTheme();
-    QFont strong = theme.text.bodyLarge.font();
-    strong.setWeight(QFont::DemiBold);
-    m_title->setFont(strong);
-    m_text->setFont(theme.text.bodyMedium.font());
 }

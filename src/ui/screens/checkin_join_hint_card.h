@@ -17,8 +17,6 @@ public:
     QPushButton* joinButton() const { return m_join; }
 
 private:
-    void restyle();
-
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_start = nullptr;

@@ -503,9 +503,12 @@ void CheckinScreen::placeCards()
     placeSection(m_doneBox, sections.done);
     const bool expanded = doneExpanded();
     m_doneHeaderText->setText(QStringLiteral("今天已完成 %1 项").arg(sections.done.size()));
-    m_doneChevron->setPixmap(
-        TodayIcons::icon(expanded ? TodayIcon::expandLess : TodayIcon::expandMore, currentTheme().scheme.onSurfaceVariant)
-            .pixmap(QSize(20, 20), devicePixelRatioF()));
+    if (m_chevronUp != expanded) {
+        m_chevronUp = expanded;
+        m_doneChevron->setPixmap(TodayIcons::icon(expanded ? TodayIcon::expandLess : TodayIcon::expandMore,
+                                                  currentTheme().scheme.onSurfaceVariant)
+                                     .pixmap(QSize(20, 20), devicePixelRatioF()));
+    }
     m_doneHeader->setAccessibleName(m_doneHeaderText->text());
     m_doneCards->setVisible(expanded);
     m_doneSection->setVisible(!sections.done.isEmpty());
@@ -520,26 +523,25 @@ void CheckinScreen::placeCards()
 
 void CheckinScreen::placeSection(QVBoxLayout* box, const QList<CheckinGoal>& goals)
 {
-    bool same = box->count() == goals.size();
-    for (int i = 0; same && i < goals.size(); ++i)
-        same = box->itemAt(i)->widget() == m_cards.value(goals[i].id);
-    if (same)
-        return;
-    // Cards that leave this section are taken by the section they go to; only the order is written here.
-    while (QLayoutItem* item = box->takeAt(0))
-        delete item;
+    // Only the cards out of place move: a check-in moves one card, and the others keep their layout items.
     QWidget* section = box->parentWidget();
-    for (const CheckinGoal& goal : goals) {
-        CheckinGoalCard* card = m_cards.value(goal.id);
+    for (int i = 0; i < goals.size(); ++i) {
+        CheckinGoalCard* card = m_cards.value(goals[i].id);
+        QLayoutItem* at = box->itemAt(i);
+        if (at && at->widget() == card)
+            continue;
         if (card->parentWidget() != section) {
-            for (QVBoxLayout* other : {m_pendingBox, m_doneBox, m_notDueBox}) {
-                if (other != box)
-                    other->removeWidget(card);
-            }
-            card->setParent(section);
+            card->setParent(section); // its old section's layout lets go of it
+        } else {
+            box->removeWidget(card);
         }
-        box->addWidget(card);
+        box->insertWidget(i, card);
         card->setVisible(true);
+    }
+    // Whatever stands after the section's goals has left it.
+    while (box->count() > goals.size()) {
+        QLayoutItem* item = box->takeAt(box->count() - 1);
+        delete item;
     }
 }
 
@@ -568,6 +570,7 @@ void CheckinScreen::restyle()
         m_more->setIcon(ItemIcons::icon(ItemIcon::moreVert, icon));
     m_joinButton->setIcon(SharedIcons::icon(SharedIcon::groupAdd, theme.scheme.primary));
     m_hero->restyle();
+    m_chevronUp.reset();
     for (CheckinNudgeBanner* banner : std::as_const(m_banners))
         banner->restyle();
     for (CheckinGoalCard* card : std::as_const(m_cards))

@@ -13,9 +13,11 @@
 
 class AppState;
 class BackButton;
+class CheckinCreateFlow;
 class CheckinFeedback;
 class CheckinGoalCard;
 class CheckinHeroCard;
+class CheckinJoinFlow;
 class CheckinNudgeBanner;
 class CheckinState;
 class QLabel;
@@ -113,10 +115,17 @@ public:
     void _toggleDone();
     void _reportPendingError();
 
-    // Joining and creating goals; their parts live in checkin_screen_join.cpp.
+    // Joining and creating goals; their parts live in checkin_screen_join.cpp, which hands them to the join
+    // and create flows living as the screen's children.
     void _onPendingJoin();
     QCoro::Task<void> _maybeCheckClipboardInvite();
     QCoro::Task<void> _joinCircle();
+    QCoro::Task<void> _joinWithCode(QString code, bool confirmFirst = false, bool fromClipboard = false);
+    QCoro::Task<void> _showCreateChooser();
+    QCoro::Task<void> _showCircleTemplateChooser();
+    QCoro::Task<void> _createPersonal();
+    CheckinJoinFlow* joinFlow();
+    CheckinCreateFlow* createFlow();
 
 signals:
     void backRequested();
@@ -151,6 +160,7 @@ private:
     QSet<QString> m_lingeringIds;
     QHash<QString, int> m_lingerTimers; // goal id → timer id of its linger end
     std::optional<bool> m_doneExpanded;
+    std::optional<bool> m_chevronUp; // the chevron as drawn
     int m_rebuilds = 0;
     bool m_started = false;
     bool m_fromRoot = false;

@@ -2,9 +2,9 @@
 // and its follow-ups, notes, posters, the goal detail, and nudging or encouraging a partner.
 #include "app/app_pages.h"
 #include "app/page_route.h"
+#include "checkin_detail_screen.h"
 #include "checkin_screen.h"
 #include "checkin_tab_goal_card.h"
-#include "placeholder_page.h"
 #include "services/checkin_exception.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
@@ -27,15 +27,6 @@ namespace {
 QCoro::Task<bool> noCheckMade()
 {
     co_return false;
-}
-
-// Until the goal detail's own route is in, a plain page stands for it.
-QWidget* detailPage(const QString& goalId)
-{
-    auto* page = new PlaceholderPage(QStringLiteral("目标详情"), PageFlavor::checkin);
-    page->setObjectName(QStringLiteral("checkin_detail:") + goalId);
-    page->setShowsBack(true);
-    return page;
 }
 
 } // namespace
@@ -195,14 +186,8 @@ QCoro::Task<void> CheckinScreen::_openDetail(QString goalId)
 {
     QPointer<CheckinScreen> self(this);
     QPointer<CheckinState> checkins = m_deps.checkins;
-    QWidget* page = detailPage(goalId);
-    // The detail says through its "changed" property whether it altered the goal.
-    auto changed = std::make_shared<bool>(false);
-    QObject::connect(page, &QObject::destroyed, [changed](QObject* gone) {
-        *changed = gone->property("changed").toBool();
-    });
-    co_await pushPageAndWait(this, page);
-    if (*changed && self && checkins)
+    const bool changed = co_await CheckinDetailScreen::open(this, goalId);
+    if (changed && self && checkins)
         co_await checkins->refresh(true);
 }
 

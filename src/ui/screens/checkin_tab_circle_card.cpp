@@ -33,6 +33,36 @@ QColor successColor()
     return AppSemanticColors::of(currentTheme()).success;
 }
 
+// The avatars' wrapping row. Its height follows its width through its size hint rather than height-for-width,
+// so a list of circles is not measured again card by card whenever one card moves.
+class AvatarRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {120, m_height}; }
+    QSize minimumSizeHint() const override { return {40, m_height}; }
+    // Before its first layout the row is taken as wide enough for one line.
+    void refit()
+    {
+        const int width = testAttribute(Qt::WA_Resized) || isVisible() ? std::max(1, this->width()) : 100'000;
+        const int height = layout() ? layout()->heightForWidth(width) : 0;
+        if (height == m_height)
+            return;
+        m_height = height;
+        updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        refit();
+    }
+
+private:
+    int m_height = 32;
+};
+
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -326,7 +356,7 @@ CheckinCircleCard::CheckinCircleCard(const QString& goalId, CheckinCardActions a
     head->addWidget(m_count, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    m_avatarBox = new QWidget(this);
+    m_avatarBox = new AvatarRow(this);
     m_avatarFlow = new FlowLayout(m_avatarBox, 8, 8);
     m_avatarFlow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_avatarBox);
@@ -403,6 +433,7 @@ void CheckinCircleCard::rebuildMembers()
                                        theme.scheme.onSurfaceVariant.name(QColor::HexArgb)));
         m_avatarFlow->addWidget(m_more);
     }
+    static_cast<AvatarRow*>(m_avatarBox)->refit();
 
     clearLayout(m_recentBox->layout());
     m_recent.clear();

@@ -31,9 +31,9 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
                 rolled.insert(i, *m_spans[i].number);
         }
     }
-    const QString before = text();
     m_spans = spans;
     m_previous = rolled;
+    invalidate();
     if (m_roll)
         m_roll->stop();
     if (!rolled.isEmpty() && !motion::reduceMotion() && isVisible()) {
@@ -45,6 +45,8 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
         connect(roll, &QVariantAnimation::valueChanged, this, [this] { update(); });
         connect(roll, &QVariantAnimation::finished, this, [this] {
             m_previous.clear();
+            m_heightWidth = -1;
+            refitLines();
             update();
         });
         m_roll = roll;
@@ -53,9 +55,24 @@ void CheckinSpanLabel::setSpans(const CheckinSpans& spans)
         m_previous.clear();
     }
     setAccessibleName(text());
-    if (before.size() != text().size())
-        updateGeometry();
+    refitLines();
     update();
+}
+
+void CheckinSpanLabel::refitLines()
+{
+    int lines = 1;
+    layout(std::max(1, width()), &lines);
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
+    updateGeometry();
+}
+
+void CheckinSpanLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refitLines();
 }
 
 void CheckinSpanLabel::setTextFont(const QFont& font)
@@ -63,7 +80,9 @@ void CheckinSpanLabel::setTextFont(const QFont& font)
     m_font = font;
     m_bold = font;
     m_bold.setWeight(QFont::Bold);
-    updateGeometry();
+    invalidate();
+    m_lines = 0;
+    refitLines();
     update();
 }
 
@@ -78,8 +97,16 @@ bool CheckinSpanLabel::isRolling() const
     return m_roll && m_roll->state() == QAbstractAnimation::Running;
 }
 
-QList<CheckinSpanLabel::Atom> CheckinSpanLabel::atoms() const
+void CheckinSpanLabel::invalidate()
 {
+    m_atoms.reset();
+    m_heightWidth = -1;
+}
+
+const QList<CheckinSpanLabel::Atom>& CheckinSpanLabel::atoms() const
+{
+    if (m_atoms)
+        return *m_atoms;
     QList<Atom> out;
     for (int i = 0; i < m_spans.size(); ++i) {
         const CheckinSpan& span = m_spans[i];
@@ -113,7 +140,8 @@ QList<CheckinSpanLabel::Atom> CheckinSpanLabel::atoms() const
             out.removeAt(i);
         }
     }
-    return out;
+    m_atoms = std::move(out);
+    return *m_atoms;
 }
 
 double CheckinSpanLabel::atomWidth(const Atom& atom) const
@@ -128,7 +156,7 @@ double CheckinSpanLabel::atomWidth(const Atom& atom) const
 QList<CheckinSpanLabel::Placed> CheckinSpanLabel::layout(double width, int* lines) const
 {
     QList<Placed> placed;
-    const QList<Atom> all = atoms();
+    const QList<Atom>& all = atoms();
     const double ellipsis = QFontMetricsF(m_font).horizontalAdvance(kEllipsis);
     double x = 0;
     int line = 0;
@@ -160,22 +188,24 @@ QList<CheckinSpanLabel::Placed> CheckinSpanLabel::layout(double width, int* line
 
 int CheckinSpanLabel::heightForWidth(int width) const
 {
+    if (width == m_heightWidth && !isRolling())
+        return m_height;
     int lines = 1;
     layout(std::max(1, width), &lines);
-    return int(std::ceil(QFontMetricsF(m_font).lineSpacing() * lines));
+    m_heightWidth = width;
+    m_height = int(std::ceil(QFontMetricsF(m_font).lineSpacing() * lines));
+    return m_height;
 }
 
 QSize CheckinSpanLabel::sizeHint() const
 {
-    double width = 0;
-    for (const Atom& atom : atoms())
-        width += atomWidth(atom);
-    return {int(std::ceil(width)) + 1, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
+    // As wide as a line would be; the height of the lines at the width it has.
+    return {120, int(std::ceil(QFontMetricsF(m_font).lineSpacing() * m_lines))};
 }
 
 QSize CheckinSpanLabel::minimumSizeHint() const
 {
-    return {20, int(std::ceil(QFontMetricsF(m_font).lineSpacing()))};
+    return {20, sizeHint().height()};
 }
 
 void CheckinSpanLabel::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "day_timeline_screen.h"
 
+#include "look_back_style.h"
 #include "services/checkin_exception.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
@@ -200,7 +201,9 @@ QCoro::Task<void> DayTimelineScreen::_loadWeekMarks()
 
 QCoro::Task<void> DayTimelineScreen::_showPoster(DayTimeline timeline, QString title, QString quote)
 {
-    co_await showTimelinePoster(this, std::move(timeline), std::move(title), std::move(quote));
+    // Named before the wait: g++ 12 would destroy the arguments' temporaries twice.
+    QCoro::Task<void> shown = showTimelinePoster(this, std::move(timeline), std::move(title), std::move(quote));
+    co_await std::move(shown);
 }
 
 bool DayTimelineScreen::isMarked(QDate date, QDate today) const
@@ -340,9 +343,7 @@ QWidget* DayTimelineScreen::errorBannerFor(const QString& message, QWidget* pare
     auto* text = new QLabel(message, m_banner);
     text->setObjectName(QStringLiteral("timelineErrorText"));
     text->setWordWrap(true);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, theme.scheme.onErrorContainer);
-    text->setPalette(palette);
+    setLabelColor(text, theme.scheme.onErrorContainer);
     row->addWidget(text, 1);
     m_retry = new QPushButton(QStringLiteral("重试"), m_banner);
     m_retry->setProperty("variant", QStringLiteral("text"));

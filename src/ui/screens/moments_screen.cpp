@@ -5,10 +5,10 @@
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "widgets/item_icons.h"
-#include "widgets/section_header.h"
 #include "widgets/skin_background.h"
 #include "widgets/special_day_editor.h"
 #include "widgets/tab_title_bar.h"
+#include "wishes_section.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -73,15 +73,11 @@ MomentsScreen::MomentsScreen(AppState* state, TimerSource* timers, QWidget* pare
     applyWidth(true);
 }
 
-// The wishes column. The wishes section takes this place; until then its header stands alone.
+// The wishes column.
 QWidget* MomentsScreen::_wishesSection()
 {
-    auto* section = new QWidget(m_list);
+    auto* section = new WishesSection(*m_state, m_list);
     section->setObjectName(QStringLiteral("momentsWishes"));
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SectionHeader(QStringLiteral("人生愿望"), section));
-    column->addStretch(1);
     return section;
 }
 

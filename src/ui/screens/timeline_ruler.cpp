@@ -1,5 +1,6 @@
 #include "timeline_ruler.h"
 
+#include "look_back_style.h"
 #include "theme/theme_controller.h"
 #include "utils/quadrant_info.h"
 #include "widgets/app_card.h"
@@ -150,10 +151,7 @@ TimelineRow::TimelineRow(const TimelineEntry& entry, bool above, bool below, con
     m_time->setFont(timeStyle.font());
     m_time->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_time->setContentsMargins(0, kDotY - int(timeStyle.lineHeightPx() / 2) - 1, 0, 0);
-    QPalette timePalette = m_time->palette();
-    timePalette.setColor(QPalette::WindowText,
-                         entry.atPlannedTime ? theme.scheme.outline : theme.scheme.onSurfaceVariant);
-    m_time->setPalette(timePalette);
+    setLabelColor(m_time, entry.atPlannedTime ? theme.scheme.outline : theme.scheme.onSurfaceVariant);
     row->addWidget(m_time, 0, Qt::AlignTop);
     row->addSpacing(kRulerWidth + 4);
 

@@ -222,8 +222,7 @@ void WishPlanWizardScreen::render()
     QWidget* view = nullptr;
     switch (m_step) {
     case Step::conditions: {
-        WizardConditions values;
-        auto* conditions = new WishPlanConditionsView(*wish, values, this);
+        auto* conditions = new WishPlanConditionsView(*wish, conditionValues(*wish), this);
         connect(conditions, &WishPlanConditionsView::deadlineChosen, this, &WishPlanWizardScreen::chooseDeadline);
         connect(conditions, &WishPlanConditionsView::customDateRequested, this, [this] { (void)_pickCustomDate(); });
         connect(conditions, &WishPlanConditionsView::budgetChosen, this, &WishPlanWizardScreen::chooseBudget);
@@ -263,25 +262,29 @@ void WishPlanWizardScreen::render()
     refreshConditions();
 }
 
-void WishPlanWizardScreen::refreshConditions()
+WizardConditions WishPlanWizardScreen::conditionValues(const LifeGoal& wish) const
 {
-    WishPlanConditionsView* view = conditionsView();
-    const std::optional<LifeGoal> wish = _wish();
-    if (!view || !wish || !m_state)
-        return;
     WizardConditions values;
     values.today = LogicalDay::today();
     values.deadline = m_deadline;
     values.customDate = m_customDate;
     values.weeklyBudget = m_weeklyBudget;
     values.freeSlots = m_slots;
-    const std::optional<QDate> target = m_state->lifeGoalTargetDate(*wish);
+    const std::optional<QDate> target = m_state ? m_state->lifeGoalTargetDate(wish) : std::nullopt;
     const bool usable = targetUsable(target, values.today);
     values.wishTarget = usable ? target : std::nullopt;
     values.wishTargetPassed = target && !usable;
-    values.targetAge = wish->targetAge;
+    values.targetAge = wish.targetAge;
     values.provider = m_status ? m_status->provider : QString();
-    view->setValues(values);
+    return values;
+}
+
+void WishPlanWizardScreen::refreshConditions()
+{
+    WishPlanConditionsView* view = conditionsView();
+    const std::optional<LifeGoal> wish = _wish();
+    if (view && wish)
+        view->setValues(conditionValues(*wish));
 }
 
 void WishPlanWizardScreen::chooseDeadline(WizardDeadline deadline)

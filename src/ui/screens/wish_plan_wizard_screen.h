@@ -24,6 +24,7 @@ class WishPlanConditionsView;
 class WishPlanPreviewView;
 class WishPlanQuestionsView;
 class WishPlanWorkingView;
+struct WizardConditions;
 
 // The planning wizard: one full page that turns a wish into a plan draft (conditions, the service's
 // questions, a working view while the service is asked, the preview) and adopts it. A generated draft is
@@ -94,6 +95,7 @@ protected:
 private:
     void setStep(Step step, const QString& message = {});
     void render();
+    WizardConditions conditionValues(const LifeGoal& wish) const;
     void refreshConditions();
     void watchWish();
     void closeWith(const QString& planId);

@@ -218,6 +218,7 @@ WishTile::WishTile(AppState& state, LifeGoal goal, QWidget* parent)
         m_plan = tileButton(this);
         m_plan->setObjectName(QStringLiteral("wishPlanButton"));
         m_plan->setToolTip(plan ? QStringLiteral("查看计划") : QStringLiteral("帮我规划"));
+        m_plan->setAccessibleName(m_plan->toolTip());
         m_plan->setIcon(plan ? WishIcons::icon(WishIcon::routeFilled, theme.scheme.primary)
                              : ItemIcons::icon(ItemIcon::route, theme.scheme.outline));
         row->addWidget(m_plan);
@@ -226,6 +227,7 @@ WishTile::WishTile(AppState& state, LifeGoal goal, QWidget* parent)
     m_achieve = tileButton(this);
     m_achieve->setObjectName(QStringLiteral("wishAchieveButton"));
     m_achieve->setToolTip(achieved ? QStringLiteral("撤销圆梦") : QStringLiteral("圆梦打卡"));
+    m_achieve->setAccessibleName(m_achieve->toolTip());
     m_achieve->setIcon(achieved ? WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGold))
                                 : ringIcon(withAlpha(color, 0.9)));
     row->addWidget(m_achieve);

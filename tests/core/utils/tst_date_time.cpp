@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <QTest>
+#include <thread>
 #include <ctime>
 
 class TstDateTime : public QObject {
@@ -95,6 +96,26 @@ private slots:
         QCOMPARE(viaDays.toIsoString(), QStringLiteral("2025-03-30T03:30:00.000"));
         QCOMPARE(berlinSummer - summer.toMSecsSinceEpoch(), qint64(6) * 3600 * 1000);
         QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), summer.toMSecsSinceEpoch());
+    }
+
+    // Without TZ the zone is the system's file, looked at again now and then; a thread's first look must work
+    // (its last-look time starts at the lowest value) and give Qt's own local time.
+    void unsetZoneFollowsTheSystemFile()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        qunsetenv("TZ");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        qint64 ours = 0;
+        qint64 qt = 1;
+        std::thread([&] {
+            ours = DateTime::local(QDate(2025, 7, 1), QTime(12, 0)).toMSecsSinceEpoch();
+            qt = QDateTime(QDate(2025, 7, 1), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        }).join();
+        QCOMPARE(ours, qt);
     }
 
     // Offsets are cached per hour; around clock changes (whole-hour, half-hour, gaps and repeated hours)

@@ -109,6 +109,11 @@ private slots:
         const auto leap = habitStripStates(
             {u"2024-02-29"_s, u"2024-02-03"_s}, {}, [](QDate) { return true; }, std::nullopt, QDate(2024, 3, 1));
         QCOMPARE(letters(leap), u"D"_s + QString(25, u'M') + u"DP"_s);
+        // Across the year's end: 10 January 2025 reaches back to 14 December 2024.
+        const auto yearEnd = habitStripStates(
+            {u"2024-12-14"_s, u"2024-12-31"_s, u"2025-01-01"_s}, {}, [](QDate) { return true; }, std::nullopt,
+            QDate(2025, 1, 10));
+        QCOMPARE(letters(yearEnd), u"D"_s + QString(16, u'M') + u"DD"_s + QString(8, u'M') + u'P');
     }
 };
 

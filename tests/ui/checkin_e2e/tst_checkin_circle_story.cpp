@@ -1,139 +1,8 @@
-#include "../life/overlay_find.h"
-#include "app/app_startup.h"
-#include "app/my_app.h"
-#include "auth/api_auth_service.h"
-#include "fake_clock.h"
-#include "fakes/fake_notification_service.h"
-#include "fakes/fake_secure_store.h"
-#include "fakes/local_service_fixture.h"
-#include "fakes/memory_prefs_store.h"
-#include "fakes/task_result.h"
-#include "screens/auth_gate.h"
-#include "screens/checkin_create_flow.h"
-#include "screens/checkin_create_sheets.h"
-#include "screens/checkin_join_flow.h"
-#include "screens/checkin_screen.h"
-#include "screens/home_shell.h"
-#include "services/deep_link_service.h"
-#include "services/window_service.h"
-#include "state/app_state.h"
-#include "state/checkin_state.h"
-#include "state/focus_timer_state.h"
+#include "screens/checkin_create_button.h"
+#include "story_machine.h"
 #include "test_registry.h"
-#include "theme/motion.h"
-#include "utils/logical_day.h"
-#include "widgets/app_sheet.h"
-#include "widgets/checkin_editor_sheet.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/clipboard_text.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/feedback_host.h"
-#include "screens/auth_form_widgets.h"
-#include "screens/checkin_create_choice_tile.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QJsonArray>
-#include <QLabel>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-void settle()
-{
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// One machine in memory with the local service, whose clock follows the test's, and two phone accounts:
-// the friend who starts a circle and the one who joins it by the invite link.
-struct StoryMachine {
-    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
-    LocalServiceFixture service;
-    MemoryPrefsStore prefs;
-    FakeSecureStore secure;
-    FakeNotificationService notifications;
-    WindowService window{prefs};
-    DeepLinkService links;
-    LocalServiceFixture::Account owner = service.registerPhoneAccount();
-    LocalServiceFixture::Account friendAccount = service.registerPhoneAccount();
-    QString clipboard;
-
-    StoryMachine()
-    {
-        LogicalDay::setDayStartMinute(0);
-        service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
-        PrefsStore::setInstance(&prefs);
-        SecureStore::setInstance(&secure);
-        WindowService::setInstance(&window);
-        DeepLinkService::setInstance(&links);
-        HomeShell::tabRequest().set(-1);
-        CheckinScreen::pendingJoinCode().set(std::nullopt);
-        CheckinJoinFlow::_clipboardChecked() = false;
-        ClipboardText::install([this] { return clipboard; }, [this](const QString& text) { clipboard = text; });
-    }
-    ~StoryMachine()
-    {
-        ClipboardText::install(nullptr, nullptr);
-        DeepLinkService::setInstance(nullptr);
-        WindowService::setInstance(nullptr);
-        SecureStore::setInstance(nullptr);
-        PrefsStore::setInstance(nullptr);
-        LogicalDay::setDayStartMinute(0);
-    }
-    void storeSession(const LocalServiceFixture::Account& account)
-    {
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
-    }
-    AppStartup::Options options() const
-    {
-        AppStartup::Options o;
-        o.serviceBaseUrl = service.baseUrl();
-        return o;
-    }
-    bool signIn(AppStartup& startup, const LocalServiceFixture::Account& account)
-    {
-        ApiAuthService& auth = startup.auth();
-        if (!runTask(auth.sendSmsCode(account.phone)).ok())
-            return false;
-        QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-        const std::optional<QString> code = service.service().lastSmsCode(account.phone);
-        return code && runTask(auth.signInWithSms(account.phone, *code)).ok() && ended.wait(15'000);
-    }
-    bool reminderFor(const QString& goalId)
-    {
-        return notifications.reminderFor(QString(u"ck:" + goalId + u":d")).has_value();
-    }
-};
-
-HomeShell* shellOf(const AppStartup& startup)
-{
-    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
-}
-
-QString barText(QWidget* window)
-{
-    FeedbackBar* bar = FeedbackHost::of(window)->currentBar();
-    return bar && !bar->isClosed() ? bar->messageText() : QString();
-}
-
-QString dialogText(ChoiceDialog* dialog)
-{
-    QStringList texts;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        texts << label->text();
-    return texts.join(u'|');
-}
-
-} // namespace
 
 // A circle from start to end inside the running program: one account starts it from the template sheet,
 // the friend joins by the invite link, both check in, a nudge reaches the friend's badge and banners, the
@@ -161,9 +30,10 @@ private slots:
         QVERIFY(shell);
         shell->switchTab(HomeShell::checkinTab);
         settle();
-        QWidget* screen = shell->tabScreen(HomeShell::checkinTab);
-        auto* create = new CheckinCreateFlow(screen, &checkins);
-        (void)create->_showCreateChooser();
+        auto* screen = qobject_cast<CheckinScreen*>(shell->tabScreen(HomeShell::checkinTab));
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->view(), QStringLiteral("empty"));
+        screen->findChild<CheckinCreateButton*>()->click();
         settle();
         auto* chooser = openOverlay<AppSheet>(window)->findChild<CheckinCreateChooser*>();
         QVERIFY(chooser);
@@ -177,6 +47,8 @@ private slots:
         QVERIFY(editor);
         editor->saveButton()->click();
         QTRY_COMPARE(checkins.goals().size(), 1);
+        // The empty tab gives way to the list with the new circle.
+        QTRY_COMPARE(screen->view(), QStringLiteral("list"));
         const CheckinGoal circle = checkins.goals().first();
         QCOMPARE(circle.title, QStringLiteral("读书搭子"));
         QVERIFY(circle.shared);
@@ -193,8 +65,6 @@ private slots:
         QVERIFY(checkins.goals().isEmpty());
         shell = shellOf(startup);
         QVERIFY(shell);
-        screen = shell->tabScreen(HomeShell::checkinTab);
-        new CheckinJoinFlow(screen, &checkins);
         m.links.deliver(QUrl(QStringLiteral("tavrel://checkin?code=") + code.toLower()));
         settle();
         ChoiceDialog* ask = openOverlay<ChoiceDialog>(window);

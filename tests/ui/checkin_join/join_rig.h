@@ -60,6 +60,7 @@ struct JoinRig {
         screen->show();
         rig.bind(rig.me);
         flow = new CheckinJoinFlow(screen, &rig.state);
+        flow->listenToScreenHooks();
         settle();
     }
     ~JoinRig()

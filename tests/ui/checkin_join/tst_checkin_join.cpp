@@ -208,6 +208,24 @@ private slots:
         }
     }
 
+    // A screen that has no check-in state yet leaves a link's code and the clipboard for a later one.
+    void withoutStateCodesWait()
+    {
+        JoinRig r;
+        r.flow->setCheckinState(nullptr);
+        r.clipboard = QStringLiteral("tavrel://checkin?code=ABCD2345");
+        CheckinScreen::pendingJoinCode().set(QStringLiteral("ABCD2345"));
+        CheckinScreen::requestClipboardJoinCheck();
+        settle();
+        QCOMPARE(CheckinScreen::pendingJoinCode().value(), std::optional(QStringLiteral("ABCD2345")));
+        QVERIFY(!CheckinJoinFlow::_clipboardChecked());
+        QVERIFY(!r.confirmation());
+        r.flow->setCheckinState(&r.rig.state);
+        r.flow->_onPendingJoin();
+        settle();
+        QVERIFY(r.confirmation());
+    }
+
     // A screen that is not shown neither reads the clipboard nor spends the run's one look.
     void hiddenScreenLeavesTheClipboardAlone()
     {

@@ -108,6 +108,8 @@ struct LookBackRig : ItemsFixture {
         return id;
     }
 
+    void refresh() { QCoro::waitFor(checkins.refresh()); }
+
     void inject(const QString& path, int count, const InjectedFault& fault)
     {
         fixture.service().injectFaults(path, count, fault);

@@ -1,4 +1,5 @@
 #include "../life/life_rig.h"
+#include "render_shot.h"
 #include "screens/home_shell.h"
 #include "screens/home_shell_nav.h"
 #include "screens/moments_days_column.h"
@@ -12,42 +13,12 @@
 #include "test_registry.h"
 #include "widgets/life_timeline.h"
 
-#include <QAbstractButton>
-#include <QDir>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
 
 // The home shell over the central state, as the signed-in program shows it.
 struct ShellRig : AppStateFixture {
@@ -86,12 +57,8 @@ struct ShellRig : AppStateFixture {
     void shot(const QString& name)
     {
         settle();
-        QVERIFY2(missingGlyphs(root.get()).isEmpty(), qPrintable(missingGlyphs(root.get()).join(u'|')));
-        const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        root->grab().save(dir + u"/"_s + (name.startsWith(u"routines"_s) ? name : u"moments_"_s + name) + u".png"_s);
+        QVERIFY2(renderShot::clippedTexts(root.get()).isEmpty(), qPrintable(renderShot::clippedTexts(root.get()).join(u'|')));
+        renderShot::checkAndSave(root.get(), name.startsWith(u"routines"_s) ? name : u"moments_"_s + name);
     }
 
     void seed()

@@ -1,5 +1,6 @@
 #include "screens/auth_form_widgets.h"
 #include "test_registry.h"
+#include "widgets/brand_mark.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/plan_draft_task_editor.h"
 #include "widgets/sheet_list_row.h"
@@ -475,6 +476,21 @@ private slots:
         QTest::qWait(700);
         settle();
         QVERIFY(!stored(wish.id));
+    }
+
+    void hourglassRunsUnlessMotionIsReduced()
+    {
+        motion::setReduceMotion(false);
+        WishPlanHourglassLoop loop;
+        QVERIFY(loop.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(loop.value() > 0.0, 2000);
+        // The sand never runs out: the mark's progress stays below 0.94.
+        QVERIFY(*loop.mark()->progress() < 0.94 + 1e-9);
+        QCOMPARE(*loop.mark()->progress(), 0.94 * loop.value());
+        motion::setReduceMotion(true);
+        WishPlanHourglassLoop still;
+        QVERIFY(!still.isRunning());
+        QCOMPARE(*still.mark()->progress(), 0.47);
     }
 
     void deletedWishEmptiesThePage()

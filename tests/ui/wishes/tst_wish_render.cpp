@@ -109,6 +109,8 @@ private slots:
         ThemeController::instance().setDark(false);
         ThemeController::instance().setThemePackId(pack);
         rig = std::make_unique<WishRig>();
+        // The root follows the pack of the central state.
+        rig->state->setThemePack(pack);
         rig->root->resize(1100, 800);
         rig->state->setLifeSettings(QDate(1995, 6, 1), 78);
 

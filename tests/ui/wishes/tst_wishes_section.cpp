@@ -1,3 +1,4 @@
+#include "screens/moments_screen.h"
 #include "screens/wishes_section.h"
 #include "screens/wishes_section_tile.h"
 #include "test_registry.h"
@@ -77,6 +78,16 @@ private slots:
         rig.reset();
         settle();
         motion::setReduceMotion(false);
+    }
+
+    void theMomentsTabHoldsTheSection()
+    {
+        const LifeGoal wish = rig->addWish(QStringLiteral("看一次极光"), LifeGoalCategory::travel);
+        rig->push(new MomentsScreen(rig->state.get(), nullptr));
+        auto* found = rig->nav()->top()->findChild<WishesSection*>();
+        QVERIFY(found);
+        QCOMPARE(found->tiles().size(), 1);
+        QCOMPARE(found->tiles().at(0)->goal().id, wish.id);
     }
 
     void withoutWishesOffersTheEditorAndTemplates()
