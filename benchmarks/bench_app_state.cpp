@@ -2,7 +2,7 @@
 // cold from the file (every row read), then AppState::load (decode, records rebuilt, load-time clean-up and
 // the full reminder rebuild), with TZ unset (the zone from /etc/localtime, as on a desktop) and set. Queries:
 // every item query over 100,000 loaded items. Targets: cold load of 10,000 items within 40 ms with TZ unset;
-// each query within 10 ms (the unscheduled and completed ones also measured as the first query after a change).
+// each query within 10 ms.
 #include "sample_items.h"
 #include "silent_notification_service.h"
 
@@ -10,7 +10,6 @@
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 #include "state/app_state.h"
-#include "state/item_query_cache.h"
 #include "utils/logical_day.h"
 
 #include <QCoreApplication>
@@ -164,39 +163,6 @@ PLINDO_QUERY_BENCHMARK(ItemsInQuadrant, s.itemsInQuadrant(Quadrant::importantUrg
 PLINDO_QUERY_BENCHMARK(TodayDoneItems, s.todayDoneItems());
 PLINDO_QUERY_BENCHMARK(OpenPlanTaskItems, s.openPlanTaskItems());
 
-// The first unscheduled / completed query after a change: the list written to once (which copies its storage
-// away from the one the cached results point into), then the results worked out again over the state's
-// 100,000 items. The queries above then answer from those results until the next change.
-template <typename Build> void runRebuildAfterChange(benchmark::State& state, Build build)
-{
-    QList<Item> items = loadedState().items().toList();
-    ItemQueryCache cache;
-    int change = 0;
-    qsizetype rows = 0;
-    for (auto _ : state) {
-        items[0].order = ++change;
-        rows = build(cache, items).size();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.counters["rows"] = double(rows);
-}
-
-void BM_UnscheduledItemsAfterChange(benchmark::State& state)
-{
-    runRebuildAfterChange(state, [](ItemQueryCache& cache, const QList<Item>& items) -> const auto& {
-        return cache.unscheduled(items);
-    });
-}
-BENCHMARK(BM_UnscheduledItemsAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CompletedTopLevelAfterChange(benchmark::State& state)
-{
-    runRebuildAfterChange(state, [](ItemQueryCache& cache, const QList<Item>& items) -> const auto& {
-        return cache.finishedTopLevel(items);
-    });
-}
-BENCHMARK(BM_CompletedTopLevelAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,4 +181,3 @@ int main(int argc, char** argv)
     NotificationService::setInstance(nullptr);
     return 0;
 }
-

@@ -14,7 +14,6 @@
 #include "models/trash_entry.h"
 #include "models/plan_busy_table.h"
 #include "models/wish_plan.h"
-#include "state/item_query_cache.h"
 #include "state/item_view.h"
 #include "state/ordered_string_set.h"
 #include "state/plan_abandon_undo.h"
@@ -680,8 +679,6 @@ private:
     StorageService& m_storage;
 
     QList<Item> m_items;
-    // Sorted results kept beside the list; it notices any change of m_items by itself.
-    mutable ItemQueryCache m_itemQueryCache;
     QList<Routine> m_routines;
     QList<SpecialDay> m_specialDays;
     QList<LifeGoal> m_lifeGoals;

@@ -128,7 +128,6 @@ void AppState::_bumpLocalChangeEpoch()
 QCoro::Task<void> AppState::_persistItems()
 {
     _bumpLocalChangeEpoch();
-    m_itemQueryCache.release(); // frees the copy a change left behind
     return m_storage.saveItems(m_items);
 }
 

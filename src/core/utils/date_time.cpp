@@ -62,7 +62,6 @@ struct ZoneCache {
     bool zoneSet = false;
     std::optional<qint64> fileCheckedNs; // none until the first look at /etc/localtime
     std::array<qint64, 4> fileSignature{};
-    quint64 stamp = 0; // moves on with every change of zone
 
     void followZone()
     {
@@ -86,7 +85,6 @@ struct ZoneCache {
             return;
         byLocalHour.clear();
         byUtcHour.clear();
-        ++stamp;
         zoneSet = tz != nullptr;
         zone = tz ? tz : "";
     }
@@ -487,11 +485,6 @@ std::strong_ordering operator<=>(const DateTime& a, const DateTime& b)
     if (a.isNull() || b.isNull())
         return b.isNull() <=> a.isNull();
     return a.toMicrosSinceEpoch() <=> b.toMicrosSinceEpoch();
-}
-
-quint64 localZoneStamp()
-{
-    return zoneCache().stamp;
 }
 
 qint64 wallClockKey(const DateTime& time)

@@ -111,7 +111,3 @@ QString isoOrEmpty(const OptDateTime& value);
 // lowest value). Orders and filters local times without sending each one through the time-zone rules,
 // which costs about a microsecond a time.
 qint64 wallClockKey(const DateTime& time);
-
-// Changes whenever this thread sees the local time zone change (TZ, or /etc/localtime when TZ is unset), so
-// keys worked out from local times can be kept until it moves.
-quint64 localZoneStamp();
