@@ -1,6 +1,8 @@
 #include "app_state_fixture.h"
 #include "test_registry.h"
 
+#include <ctime>
+
 namespace {
 
 // Builds items straight into the state: the queries read nothing else.
@@ -25,6 +27,21 @@ struct Items {
     {
         item.status = ItemStatus::done;
         item.completedAt = at;
+    }
+};
+
+// Runs a block with the machine in another time zone.
+struct ZoneGuard {
+    QByteArray saved = qgetenv("TZ");
+    explicit ZoneGuard(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        qputenv("TZ", saved);
+        tzset();
     }
 };
 
@@ -138,6 +155,51 @@ private slots:
         QCOMPARE(titlesOf(f.state->unscheduledItems()),
                  (QStringList{QStringLiteral("早截止"), QStringLiteral("晚截止"), QStringLiteral("无截止"),
                               QStringLiteral("空项目"), QStringLiteral("子任务")}));
+    }
+
+    // Both queries keep their sorted results between changes: each change must reach the next query, whether
+    // made through the state's own calls or written straight into the list (as a sync apply does).
+    void unscheduledAndCompletedSeeTheNextChange()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        Items s{f};
+        s.put(QStringLiteral("甲"), Quadrant::importantUrgent, 1);
+        s.put(QStringLiteral("乙"), Quadrant::importantUrgent, 2);
+        s.put(QStringLiteral("丙"), Quadrant::importantUrgent, 3);
+        auto edit = [&f](const QString& id, const std::function<void(Item&)>& change) {
+            Item item = f.item(id);
+            change(item);
+            await(f.state->updateItem(item));
+        };
+        QCOMPARE(titlesOf(f.state->unscheduledItems()),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QVERIFY(f.state->completedTopLevel().recent.isEmpty());
+
+        await(f.state->setStatus(QStringLiteral("甲"), ItemStatus::done));
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(titlesOf(f.state->completedTopLevel().recent), QStringList{QStringLiteral("甲")});
+
+        edit(QStringLiteral("丙"), [&f](Item& item) { item.deadline = f.at(3, 20, 9); });
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));
+
+        // 丙 becomes a project; 乙, an open sub-task of the finished 甲, keeps 甲 among the recent ones.
+        edit(QStringLiteral("乙"), [](Item& item) { item.parentId = QStringLiteral("丙"); });
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), QStringList{QStringLiteral("乙")});
+        AppStateTestAccess::items(*f.state)[0].completedAt = f.clock.now().addDays(-100);
+        QCOMPARE(titlesOf(f.state->completedTopLevel().older), QStringList{QStringLiteral("甲")});
+        edit(QStringLiteral("乙"), [](Item& item) { item.parentId = QStringLiteral("甲"); });
+        QCOMPARE(titlesOf(f.state->completedTopLevel().recent), QStringList{QStringLiteral("甲")});
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));
+
+        // A deadline read with "Z" sorts by its local clock time, which moves with the zone.
+        AppStateTestAccess::items(*f.state)[1].deadline = *DateTime::parse(u"2025-03-20T02:00:00Z");
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));
+        {
+            const ZoneGuard utc("UTC");
+            QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+        }
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));
     }
 
     void calendarDays()
