@@ -11,6 +11,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/empty_state.h"
 #include "widgets/life_icons.h"
+#include "widgets/list_page_body.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
 #include "widgets/undo_snackbar.h"
@@ -50,30 +51,13 @@ InspirationScreen::InspirationScreen(AppState& state, QWidget* parent) : QWidget
     m_search = m_bar->addAction(LifeIcon::search, QStringLiteral("搜索灵感"));
     column->addWidget(m_bar);
 
-    auto* body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_emptyHost = new QWidget(body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
-    emptyColumn->setContentsMargins(24, 0, 24, 80);
-    m_stack->addWidget(m_emptyHost);
-
-    m_scroll = new QScrollArea(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget();
-    m_list->setAutoFillBackground(false);
-    auto* listColumn = new QVBoxLayout(m_list);
-    listColumn->setContentsMargins(16, 4, 16, 96);
-    listColumn->setSpacing(8);
-    m_rows = new QVBoxLayout();
-    m_rows->setSpacing(8);
-    listColumn->addLayout(m_rows);
-    listColumn->addStretch(1);
-    m_scroll->setWidget(m_list);
-    m_stack->addWidget(m_scroll);
-    column->addWidget(body, 1);
+    const ListPageBody page = makeListPageBody(content, 8, 8);
+    m_stack = page.stack;
+    m_emptyHost = page.emptyHost;
+    m_scroll = page.scroll;
+    m_list = page.list;
+    m_rows = page.rows;
+    column->addWidget(page.body, 1);
 
     m_fab = new QPushButton(QStringLiteral("新建灵感"), this);
     m_fab->setObjectName(QStringLiteral("newInspiration"));

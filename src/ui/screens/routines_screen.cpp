@@ -8,6 +8,7 @@
 #include "utils/logical_day.h"
 #include "widgets/empty_state.h"
 #include "widgets/item_icons.h"
+#include "widgets/list_page_body.h"
 #include "widgets/page_bar.h"
 #include "widgets/plan_task_actions.h"
 #include "widgets/routine_editor.h"
@@ -34,30 +35,13 @@ RoutinesScreen::RoutinesScreen(AppState& state, QWidget* parent) : QWidget(paren
     m_bar = new PageBar(QStringLiteral("例行日常"), content);
     column->addWidget(m_bar);
 
-    auto* body = new QWidget(content);
-    m_stack = new QStackedLayout(body);
-    m_emptyHost = new QWidget(body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHost);
-    emptyColumn->setContentsMargins(24, 0, 24, 80);
-    m_stack->addWidget(m_emptyHost);
-    m_scroll = new QScrollArea(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget();
-    m_list->setAutoFillBackground(false);
-    auto* listColumn = new QVBoxLayout(m_list);
-    // Room at the foot for the floating button.
-    listColumn->setContentsMargins(16, 4, 16, 96);
-    listColumn->setSpacing(0);
-    m_rows = new QVBoxLayout();
-    m_rows->setSpacing(10);
-    listColumn->addLayout(m_rows);
-    listColumn->addStretch(1);
-    m_scroll->setWidget(m_list);
-    m_stack->addWidget(m_scroll);
-    column->addWidget(body, 1);
+    const ListPageBody page = makeListPageBody(content, 0, 10);
+    m_stack = page.stack;
+    m_emptyHost = page.emptyHost;
+    m_scroll = page.scroll;
+    m_list = page.list;
+    m_rows = page.rows;
+    column->addWidget(page.body, 1);
 
     m_fab = new QPushButton(QStringLiteral("新增例行"), this);
     m_fab->setObjectName(QStringLiteral("newRoutine"));
