@@ -1,3 +1,4 @@
+#include "render_shot.h"
 #include "app_machine.h"
 #include "screens/checkin_tab_banners.h"
 #include "state/app_state.h"
@@ -24,32 +25,6 @@ void settle()
     }
 }
 
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
-
 std::pair<int, int> hours(double from, double to)
 {
     return {int(from * 60), int(to * 60)};
@@ -72,7 +47,7 @@ private:
         FeedbackHost::of(&m.startup->root())->hideCurrent();
         QTest::qWait(150);
         settle();
-        QVERIFY2(missingGlyphs(tab).isEmpty(), qPrintable(missingGlyphs(tab).join(u'|')));
+        QVERIFY2(renderShot::missingGlyphs(tab).isEmpty(), qPrintable(renderShot::missingGlyphs(tab).join(u'|')));
         const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
         if (dir.isEmpty())
             return;

@@ -1,3 +1,4 @@
+#include "render_shot.h"
 #include "app/app_pages.h"
 #include "plan_page_rig.h"
 #include "screens/plan_adjust_sheet.h"
@@ -17,32 +18,6 @@
 
 namespace {
 
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty())
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
-
 } // namespace
 
 // Draws the plan page (top and scrolled), the adjust sheet and a re-plan's preview, the routine editor of a plan routine and the
@@ -54,7 +29,7 @@ private:
     static void shot(PlanPageRig& rig, const QString& pack, const QString& name)
     {
         settle();
-        QVERIFY2(missingGlyphs(rig.root.get()).isEmpty(), qPrintable(missingGlyphs(rig.root.get()).join(u'|')));
+        QVERIFY2(renderShot::missingGlyphs(rig.root.get()).isEmpty(), qPrintable(renderShot::missingGlyphs(rig.root.get()).join(u'|')));
         const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
         if (dir.isEmpty())
             return;

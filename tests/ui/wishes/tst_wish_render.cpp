@@ -1,3 +1,4 @@
+#include "render_shot.h"
 #include "screens/wishes_section.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
@@ -22,32 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Texts drawn with empty boxes: glyphs the font and its fallbacks lack.
-QStringList missingGlyphs(QWidget* root)
-{
-    QStringList missing;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        if (text.isEmpty() || text.startsWith(u'<'))
-            continue;
-        QTextLayout layout(text, w->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            if (run.glyphIndexes().contains(0))
-                missing << text;
-        }
-    }
-    return missing;
-}
 
 // The wishes section on a page of its own, as the Moments tab's column shows it.
 QWidget* sectionPage(AppState& state)
@@ -80,7 +55,7 @@ private:
         settle();
         QTest::qWait(50);
         settle();
-        QVERIFY2(missingGlyphs(rig->root.get()).isEmpty(), qPrintable(missingGlyphs(rig->root.get()).join(u'|')));
+        QVERIFY2(renderShot::missingGlyphs(rig->root.get()).isEmpty(), qPrintable(renderShot::missingGlyphs(rig->root.get()).join(u'|')));
         const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
         if (dir.isEmpty())
             return;
