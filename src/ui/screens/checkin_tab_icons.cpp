@@ -29,15 +29,7 @@ void face(QPainter& p, bool filled, const QColor& color)
 
 void CheckinTabIcons::paint(QPainter& p, CheckinTabIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    IconDrawing::beginLineIcon(p, box, color);
     switch (icon) {
     case CheckinTabIcon::wavingHand: {
         // An open hand leaning right, with two motion lines beside it.

@@ -7,15 +7,7 @@
 
 void CheckinIcons::paint(QPainter& p, CheckinIcon icon, const QRectF& box, const QColor& color)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    IconDrawing::beginLineIcon(p, box, color);
     switch (icon) {
     case CheckinIcon::people: {
         // Two people side by side: heads and shoulders.

@@ -95,4 +95,17 @@ QIcon cachedIcon(int set, int icon, const QColor& color, const PaintInBox& paint
     return out;
 }
 
+void beginLineIcon(QPainter& p, const QRectF& box, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24, box.height() / 24);
+    QPen pen(color, kStroke);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+}
+
 } // namespace IconDrawing

@@ -29,6 +29,10 @@ QTransform gridTo(const QRectF& box);
 // Fills shape, drawn on the grid, into box with color.
 void fillShape(QPainter& p, const QPainterPath& shape, const QRectF& box, const QColor& color);
 
+// Readies p for a line icon: saves it, maps the grid into box and sets a round pen of kStroke in color with no
+// brush. The caller restores p when done.
+void beginLineIcon(QPainter& p, const QRectF& box, const QColor& color);
+
 using PaintInBox = std::function<void(QPainter&, const QRectF& box)>;
 // An icon with one pixmap per size, each painted by paint into its whole square.
 QIcon renderIcon(const PaintInBox& paint, std::initializer_list<int> sizes = {24, 48});

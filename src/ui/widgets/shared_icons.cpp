@@ -1,6 +1,7 @@
 #include "shared_icons.h"
 
 #include "checkin_icons.h"
+#include "icon_drawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,15 +28,7 @@ void SharedIcons::paint(QPainter& p, SharedIcon icon, const QRectF& box, const Q
         CheckinIcons::paint(p, CheckinIcon::people, box, color);
         return;
     }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    IconDrawing::beginLineIcon(p, box, color);
     switch (icon) {
     case SharedIcon::people:
         break;
