@@ -94,6 +94,10 @@ public:
     QCoro::Task<void> _edit();
     QCoro::Task<void> _archive();
     QCoro::Task<void> _leave();
+    // Asks the danger question, runs the goal action and, once it succeeded, leaves the page.
+    using GoalAction = QCoro::Task<void> (CheckinState::*)(QString goalId);
+    QCoro::Task<void> _confirmAndClose(QString message, QString title, QString confirmLabel, QString failure,
+                                       GoalAction action);
     QCoro::Task<void> _showShareChooser();
     QCoro::Task<void> _sharePoster();
     QCoro::Task<void> _shareCirclePoster();

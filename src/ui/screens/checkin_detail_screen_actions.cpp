@@ -221,46 +221,38 @@ QCoro::Task<void> CheckinDetailScreen::_archive()
 {
     if (!m_detail || !m_checkins)
         co_return;
-    QPointer<CheckinDetailScreen> self(this);
-    QPointer<QWidget> host = window();
-    QPointer<CheckinState> checkins = m_checkins;
-    const CheckinGoal goal = m_detail->goal;
+    const CheckinGoal& goal = m_detail->goal;
     const QString message =
         goal.shared ? QStringLiteral("归档「") + goal.title + QStringLiteral("」后，全部伙伴都将不再看到它；打卡历史会保留。确定归档吗？")
                     : QStringLiteral("归档「") + goal.title + QStringLiteral("」后它将从列表消失，打卡历史会保留。确定归档吗？");
-    const bool confirmed = co_await showDangerConfirmDialog(this, message, QStringLiteral("归档目标"), QStringLiteral("归档"));
-    if (!self || !confirmed || !checkins)
-        co_return;
-    try {
-        co_await checkins->archive(m_goalId);
-    } catch (...) {
-        if (self && host)
-            showErrorBar(host, QStringLiteral("归档失败"), std::current_exception());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setChanged();
-    emit backRequested();
+    co_await _confirmAndClose(message, QStringLiteral("归档目标"), QStringLiteral("归档"), QStringLiteral("归档失败"),
+                              &CheckinState::archive);
 }
 
 QCoro::Task<void> CheckinDetailScreen::_leave()
 {
     if (!m_detail || !m_checkins)
         co_return;
+    const QString message = QStringLiteral("退出「") + m_detail->goal.title +
+                            QStringLiteral("」后，你和伙伴们将看不到彼此的打卡记录。确定退出吗？");
+    co_await _confirmAndClose(message, QStringLiteral("退出结伴"), QStringLiteral("退出"), QStringLiteral("退出失败"),
+                              &CheckinState::leave);
+}
+
+QCoro::Task<void> CheckinDetailScreen::_confirmAndClose(QString message, QString title, QString confirmLabel,
+                                                        QString failure, GoalAction action)
+{
     QPointer<CheckinDetailScreen> self(this);
     QPointer<QWidget> host = window();
     QPointer<CheckinState> checkins = m_checkins;
-    const QString message = QStringLiteral("退出「") + m_detail->goal.title +
-                            QStringLiteral("」后，你和伙伴们将看不到彼此的打卡记录。确定退出吗？");
-    const bool confirmed = co_await showDangerConfirmDialog(this, message, QStringLiteral("退出结伴"), QStringLiteral("退出"));
+    const bool confirmed = co_await showDangerConfirmDialog(this, message, title, confirmLabel);
     if (!self || !confirmed || !checkins)
         co_return;
     try {
-        co_await checkins->leave(m_goalId);
+        co_await (checkins->*action)(m_goalId);
     } catch (...) {
         if (self && host)
-            showErrorBar(host, QStringLiteral("退出失败"), std::current_exception());
+            showErrorBar(host, failure, std::current_exception());
         co_return;
     }
     if (!self)

@@ -62,14 +62,14 @@ WishPlanTaskCard::WishPlanTaskCard(const PlanDraftTask& task, QWidget* parent)
     auto* title = new ElidedLabel(2, this);
     title->setObjectName(QStringLiteral("taskTitle"));
     title->setFullText(task.title);
-    auto* spec = new QLabel(WishPlanEngine::draftSpec(task), this);
-    spec->setObjectName(QStringLiteral("taskSpec"));
-    spec->setProperty("textRole", QStringLiteral("secondary"));
-    spec->setWordWrap(true);
-    for (QLabel* label : {static_cast<QLabel*>(title), spec})
+    auto* detail = new QLabel(WishPlanEngine::draftSpec(task), this);
+    detail->setObjectName(QStringLiteral("taskDetail"));
+    detail->setProperty("textRole", QStringLiteral("secondary"));
+    detail->setWordWrap(true);
+    for (QLabel* label : {static_cast<QLabel*>(title), detail})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
-    texts->addWidget(spec);
+    texts->addWidget(detail);
     row->addLayout(texts, 1);
     m_remove->setObjectName(QStringLiteral("removeTask"));
     m_remove->setToolTip(QStringLiteral("不要这一条"));

@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// One task of the draft in the preview: its kind's icon, title, spec line and "不要这一条".
+// One task of the draft in the preview: its kind's icon, title, timing line and "不要这一条".
 class WishPlanTaskCard final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WishPlanTaskCard)
