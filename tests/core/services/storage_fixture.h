@@ -2,6 +2,7 @@
 
 #include "fakes/failing_prefs_store.h"
 #include "fakes/fake_secure_store.h"
+#include "fakes/task_result.h"
 #include "fakes/wait_outcome.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_error.h"
@@ -21,6 +22,9 @@ struct StorageFixture {
     PrefsStore& prefs = failing;
     FakeSecureStore secure;
     StorageService service{failing, secure};
+
+    // A queued save may still be on its way to the stores, which die with the fixture.
+    ~StorageFixture() { runTask(service._flushPendingSaves()); }
 
     // Puts raw JSON text under a key, as another build or a damaged file might have left it.
     void putText(const QString& key, const QString& text) { sqlite->setText(key, text); }

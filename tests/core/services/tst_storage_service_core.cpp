@@ -1,3 +1,4 @@
+#include "fakes/held_worker_pool.h"
 #include "fakes/log_capture.h"
 #include "services/json_worker.h"
 #include "storage_fixture.h"
@@ -105,10 +106,12 @@ private slots:
     {
         StorageFixture f;
         QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("alice"))).failed());
+        HeldWorkerPool workers; // the save's encoding cannot end before the switch has been asked for
         auto save = f.service.saveItems(makeItems(400, QStringLiteral("a")));
         auto switchTask = f.service.setOwner(QStringLiteral("bob"));
         QVERIFY(!switchTask.isReady());
         QCOMPARE(f.service.owner(), QStringLiteral("alice"));
+        workers.release();
         QVERIFY(!waitOutcome(std::move(switchTask)).failed());
         QVERIFY(save.isReady());
         QCOMPARE(f.service.owner(), QStringLiteral("bob"));

@@ -69,7 +69,14 @@ struct AppStateFixture {
     std::unique_ptr<AppState> state = std::make_unique<AppState>(*storage);
 
     AppStateFixture() { LogicalDay::setDayStartMinute(0); }
-    ~AppStateFixture() { LogicalDay::setDayStartMinute(0); }
+    ~AppStateFixture()
+    {
+        // A save the state queued may still be on its way to the stores, which die with the fixture.
+        state.reset();
+        if (storage)
+            runTask(storage->_flushPendingSaves());
+        LogicalDay::setDayStartMinute(0);
+    }
 
     // A start on a machine that already created its samples once.
     void loadWithoutSamples(bool signedIn = false)

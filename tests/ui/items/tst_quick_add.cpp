@@ -1,3 +1,4 @@
+#include "fakes/held_worker_pool.h"
 #include "items_fixture.h"
 #include "test_registry.h"
 #include "widgets/app_sheet.h"
@@ -8,8 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSemaphore>
-#include <QThreadPool>
 
 namespace {
 
@@ -137,19 +136,10 @@ private slots:
         bar->field()->setText(QStringLiteral("明天下午3点开会"));
         // The worker threads are held until the bar is gone: on a busy machine the save could otherwise end
         // before the add waits for it, and the add would finish while the bar still stands.
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int workers = pool->maxThreadCount();
-        QSemaphore held;
-        QSemaphore started;
-        for (int i = 0; i < workers; ++i)
-            pool->start([&held, &started] {
-                started.release();
-                held.acquire();
-            });
-        started.acquire(workers);
+        HeldWorkerPool workers;
         auto task = bar->submit();
         delete bar;
-        held.release(workers);
+        workers.release();
         QVERIFY(!waitOutcome(std::move(task)).failed());
         QCOMPARE(f.state->items().size(), 221); // the item is still created
         QVERIFY(!f.bar());
