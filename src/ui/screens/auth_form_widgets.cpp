@@ -11,6 +11,7 @@
 #include "utils/timer_source.h"
 #include "widgets/app_feedback.h"
 #include "widgets/brand_mark.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -488,7 +489,8 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* vertical = new QVBoxLayout(body);
-    vertical->setContentsMargins(24, kAccountPageMargin, 24, kAccountPageMargin);
+    // Clear of the window's pin handle at the right edge.
+    vertical->setContentsMargins(24, kAccountPageMargin, 24 + WindowPinHandle::kSize.width(), kAccountPageMargin);
     vertical->addStretch(1);
     auto* horizontal = new QHBoxLayout();
     horizontal->addStretch(1);

@@ -24,6 +24,7 @@
 #include "widgets/item_icons.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +92,7 @@ CheckinDetailScreen::CheckinDetailScreen(QString goalId, CheckinDetailDeps deps,
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16, 32);
+    centre->setContentsMargins(16, 8, 16 + WindowPinHandle::kSize.width(), 32); // clear of the window's pin handle
     auto* list = new QWidget(page);
     list->setMaximumWidth(kMaxColumnWidth);
     centre->addWidget(list, 1);

@@ -2,6 +2,7 @@
 
 #include "widgets/busy_spinner.h"
 #include "widgets/empty_state.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +124,7 @@ QWidget* CheckinPageStates::newCentredPage(QWidget** list)
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16, 32);
+    centre->setContentsMargins(16, 8, 16 + WindowPinHandle::kSize.width(), 32); // clear of the window's pin handle
     *list = new QWidget(page);
     (*list)->setMaximumWidth(kMaxListWidth);
     centre->addWidget(*list, 1);

@@ -19,6 +19,7 @@
 #include "widgets/share_app_sheet.h"
 #include "widgets/skin_background.h"
 #include "widgets/wheel_time_picker.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QLocale>
 #include <QScrollArea>
@@ -76,7 +77,7 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, QWidget* parent)
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
-    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0); // clear of the window's pin handle
     auto* body = new QWidget(page);
     body->setMaximumWidth(kMaxBodyWidth);
     centred->addWidget(body, 1);

@@ -2,6 +2,7 @@
 
 #include "page_bar.h"
 #include "skin_background.h"
+#include "window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -28,7 +29,8 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
-    centred->setContentsMargins(0, 0, 0, 0);
+    // The window's pin handle lies over the right edge: a narrow window's column ends clear of it.
+    centred->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0);
     m_body = new QWidget(page);
     m_body->setMaximumWidth(maxBodyWidth);
     centred->addWidget(m_body, 1);
