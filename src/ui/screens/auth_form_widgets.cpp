@@ -489,8 +489,7 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* vertical = new QVBoxLayout(body);
-    // Clear of the window's pin handle at the right edge.
-    vertical->setContentsMargins(24, kAccountPageMargin, 24 + WindowPinHandle::kSize.width(), kAccountPageMargin);
+    vertical->setContentsMargins(24, kAccountPageMargin, 24, kAccountPageMargin);
     vertical->addStretch(1);
     auto* horizontal = new QHBoxLayout();
     horizontal->addStretch(1);
@@ -502,6 +501,7 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     vertical->addLayout(horizontal);
     vertical->addStretch(1);
     scroll->setWidget(body);
+    keepCentredClearOfPinHandle(body, vertical, maxWidth);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

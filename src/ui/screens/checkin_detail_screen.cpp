@@ -92,7 +92,8 @@ CheckinDetailScreen::CheckinDetailScreen(QString goalId, CheckinDetailDeps deps,
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16 + WindowPinHandle::kSize.width(), 32); // clear of the window's pin handle
+    centre->setContentsMargins(16, 8, 16, 32);
+    keepCentredClearOfPinHandle(page, centre, kMaxColumnWidth);
     auto* list = new QWidget(page);
     list->setMaximumWidth(kMaxColumnWidth);
     centre->addWidget(list, 1);

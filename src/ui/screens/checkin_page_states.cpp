@@ -124,7 +124,8 @@ QWidget* CheckinPageStates::newCentredPage(QWidget** list)
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 8, 16 + WindowPinHandle::kSize.width(), 32); // clear of the window's pin handle
+    centre->setContentsMargins(16, 8, 16, 32);
+    keepCentredClearOfPinHandle(page, centre, kMaxListWidth);
     *list = new QWidget(page);
     (*list)->setMaximumWidth(kMaxListWidth);
     centre->addWidget(*list, 1);

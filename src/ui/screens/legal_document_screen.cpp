@@ -56,7 +56,8 @@ LegalDocumentScreen::LegalDocumentScreen(const QString& title, const QString& as
 
     auto* reading = new QWidget(host);
     auto* row = new QHBoxLayout(reading);
-    row->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0); // clear of the window's pin handle
+    row->setContentsMargins(0, 0, 0, 0);
+    keepCentredClearOfPinHandle(reading, row, kMaxTextWidth);
     m_text = new QTextEdit(reading);
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -77,7 +77,8 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, QWidget* parent)
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
-    centred->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0); // clear of the window's pin handle
+    centred->setContentsMargins(0, 0, 0, 0);
+    keepCentredClearOfPinHandle(page, centred, kMaxBodyWidth);
     auto* body = new QWidget(page);
     body->setMaximumWidth(kMaxBodyWidth);
     centred->addWidget(body, 1);

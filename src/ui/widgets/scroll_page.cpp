@@ -29,8 +29,7 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     auto* page = new QWidget();
     page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
-    // The window's pin handle lies over the right edge: a narrow window's column ends clear of it.
-    centred->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0);
+    centred->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget(page);
     m_body->setMaximumWidth(maxBodyWidth);
     centred->addWidget(m_body, 1);
@@ -38,6 +37,7 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     m_column->setContentsMargins(padding);
     m_column->setSpacing(0);
     m_scroll->setWidget(page);
+    keepCentredClearOfPinHandle(page, centred, maxBodyWidth);
     stack->addWidget(m_scroll, 1);
     connect(m_bar, &PageBar::backRequested, this, &ScrollPage::backRequested);
 }
