@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -186,27 +187,29 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
     // Each run is parsed and built on its own thread, then the runs are joined in stored order. Building
     // converts many local times; DateTime keeps the ones it has converted per thread, so the threads
     // seldom meet at Qt's time-zone lock.
-    QList<QFuture<std::optional<Decoded<R>>>> jobs;
+    // A run's list travels by pointer: a copy out of the future would share it with the future's own copy,
+    // and moving the records out of a shared list copies every one of them.
+    QList<QFuture<std::shared_ptr<Decoded<R>>>> jobs;
     for (const auto& [begin, end] : *ranges) {
-        auto job = [text, begin = begin, end = end]() -> std::optional<Decoded<R>> {
+        auto job = [text, begin = begin, end = end]() -> std::shared_ptr<Decoded<R>> {
             const std::optional<QJsonArray> array = detail::parseRun(QByteArrayView(text).sliced(begin, end - begin));
             if (!array)
-                return std::nullopt;
-            Decoded<R> built;
-            built.records.emplace();
-            detail::rebuild(*array, built);
+                return nullptr;
+            auto built = std::make_shared<Decoded<R>>();
+            built->records.emplace();
+            detail::rebuild(*array, *built);
             return built;
         };
         jobs.append(QtConcurrent::run(job));
     }
-    QList<Decoded<R>> parts;
+    QList<std::shared_ptr<Decoded<R>>> parts;
     bool allParsed = true;
     for (auto& job : jobs) {
-        std::optional<Decoded<R>> part = co_await job;
+        std::shared_ptr<Decoded<R>> part = co_await job;
         if (!part)
             allParsed = false;
         else if (allParsed)
-            parts.append(std::move(*part));
+            parts.append(std::move(part));
     }
     if (!allParsed) {
         // Let the whole-text parser name the fault.
@@ -218,13 +221,14 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
     Decoded<R> out;
     out.records.emplace();
     qsizetype total = 0;
-    for (const Decoded<R>& part : parts)
-        total += part.records->size();
+    for (const auto& part : parts)
+        total += part->records->size();
     out.records->reserve(total);
-    for (Decoded<R>& part : parts) {
-        for (R& record : *part.records)
+    for (const auto& part : parts) {
+        for (R& record : *part->records)
             out.records->append(std::move(record));
-        out.rejected.append(part.rejected);
+        part->records.reset();
+        out.rejected.append(part->rejected);
     }
     co_return out;
 }
