@@ -73,21 +73,22 @@ QString recordKey(const QString& entity, const QString& id)
     return entity + u':' + id;
 }
 
-// How many records one lookup statement asks for.
-constexpr qsizetype kLookupChunk = 200;
+// How many records one lookup statement asks for; a shorter list repeats its last key.
+constexpr qsizetype kLookupChunk = 100;
 
 // A join on the full key: "(entity, id) IN (VALUES ...)" would walk every record of the user.
-QString lookupStatement(qsizetype records)
+QString lookupStatement()
 {
     QString sql = QStringLiteral("SELECT r.entity, r.id, r.updated_at, r.deleted, r.purged FROM (VALUES (?, ?)");
-    for (qsizetype i = 1; i < records; ++i)
+    for (qsizetype i = 1; i < kLookupChunk; ++i) {
         sql += QStringLiteral(", (?, ?)");
+    }
     sql += QStringLiteral(") AS k JOIN records r ON r.user_id = ? AND r.entity = k.column1 AND r.id = k.column2");
     return sql;
 }
 
 // The stored state of every key the push names that the user already has, a few statements for the push.
-std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, const QString& userId,
+std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlQuery& lookup, const QString& userId,
                                                               const QList<PushElement>& elements)
 {
     QList<const PushedRecord*> records;
@@ -99,20 +100,11 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, 
     }
     QHash<QString, StoredRecordState> states;
     states.reserve(records.size());
-    QSqlQuery lookup(db);
-    lookup.setForwardOnly(true);
-    qsizetype prepared = 0;
     for (qsizetype begin = 0; begin < records.size(); begin += kLookupChunk) {
-        const qsizetype count = qMin(kLookupChunk, records.size() - begin);
-        if (count != prepared) {
-            if (!lookup.prepare(lookupStatement(count))) {
-                return std::nullopt;
-            }
-            prepared = count;
-        }
-        for (qsizetype i = begin; i < begin + count; ++i) {
-            lookup.addBindValue(records.at(i)->entity);
-            lookup.addBindValue(records.at(i)->id);
+        for (qsizetype i = begin; i < begin + kLookupChunk; ++i) {
+            const PushedRecord* record = records.at(qMin(i, records.size() - 1));
+            lookup.addBindValue(record->entity);
+            lookup.addBindValue(record->id);
         }
         lookup.addBindValue(userId);
         if (!lookup.exec()) {
@@ -128,12 +120,12 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, 
     return states;
 }
 
-bool accountExists(QSqlDatabase& db, const QString& userId)
+bool accountExists(QSqlQuery& query, const QString& userId)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ?"));
     query.addBindValue(userId);
-    return query.exec() && query.next();
+    const bool found = query.exec() && query.next();
+    query.finish();
+    return found;
 }
 
 // Each change inside the group's transaction, so that one that fails leaves nothing behind.
@@ -163,6 +155,30 @@ private:
 
 } // namespace
 
+// The writer's statements, prepared once for its connection: compiling the lookup costs about as much as
+// storing the records it finds.
+struct SyncStore::Statements {
+    explicit Statements(const QSqlDatabase& db) : lookup(db), store(db), account(db) {}
+
+    bool prepare()
+    {
+        lookup.setForwardOnly(true);
+        account.setForwardOnly(true);
+        // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
+        return lookup.prepare(lookupStatement()) &&
+               store.prepare(QStringLiteral(
+                   "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                   " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+                   " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted,"
+                   " seq = excluded.seq")) &&
+               account.prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ?"));
+    }
+
+    QSqlQuery lookup;
+    QSqlQuery store;
+    QSqlQuery account;
+};
+
 SyncStore::SyncStore(ServiceContext& context) : m_context(context)
 {
     QSqlQuery query(m_context.database());
@@ -175,8 +191,10 @@ SyncStore::SyncStore(ServiceContext& context) : m_context(context)
         m_lastSequence = query.value(0).toLongLong();
     }
     query.finish();
-    m_writer = std::make_unique<SyncWriter>(m_context.database(), m_context.syncWritesHeld(),
-                                            [this](QSqlDatabase& db, QList<SyncChange>& changes) { apply(db, changes); });
+    m_writer = std::make_unique<SyncWriter>(
+        m_context.database(), m_context.syncWritesHeld(),
+        [this](QSqlDatabase& db, QList<SyncChange>& changes) { apply(db, changes); },
+        [this] { m_statements.reset(); });
 }
 
 // The writer stops first: it applies changes with this store.
@@ -288,8 +306,14 @@ void SyncStore::apply(QSqlDatabase& db, QList<SyncChange>& changes)
     results.reserve(changes.size());
     bool committed = false;
     {
+        if (!m_statements) {
+            auto statements = std::make_unique<Statements>(db);
+            if (statements->prepare()) {
+                m_statements = std::move(statements);
+            }
+        }
         WriteTransaction transaction(db);
-        if (transaction.isActive()) {
+        if (m_statements && transaction.isActive()) {
             for (SyncChange& change : changes) {
                 results.append(applyOne(db, change));
             }
@@ -313,7 +337,7 @@ SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
     SyncChangeResult result;
     // A deletion of the account may have come in meanwhile (it does not wait for the writer): the change
     // then comes after it, as a request with the account's token would.
-    if (!accountExists(db, change.userId)) {
+    if (!accountExists(m_statements->account, change.userId)) {
         result.accountGone = true;
         return result;
     }
@@ -326,7 +350,7 @@ SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
     if (change.isPurge) {
         result.purged = applyPurge(db, change);
     } else {
-        result.push = applyPush(db, change);
+        result.push = applyPush(change);
     }
     if (result.push.failed || !savepoint.release()) {
         m_lastSequence = sequenceBefore;
@@ -335,19 +359,14 @@ SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
     return result;
 }
 
-PushOutcome SyncStore::applyPush(QSqlDatabase& db, SyncChange& change)
+PushOutcome SyncStore::applyPush(SyncChange& change)
 {
     PushOutcome outcome;
-    auto stored = storedStates(db, change.userId, change.elements);
+    auto stored = storedStates(m_statements->lookup, change.userId, change.elements);
     if (!stored) {
         return PushOutcome{true, {}, {}, {}};
     }
-    // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
-    QSqlQuery store(db);
-    store.prepare(QStringLiteral(
-        "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-        " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-        " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted, seq = excluded.seq"));
+    QSqlQuery& store = m_statements->store;
     for (const PushElement& element : std::as_const(change.elements)) {
         if (!element.record) {
             outcome.rejected.append(element.rejection);

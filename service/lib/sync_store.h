@@ -69,10 +69,13 @@ private:
     // On the writer: applies `changes` in one transaction and hands each its result.
     void apply(QSqlDatabase& db, QList<SyncChange>& changes);
     SyncChangeResult applyOne(QSqlDatabase& db, SyncChange& change);
-    PushOutcome applyPush(QSqlDatabase& db, SyncChange& change);
+    PushOutcome applyPush(SyncChange& change);
     int applyPurge(QSqlDatabase& db, const SyncChange& change);
+
+    struct Statements;
 
     ServiceContext& m_context;
     qint64 m_lastSequence = 0; // the writer's alone once it runs
+    std::unique_ptr<Statements> m_statements; // the writer's, for its connection
     std::unique_ptr<SyncWriter> m_writer;
 };

@@ -15,8 +15,9 @@ bool isInMemory(const QString& file)
 
 } // namespace
 
-SyncWriter::SyncWriter(const QSqlDatabase& serviceDatabase, const std::atomic<bool>& held, ApplyGroup apply)
-    : m_held(held), m_apply(std::move(apply))
+SyncWriter::SyncWriter(const QSqlDatabase& serviceDatabase, const std::atomic<bool>& held, ApplyGroup apply,
+                       std::function<void()> closing)
+    : m_held(held), m_apply(std::move(apply)), m_closing(std::move(closing))
 {
     const QString file = serviceDatabase.databaseName();
     if (isInMemory(file)) {
@@ -35,6 +36,8 @@ SyncWriter::~SyncWriter()
     m_wake.notify_all();
     if (m_thread.joinable()) {
         m_thread.join();
+    } else {
+        m_closing();
     }
 }
 
@@ -104,6 +107,7 @@ void SyncWriter::run(const QString& file, const QString& options)
             }
             m_apply(db, group); // a connection that did not open fails each change
         }
+        m_closing();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

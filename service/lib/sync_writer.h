@@ -20,8 +20,10 @@ public:
     // Applies a group of changes in one transaction and hands each its result.
     using ApplyGroup = std::function<void(QSqlDatabase&, QList<SyncChange>&)>;
 
-    // While `held` is set (in-process tests), changes wait.
-    SyncWriter(const QSqlDatabase& serviceDatabase, const std::atomic<bool>& held, ApplyGroup apply);
+    // While `held` is set (in-process tests), changes wait. `closing` runs on the writing thread before its
+    // connection closes (statements prepared for it must go first).
+    SyncWriter(const QSqlDatabase& serviceDatabase, const std::atomic<bool>& held, ApplyGroup apply,
+               std::function<void()> closing);
     ~SyncWriter();
     SyncWriter(const SyncWriter&) = delete;
     SyncWriter& operator=(const SyncWriter&) = delete;
@@ -34,6 +36,7 @@ private:
 
     const std::atomic<bool>& m_held;
     ApplyGroup m_apply;
+    std::function<void()> m_closing;
     QSqlDatabase m_serviceDatabase; // in-memory databases only
     QObject m_anchor;               // queued drains on the service thread end with it
     bool m_drainQueued = false;
