@@ -114,6 +114,7 @@ void ApiRouter::dispatch(const IncomingRequest& incoming, std::function<void(Htt
             return;
         }
         request.body = document.object();
+        request.rawBody = incoming.body; // shared, not copied: a route may keep parts of the text as sent
     }
 
     if (route->handler) {

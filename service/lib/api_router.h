@@ -24,7 +24,7 @@ struct ApiRequest {
     QString userId;           // set on signed routes once the token checked out
     QByteArray authorization; // the "Authorization" header as sent
     QByteArray contentType;
-    QByteArray rawBody;      // the body as received, for routes that take it raw (file uploads)
+    QByteArray rawBody;      // the body as received (the only form for routes that take it raw: file uploads)
     QString clientAddress;   // the peer's IP address
     QString baseUrl;         // scheme://host[:port] as the client reached the service
     QString sessionFamily;   // signed routes: the sign-in the access token belongs to

@@ -13,6 +13,10 @@
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#endif
 
 namespace {
 
@@ -158,6 +162,7 @@ void HttpConnection::pump()
             m_buffer.append(m_socket->read(m_bodyLength - m_buffer.size()));
         }
         if (m_buffer.size() < m_bodyLength) {
+            ackPromptly();
             break;
         }
         QByteArray body = m_buffer.left(m_bodyLength);
@@ -187,6 +192,7 @@ bool HttpConnection::readHead()
     const ApiRouter& router = m_frontend.router();
     switch (parseRequestHead(m_buffer, ServiceLimits::kMaxHeadBytes, parsed, consumed)) {
     case HeadParse::Incomplete:
+        ackPromptly();
         return false;
     case HeadParse::TooLarge:
         refuse(router.errorReply(431, QStringLiteral("headers_too_large"), QStringLiteral("请求头过大")));
@@ -298,6 +304,16 @@ void HttpConnection::finishReply()
             }
         });
     }
+}
+
+// Once a reply has gone out the kernel delays its ACKs, and a client that sends a request in several
+// writes holds the rest back until the first part is acknowledged (Nagle): tens of milliseconds a request.
+void HttpConnection::ackPromptly()
+{
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    ::setsockopt(static_cast<int>(m_socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 void HttpConnection::refuse(const HttpReply& reply)

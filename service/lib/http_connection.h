@@ -46,6 +46,7 @@ private:
     void deliver(const HttpReply& reply, const std::optional<InjectedFault>& fault);
     void write(int status, const QByteArray& body, const QByteArray& contentType, bool close);
     void finishReply();
+    void ackPromptly();
     // Answers and closes without reading the rest of the request.
     void refuse(const HttpReply& reply);
     void end();

@@ -1,6 +1,7 @@
 #include "api_areas.h"
 #include "api_router.h"
 #include "json_text.h"
+#include "pushed_data_texts.h"
 #include "service_context.h"
 #include "sync_store.h"
 
@@ -46,7 +47,8 @@ ApiReply push(SyncStore& store, const ApiRequest& request)
     if (!records.isArray()) {
         return ApiReply::badRequest();
     }
-    const PushOutcome outcome = store.push(request.userId, records.toArray());
+    const QList<QByteArrayView> sentData = pushedDataTexts(request.rawBody);
+    const PushOutcome outcome = store.push(request.userId, records.toArray(), sentData);
     if (outcome.failed) {
         return ApiReply::error(500, kStorageFailed, kStorageFailedText);
     }

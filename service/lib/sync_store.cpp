@@ -7,6 +7,7 @@
 #include "sync_rules.h"
 #include "write_transaction.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -39,7 +40,9 @@ bool isStorableName(const QString& name)
 enum class EnvelopeFault { None, Invalid, TooLarge };
 
 // Reads one pushed element; on failure sets `key` when the element at least named its record, and `fault`.
-std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<QString>& key, EnvelopeFault& fault)
+// `sentData` is the element's "data" text as the client sent it, when that can be kept.
+std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView sentData,
+                                       std::optional<QString>& key, EnvelopeFault& fault)
 {
     fault = EnvelopeFault::Invalid;
     const QJsonObject object = element.toObject();
@@ -62,13 +65,65 @@ std::optional<PushedRecord> readPushed(const QJsonValue& element, std::optional<
     if (!micros) {
         return std::nullopt;
     }
-    QByteArray json = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+    QByteArray json = sentData.isEmpty() ? QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact)
+                                         : sentData.toByteArray();
     if (json.size() > ServiceLimits::kMaxRecordDataBytes) {
         fault = EnvelopeFault::TooLarge;
         return std::nullopt;
     }
     fault = EnvelopeFault::None;
     return PushedRecord{entity.toString(), id.toString(), std::move(json), *micros, deleted.toBool(false)};
+}
+
+QString recordKey(const QString& entity, const QString& id)
+{
+    return entity + u':' + id;
+}
+
+// How many records one lookup statement asks for.
+constexpr qsizetype kLookupChunk = 200;
+
+// A join on the full key: "(entity, id) IN (VALUES ...)" would walk every record of the user.
+QString lookupStatement(qsizetype records)
+{
+    QString sql = QStringLiteral("SELECT r.entity, r.id, r.updated_at, r.deleted, r.purged FROM (VALUES (?, ?)");
+    for (qsizetype i = 1; i < records; ++i)
+        sql += QStringLiteral(", (?, ?)");
+    sql += QStringLiteral(") AS k JOIN records r ON r.user_id = ? AND r.entity = k.column1 AND r.id = k.column2");
+    return sql;
+}
+
+// The stored state of every pushed key the user already has, a few statements for the whole push.
+std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, const QString& userId,
+                                                              const QList<PushedRecord>& records)
+{
+    QHash<QString, StoredRecordState> states;
+    states.reserve(records.size());
+    QSqlQuery lookup(db);
+    lookup.setForwardOnly(true);
+    qsizetype prepared = 0;
+    for (qsizetype begin = 0; begin < records.size(); begin += kLookupChunk) {
+        const qsizetype count = qMin(kLookupChunk, records.size() - begin);
+        if (count != prepared) {
+            if (!lookup.prepare(lookupStatement(count)))
+                return std::nullopt;
+            prepared = count;
+        }
+        for (qsizetype i = begin; i < begin + count; ++i) {
+            lookup.addBindValue(records.at(i).entity);
+            lookup.addBindValue(records.at(i).id);
+        }
+        lookup.addBindValue(userId);
+        if (!lookup.exec())
+            return std::nullopt;
+        while (lookup.next()) {
+            states.insert(recordKey(lookup.value(0).toString(), lookup.value(1).toString()),
+                          StoredRecordState{lookup.value(2).toLongLong(), lookup.value(3).toBool(),
+                                            lookup.value(4).toBool()});
+        }
+        lookup.finish();
+    }
+    return states;
 }
 
 } // namespace
@@ -140,7 +195,7 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     return page;
 }
 
-PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
+PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData)
 {
     PushOutcome outcome;
     QSqlDatabase db = m_context.database();
@@ -148,58 +203,72 @@ PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records)
     if (!transaction.isActive()) {
         return PushOutcome{true, {}, {}, {}};
     }
+    const bool haveSentData = sentData.size() == records.size();
+    // Envelopes read first, so the stored copies are looked up together; each reading keeps its place.
+    QList<PushedRecord> readable;
+    readable.reserve(records.size());
+    QList<std::optional<StorePushRejection>> unreadable(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        std::optional<QString> key;
+        EnvelopeFault fault = EnvelopeFault::None;
+        auto record = readPushed(records.at(i), haveSentData ? sentData.at(i) : QByteArrayView(), key, fault);
+        if (record) {
+            readable.append(std::move(*record));
+        } else {
+            unreadable[i] =
+                StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid};
+        }
+    }
+    auto stored = storedStates(db, userId, readable);
+    if (!stored) {
+        return PushOutcome{true, {}, {}, {}};
+    }
     const qint64 sequenceBefore = m_lastSequence;
     {
-        QSqlQuery find(db);
-        find.prepare(QStringLiteral("SELECT updated_at, deleted, purged FROM records"
-                                    " WHERE user_id = ? AND entity = ? AND id = ?"));
+        // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
         QSqlQuery store(db);
         store.prepare(QStringLiteral(
             "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-            " VALUES (?, ?, ?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+            " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
             " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted, seq = excluded.seq"));
 
-        for (const QJsonValue& element : records) {
-            std::optional<QString> key;
-            EnvelopeFault fault = EnvelopeFault::None;
-            const auto record = readPushed(element, key, fault);
-            if (!record) {
-                outcome.rejected.append(
-                    StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid});
+        qsizetype next = 0;
+        for (const std::optional<StorePushRejection>& rejection : std::as_const(unreadable)) {
+            if (rejection) {
+                outcome.rejected.append(*rejection);
                 continue;
             }
-            find.addBindValue(userId);
-            find.addBindValue(record->entity);
-            find.addBindValue(record->id);
-            std::optional<StoredRecordState> stored;
-            if (find.exec() && find.next()) {
-                stored = StoredRecordState{find.value(0).toLongLong(), find.value(1).toBool(), find.value(2).toBool()};
-            }
-            find.finish();
-            switch (judgePush(stored, record->updatedAtMicros, record->deleted)) {
+            const PushedRecord& record = readable.at(next++);
+            const QString key = recordKey(record.entity, record.id);
+            const auto found = stored->constFind(key);
+            const std::optional<StoredRecordState> held =
+                found == stored->cend() ? std::nullopt : std::optional<StoredRecordState>(*found);
+            switch (judgePush(held, record.updatedAtMicros, record.deleted)) {
             case PushVerdict::Store:
                 store.addBindValue(userId);
-                store.addBindValue(record->entity);
-                store.addBindValue(record->id);
-                store.addBindValue(QString::fromUtf8(record->data));
-                store.addBindValue(record->updatedAtMicros);
-                store.addBindValue(record->deleted ? 1 : 0);
+                store.addBindValue(record.entity);
+                store.addBindValue(record.id);
+                store.addBindValue(record.data);
+                store.addBindValue(record.updatedAtMicros);
+                store.addBindValue(record.deleted ? 1 : 0);
                 store.addBindValue(m_lastSequence + 1);
                 if (store.exec()) {
                     ++m_lastSequence;
-                    outcome.accepted.append(*key);
+                    // The same key later in this push meets this copy.
+                    stored->insert(key, StoredRecordState{record.updatedAtMicros, record.deleted, false});
+                    outcome.accepted.append(key);
                 } else {
                     outcome.rejected.append(StorePushRejection{key, false, kRejectStorage});
                 }
                 break;
             case PushVerdict::AlreadyHeld:
-                outcome.accepted.append(*key);
+                outcome.accepted.append(key);
                 break;
             case PushVerdict::Stale:
                 outcome.rejected.append(StorePushRejection{key, true, kRejectStale});
                 break;
             case PushVerdict::Purged:
-                outcome.purged.append(*key);
+                outcome.purged.append(key);
                 break;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -36,7 +37,9 @@ public:
 
     // At most `limit` records, and no more than `maxBytes` of them unless one record alone is larger.
     PullPage pull(const QString& userId, std::optional<qint64> since, int limit, qsizetype maxBytes);
-    PushOutcome push(const QString& userId, const QJsonArray& records);
+    // `sentData`: each record's "data" text as received (an empty view where it must be written anew), or
+    // nothing at all.
+    PushOutcome push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData = {});
     // Marks the {"entity", "id"} elements purged; how many were newly purged, nothing when the change could
     // not be committed.
     std::optional<int> purge(const QString& userId, const QJsonArray& records);

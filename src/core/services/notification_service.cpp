@@ -37,7 +37,28 @@ int NotificationService::idFor(QStringView key)
 
 int NotificationService::occurrenceId(int id, int index)
 {
-    return idFor(QString(QString::number(id) + u'#' + QString::number(index)));
+    // The key "<id>#<index>" written on the stack: a reminder rebuild asks for it tens of thousands of times.
+    char16_t key[24];
+    qsizetype length = 0;
+    const auto appendNumber = [&key, &length](int value) {
+        char digits[12];
+        qsizetype count = 0;
+        qint64 rest = value;
+        if (rest < 0) {
+            key[length++] = u'-';
+            rest = -rest;
+        }
+        do {
+            digits[count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        while (count > 0)
+            key[length++] = char16_t(digits[--count]);
+    };
+    appendNumber(id);
+    key[length++] = u'#';
+    appendNumber(index);
+    return idFor(QStringView(key, length));
 }
 
 QList<DateTime> NotificationService::upcomingOccurrences(const DateTime& first, RepeatKind kind)

@@ -1,6 +1,7 @@
 #include "pending_notification_store.h"
 
 #include "storage_error.h"
+#include "utils/json_utf8.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -47,14 +48,50 @@ std::optional<PendingNotification> fromJson(const QJsonObject& o)
     return n;
 }
 
+// toJson's object as QJsonDocument writes it: keys in sorted order, compact.
+void appendJson(QByteArray& out, const PendingNotification& n)
+{
+    using namespace JsonUtf8;
+    out.append('{');
+    appendKey(out, "arg");
+    appendString(out, n.launchArgument);
+    out.append(',');
+    appendKey(out, "at");
+    appendString(out, n.at.toUtcIsoString());
+    out.append(',');
+    appendKey(out, "body");
+    appendString(out, n.body);
+    out.append(',');
+    appendKey(out, "buttons");
+    out.append('[');
+    for (qsizetype i = 0; i < n.buttons.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        out.append('{');
+        appendKey(out, "arg");
+        appendString(out, n.buttons.at(i).argument);
+        out.append(',');
+        appendKey(out, "label");
+        appendString(out, n.buttons.at(i).label);
+        out.append('}');
+    }
+    out.append("],", 2);
+    appendKey(out, "id");
+    appendInt(out, n.id);
+    out.append(',');
+    appendKey(out, "title");
+    appendString(out, n.title);
+    out.append('}');
+}
+
 } // namespace
 
 PendingNotificationStore::PendingNotificationStore(PrefsStore& prefs) : m_prefs(prefs) {}
 
 QList<PendingNotification> PendingNotificationStore::load() const
 {
-    const auto text = m_prefs.text(QString::fromLatin1(kKey));
-    return text ? decode(*text) : QList<PendingNotification>{};
+    const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kKey));
+    return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
 }
 
 bool PendingNotificationStore::save(const QList<PendingNotification>& notifications)
@@ -64,7 +101,7 @@ bool PendingNotificationStore::save(const QList<PendingNotification>& notificati
         if (notifications.isEmpty())
             m_prefs.remove(key);
         else
-            m_prefs.setText(key, encode(notifications));
+            m_prefs.setUtf8Text(key, encodeUtf8(notifications));
         return true;
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + error.message();
@@ -80,13 +117,32 @@ QString PendingNotificationStore::encode(const QList<PendingNotification>& notif
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+QByteArray PendingNotificationStore::encodeUtf8(const QList<PendingNotification>& notifications)
+{
+    QByteArray out;
+    out.reserve(notifications.size() * 320 + 2);
+    out.append('[');
+    for (qsizetype i = 0; i < notifications.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        appendJson(out, notifications.at(i));
+    }
+    out.append(']');
+    return out;
+}
+
 QList<PendingNotification> PendingNotificationStore::decode(const QString& text)
 {
+    return decodeUtf8(text.toUtf8());
+}
+
+QList<PendingNotification> PendingNotificationStore::decodeUtf8(const QByteArray& utf8)
+{
     QList<PendingNotification> result;
-    if (text.trimmed().isEmpty())
+    if (utf8.trimmed().isEmpty())
         return result;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (!doc.isArray()) {
         qWarning().noquote() << QStringLiteral("读取待发提醒失败，按空处理：") + error.errorString();
         return result;

@@ -18,7 +18,10 @@ public:
     bool save(const QList<PendingNotification>& notifications);
 
     static QString encode(const QList<PendingNotification>& notifications);
+    // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.
+    static QByteArray encodeUtf8(const QList<PendingNotification>& notifications);
     static QList<PendingNotification> decode(const QString& text);
+    static QList<PendingNotification> decodeUtf8(const QByteArray& utf8);
 
 private:
     PrefsStore& m_prefs;

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -157,18 +158,18 @@ template <typename R> bool readRun(QByteArrayView run, bool whole, Decoded<R>& o
 }
 
 // One run's records; none when the run does not parse.
-template <typename R> std::optional<Decoded<R>> decodeRun(QByteArrayView run, bool whole)
+template <typename R> std::shared_ptr<Decoded<R>> decodeRun(QByteArrayView run, bool whole)
 {
-    Decoded<R> built;
-    built.records.emplace();
+    auto built = std::make_shared<Decoded<R>>();
+    built->records.emplace();
     if constexpr (ReadsJsonText<R>) {
-        if (!readRun(run, whole, built))
-            return std::nullopt;
+        if (!readRun(run, whole, *built))
+            return nullptr;
     } else {
         const std::optional<QJsonArray> array = parseRun(run);
         if (!array)
-            return std::nullopt;
-        rebuild(*array, built);
+            return nullptr;
+        rebuild(*array, *built);
     }
     return built;
 }
@@ -283,22 +284,24 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
     // Each run is read on its own thread, then the runs are joined in stored order. Building converts many
     // local times; DateTime keeps the offsets it has worked out per thread, so the threads seldom meet at
     // Qt's time-zone lock.
-    const bool whole = ranges->size() == 1;
-    QList<QFuture<std::optional<Decoded<R>>>> jobs;
+    // A run's list travels by pointer: a copy out of the future would share it with the future's own copy,
+    // and moving the records out of a shared list copies every one of them.
+    const bool single = ranges->size() == 1;
+    QList<QFuture<std::shared_ptr<Decoded<R>>>> jobs;
     for (const auto& [begin, end] : *ranges) {
-        auto job = [text, begin = begin, end = end, whole] {
-            return detail::decodeRun<R>(QByteArrayView(text).sliced(begin, end - begin), whole);
+        auto job = [text, begin = begin, end = end, single] {
+            return detail::decodeRun<R>(QByteArrayView(text).sliced(begin, end - begin), single);
         };
         jobs.append(QtConcurrent::run(job));
     }
-    QList<Decoded<R>> parts;
+    QList<std::shared_ptr<Decoded<R>>> parts;
     bool allParsed = true;
     for (auto& job : jobs) {
-        std::optional<Decoded<R>> part = co_await job;
+        std::shared_ptr<Decoded<R>> part = co_await job;
         if (!part)
             allParsed = false;
         else if (allParsed)
-            parts.append(std::move(*part));
+            parts.append(std::move(part));
     }
     if (!allParsed) {
         // Let the whole-text parser name the fault.
@@ -308,17 +311,18 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
         co_return fallback;
     }
     if (parts.size() == 1)
-        co_return std::move(parts.first());
+        co_return std::move(*parts.first());
     Decoded<R> out;
     out.records.emplace();
     qsizetype total = 0;
-    for (const Decoded<R>& part : parts)
-        total += part.records->size();
+    for (const auto& part : parts)
+        total += part->records->size();
     out.records->reserve(total);
-    for (Decoded<R>& part : parts) {
-        for (R& record : *part.records)
+    for (const auto& part : parts) {
+        for (R& record : *part->records)
             out.records->append(std::move(record));
-        out.rejected.append(part.rejected);
+        part->records.reset();
+        out.rejected.append(part->rejected);
     }
     co_return out;
 }

@@ -104,7 +104,7 @@ QCoro::Task<void> AppState::load(bool signedIn)
     if (!self)
         co_return;
     co_await _rebuildAllReminders();
-    returnFreedHeapMemory();
+    returnFreedHeapMemoryLater();
 }
 
 QCoro::Task<void> AppState::_loadOwnerData()
@@ -282,7 +282,7 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     if (!self)
         co_return;
     co_await _rebuildAllReminders();
-    returnFreedHeapMemory();
+    returnFreedHeapMemoryLater();
 }
 
 QCoro::Task<void> AppState::detachLocalData()

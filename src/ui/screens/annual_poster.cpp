@@ -6,14 +6,13 @@
 #include "widgets/overlay_result.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 AnnualPosterCard::AnnualPosterCard(const AnnualPosterData& data, QDate today, QWidget* parent)
     : PosterCardSurface(320, QMargins(24, 26, 24, 20), kAnnualGradientFrom, kAnnualGradientTo, parent), m_data(data)
 {
     QVBoxLayout* c = column();
-    c->addWidget(new PosterText(QStringLiteral("Plindo · 年度报告"), posterStyle(12, 400, 1.4, 0.5), posterWhite(0.7)));
+    c->addWidget(posterBrandLine(QStringLiteral("年度报告")));
     c->addSpacing(6);
     c->addWidget(new PosterText(QString::number(data.year), posterStyle(52, 900, 1.1), kAnnualGold));
     c->addSpacing(4);
@@ -32,7 +31,7 @@ AnnualPosterCard::AnnualPosterCard(const AnnualPosterData& data, QDate today, QW
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(14);
     for (qsizetype i = 0; i < m_figures.size(); ++i)
-        grid->addWidget(figure(m_figures.at(i).second, m_figures.at(i).first), int(i / 3), int(i % 3));
+        grid->addWidget(posterFigure(m_figures.at(i).second, m_figures.at(i).first, 22, this), int(i / 3), int(i % 3));
     c->addLayout(grid);
 
     c->addSpacing(18);
@@ -53,28 +52,8 @@ AnnualPosterCard::AnnualPosterCard(const AnnualPosterData& data, QDate today, QW
     c->addWidget(m_bars);
 
     c->addSpacing(20);
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(12);
-    footer->addWidget(new PosterText(QStringLiteral("人生只有 Once，每一刻都算数"), posterStyle(11), posterWhite(0.7)),
-                      1);
-    auto* date = new PosterText(today.toString(QStringLiteral("yyyy-MM-dd")), posterStyle(11), posterWhite(0.7));
-    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    footer->addWidget(date);
-    c->addLayout(footer);
+    c->addLayout(posterDatedFooter(today));
     finishLayout();
-}
-
-QWidget* AnnualPosterCard::figure(const QString& value, const QString& caption)
-{
-    auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* shown = new PosterText(value, posterStyle(22, 900, 1.2), Qt::white);
-    shown->setShrinkToFit(true);
-    column->addWidget(shown);
-    column->addWidget(new PosterText(caption, posterStyle(10), posterWhite(0.7)));
-    return box;
 }
 
 AnnualPosterDialog::AnnualPosterDialog(QWidget* context, const AnnualPosterData& data, QDate today)

@@ -32,8 +32,6 @@ public:
     AnnualMonthBars* monthBars() const { return m_bars; }
 
 private:
-    QWidget* figure(const QString& value, const QString& caption);
-
     AnnualPosterData m_data;
     QList<std::pair<QString, QString>> m_figures;
     AnnualMonthBars* m_bars = nullptr;

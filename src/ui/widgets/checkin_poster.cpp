@@ -100,7 +100,7 @@ PosterCard::PosterCard(CheckinDaysStyle style, const CheckinGoal& goal, const QS
       m_days(posterDaysOf(goal, style)), m_month(posterMonthOf(month, today))
 {
     QVBoxLayout* c = column();
-    c->addWidget(new PosterText(QStringLiteral("Plindo · 打卡"), posterStyle(12, 400, 1.4, 0.5), posterWhite(0.7)));
+    c->addWidget(posterBrandLine(QStringLiteral("打卡")));
     c->addSpacing(14);
 
     auto* head = new QHBoxLayout();

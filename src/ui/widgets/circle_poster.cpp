@@ -90,7 +90,7 @@ CirclePosterCard::CirclePosterCard(const CheckinGoal& goal, const QList<CheckinM
 {
     const PosterMonth shown = posterMonthOf(month, today);
     QVBoxLayout* c = column();
-    c->addWidget(new PosterText(QStringLiteral("Plindo · 结伴打卡"), posterStyle(12, 400, 1.4, 0.5), posterWhite(0.7)));
+    c->addWidget(posterBrandLine(QStringLiteral("结伴打卡")));
     c->addSpacing(12);
 
     auto* head = new QHBoxLayout();

@@ -27,7 +27,7 @@ FocusPosterCard::FocusPosterCard(const FocusPosterData& data, QDate today, QWidg
       m_data(data)
 {
     QVBoxLayout* c = column();
-    c->addWidget(new PosterText(QStringLiteral("Plindo · 专注统计"), posterStyle(12, 400, 1.4, 0.5), posterWhite(0.7)));
+    c->addWidget(posterBrandLine(QStringLiteral("专注统计")));
     c->addSpacing(6);
     c->addWidget(new PosterText(data.periodLabel, posterStyle(16, 700), Qt::white));
     c->addSpacing(14);
@@ -63,29 +63,14 @@ FocusPosterCard::FocusPosterCard(const FocusPosterData& data, QDate today, QWidg
     }
 
     c->addSpacing(20);
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(12);
-    footer->addWidget(new PosterText(QStringLiteral("人生只有 Once，每一刻都算数"), posterStyle(11), posterWhite(0.7)),
-                      1);
-    auto* date = new PosterText(today.toString(QStringLiteral("yyyy-MM-dd")), posterStyle(11), posterWhite(0.7));
-    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    footer->addWidget(date);
-    c->addLayout(footer);
+    c->addLayout(posterDatedFooter(today));
     finishLayout();
 }
 
 QWidget* FocusPosterCard::figure(const QString& value, const QString& caption)
 {
-    auto* box = new QWidget(this);
+    QWidget* box = posterFigure(value, caption, 21, this);
     box->setFixedWidth(84);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* shown = new PosterText(value, posterStyle(21, 900, 1.2), Qt::white);
-    // "3 小时 49 分" is wider than its column at full size.
-    shown->setShrinkToFit(true);
-    column->addWidget(shown);
-    column->addWidget(new PosterText(caption, posterStyle(10), posterWhite(0.7)));
     return box;
 }
 

@@ -5,18 +5,13 @@
 #include "flow_layout.h"
 #include "item_icons.h"
 #include "models/routine.h"
-#include "screens/auth_form_widgets.h"
+#include "repeat_schedule_rows.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
-#include "today_icons.h"
 #include "utils/wish_plan_engine.h"
-#include "wheel_time_picker.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -27,30 +22,6 @@
 namespace {
 
 constexpr std::array kFixedMinutes{10, 15, 20, 30, 45, 60, 90};
-
-// A full-width row that opens a picker: icon, title, and the value on the right.
-QPushButton* pickRow(const QString& title, QLabel*& value, QWidget* parent)
-{
-    auto* row = new QPushButton(parent);
-    row->setProperty("variant", QStringLiteral("outlined"));
-    row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(48);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 6, 14, 6);
-    layout->setSpacing(10);
-    auto* icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("rowIcon"));
-    icon->setFixedSize(20, 20);
-    auto* text = new QLabel(title, row);
-    value = new QLabel(row);
-    for (QLabel* label : {icon, text, value})
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(icon);
-    layout->addWidget(text);
-    layout->addStretch(1);
-    layout->addWidget(value);
-    return row;
-}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -79,8 +50,6 @@ QString PlanDraftTaskEditor::dateText(QDate date)
 PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bool isNew, AppSheet* sheet,
                                          QWidget* parent)
     : QWidget(parent), m_task(std::move(task)), m_phase(std::move(phase)), m_isNew(isNew), m_sheet(sheet),
-      m_recurrence(m_task.recurrence), m_weekdays(m_task.weekdays.cbegin(), m_task.weekdays.cend()),
-      m_monthDay(std::clamp(m_task.monthDay, 1, 31)), m_time(m_task.time.isValid() ? m_task.time : QTime(20, 0)),
       m_minutes(m_task.minutes)
 {
     // A date the service placed outside the phase opens on the nearest day of it.
@@ -142,57 +111,11 @@ QWidget* PlanDraftTaskEditor::buildRoutinePart()
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
 
-    m_recurrenceChoice =
-        new SegmentedChoice({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")}, false, part);
-    column->addWidget(m_recurrenceChoice);
-    connect(m_recurrenceChoice, &SegmentedChoice::picked, this, [this](int index) {
-        m_recurrence = index == 0 ? RecurrenceType::daily : index == 1 ? RecurrenceType::weekly : RecurrenceType::monthly;
-        refresh();
-    });
-
-    m_weekdayRow = new QWidget(part);
-    auto* flow = new FlowLayout(m_weekdayRow, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (int weekday = 1; weekday <= 7; ++weekday) {
-        auto* chip = new QPushButton(weekdayName(weekday), m_weekdayRow);
-        chip->setProperty("variant", QStringLiteral("chip"));
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, weekday] {
-            // The last selected day stays: a weekly task needs one.
-            if (!m_weekdays.contains(weekday))
-                m_weekdays.insert(weekday);
-            else if (m_weekdays.size() > 1)
-                m_weekdays.remove(weekday);
-            refresh();
-        });
-        flow->addWidget(chip);
-        m_weekdayChips.append(chip);
-    }
-    column->addWidget(m_weekdayRow);
-
-    m_monthRow = new QWidget(part);
-    auto* month = new QHBoxLayout(m_monthRow);
-    month->setContentsMargins(0, 0, 0, 0);
-    month->setSpacing(8);
-    m_monthDayBox = new QComboBox(m_monthRow);
-    for (int day = 1; day <= 31; ++day)
-        m_monthDayBox->addItem(QString::number(day), day);
-    month->addWidget(new QLabel(QStringLiteral("每月"), m_monthRow));
-    month->addWidget(m_monthDayBox);
-    month->addWidget(new QLabel(QStringLiteral("号"), m_monthRow));
-    month->addStretch(1);
-    connect(m_monthDayBox, &QComboBox::activated, this, [this](int index) {
-        const QVariant day = m_monthDayBox->itemData(index);
-        m_monthDay = day.isValid() ? day.toInt() : 1;
-        refresh();
-    });
-    column->addWidget(m_monthRow);
-
-    m_timeRow = pickRow(QStringLiteral("时间"), m_timeValue, part);
-    m_timeRow->setObjectName(QStringLiteral("planDraftTaskTime"));
-    connect(m_timeRow, &QPushButton::clicked, this, [this] { (void)pickTime(); });
-    column->addWidget(m_timeRow);
+    m_schedule = new RepeatScheduleRows(m_task.recurrence, m_task.weekdays, std::clamp(m_task.monthDay, 1, 31),
+                                        m_task.time.isValid() ? m_task.time : QTime(20, 0),
+                                        {QStringLiteral("每月"), QStringLiteral("号")}, part);
+    m_schedule->timeRow()->setObjectName(QStringLiteral("planDraftTaskTime"));
+    column->addWidget(m_schedule);
 
     column->addWidget(caption(QStringLiteral("每次多久"), part));
     m_minuteBox = new QWidget(part);
@@ -204,7 +127,7 @@ QWidget* PlanDraftTaskEditor::buildRoutinePart()
 
 QWidget* PlanDraftTaskEditor::buildItemPart()
 {
-    m_dateRow = pickRow(m_task.milestone ? QStringLiteral("最晚哪天做到") : QStringLiteral("哪天做"), m_dateValue, this);
+    m_dateRow = pickerRow(m_task.milestone ? QStringLiteral("最晚哪天做到") : QStringLiteral("哪天做"), m_dateValue, this);
     m_dateRow->setObjectName(QStringLiteral("planDraftTaskDate"));
     connect(m_dateRow, &QPushButton::clicked, this, [this] { (void)pickDate(); });
     return m_dateRow;
@@ -212,14 +135,9 @@ QWidget* PlanDraftTaskEditor::buildItemPart()
 
 QList<int> PlanDraftTaskEditor::weekdays() const
 {
-    QList<int> out(m_weekdays.cbegin(), m_weekdays.cend());
+    QList<int> out = m_schedule ? m_schedule->weekdays() : QList<int>();
     std::sort(out.begin(), out.end());
     return out;
-}
-
-QPushButton* PlanDraftTaskEditor::weekdayChip(int weekday) const
-{
-    return weekday >= 1 && weekday <= m_weekdayChips.size() ? m_weekdayChips.at(weekday - 1) : nullptr;
 }
 
 QPushButton* PlanDraftTaskEditor::minuteChip(int minutes) const
@@ -234,14 +152,6 @@ void PlanDraftTaskEditor::chooseMinutes(int minutes)
     if (retitled != m_title->text())
         m_title->setText(retitled);
     m_minutes = minutes;
-    refresh();
-}
-
-void PlanDraftTaskEditor::setTime(QTime time)
-{
-    if (!time.isValid())
-        return;
-    m_time = time;
     refresh();
 }
 
@@ -282,27 +192,12 @@ void PlanDraftTaskEditor::refresh()
     m_titleError->setText(m_error);
     m_titleError->setVisible(!m_error.isEmpty());
     m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-    const QFont strong = AppTextRoles::bodyStrong(theme.text).font();
-    const QColor muted = theme.scheme.onSurfaceVariant;
-
-    if (m_recurrenceChoice) {
-        m_recurrenceChoice->setCurrent(m_recurrence == RecurrenceType::daily    ? 0
-                                       : m_recurrence == RecurrenceType::weekly ? 1
-                                                                                : 2);
-        m_weekdayRow->setVisible(m_recurrence == RecurrenceType::weekly);
-        for (int weekday = 1; weekday <= 7; ++weekday)
-            m_weekdayChips.at(weekday - 1)->setChecked(m_weekdays.contains(weekday));
-        m_monthRow->setVisible(m_recurrence == RecurrenceType::monthly);
-        m_monthDayBox->setCurrentIndex(m_monthDay - 1);
-        m_timeValue->setText(QLocale().toString(m_time, QLocale::ShortFormat));
-        m_timeValue->setFont(strong);
-        m_timeRow->findChild<QLabel*>(QStringLiteral("rowIcon"))
-            ->setPixmap(TodayIcons::icon(TodayIcon::clock, muted).pixmap(20, 20));
+    if (m_schedule)
         rebuildMinuteChips();
-    }
     if (m_dateRow) {
+        const QColor muted = theme.scheme.onSurfaceVariant;
         m_dateValue->setText(dateText(m_date));
-        m_dateValue->setFont(strong);
+        m_dateValue->setFont(AppTextRoles::bodyStrong(theme.text).font());
         m_dateRow->findChild<QLabel*>(QStringLiteral("rowIcon"))
             ->setPixmap(ItemIcons::icon(m_task.milestone ? ItemIcon::flag : ItemIcon::event, muted).pixmap(20, 20));
     }
@@ -319,12 +214,13 @@ void PlanDraftTaskEditor::_save()
     m_task.title = title;
     m_task.minutes = m_minutes;
     if (m_task.kind == PlanTaskKind::routine) {
-        if (m_recurrence == RecurrenceType::weekly && m_weekdays.isEmpty())
-            m_weekdays.insert(m_phase.start.dayOfWeek());
-        m_task.recurrence = m_recurrence;
+        if (m_schedule->recurrence() == RecurrenceType::weekly && m_schedule->weekdays().isEmpty())
+            m_schedule->setWeekdays({m_phase.start.dayOfWeek()});
+        m_task.recurrence = m_schedule->recurrence();
         m_task.weekdays = weekdays();
-        m_task.monthDay = m_monthDay;
-        m_task.time = QTime(m_time.hour(), m_time.minute());
+        m_task.monthDay = m_schedule->monthDay();
+        const QTime time = m_schedule->time();
+        m_task.time = QTime(time.hour(), time.minute());
     } else {
         m_task.date = m_date;
     }
@@ -332,15 +228,6 @@ void PlanDraftTaskEditor::_save()
         onSaved(m_task);
     if (m_sheet)
         m_sheet->closeWith(true);
-}
-
-QCoro::Task<void> PlanDraftTaskEditor::pickTime()
-{
-    QPointer<PlanDraftTaskEditor> self(this);
-    const QTime initial = m_time;
-    const std::optional<QTime> picked = co_await showWheelTimePicker(this, initial, QStringLiteral("时间"));
-    if (self && picked)
-        self->setTime(*picked);
 }
 
 QCoro::Task<void> PlanDraftTaskEditor::pickDate()

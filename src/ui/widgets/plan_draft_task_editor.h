@@ -6,19 +6,15 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
-#include <QSet>
-#include <QTime>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class AppSheet;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
-class SegmentedChoice;
+class RepeatScheduleRows;
 
 // The content of the editor sheet for one task of a plan draft before adoption: title, and for a routine task
 // how often, when and how long; for an item task the day within its phase. The values are taken from the task
@@ -43,11 +39,8 @@ public:
     // Called with the task after each successful save, before the sheet closes.
     std::function<void(const PlanDraftTask&)> onSaved;
 
-    // The values being edited.
-    RecurrenceType recurrence() const { return m_recurrence; }
+    // The values being edited; weekdays ascending (routine tasks only).
     QList<int> weekdays() const;
-    int monthDay() const { return m_monthDay; }
-    QTime time() const { return m_time; }
     int minutes() const { return m_minutes; }
     QDate date() const { return m_date; }
     QString errorText() const { return m_error; }
@@ -57,13 +50,7 @@ public:
     QLineEdit* titleEdit() const { return m_title; }
     QLabel* titleError() const { return m_titleError; }
     // Routine tasks only (null for item tasks).
-    SegmentedChoice* recurrenceChoice() const { return m_recurrenceChoice; }
-    QWidget* weekdayRow() const { return m_weekdayRow; }
-    QPushButton* weekdayChip(int weekday) const;
-    QWidget* monthRow() const { return m_monthRow; }
-    QComboBox* monthDayBox() const { return m_monthDayBox; }
-    QPushButton* timeRow() const { return m_timeRow; }
-    QLabel* timeValue() const { return m_timeValue; }
+    RepeatScheduleRows* schedule() const { return m_schedule; }
     // The chip of n minutes, null when n is not offered now.
     QPushButton* minuteChip(int minutes) const;
     QList<int> offeredMinutes() const { return m_offered; }
@@ -74,8 +61,7 @@ public:
 
     void chooseMinutes(int minutes);
     void _save();
-    // What the pickers bring back (the rows open them).
-    void setTime(QTime time);
+    // What the date picker brings back (the date row opens it).
     void setDate(QDate date);
 
 private:
@@ -83,7 +69,6 @@ private:
     QWidget* buildItemPart();
     void rebuildMinuteChips();
     void refresh();
-    QCoro::Task<void> pickTime();
     QCoro::Task<void> pickDate();
 
     PlanDraftTask m_task;
@@ -91,10 +76,6 @@ private:
     bool m_isNew;
     AppSheet* m_sheet;
 
-    RecurrenceType m_recurrence;
-    QSet<int> m_weekdays;
-    int m_monthDay;
-    QTime m_time;
     int m_minutes;
     QDate m_date;
     QString m_error;
@@ -104,13 +85,7 @@ private:
     QLabel* m_phaseLine = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
-    SegmentedChoice* m_recurrenceChoice = nullptr;
-    QWidget* m_weekdayRow = nullptr;
-    QList<QPushButton*> m_weekdayChips;
-    QWidget* m_monthRow = nullptr;
-    QComboBox* m_monthDayBox = nullptr;
-    QPushButton* m_timeRow = nullptr;
-    QLabel* m_timeValue = nullptr;
+    RepeatScheduleRows* m_schedule = nullptr;
     QWidget* m_minuteBox = nullptr;
     QList<QPushButton*> m_minuteChips;
     QPushButton* m_dateRow = nullptr;

@@ -1,6 +1,8 @@
 #include "poster_parts.h"
 
+#include <QDate>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -299,4 +301,34 @@ TextStyle posterStyle(double size, int weight, double lineHeight, double letterS
     s.lineHeight = lineHeight;
     s.letterSpacing = letterSpacing;
     return s;
+}
+
+PosterText* posterBrandLine(const QString& name)
+{
+    return new PosterText(QStringLiteral("Plindo · ") + name, posterStyle(12, 400, 1.4, 0.5), posterWhite(0.7));
+}
+
+QWidget* posterFigure(const QString& value, const QString& caption, double valueSize, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* shown = new PosterText(value, posterStyle(valueSize, 900, 1.2), Qt::white);
+    shown->setShrinkToFit(true);
+    column->addWidget(shown);
+    column->addWidget(new PosterText(caption, posterStyle(10), posterWhite(0.7)));
+    return box;
+}
+
+QHBoxLayout* posterDatedFooter(QDate today)
+{
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(12);
+    footer->addWidget(new PosterText(QStringLiteral("人生只有 Once，每一刻都算数"), posterStyle(11), posterWhite(0.7)),
+                      1);
+    auto* date = new PosterText(today.toString(QStringLiteral("yyyy-MM-dd")), posterStyle(11), posterWhite(0.7));
+    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    footer->addWidget(date);
+    return footer;
 }

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <utility>
 
+class QDate;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // The spans of a text (start, length in UTF-16 units) drawn in the colour emoji font: a pictograph (U+1F000
@@ -111,3 +113,13 @@ QColor posterWhite(double opacity = 1.0);
 
 // A text style of the poster cards: size and line height in logical pixels and multiples of the size.
 TextStyle posterStyle(double size, int weight = 400, double lineHeight = 1.4, double letterSpacing = 0);
+
+// The top line of a report poster: "Plindo · " and the poster's name, small and spaced out.
+PosterText* posterBrandLine(const QString& name);
+
+// A figure of a report poster: the value large and bold over its caption. A value wider than its column
+// ("3 小时 49 分") is drawn smaller rather than cut.
+QWidget* posterFigure(const QString& value, const QString& caption, double valueSize, QWidget* parent);
+
+// The closing line of a report poster: the motto, and on the right the calendar date it was drawn.
+QHBoxLayout* posterDatedFooter(QDate today);

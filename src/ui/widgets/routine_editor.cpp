@@ -2,21 +2,15 @@
 
 #include "app_sheet.h"
 #include "flow_layout.h"
-#include "screens/auth_form_widgets.h"
+#include "repeat_schedule_rows.h"
 #include "state/app_state.h"
-#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
-#include "today_icons.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
-#include "wheel_time_picker.h"
 #include "wish_tag.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -67,11 +61,6 @@ QIcon dotIcon(quint32 argb)
     return QIcon(pixmap);
 }
 
-int recurrenceIndex(RecurrenceType type)
-{
-    return type == RecurrenceType::daily ? 0 : type == RecurrenceType::weekly ? 1 : 2;
-}
-
 } // namespace
 
 QString RoutineEditor::leadLabel(int minutes)
@@ -94,16 +83,6 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     : QWidget(parent), m_state(&state), m_existing(std::move(existing)), m_sheet(sheet)
 {
     if (m_existing) {
-        m_recurrence = m_existing->recurrenceType;
-        m_weekdays.clear();
-        for (int weekday : m_existing->weekdays) {
-            if (!m_weekdays.contains(weekday))
-                m_weekdays.append(weekday);
-        }
-        m_monthDay = m_existing->monthDay;
-        m_time = QTime(m_existing->hour, m_existing->minute);
-        if (!m_time.isValid())
-            m_time = QTime(9, 0);
         m_lead = m_existing->advanceMinutes;
         m_quadrant = m_existing->quadrant;
     }
@@ -134,7 +113,14 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
         refresh();
     });
 
-    buildSchedule(column);
+    column->addWidget(caption(QStringLiteral("重复"), this));
+    const QTime time = m_existing ? QTime(m_existing->hour, m_existing->minute) : QTime(9, 0);
+    m_schedule = new RepeatScheduleRows(m_existing ? m_existing->recurrenceType : RecurrenceType::weekly,
+                                        m_existing ? m_existing->weekdays : QList<int>{1},
+                                        m_existing ? m_existing->monthDay : 1, time.isValid() ? time : QTime(9, 0),
+                                        {QStringLiteral("每月第"), QStringLiteral("天")}, this);
+    m_schedule->timeRow()->setObjectName(QStringLiteral("routineTime"));
+    column->addWidget(m_schedule);
     buildChips(column);
 
     m_save = new QPushButton(m_existing ? QStringLiteral("保存") : QStringLiteral("添加"), this);
@@ -149,77 +135,6 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     refresh();
     if (!m_existing)
         QTimer::singleShot(0, m_title, [title = m_title] { title->setFocus(Qt::OtherFocusReason); });
-}
-
-void RoutineEditor::buildSchedule(QVBoxLayout* column)
-{
-    column->addWidget(caption(QStringLiteral("重复"), this));
-    m_recurrenceChoice =
-        new SegmentedChoice({QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")}, false, this);
-    column->addWidget(m_recurrenceChoice);
-    connect(m_recurrenceChoice, &SegmentedChoice::picked, this, [this](int index) {
-        m_recurrence = index == 0 ? RecurrenceType::daily : index == 1 ? RecurrenceType::weekly : RecurrenceType::monthly;
-        refresh();
-    });
-
-    m_weekdayRow = new QWidget(this);
-    auto* weekdays = new FlowLayout(m_weekdayRow, 8, 8);
-    weekdays->setContentsMargins(0, 0, 0, 0);
-    for (int weekday = 1; weekday <= 7; ++weekday) {
-        QPushButton* button = chip(weekdayName(weekday), m_weekdayRow);
-        connect(button, &QPushButton::clicked, this, [this, weekday] {
-            // A weekly routine keeps at least one day: taking away the last one puts it straight back.
-            if (m_weekdays.contains(weekday)) {
-                if (m_weekdays.size() > 1)
-                    m_weekdays.removeAll(weekday);
-            } else {
-                m_weekdays.append(weekday);
-            }
-            refresh();
-        });
-        weekdays->addWidget(button);
-        m_weekdayChips.append(button);
-    }
-    column->addWidget(m_weekdayRow);
-
-    m_monthRow = new QWidget(this);
-    auto* month = new QHBoxLayout(m_monthRow);
-    month->setContentsMargins(0, 0, 0, 0);
-    month->setSpacing(8);
-    m_monthDayBox = new QComboBox(m_monthRow);
-    for (int day = 1; day <= 31; ++day)
-        m_monthDayBox->addItem(QString::number(day), day);
-    month->addWidget(new QLabel(QStringLiteral("每月第"), m_monthRow));
-    month->addWidget(m_monthDayBox);
-    month->addWidget(new QLabel(QStringLiteral("天"), m_monthRow));
-    month->addStretch(1);
-    connect(m_monthDayBox, &QComboBox::activated, this, [this](int index) {
-        const QVariant day = m_monthDayBox->itemData(index);
-        m_monthDay = day.isValid() ? day.toInt() : 1;
-        refresh();
-    });
-    column->addWidget(m_monthRow);
-
-    m_timeRow = new QPushButton(this);
-    m_timeRow->setObjectName(QStringLiteral("routineTime"));
-    m_timeRow->setProperty("variant", QStringLiteral("outlined"));
-    m_timeRow->setCursor(Qt::PointingHandCursor);
-    m_timeRow->setMinimumHeight(48);
-    auto* row = new QHBoxLayout(m_timeRow);
-    row->setContentsMargins(14, 6, 14, 6);
-    row->setSpacing(10);
-    auto* icon = new QLabel(m_timeRow);
-    icon->setObjectName(QStringLiteral("rowIcon"));
-    icon->setFixedSize(20, 20);
-    auto* text = new QLabel(QStringLiteral("时间"), m_timeRow);
-    m_timeValue = new QLabel(m_timeRow);
-    for (QLabel* label : {icon, text, m_timeValue}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label);
-    }
-    row->insertStretch(2, 1);
-    connect(m_timeRow, &QPushButton::clicked, this, [this] { (void)pickTime(); });
-    column->addWidget(m_timeRow);
 }
 
 void RoutineEditor::buildChips(QVBoxLayout* column)
@@ -257,11 +172,6 @@ void RoutineEditor::buildChips(QVBoxLayout* column)
     column->addWidget(quadrants);
 }
 
-QPushButton* RoutineEditor::weekdayChip(int weekday) const
-{
-    return weekday >= 1 && weekday <= m_weekdayChips.size() ? m_weekdayChips.at(weekday - 1) : nullptr;
-}
-
 QPushButton* RoutineEditor::leadChip(int minutes) const
 {
     for (qsizetype i = 0; i < qsizetype(kLeadMinutes.size()); ++i) {
@@ -280,14 +190,6 @@ QPushButton* RoutineEditor::quadrantChip(Quadrant quadrant) const
     return nullptr;
 }
 
-void RoutineEditor::setTime(QTime time)
-{
-    if (!time.isValid())
-        return;
-    m_time = QTime(time.hour(), time.minute());
-    refresh();
-}
-
 void RoutineEditor::refresh()
 {
     const AppThemeData& theme = currentTheme();
@@ -295,16 +197,6 @@ void RoutineEditor::refresh()
     m_titleError->setVisible(!m_error.isEmpty());
     m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 
-    m_recurrenceChoice->setCurrent(recurrenceIndex(m_recurrence));
-    m_weekdayRow->setVisible(m_recurrence == RecurrenceType::weekly);
-    for (int weekday = 1; weekday <= 7; ++weekday)
-        m_weekdayChips.at(weekday - 1)->setChecked(m_weekdays.contains(weekday));
-    m_monthRow->setVisible(m_recurrence == RecurrenceType::monthly);
-    m_monthDayBox->setCurrentIndex(std::clamp(m_monthDay, 1, 31) - 1);
-    m_timeValue->setText(QLocale().toString(m_time, QLocale::ShortFormat));
-    m_timeValue->setFont(AppTextRoles::bodyStrong(theme.text).font());
-    m_timeRow->findChild<QLabel*>(QStringLiteral("rowIcon"))
-        ->setPixmap(TodayIcons::icon(TodayIcon::clock, theme.scheme.onSurfaceVariant).pixmap(20, 20));
     for (qsizetype i = 0; i < m_leadChips.size(); ++i)
         m_leadChips.at(i)->setChecked(kLeadMinutes.at(size_t(i)) == m_lead);
     for (qsizetype i = 0; i < m_quadrantChips.size(); ++i)
@@ -321,35 +213,28 @@ void RoutineEditor::_save()
     }
     if (!m_state)
         return;
+    const QTime time = m_schedule->time();
     if (!m_existing) {
-        Routine routine(newUuidV4(), title, m_recurrence, m_weekdays, m_time.hour(), m_time.minute(), clockNow());
-        routine.monthDay = m_monthDay;
+        Routine routine(newUuidV4(), title, m_schedule->recurrence(), m_schedule->weekdays(), time.hour(),
+                        time.minute(), clockNow());
+        routine.monthDay = m_schedule->monthDay();
         routine.advanceMinutes = m_lead;
         routine.quadrant = m_quadrant;
         (void)m_state->addRoutine(std::move(routine));
     } else {
         RoutineChanges changes;
         changes.title = title;
-        changes.recurrenceType = m_recurrence;
-        changes.weekdays = m_weekdays;
-        changes.monthDay = m_monthDay;
-        changes.hour = m_time.hour();
-        changes.minute = m_time.minute();
+        changes.recurrenceType = m_schedule->recurrence();
+        changes.weekdays = m_schedule->weekdays();
+        changes.monthDay = m_schedule->monthDay();
+        changes.hour = time.hour();
+        changes.minute = time.minute();
         changes.advanceMinutes = m_lead;
         changes.quadrant = m_quadrant;
         (void)m_state->updateRoutine(m_existing->copyWith(changes));
     }
     if (m_sheet)
         m_sheet->closeWith(true);
-}
-
-QCoro::Task<void> RoutineEditor::pickTime()
-{
-    QPointer<RoutineEditor> self(this);
-    const QTime initial = m_time;
-    const std::optional<QTime> picked = co_await showWheelTimePicker(this, initial, QStringLiteral("时间"));
-    if (self && picked)
-        self->setTime(*picked);
 }
 
 QCoro::Task<void> showRoutineEditor(QWidget* context, AppState& state, std::optional<Routine> existing)

@@ -5,7 +5,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QTime>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -13,11 +12,11 @@
 class AppSheet;
 class AppState;
 class PlanSourceLine;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SegmentedChoice;
+class QVBoxLayout;
+class RepeatScheduleRows;
 
 // The one form a routine is created or changed in: title, repetition, weekdays or month day, time, reminder
 // lead and default quadrant. For a routine of a wish plan it shows where it came from; the central state
@@ -33,11 +32,6 @@ public:
 
     static QString leadLabel(int minutes);
 
-    RecurrenceType recurrence() const { return m_recurrence; }
-    // In the order chosen.
-    QList<int> weekdays() const { return m_weekdays; }
-    int monthDay() const { return m_monthDay; }
-    QTime time() const { return m_time; }
     int lead() const { return m_lead; }
     Quadrant quadrant() const { return m_quadrant; }
     QString errorText() const { return m_error; }
@@ -46,34 +40,22 @@ public:
     PlanSourceLine* sourceLine() const { return m_source; }
     QLineEdit* titleEdit() const { return m_title; }
     QLabel* titleError() const { return m_titleError; }
-    SegmentedChoice* recurrenceChoice() const { return m_recurrenceChoice; }
-    QWidget* weekdayRow() const { return m_weekdayRow; }
-    QPushButton* weekdayChip(int weekday) const;
-    QWidget* monthRow() const { return m_monthRow; }
-    QComboBox* monthDayBox() const { return m_monthDayBox; }
-    QPushButton* timeRow() const { return m_timeRow; }
-    QLabel* timeValue() const { return m_timeValue; }
+    // Repetition, weekdays or month day, and time.
+    RepeatScheduleRows* schedule() const { return m_schedule; }
     QPushButton* leadChip(int minutes) const;
     QPushButton* quadrantChip(Quadrant quadrant) const;
     QPushButton* saveButton() const { return m_save; }
 
-    void setTime(QTime time);
     void _save();
 
 private:
-    void buildSchedule(class QVBoxLayout* column);
     void buildChips(QVBoxLayout* column);
     void refresh();
-    QCoro::Task<void> pickTime();
 
     QPointer<AppState> m_state;
     std::optional<Routine> m_existing;
     AppSheet* m_sheet;
 
-    RecurrenceType m_recurrence = RecurrenceType::weekly;
-    QList<int> m_weekdays{1};
-    int m_monthDay = 1;
-    QTime m_time{9, 0};
     int m_lead = 0;
     Quadrant m_quadrant = Quadrant::importantNotUrgent;
     QString m_error;
@@ -82,13 +64,7 @@ private:
     PlanSourceLine* m_source = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
-    SegmentedChoice* m_recurrenceChoice = nullptr;
-    QWidget* m_weekdayRow = nullptr;
-    QList<QPushButton*> m_weekdayChips;
-    QWidget* m_monthRow = nullptr;
-    QComboBox* m_monthDayBox = nullptr;
-    QPushButton* m_timeRow = nullptr;
-    QLabel* m_timeValue = nullptr;
+    RepeatScheduleRows* m_schedule = nullptr;
     QList<QPushButton*> m_leadChips;
     QList<QPushButton*> m_quadrantChips;
     QPushButton* m_save = nullptr;

@@ -2,9 +2,11 @@
 
 #include "app_sheet.h"
 #include "app_switch.h"
+#include "color_swatch.h"
 #include "date_picker_dialog.h"
 #include "life_icons.h"
 #include "life_row_button.h"
+#include "sheet_form_parts.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "utils/clock.h"
@@ -15,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -47,45 +48,6 @@ QPushButton* chip(const QString& label, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
-
-QLabel* sectionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textRole", QStringLiteral("titleSmall"));
-    return label;
-}
-
-// A round colour swatch; the chosen one has a ring in the text colour and a white check.
-class ColorDot final : public QAbstractButton {
-public:
-    ColorDot(qint64 argb, QWidget* parent) : QAbstractButton(parent), m_color(QColor::fromRgba(QRgb(argb)))
-    {
-        setCheckable(true);
-        setFixedSize(36, 36);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(m_color.name());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(box);
-        if (!isChecked())
-            return;
-        p.setPen(QPen(currentTheme().scheme.onSurface, 2.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25));
-        LifeIcons::paint(p, LifeIcon::check, box.adjusted(6, 6, -6, -6), Qt::white);
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -137,24 +99,17 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
         m_repeatYearly = m_kind != SpecialDayKind::countdown;
     }
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    QVBoxLayout* column = SheetFormParts::column(this);
     m_heading = new QLabel(existing ? QStringLiteral("编辑日子") : QStringLiteral("记录一个日子"), this);
     m_heading->setProperty("textRole", QStringLiteral("titleLarge"));
     column->addWidget(m_heading);
     column->addWidget(buildKindRow());
 
-    m_titleCaption = new QLabel(this);
-    m_titleCaption->setProperty("textRole", QStringLiteral("secondary"));
-    m_title = new QLineEdit(title, this);
+    const SheetFormParts::TitleField titleField = SheetFormParts::addTitleField(column, this, QString(), title);
+    m_titleCaption = titleField.caption;
+    m_title = titleField.edit;
     m_title->setObjectName(QStringLiteral("specialDayTitle"));
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("fieldError"));
-    m_error->hide();
-    column->addWidget(m_titleCaption);
-    column->addWidget(m_title);
-    column->addWidget(m_error);
+    m_error = titleField.error;
 
     m_relationRow = new QWidget(this);
     auto* relationLayout = new QHBoxLayout(m_relationRow);
@@ -186,25 +141,19 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
         refresh();
     });
 
-    column->addWidget(sectionLabel(QStringLiteral("提醒（当日上午 9 点推送）"), this));
+    column->addWidget(SheetFormParts::sectionLabel(QStringLiteral("提醒（当日上午 9 点推送）"), this));
     column->addWidget(buildReminderRow());
-    column->addWidget(sectionLabel(QStringLiteral("主题色"), this));
+    column->addWidget(SheetFormParts::sectionLabel(QStringLiteral("主题色"), this));
     column->addWidget(buildColorRow());
 
-    auto* noteCaption = new QLabel(QStringLiteral("备注（可选）"), this);
-    noteCaption->setProperty("textRole", QStringLiteral("secondary"));
-    m_note = new QPlainTextEdit(note, this);
+    m_note = SheetFormParts::addNoteField(column, this, note);
     m_note->setObjectName(QStringLiteral("specialDayNote"));
-    m_note->setFixedHeight(2 * m_note->fontMetrics().lineSpacing() + 32);
-    column->addWidget(noteCaption);
-    column->addWidget(m_note);
 
     m_save = new QPushButton(existing ? QStringLiteral("保存修改") : QStringLiteral("记录这个日子"), this);
     m_save->setCursor(Qt::PointingHandCursor);
     column->addSpacing(4);
     column->addWidget(m_save);
 
-    connect(m_title, &QLineEdit::textChanged, this, [this] { m_error->hide(); });
     connect(m_save, &QPushButton::clicked, this, &SpecialDayEditorForm::_save);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SpecialDayEditorForm::refresh);
     refresh();
@@ -274,7 +223,7 @@ QWidget* SpecialDayEditorForm::buildColorRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     for (qint64 argb : colorChoices()) {
-        auto* dot = new ColorDot(argb, row);
+        auto* dot = new ColorSwatch(argb, 36, ColorSwatch::Ring::around, row);
         connect(dot, &QAbstractButton::clicked, this, [this, argb] {
             // The chosen dot again clears the colour: the day then shows its kind's colour.
             m_color = m_color == argb ? std::nullopt : std::optional<qint64>(argb);

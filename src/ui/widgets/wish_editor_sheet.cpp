@@ -3,8 +3,10 @@
 #include "app_feedback.h"
 #include "app_sheet.h"
 #include "app_switch.h"
+#include "color_swatch.h"
 #include "item_icons.h"
 #include "plan_task_actions.h"
+#include "sheet_form_parts.h"
 #include "screens/wish_plan_route.h"
 #include "screens/wish_plan_wizard_start.h"
 #include "state/app_state.h"
@@ -17,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -28,47 +29,6 @@
 namespace {
 
 constexpr QRgb kGold = 0xFFF5B502;
-
-QLabel* sectionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textRole", QStringLiteral("titleSmall"));
-    return label;
-}
-
-// A 32 px swatch of the palette; the chosen one has a ring in the on-surface colour and a white check.
-class WishColorDot final : public QAbstractButton {
-public:
-    WishColorDot(qint64 argb, QWidget* parent) : QAbstractButton(parent), m_color(QColor::fromRgba(QRgb(argb)))
-    {
-        setCheckable(true);
-        setFixedSize(38, 38);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(m_color.name());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(3, 3, -3, -3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(circle);
-        if (!isChecked())
-            return;
-        p.setPen(QPen(currentTheme().scheme.onSurface, 2.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle.adjusted(1.25, 1.25, -1.25, -1.25));
-        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c = circle.center();
-        p.drawPolyline(QPolygonF{c + QPointF(-6, 0.5), c + QPointF(-2, 4.5), c + QPointF(6, -4)});
-    }
-
-private:
-    QColor m_color;
-};
 
 QToolButton* headerButton(const QString& tooltip, QWidget* parent)
 {
@@ -121,41 +81,28 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
         m_colorValue = m_existing->colorValue;
     }
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(12);
+    QVBoxLayout* column = SheetFormParts::column(this);
     column->addWidget(buildHeader());
 
-    auto* caption = new QLabel(QStringLiteral("愿望（如：带爸妈去看海、跑一次全马）"), this);
-    caption->setProperty("textRole", QStringLiteral("secondary"));
-    m_title = new QLineEdit(title, this);
+    const SheetFormParts::TitleField titleField =
+        SheetFormParts::addTitleField(column, this, QStringLiteral("愿望（如：带爸妈去看海、跑一次全马）"), title);
+    m_title = titleField.edit;
     m_title->setObjectName(QStringLiteral("wishTitle"));
-    m_title->setAccessibleName(caption->text());
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("fieldError"));
-    m_error->hide();
-    column->addWidget(caption);
-    column->addWidget(m_title);
-    column->addWidget(m_error);
-    connect(m_title, &QLineEdit::textChanged, this, [this] { m_error->hide(); });
+    m_title->setAccessibleName(titleField.caption->text());
+    m_error = titleField.error;
 
-    column->addWidget(sectionLabel(QStringLiteral("分类"), this));
+    column->addWidget(SheetFormParts::sectionLabel(QStringLiteral("分类"), this));
     column->addWidget(buildCategoryRow());
     m_ageRow = new SwitchRow(QStringLiteral("设定目标年龄"), QString(), this);
     column->addWidget(m_ageRow);
     connect(m_ageRow, &SwitchRow::toggled, this, &WishEditorForm::setTargetAgeOn);
     column->addWidget(buildAgePart());
 
-    column->addWidget(sectionLabel(QStringLiteral("专属色（清单里用它标记这个愿望）"), this));
+    column->addWidget(SheetFormParts::sectionLabel(QStringLiteral("专属色（清单里用它标记这个愿望）"), this));
     column->addWidget(buildColorRow());
 
-    auto* noteCaption = new QLabel(QStringLiteral("备注（可选）"), this);
-    noteCaption->setProperty("textRole", QStringLiteral("secondary"));
-    m_note = new QPlainTextEdit(note, this);
+    m_note = SheetFormParts::addNoteField(column, this, note);
     m_note->setObjectName(QStringLiteral("wishNote"));
-    m_note->setFixedHeight(2 * m_note->fontMetrics().lineSpacing() + 32);
-    column->addWidget(noteCaption);
-    column->addWidget(m_note);
 
     m_save = new QPushButton(_isEdit() ? QStringLiteral("保存修改") : QStringLiteral("钉进人生清单"), this);
     m_save->setObjectName(QStringLiteral("wishSave"));
@@ -278,7 +225,7 @@ QWidget* WishEditorForm::buildColorRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     for (qint64 argb : AppState::lifeGoalPalette()) {
-        auto* dot = new WishColorDot(argb, row);
+        auto* dot = new ColorSwatch(argb, 38, ColorSwatch::Ring::onEdge, row);
         connect(dot, &QAbstractButton::clicked, this, [this, argb] {
             m_colorValue = argb;
             refresh();

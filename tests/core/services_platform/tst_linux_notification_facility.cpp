@@ -119,6 +119,36 @@ private slots:
         QVERIFY(f.facility.scheduler().pending().isEmpty());
     }
 
+    // The pending list is written straight into UTF-8: the same bytes as through QJsonDocument, and read
+    // back the same, for texts that need escapes, CJK, emoji, a lone surrogate and empty parts.
+    void directTextMatchesTheJsonDocumentForm()
+    {
+        QList<PendingNotification> list;
+        const QStringList texts{QString(),
+                                QStringLiteral("交报告 \"引号\" \\ / \t\n\r\b\f"),
+                                QString::fromUtf16(u"\x01\x1f\x7f 😀 é"),
+                                QString(QChar(0xd800)) + u"x" + QChar(0xdc00),
+                                QStringLiteral("act:done|12|item:a|1")};
+        for (int i = 0; i < 40; ++i) {
+            PendingNotification n;
+            n.id = i * 53'687'091;
+            n.title = texts.at(i % texts.size());
+            n.body = texts.at((i + 1) % texts.size());
+            n.launchArgument = texts.at((i + 2) % texts.size());
+            n.at = DateTime::utcFromMSecs(1'741'000'000'000 + qint64(i) * 3'600'123);
+            for (int b = 0; b < i % 3; ++b)
+                n.buttons.append({texts.at((i + b) % texts.size()), QStringLiteral("act:x|%1|p").arg(b)});
+            list.append(n);
+        }
+        for (const auto& part : {QList<PendingNotification>{}, list.mid(0, 1), list}) {
+            const QByteArray direct = PendingNotificationStore::encodeUtf8(part);
+            const QString reference = PendingNotificationStore::encode(part);
+            QCOMPARE(direct, reference.toUtf8());
+            QCOMPARE(PendingNotificationStore::decodeUtf8(direct), PendingNotificationStore::decode(reference));
+        }
+        QCOMPARE(PendingNotificationStore::decodeUtf8(PendingNotificationStore::encodeUtf8(list)).size(), list.size());
+    }
+
     void unreadableStoredTextGivesNothing_data()
     {
         QTest::addColumn<QString>("text");

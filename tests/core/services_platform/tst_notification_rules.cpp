@@ -39,6 +39,13 @@ private slots:
             QCOMPARE(NotificationService::idFor(key), id);
         }
         QCOMPARE(NotificationService::occurrenceId(440920331, 1), 1390492465);
+        // The id of the text "<id>#<index>", whatever the sign and size of either number.
+        for (const int id : {0, 7, 440920331, 0x7FFFFFFF, -1, -2147483647 - 1}) {
+            for (const int index : {0, 1, 6, 10, -3, 0x7FFFFFFF, -2147483647 - 1}) {
+                const QString key = QString::number(id) + u'#' + QString::number(index);
+                QCOMPARE(NotificationService::occurrenceId(id, index), NotificationService::idFor(key));
+            }
+        }
     }
 
     void occurrences_data()

@@ -18,6 +18,7 @@
 #include "services/deep_link_service.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
+#include "startup_sign_in.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
@@ -72,20 +73,8 @@ struct CheckinMachine {
         PrefsStore::setInstance(nullptr);
         LogicalDay::setDayStartMinute(0);
     }
-    void storeSession(const LocalServiceFixture::Account& account)
-    {
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
-    }
-    AppStartup::Options options() const
-    {
-        AppStartup::Options o;
-        o.serviceBaseUrl = service.baseUrl();
-        return o;
-    }
+    void storeSession(const LocalServiceFixture::Account& account) { StartupSignIn::storeSession(secure, account); }
+    AppStartup::Options options() const { return StartupSignIn::optionsFor(service); }
     QString createGoal(const LocalServiceFixture::Account& account, const QString& title, int remindMinute)
     {
         const auto reply = service.post(QStringLiteral("/checkin/create"),
@@ -220,12 +209,7 @@ private slots:
         AppStartup startup(m.options());
         startup.start();
         ApiAuthService& auth = startup.auth();
-        QVERIFY(runTask(auth.sendSmsCode(m.first.phone)).ok());
-        {
-            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-            QVERIFY(runTask(auth.signInWithSms(m.first.phone, *m.service.service().lastSmsCode(m.first.phone))).ok());
-            QVERIFY(ended.wait(15'000));
-        }
+        QVERIFY(StartupSignIn::bySms(startup, m.service, m.first));
         CheckinState& checkins = startup.checkins();
         QCOMPARE(checkins.ownerId(), m.first.userId);
         QCOMPARE(titlesOf(checkins.goals()), QStringList{QStringLiteral("喝水")});
@@ -247,12 +231,7 @@ private slots:
 
         QVERIFY(runTask(auth.signOut()).ok());
         QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
-        QVERIFY(runTask(auth.sendSmsCode(m.second.phone)).ok());
-        {
-            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-            QVERIFY(runTask(auth.signInWithSms(m.second.phone, *m.service.service().lastSmsCode(m.second.phone))).ok());
-            QVERIFY(ended.wait(15'000));
-        }
+        QVERIFY(StartupSignIn::bySms(startup, m.service, m.second));
         QCOMPARE(checkins.ownerId(), m.second.userId);
         QVERIFY(checkins.lastRefreshedAt());
         QVERIFY(checkins.goals().isEmpty());

@@ -18,6 +18,7 @@
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
+#include "startup_sign_in.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
@@ -86,28 +87,11 @@ struct StoryMachine {
         PrefsStore::setInstance(nullptr);
         LogicalDay::setDayStartMinute(0);
     }
-    void storeSession(const LocalServiceFixture::Account& account)
-    {
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
-    }
-    AppStartup::Options options() const
-    {
-        AppStartup::Options o;
-        o.serviceBaseUrl = service.baseUrl();
-        return o;
-    }
+    void storeSession(const LocalServiceFixture::Account& account) { StartupSignIn::storeSession(secure, account); }
+    AppStartup::Options options() const { return StartupSignIn::optionsFor(service); }
     bool signIn(AppStartup& startup, const LocalServiceFixture::Account& account)
     {
-        ApiAuthService& auth = startup.auth();
-        if (!runTask(auth.sendSmsCode(account.phone)).ok())
-            return false;
-        QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-        const std::optional<QString> code = service.service().lastSmsCode(account.phone);
-        return code && runTask(auth.signInWithSms(account.phone, *code)).ok() && ended.wait(15'000);
+        return StartupSignIn::bySms(startup, service, account);
     }
     bool reminderFor(const QString& goalId)
     {

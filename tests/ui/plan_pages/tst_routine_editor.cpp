@@ -2,6 +2,7 @@
 #include "screens/auth_form_widgets.h"
 #include "test_registry.h"
 #include "widgets/app_sheet.h"
+#include "widgets/repeat_schedule_rows.h"
 #include "widgets/routine_editor.h"
 #include "widgets/wish_tag.h"
 
@@ -40,7 +41,7 @@ private slots:
         QCOMPARE(editor->heading()->text(), QStringLiteral("新增例行"));
         QCOMPARE(editor->saveButton()->text(), QStringLiteral("添加"));
         QVERIFY(editor->sourceLine()->isHidden());
-        QVERIFY(editor->weekdayChip(1)->isChecked());
+        QVERIFY(editor->schedule()->weekdayChip(1)->isChecked());
         QVERIFY(editor->leadChip(0)->isChecked());
         QVERIFY(editor->quadrantChip(Quadrant::importantNotUrgent)->isChecked());
 
@@ -54,15 +55,15 @@ private slots:
         QVERIFY(!editor->titleError()->isVisibleTo(editor));
 
         // The only chosen day stays chosen; the set keeps the order the days were picked in.
-        editor->weekdayChip(1)->click();
-        QVERIFY(editor->weekdayChip(1)->isChecked());
-        editor->weekdayChip(5)->click();
-        editor->weekdayChip(1)->click();
-        editor->weekdayChip(1)->click();
-        QCOMPARE(editor->weekdays(), (QList<int>{5, 1}));
+        editor->schedule()->weekdayChip(1)->click();
+        QVERIFY(editor->schedule()->weekdayChip(1)->isChecked());
+        editor->schedule()->weekdayChip(5)->click();
+        editor->schedule()->weekdayChip(1)->click();
+        editor->schedule()->weekdayChip(1)->click();
+        QCOMPARE(editor->schedule()->weekdays(), (QList<int>{5, 1}));
         editor->leadChip(30)->click();
         editor->quadrantChip(Quadrant::importantUrgent)->click();
-        editor->setTime(QTime(6, 45));
+        editor->schedule()->setTime(QTime(6, 45));
         editor->saveButton()->click();
         settle();
         QVERIFY(!openOverlay<AppSheet>(rig.root.get()));
@@ -96,12 +97,12 @@ private slots:
         for (int minutes : RoutineEditor::kLeadMinutes)
             QVERIFY(!editor->leadChip(minutes)->isChecked());
         QVERIFY(!editor->quadrantChip(Quadrant::importantNotUrgent)->isChecked());
-        QVERIFY(editor->weekdayRow()->isVisibleTo(editor));
-        QVERIFY(!editor->monthRow()->isVisibleTo(editor));
+        QVERIFY(editor->schedule()->weekdayRow()->isVisibleTo(editor));
+        QVERIFY(!editor->schedule()->monthRow()->isVisibleTo(editor));
 
         // Daily now: the weekday list and the month day are kept as they stand.
-        editor->recurrenceChoice()->button(0)->click();
-        QVERIFY(!editor->weekdayRow()->isVisibleTo(editor));
+        editor->schedule()->recurrenceChoice()->button(0)->click();
+        QVERIFY(!editor->schedule()->weekdayRow()->isVisibleTo(editor));
         editor->saveButton()->click();
         settle();
         const Routine saved = rig.state->routines().first();
@@ -114,9 +115,9 @@ private slots:
 
         // Monthly on the 31st.
         editor = openEditor(rig, saved);
-        editor->recurrenceChoice()->button(2)->click();
-        QVERIFY(editor->monthRow()->isVisibleTo(editor));
-        QCOMPARE(editor->monthDayBox()->currentText(), QStringLiteral("31"));
+        editor->schedule()->recurrenceChoice()->button(2)->click();
+        QVERIFY(editor->schedule()->monthRow()->isVisibleTo(editor));
+        QCOMPARE(editor->schedule()->monthDayBox()->currentText(), QStringLiteral("31"));
         editor->saveButton()->click();
         settle();
         QCOMPARE(rig.state->routines().first().recurrenceType, RecurrenceType::monthly);
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(rig.plan(plan.id).version, plan.version);
 
         editor = openEditor(rig, rig.state->planRoutines(plan.id).first());
-        editor->setTime(QTime(routine.hour == 7 ? 8 : 7, 5));
+        editor->schedule()->setTime(QTime(routine.hour == 7 ? 8 : 7, 5));
         editor->titleEdit()->setText(QStringLiteral("背五十个单词"));
         editor->saveButton()->click();
         settle();

@@ -5,6 +5,7 @@
 #include "widgets/app_sheet.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/plan_draft_task_editor.h"
+#include "widgets/repeat_schedule_rows.h"
 #include "widgets/wheel_column.h"
 #include "widgets/wheel_time_picker.h"
 
@@ -124,13 +125,13 @@ private slots:
         QCOMPARE(editor->phaseLine()->text(), QStringLiteral("第 1 阶段 · 打基础"));
         QCOMPARE(editor->titleEdit()->placeholderText(), QStringLiteral("如：练右手扫弦 20 分钟"));
         QCOMPARE(editor->titleEdit()->maxLength(), 40);
-        QCOMPARE(editor->recurrenceChoice()->current(), 1);
-        QVERIFY(editor->weekdayRow()->isVisible());
-        QVERIFY(!editor->monthRow()->isVisible());
+        QCOMPARE(editor->schedule()->recurrenceChoice()->current(), 1);
+        QVERIFY(editor->schedule()->weekdayRow()->isVisible());
+        QVERIFY(!editor->schedule()->monthRow()->isVisible());
         for (int day = 1; day <= 7; ++day)
-            QCOMPARE(editor->weekdayChip(day)->isChecked(), day == 3);
-        QCOMPARE(editor->weekdayChip(3)->text(), QStringLiteral("周三"));
-        QCOMPARE(editor->timeValue()->text(), QStringLiteral("20:00"));
+            QCOMPARE(editor->schedule()->weekdayChip(day)->isChecked(), day == 3);
+        QCOMPARE(editor->schedule()->weekdayChip(3)->text(), QStringLiteral("周三"));
+        QCOMPARE(editor->schedule()->timeValue()->text(), QStringLiteral("20:00"));
         QVERIFY(editor->minuteChip(20)->isChecked());
         QCOMPARE(editor->minuteChip(20)->text(), QStringLiteral("20 分钟"));
         QCOMPARE(editor->saveButton()->text(), QStringLiteral("加上"));
@@ -186,15 +187,15 @@ private slots:
     void weekdaysKeepOneAndSortOnSave()
     {
         PlanDraftTaskEditor* editor = open(routineTask(QStringLiteral("练琴"), 20, {3}));
-        click(editor->weekdayChip(3)); // the only day stays on
-        QVERIFY(editor->weekdayChip(3)->isChecked());
+        click(editor->schedule()->weekdayChip(3)); // the only day stays on
+        QVERIFY(editor->schedule()->weekdayChip(3)->isChecked());
         QCOMPARE(editor->weekdays(), QList<int>{3});
-        click(editor->weekdayChip(6));
-        click(editor->weekdayChip(1));
-        click(editor->weekdayChip(3));
+        click(editor->schedule()->weekdayChip(6));
+        click(editor->schedule()->weekdayChip(1));
+        click(editor->schedule()->weekdayChip(3));
         QCOMPARE(editor->weekdays(), (QList<int>{1, 6}));
-        click(editor->recurrenceChoice()->button(0));
-        QVERIFY(!editor->weekdayRow()->isVisible());
+        click(editor->schedule()->recurrenceChoice()->button(0));
+        QVERIFY(!editor->schedule()->weekdayRow()->isVisible());
         click(editor->saveButton());
         QCOMPARE(saved().recurrence, RecurrenceType::daily);
         QCOMPARE(saved().weekdays, (QList<int>{1, 6}));
@@ -211,22 +212,22 @@ private slots:
     void monthlyDayAndTime()
     {
         PlanDraftTaskEditor* editor = open(routineTask(QStringLiteral("练琴"), 20, {2, 2, 5}));
-        click(editor->recurrenceChoice()->button(2));
-        QVERIFY(editor->monthRow()->isVisible());
-        QComboBox* box = editor->monthDayBox();
+        click(editor->schedule()->recurrenceChoice()->button(2));
+        QVERIFY(editor->schedule()->monthRow()->isVisible());
+        QComboBox* box = editor->schedule()->monthDayBox();
         QCOMPARE(box->count(), 31);
         box->setCurrentIndex(14);
         emit box->activated(14);
-        QCOMPARE(editor->monthDay(), 15);
+        QCOMPARE(editor->schedule()->monthDay(), 15);
 
-        click(editor->timeRow());
+        click(editor->schedule()->timeRow());
         auto* sheet = openOverlay<AppSheet>(m_window.get());
         auto* picker = sheet ? sheet->findChild<WheelTimePicker*>() : nullptr;
         QVERIFY(picker);
         picker->hourWheel()->setValue(7);
         picker->minuteWheel()->setValue(30);
         click(picker->confirmButton());
-        QCOMPARE(editor->timeValue()->text(), QStringLiteral("07:30"));
+        QCOMPARE(editor->schedule()->timeValue()->text(), QStringLiteral("07:30"));
         click(editor->saveButton());
         const PlanDraftTask task = saved();
         QCOMPARE(task.recurrence, RecurrenceType::monthly);
@@ -241,7 +242,7 @@ private slots:
         PlanDraftTaskEditor* milestone = open(itemTask(true), true);
         QCOMPARE(milestone->heading()->text(), QStringLiteral("加一件做一次的事"));
         QCOMPARE(milestone->titleEdit()->placeholderText(), QStringLiteral("如：买一把入门吉他"));
-        QVERIFY(!milestone->recurrenceChoice());
+        QVERIFY(!milestone->schedule());
         QCOMPARE(milestone->dateValue()->text(), QStringLiteral("3月31日 周一"));
         QVERIFY(milestone->dateRow()->findChildren<QLabel*>().size() >= 2);
         click(milestone->saveButton());
@@ -270,7 +271,7 @@ private slots:
         PlanDraftTaskEditor* editor = open(routineTask(QStringLiteral("练琴 20 分钟"), 20, {3}));
         editor->titleEdit()->setText(QStringLiteral("别的"));
         click(editor->minuteChip(45));
-        click(editor->weekdayChip(5));
+        click(editor->schedule()->weekdayChip(5));
         auto* sheet = openOverlay<AppSheet>(m_window.get());
         sheet->dismiss();
         settle();

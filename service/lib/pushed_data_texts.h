@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+
+// The "data" text of each element of a push body's "records" array, exactly as the client sent it, so the
+// service stores what it received instead of writing every record again. An element gets an empty view
+// where its text cannot be taken as it stands (spaces between tokens, "data" named twice or through an
+// escape); the whole list is empty when the body does not have the expected shape. `body` must already
+// have parsed as JSON.
+QList<QByteArrayView> pushedDataTexts(QByteArrayView body);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+class QWidget;
+
+// The frame the editor sheets' forms are built in: their column, section titles, the title field with its
+// error line and the note field. Each adds to the form's column in the order the form is read.
+namespace SheetFormParts {
+
+// The form's column: the sheets' margins and a 12 px rhythm.
+QVBoxLayout* column(QWidget* form);
+QLabel* sectionLabel(const QString& text, QWidget* parent);
+
+struct TitleField {
+    QLabel* caption;
+    QLineEdit* edit;
+    // Hidden until the form shows a fault; typing hides it again.
+    QLabel* error;
+};
+TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& caption, const QString& title);
+
+// "备注（可选）" over a two-line note box.
+QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& note);
+
+} // namespace SheetFormParts
