@@ -11,6 +11,7 @@
 #include "utils/timer_source.h"
 #include "widgets/app_feedback.h"
 #include "widgets/brand_mark.h"
+#include "widgets/window_pin_handle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -500,6 +501,7 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     vertical->addLayout(horizontal);
     vertical->addStretch(1);
     scroll->setWidget(body);
+    keepCentredClearOfPinHandle(body, vertical, maxWidth);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

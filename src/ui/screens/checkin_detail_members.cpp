@@ -2,6 +2,7 @@
 
 #include "checkin_detail_parts.h"
 #include "checkin_detail_texts.h"
+#include "checkin_tab_texts.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 #include "widgets/app_card.h"
@@ -54,14 +55,6 @@ QPushButton* compactButton(const QString& text, QWidget* parent)
     button->setFont(currentTheme().text.labelMedium.font());
     button->setMinimumHeight(28);
     return button;
-}
-
-QString reactionsText(const QMap<QString, int>& counts)
-{
-    QStringList parts;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        parts << it.key() + QString::number(it.value());
-    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -146,7 +139,7 @@ CheckinMemberTile::CheckinMemberTile(const CheckinMember& member, const CheckinM
     auto* row = new QHBoxLayout(m_reactionRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_reactions = detailLabel(reactionsText(member.reactionCounts), theme.text.bodyMedium.font(), QColor(),
+    m_reactions = detailLabel(checkinReactionsText(member.reactionCounts), theme.text.bodyMedium.font(), QColor(),
                               m_reactionRow);
     m_reactions->setObjectName(QStringLiteral("reactions"));
     row->addWidget(m_reactions);

@@ -1,5 +1,7 @@
 #include "checkin_tab_texts.h"
 
+#include "widgets/checkin_react_picker.h"
+
 #include <QMap>
 #include <algorithm>
 
@@ -206,10 +208,31 @@ QString checkinReceivedLine(const CheckinGoal& goal, const QString& userId)
     }
     if (received.isEmpty())
         return {};
-    QStringList entries;
-    for (auto it = received.begin(); it != received.end(); ++it)
-        entries << it.key() + QString::number(it.value());
-    return QStringLiteral("今天收到 ") + entries.join(u' ');
+    return QStringLiteral("今天收到 ") + checkinReactionsText(received);
+}
+
+QString checkinReactionsText(const QMap<QString, int>& counts)
+{
+    // The heart may come with or without its presentation selector.
+    const auto rank = [](QString emoji) {
+        emoji.remove(QChar(0xFE0F));
+        const QStringList& sheet = CheckinReactPicker::kEmojis;
+        for (qsizetype i = 0; i < sheet.size(); ++i) {
+            if (QString(sheet.at(i)).remove(QChar(0xFE0F)) == emoji)
+                return i;
+        }
+        return sheet.size();
+    };
+    QList<std::pair<QString, int>> entries;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        entries.append({it.key(), it.value()});
+    std::stable_sort(entries.begin(), entries.end(), [&rank](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : rank(a.first) < rank(b.first);
+    });
+    QStringList parts;
+    for (const auto& [emoji, count] : entries)
+        parts << emoji + QString::number(count);
+    return parts.join(u' ');
 }
 
 QString checkinCheckedLabel(const CheckinGoal& goal)

@@ -51,6 +51,8 @@ CheckinSpans checkinCircleSubtitle(const CheckinGoal& goal, CheckinDaysStyle day
 std::optional<QString> checkinCircleCount(const CheckinGoal& goal);
 QString checkinMemberTooltip(const CheckinGoal& goal, const CheckinMember& member, const QString& userId);
 QString checkinRecentLine(const CheckinMember& member);
+// Reactions as "👍2 🔥1": the most given first, ties in the reaction sheet's order, then any other emoji.
+QString checkinReactionsText(const QMap<QString, int>& counts);
 // "今天收到 👍2 🎉1", or empty when nothing was received.
 QString checkinReceivedLine(const CheckinGoal& goal, const QString& userId);
 // "今日已打卡 08:05 · 撤销" and so on.

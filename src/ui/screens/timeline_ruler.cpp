@@ -5,6 +5,7 @@
 #include "utils/quadrant_info.h"
 #include "widgets/app_card.h"
 #include "widgets/app_tag.h"
+#include "widgets/elided_label.h"
 #include "widgets/item_actions_menu.h"
 #include "widgets/life_icons.h"
 #include "widgets/timeline_icons.h"
@@ -162,19 +163,17 @@ TimelineRow::TimelineRow(const TimelineEntry& entry, bool above, bool below, con
     inside->addWidget(new TimelineBadge(entry, color, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_title = new QLabel(entry.title, card);
+    m_title = new ElidedLabel(2, card);
     m_title->setObjectName(QStringLiteral("timelineTitle"));
-    m_title->setWordWrap(true);
     m_title->setFont(theme.text.bodyLarge.font());
-    m_title->setMaximumHeight(int(theme.text.bodyLarge.lineHeightPx() * 2) + 2);
+    m_title->setFullText(entry.title);
     texts->addWidget(m_title);
     const QString detail = timelineDetailLine(entry);
-    m_detail = new QLabel(detail, card);
+    m_detail = new ElidedLabel(2, card);
     m_detail->setObjectName(QStringLiteral("timelineDetail"));
-    m_detail->setWordWrap(true);
     m_detail->setProperty("textRole", QStringLiteral("secondary"));
     m_detail->setFont(theme.text.bodySmall.font());
-    m_detail->setMaximumHeight(int(theme.text.bodySmall.lineHeightPx() * 2) + 2);
+    m_detail->setFullText(detail);
     m_detail->setVisible(!detail.isEmpty());
     texts->addWidget(m_detail);
     inside->addLayout(texts, 1);

@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppTag;
+class ElidedLabel;
 class ItemActionsMenu;
 class QLabel;
 class QVBoxLayout;
@@ -70,8 +71,8 @@ public:
     const TimelineEntry& entry() const { return m_entry; }
     const RulerPainter& ruler() const { return m_ruler; }
     QLabel* timeLabel() const { return m_time; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* detailLabel() const { return m_detail; }
+    ElidedLabel* titleLabel() const { return m_title; }
+    ElidedLabel* detailLabel() const { return m_detail; }
     AppTag* chip() const { return m_chip; }
     // Only on focus rows.
     ItemActionsMenu* menu() const { return m_menu; }
@@ -85,8 +86,8 @@ private:
     TimelineEntry m_entry;
     RulerPainter m_ruler;
     QLabel* m_time = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_detail = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_detail = nullptr;
     AppTag* m_chip = nullptr;
     ItemActionsMenu* m_menu = nullptr;
 };

@@ -15,12 +15,13 @@ AppSheet::AppSheet(QWidget* context, const Builder& builder, double maxHeightFra
     panel()->installEventFilter(this);
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     m_scroll = new QScrollArea(panel());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(m_scroll);
+    column->addWidget(m_scroll, 1);
     m_content = builder ? builder(*this) : nullptr;
     if (!m_content)
         m_content = new QWidget();
@@ -31,12 +32,42 @@ AppSheet::AppSheet(QWidget* context, const Builder& builder, double maxHeightFra
     showOverlay();
 }
 
+void AppSheet::setFooter(QWidget* footer)
+{
+    if (m_footer) {
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    m_footer = footer;
+    if (!footer)
+        return;
+    footer->setParent(panel());
+    footer->setAutoFillBackground(false);
+    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    footer->installEventFilter(this);
+    panel()->layout()->addWidget(footer);
+    footer->show();
+    if (isVisible())
+        relayout();
+}
+
+namespace {
+
+int wantedHeight(const QWidget* widget, int width)
+{
+    const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max({wanted, widget->minimumSizeHint().height(), widget->minimumHeight()});
+}
+
+} // namespace
+
 QRect AppSheet::panelGeometry() const
 {
     const int width = std::min(kMaxWidth, this->width());
     const int maxHeight = int(this->height() * m_maxHeightFraction);
-    int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
-    wanted = std::max({wanted, m_content->minimumSizeHint().height(), m_content->minimumHeight()});
+    int wanted = wantedHeight(m_content, width);
+    if (m_footer && !m_footer->isHidden())
+        wanted += wantedHeight(m_footer, width);
     const int height = std::clamp(wanted, 1, std::max(1, maxHeight));
     return QRect((this->width() - width) / 2, this->height() - height, width, height);
 }
@@ -67,7 +98,8 @@ bool AppSheet::eventFilter(QObject* watched, QEvent* event)
         p.fillPath(path, t.controls.sheetBackground);
         return true;
     }
-    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
+    if ((watched == m_content || (m_footer && watched == m_footer)) && event->type() == QEvent::LayoutRequest &&
+        isVisible())
         relayout();
     return ModalOverlay::eventFilter(watched, event);
 }

@@ -9,7 +9,7 @@
 class QScrollArea;
 
 // The modal bottom sheet of the editors: it rises from the bottom of the window, at most 640 px wide and
-// at most `maxHeightFraction` of the window's height, and grows with its content up to that.
+// at most `maxHeightFraction` of the window's height, and grows with its content (and footer) up to that.
 class AppSheet final : public ModalOverlay {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppSheet)
@@ -21,6 +21,10 @@ public:
     AppSheet(QWidget* context, const Builder& builder, double maxHeightFraction = 0.8);
 
     QWidget* content() const { return m_content; }
+    // Puts `footer` (the form's action row) under the scrolling content, always in view: however tall
+    // the form, its action is reached without scrolling.
+    void setFooter(QWidget* footer);
+    QWidget* footer() const { return m_footer; }
 
 protected:
     QRect panelGeometry() const override;
@@ -31,6 +35,7 @@ private:
     double m_maxHeightFraction;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_footer = nullptr;
 };
 
 // Opens the sheet with the builder's content; the content closes it through AppSheet::closeWith(result).

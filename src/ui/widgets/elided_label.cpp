@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTextLayout>
 
 ElidedLabel::ElidedLabel(int maxLines, QWidget* parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
 {
@@ -56,19 +57,28 @@ void ElidedLabel::elide()
     QString rest = m_full;
     rest.replace(u'\n', u' ');
     QStringList lines;
-    while (!rest.isEmpty() && int(lines.size()) < m_maxLines - 1 && metrics.horizontalAdvance(rest) > width) {
-        // The longest start that fits, found by halving.
-        qsizetype fit = 1;
-        qsizetype over = rest.size();
-        while (over - fit > 1) {
-            const qsizetype mid = (fit + over) / 2;
-            if (metrics.horizontalAdvance(rest.left(mid)) > width)
-                over = mid;
-            else
-                fit = mid;
+    if (m_maxLines > 1 && metrics.horizontalAdvance(rest) > width) {
+        // Lines break where text layout allows (between words, else between graphemes), never inside an
+        // emoji or a letter with its marks.
+        QTextLayout layout(rest, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qsizetype start = 0;
+        while (int(lines.size()) < m_maxLines - 1 && start < rest.size()) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const qsizetype end = line.textStart() + line.textLength();
+            if (end >= rest.size())
+                break;
+            lines.append(rest.mid(line.textStart(), line.textLength()).trimmed());
+            start = end;
         }
-        lines.append(rest.left(fit));
-        rest = rest.mid(fit);
+        layout.endLayout();
+        rest = rest.mid(start);
     }
     if (!rest.isEmpty())
         lines.append(metrics.elidedText(rest, Qt::ElideRight, width));

@@ -1,4 +1,5 @@
 #include "list_page_body.h"
+#include "window_pin_handle.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -23,7 +24,8 @@ ListPageBody makeListPageBody(QWidget* parent, int columnSpacing, int rowSpacing
     page.list = new QWidget();
     page.list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(page.list);
-    listColumn->setContentsMargins(16, 4, 16, 96);
+    // Rows scroll past the window's pin handle at the right edge: they end clear of it.
+    listColumn->setContentsMargins(16, 4, 16 + WindowPinHandle::kSize.width(), 96);
     listColumn->setSpacing(columnSpacing);
     page.rows = new QVBoxLayout();
     page.rows->setSpacing(rowSpacing);

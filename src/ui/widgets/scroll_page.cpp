@@ -2,6 +2,7 @@
 
 #include "page_bar.h"
 #include "skin_background.h"
+#include "window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -36,6 +37,7 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     m_column->setContentsMargins(padding);
     m_column->setSpacing(0);
     m_scroll->setWidget(page);
+    keepCentredClearOfPinHandle(page, centred, maxBodyWidth);
     stack->addWidget(m_scroll, 1);
     connect(m_bar, &PageBar::backRequested, this, &ScrollPage::backRequested);
 }

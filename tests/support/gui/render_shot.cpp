@@ -116,6 +116,32 @@ QStringList pastRightEdge(QWidget* top)
     return out;
 }
 
+QStringList coveredBy(QWidget* top, const QRect& area)
+{
+    QStringList out;
+    QWidget* window = top->window();
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(top))
+            continue;
+        QWidget* shown = w;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            shown = plain->viewport();
+        const bool content = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w) || w->inherits("AppCard") ||
+                             (qobject_cast<QLabel*>(w) && !shownText(w).isEmpty());
+        if (!content)
+            continue;
+        QRect rect(shown->mapTo(window, QPoint(0, 0)), shown->size());
+        for (QWidget* p = shown->parentWidget(); p && p != window; p = p->parentWidget())
+            rect &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (rect.intersects(area)) {
+            const QString text = shownText(w);
+            out << QString::fromLatin1(w->metaObject()->className()) + u' ' + (text.isEmpty() ? w->objectName() : text);
+        }
+    }
+    return out;
+}
+
 QString Theme::suffix() const
 {
     return pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QImage;
+class QRect;
 class QWidget;
 
 // What the render tests share: saving a picture for the screenshot scripts, finding texts drawn with
@@ -27,6 +28,10 @@ QStringList missingGlyphs(QWidget* top);
 QStringList clippedTexts(QWidget* top);
 // The visible texts under `top` whose widget runs past its right edge.
 QStringList pastRightEdge(QWidget* top);
+// The visible labels, buttons, fields, text areas and cards under `top` whose shown part (what its
+// ancestors do not clip) reaches into `area`, given in the window's coordinates: what a widget floating
+// over that area would cover.
+QStringList coveredBy(QWidget* top, const QRect& area);
 
 // A theme pack in light or dark mode.
 struct Theme {

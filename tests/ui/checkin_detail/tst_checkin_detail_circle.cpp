@@ -174,7 +174,11 @@ private slots:
     {
         DetailRig& r = *m_rig;
         const QString id = circleOfThree();
+        r.fixture.post(u"/checkin/react"_s,
+                       QJsonObject{{u"goalId"_s, id}, {u"toUserId"_s, r.other.userId}, {u"emoji"_s, u"👍"_s}},
+                       r.third.token);
         CheckinDetailScreen* screen = r.shown(id);
+        QCOMPARE(tileOf(screen, r.other.userId)->reactionsLabel()->text(), u"👍1"_s);
         tileOf(screen, r.other.userId)->reactButton()->click();
         settle();
         auto* sheet = r.overlay<AppSheet>();
@@ -182,10 +186,11 @@ private slots:
         auto* picker = sheet->findChild<CheckinReactPicker*>();
         QVERIFY(picker);
         QCOMPARE(picker->titleText(), u"给 阿花 一个鼓励"_s);
-        picker->tiles().at(2)->click(); // 🔥
-        QTRY_COMPARE(r.requestCount(u"/checkin/react"_s), 1);
-        QTRY_VERIFY(tileOf(screen, r.other.userId) && tileOf(screen, r.other.userId)->reactButton()->text() == u"🔥"_s);
-        QCOMPARE(tileOf(screen, r.other.userId)->reactionsLabel()->text(), u"🔥1"_s);
+        picker->tiles().at(1)->click(); // ❤️
+        QTRY_COMPARE(r.requestCount(u"/checkin/react"_s), 2); // 老王's and mine
+        QTRY_VERIFY(tileOf(screen, r.other.userId) && tileOf(screen, r.other.userId)->reactButton()->text() == u"❤️"_s);
+        // Equal counts keep the reaction sheet's order, though the heart's code sorts first.
+        QCOMPARE(tileOf(screen, r.other.userId)->reactionsLabel()->text(), u"👍1 ❤️1"_s);
         QVERIFY(!r.window.bar());
     }
 

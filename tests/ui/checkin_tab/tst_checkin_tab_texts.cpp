@@ -8,6 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using ReactionCounts = QMap<QString, int>;
+
 CheckinMember member(const QString& id, bool checked)
 {
     CheckinMember m;
@@ -190,6 +192,32 @@ private slots:
         all.members[1].reactionCounts = {{u"💪"_s, 4}};
         QCOMPARE(checkinReceivedLine(all, u"me"_s), u"今天收到 👍2 🔥1"_s);
         QCOMPARE(checkinReceivedLine(all, u"nobody"_s), QString());
+        // The stored map keeps its keys in code-unit order; the line does not.
+        all.members[0].reactionCounts = {{u"❤️"_s, 1}, {u"👍"_s, 1}, {u"🔥"_s, 3}};
+        QCOMPARE(checkinReceivedLine(all, u"me"_s), u"今天收到 🔥3 👍1 ❤️1"_s);
+    }
+
+    void reactionsOrder_data()
+    {
+        QTest::addColumn<ReactionCounts>("counts");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("none") << ReactionCounts{} << QString();
+        QTest::addRow("most given first") << ReactionCounts{{u"👍"_s, 1}, {u"🔥"_s, 3}, {u"💪"_s, 2}}
+                                          << u"🔥3 💪2 👍1"_s;
+        QTest::addRow("ties in the sheet's order")
+            << ReactionCounts{{u"🌟"_s, 2}, {u"❤️"_s, 2}, {u"👏"_s, 2}, {u"👍"_s, 2}} << u"👍2 ❤️2 👏2 🌟2"_s;
+        QTest::addRow("heart without its selector") << ReactionCounts{{u"❤"_s, 1}, {u"👍"_s, 1}}
+                                                    << u"👍1 ❤1"_s;
+        QTest::addRow("other emoji after the sheet's")
+            << ReactionCounts{{u"✨"_s, 1}, {u"🎉"_s, 1}, {u"🌟"_s, 1}} << u"🌟1 ✨1 🎉1"_s;
+        QTest::addRow("a larger count beats the sheet's order") << ReactionCounts{{u"🎉"_s, 5}, {u"👍"_s, 1}}
+                                                                 << u"🎉5 👍1"_s;
+    }
+    void reactionsOrder()
+    {
+        QFETCH(ReactionCounts, counts);
+        QFETCH(QString, text);
+        QCOMPARE(checkinReactionsText(counts), text);
     }
 };
 

@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -98,6 +101,35 @@ private slots:
         QVERIFY(form->yearKnown());
         QCOMPARE(form->dateLabel()->text(), QStringLiteral("2025年3月10日"));
         QVERIFY(!form->relationChip(0)->isVisibleTo(form));
+    }
+
+    // On a low window the form scrolls inside the sheet while its button stays in view below it.
+    void saveStaysInViewOnALowWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addRow("720 px") << 720;
+        QTest::addRow("560 px") << 560;
+    }
+    void saveStaysInViewOnALowWindow()
+    {
+        QFETCH(int, height);
+        LifeRig rig;
+        rig.root->resize(1000, height);
+        SpecialDayEditorForm* form = openEditor(rig);
+        auto* sheet = openOverlay<AppSheet>(rig.root.get());
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), height - 1);
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QPushButton* save = form->saveButton();
+        QVERIFY(save->isVisible());
+        QVERIFY(!scroll->isAncestorOf(save));
+        const QRect shown(save->mapTo(rig.root.get(), QPoint(0, 0)), save->size());
+        QVERIFY2(sheet->panel()->geometry().contains(shown), qPrintable(QString::number(shown.bottom())));
+        QVERIFY(shown.bottom() < height);
+        form->titleEdit()->setText(QStringLiteral("妈妈"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(rig.state->specialDays().size(), 1);
+        QTRY_VERIFY(!sheetOpen(rig));
     }
 
     void emptyTitleShowsTheKindsErrorUntilTyping()

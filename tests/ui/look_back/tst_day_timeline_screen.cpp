@@ -5,6 +5,7 @@
 #include "screens/timeline_week_strip.h"
 #include "test_registry.h"
 #include "widgets/app_tag.h"
+#include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/focus_session_editor.h"
 #include "widgets/item_actions_menu.h"
@@ -112,6 +113,24 @@ private slots:
         QCOMPARE(screen->day(), d(3, 12));
         QCOMPARE(screen->pageBar()->title(), u"今天的Plindo"_s);
         QCOMPARE(rowTitles(screen), QStringList{u"00:40 夜里收尾 待分"_s});
+    }
+
+    // A title past two lines is cut on the second with "…"; the row keeps its full text for readers.
+    void longTitleEndsInEllipsis()
+    {
+        LookBackRig& r = *m_rig;
+        const QString title = QString(u"整理季度汇报的数据和图表👨‍👩‍👧，"_s).repeated(8);
+        r.doneAt(title, FakeClock::at(2025, 3, 12, 11, 5));
+        DayTimelineScreen* screen = open();
+        screen->resize(420, 960);
+        LookBackRig::settle();
+        ElidedLabel* shown = screen->ruler()->rows().first()->titleLabel();
+        QCOMPARE(shown->fullText(), title);
+        const QStringList lines = shown->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(u"…"_s));
+        QVERIFY(title.startsWith(lines.first()));
+        QVERIFY(shown->height() >= 2 * shown->fontMetrics().lineSpacing());
     }
 
     // Yesterday's check-ins load from the service with the progress bar meanwhile; a 404 and a dropped
