@@ -1,8 +1,9 @@
 // The central state over a large item list kept in a real SQLite preferences file. Load: the store opened
 // cold from the file (every row read), then AppState::load (decode, records rebuilt, load-time clean-up and
 // the full reminder rebuild), with TZ unset (the zone from /etc/localtime, as on a desktop) and set. Queries:
-// every item query over 100,000 loaded items. Targets: cold load of 10,000 items within 40 ms with TZ unset;
-// each query within 10 ms.
+// every item query over 100,000 loaded items, and one item ticked through the state followed by the queries
+// that keep results between calls. Targets: cold load of 10,000 items within 40 ms with TZ unset; each query
+// within 10 ms.
 #include "sample_items.h"
 #include "silent_notification_service.h"
 
@@ -162,6 +163,54 @@ PLINDO_QUERY_BENCHMARK(TopLevelItems, s.topLevelItems());
 PLINDO_QUERY_BENCHMARK(ItemsInQuadrant, s.itemsInQuadrant(Quadrant::importantUrgent));
 PLINDO_QUERY_BENCHMARK(TodayDoneItems, s.todayDoneItems());
 PLINDO_QUERY_BENCHMARK(OpenPlanTaskItems, s.openPlanTaskItems());
+
+// The common path: one item ticked through the state (saved to the file, as the user's tick is), then the
+// two queries that keep results between calls, as the To-do tab asks again. The tick goes back and forth.
+QString tickedItemId(AppState& appState)
+{
+    for (const Item& item : appState.unscheduledItems()) {
+        if (!item.parentId)
+            return item.id;
+    }
+    return {};
+}
+
+void runEditThenQuery(benchmark::State& state, bool timeTheEdit)
+{
+    AppState& appState = loadedState();
+    const QString id = tickedItemId(appState);
+    if (id.isEmpty()) {
+        state.SkipWithError("no item to tick");
+        return;
+    }
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        if (!timeTheEdit)
+            state.PauseTiming();
+        QCoro::waitFor(appState.toggleDone(id));
+        if (!timeTheEdit)
+            state.ResumeTiming();
+        const ItemView unscheduled = appState.unscheduledItems();
+        const CompletedItems completed = appState.completedTopLevel();
+        rows = unscheduled.size() + completed.recent.size() + completed.older.size();
+        benchmark::DoNotOptimize(unscheduled);
+        benchmark::DoNotOptimize(completed);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_EditOneItemThenQuery(benchmark::State& state)
+{
+    runEditThenQuery(state, true);
+}
+BENCHMARK(BM_EditOneItemThenQuery)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same path with only the two queries timed: what the change costs the next redraw.
+void BM_QueriesAfterOneEdit(benchmark::State& state)
+{
+    runEditThenQuery(state, false);
+}
+BENCHMARK(BM_QueriesAfterOneEdit)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "item_query_index.h"
 
 #include "config/life_quotes.h"
 #include "config/theme_pack_ids.h"

@@ -35,9 +35,11 @@
 #include <QTime>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ApiRemoteDataSource;
+class ItemQueryIndex;
 class BreakdownService;
 class StorageService;
 struct BreakdownResult;
@@ -561,6 +563,7 @@ private:
     // Items
     qsizetype _indexOfVisibleItem(const QString& id) const;
     qsizetype _indexOfStoredItem(const QString& id) const;
+    ItemQueryIndex& _itemQueryIndex() const;
     // Indexes into m_items of the item's siblings, itself included, open before done, then by order.
     QList<qsizetype> _siblingsOf(const Item& item) const;
     int _nextOrder(const std::optional<QString>& parentId) const;
@@ -718,4 +721,6 @@ private:
     int m_skippedRemoteTotal = 0;
     int m_localChangeEpoch = 0;
     BreakdownService* m_breakdownService = nullptr; // a child, made on first use
+    // What the archive and unscheduled queries keep between calls; it checks itself against m_items.
+    mutable std::unique_ptr<ItemQueryIndex> m_itemQueryIndex;
 };

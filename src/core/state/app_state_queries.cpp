@@ -1,9 +1,9 @@
 #include "app_state.h"
+#include "item_query_index.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -12,11 +12,8 @@
 // state's own list, so a query over a large list never copies or moves whole records.
 namespace {
 
-using ItemRefs = QList<const Item*>;
-
-// A tag or an item id as a hash key, viewing the item's own text. Queries hash every item on each redraw;
-// the seeded string hash costs several times the unseeded one here, and the user's own tags and the app's
-// own ids need no flooding defence.
+// A tag as a hash key, viewing the item's own text. Queries hash every tag on each redraw; the seeded
+// string hash costs several times the unseeded one here, and the user's own tags need no flooding defence.
 struct TextKey {
     QStringView text;
     friend bool operator==(TextKey a, TextKey b) { return a.text == b.text; }
@@ -151,17 +148,12 @@ ItemView AppState::inboxItems() const
 
 ItemView AppState::unscheduledItems() const
 {
-    QSet<TextKey> parents;
-    for (const Item& item : m_items) {
-        if (isVisible(item) && item.parentId)
-            parents.insert(TextKey{*item.parentId});
-    }
-    QList<Row> rows;
-    for (const Item& item : m_items) {
-        if (isVisible(item) && isOpen(item) && !item.scheduledAt && !parents.contains(TextKey{item.id}))
-            rows.append({&item, int(item.quadrant), wallKey(item.deadline), item.order});
-    }
-    return sortedView(m_items, std::move(rows));
+    const QList<qsizetype>& positions = _itemQueryIndex().unscheduled(m_items);
+    QList<const Item*> picked;
+    picked.reserve(positions.size());
+    for (qsizetype i : positions)
+        picked.append(&m_items.at(i));
+    return ItemView(m_items, std::move(picked));
 }
 
 ItemView AppState::scheduledOn(QDate day) const
@@ -186,62 +178,15 @@ ItemView AppState::deadlinesOn(QDate day) const
 
 CompletedItems AppState::completedTopLevel() const
 {
-    const QDate today = LogicalDay::today();
-    QHash<TextKey, ItemRefs> childrenByParent;
-    for (const Item& item : m_items) {
-        if (isVisible(item) && item.parentId)
-            childrenByParent[TextKey{*item.parentId}].append(&item);
-    }
-    auto finishedAt = [](const Item& item) { return item.completedAt.value_or(item.updatedAt); };
-
-    struct Entry {
-        const Item* item;
-        DateTime last;
-        bool open;
-        qint64 key = 0; // last as an instant, converted once: comparing local times converts them each time
-    };
-    QList<Entry> entries;
-    for (const Item& item : m_items) {
-        if (!isVisible(item) || !isTopLevel(item) || isOpen(item))
-            continue;
-        Entry entry{&item, finishedAt(item), false};
-        const auto children = childrenByParent.constFind(TextKey{item.id});
-        if (children == childrenByParent.cend()) {
-            entries.append(entry);
-            continue;
-        }
-        // Walks every descendant once; the visited set also stops a parent cycle in damaged data.
-        QSet<TextKey> visited{TextKey{item.id}};
-        ItemRefs pending = *children;
-        while (!pending.isEmpty()) {
-            const Item* child = pending.takeLast();
-            if (visited.contains(TextKey{child->id}))
-                continue;
-            visited.insert(TextKey{child->id});
-            if (isOpen(*child)) {
-                entry.open = true;
-            } else {
-                const DateTime at = finishedAt(*child);
-                if (at > entry.last)
-                    entry.last = at;
-            }
-            pending.append(childrenByParent.value(TextKey{child->id}));
-        }
-        entries.append(entry);
-    }
-    for (Entry& entry : entries)
-        entry.key = entry.last.toMicrosSinceEpoch();
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key > b.key; });
-
     // Fewer than 60 whole logical days ago means at or after the start of the logical day 59 days back.
-    const qint64 recentFrom = LogicalDay::startOf(today.addDays(-59)).toMicrosSinceEpoch();
+    const qint64 recentFrom = LogicalDay::startOf(LogicalDay::today().addDays(-59)).toMicrosSinceEpoch();
     QList<const Item*> recent;
     QList<const Item*> older;
-    for (const Entry& entry : entries) {
-        if (entry.open || entry.key >= recentFrom)
-            recent.append(entry.item);
+    for (const ItemQueryIndex::Finished& entry : _itemQueryIndex().finished(m_items)) {
+        if (entry.open || entry.lastMicros >= recentFrom)
+            recent.append(&m_items.at(entry.index));
         else
-            older.append(entry.item);
+            older.append(&m_items.at(entry.index));
     }
     return CompletedItems{ItemView(m_items, std::move(older)), ItemView(m_items, std::move(recent))};
 }
@@ -358,6 +303,13 @@ qsizetype AppState::_indexOfVisibleItem(const QString& id) const
             return i;
     }
     return -1;
+}
+
+ItemQueryIndex& AppState::_itemQueryIndex() const
+{
+    if (!m_itemQueryIndex)
+        m_itemQueryIndex = std::make_unique<ItemQueryIndex>();
+    return *m_itemQueryIndex;
 }
 
 qsizetype AppState::_indexOfStoredItem(const QString& id) const

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -49,6 +50,9 @@ QTime timeOfWall(qint64 wall)
     return QTime::fromMSecsSinceStartOfDay(int(wall - floorDiv(wall, kMsPerDay) * kMsPerDay));
 }
 
+// Zone changes seen by any thread's cache, for localZoneGeneration.
+std::atomic<quint64> zoneChanges{0};
+
 // Qt converts every local time under one process-wide lock, through mktime and tzset, and with TZ unset
 // each tzset looks at /etc/localtime. Offsets are the same for every time of an hour unless the clocks
 // change within it, so each thread keeps the offset of every hour it has met: by local hour for wall-clock
@@ -83,6 +87,7 @@ struct ZoneCache {
         }
         if (same)
             return;
+        zoneChanges.fetch_add(1, std::memory_order_relaxed);
         byLocalHour.clear();
         byUtcHour.clear();
         zoneSet = tz != nullptr;
@@ -528,6 +533,12 @@ std::strong_ordering operator<=>(const DateTime& a, const DateTime& b)
     if (a.isNull() || b.isNull())
         return b.isNull() <=> a.isNull();
     return a.toMicrosSinceEpoch() <=> b.toMicrosSinceEpoch();
+}
+
+quint64 localZoneGeneration()
+{
+    zoneCache();
+    return zoneChanges.load(std::memory_order_relaxed);
 }
 
 qint64 wallClockKey(const DateTime& time)

@@ -124,3 +124,7 @@ QString isoOrEmpty(const OptDateTime& value);
 // lowest value). Orders and filters local times without sending each one through the time-zone rules,
 // which costs about a microsecond a time.
 qint64 wallClockKey(const DateTime& time);
+
+// Moves whenever the local time zone is seen to change (on any thread): keys taken with wallClockKey under
+// an older value may be stale.
+quint64 localZoneGeneration();

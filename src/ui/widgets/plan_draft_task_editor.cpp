@@ -2,6 +2,7 @@
 
 #include "app_sheet.h"
 #include "date_picker_dialog.h"
+#include "field_error_line.h"
 #include "flow_layout.h"
 #include "item_icons.h"
 #include "models/routine.h"
@@ -77,16 +78,8 @@ PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bo
     m_title->setPlaceholderText(routine ? QStringLiteral("如：练右手扫弦 20 分钟") : QStringLiteral("如：买一把入门吉他"));
     m_title->setMaxLength(kTitleMaxLength);
     column->addWidget(m_title);
-    m_titleError = new QLabel(this);
-    m_titleError->setObjectName(QStringLiteral("fieldError"));
-    m_titleError->hide();
+    m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);
-    connect(m_title, &QLineEdit::textChanged, this, [this] {
-        if (m_error.isEmpty())
-            return;
-        m_error.clear();
-        refresh();
-    });
 
     column->addWidget(routine ? buildRoutinePart() : buildItemPart());
 
@@ -140,6 +133,16 @@ QList<int> PlanDraftTaskEditor::weekdays() const
     return out;
 }
 
+QString PlanDraftTaskEditor::errorText() const
+{
+    return m_titleError->fault();
+}
+
+QLabel* PlanDraftTaskEditor::titleError() const
+{
+    return m_titleError;
+}
+
 QPushButton* PlanDraftTaskEditor::minuteChip(int minutes) const
 {
     const qsizetype at = m_offered.indexOf(minutes);
@@ -189,9 +192,6 @@ void PlanDraftTaskEditor::rebuildMinuteChips()
 void PlanDraftTaskEditor::refresh()
 {
     const AppThemeData& theme = currentTheme();
-    m_titleError->setText(m_error);
-    m_titleError->setVisible(!m_error.isEmpty());
-    m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     if (m_schedule)
         rebuildMinuteChips();
     if (m_dateRow) {
@@ -207,8 +207,7 @@ void PlanDraftTaskEditor::_save()
 {
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
-        m_error = QStringLiteral("写下要做的事");
-        refresh();
+        m_titleError->showFault(QStringLiteral("写下要做的事"));
         return;
     }
     m_task.title = title;

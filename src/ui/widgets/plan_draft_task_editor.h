@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppSheet;
+class FieldErrorLine;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,12 +44,12 @@ public:
     QList<int> weekdays() const;
     int minutes() const { return m_minutes; }
     QDate date() const { return m_date; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
 
     QLabel* heading() const { return m_heading; }
     QLabel* phaseLine() const { return m_phaseLine; }
     QLineEdit* titleEdit() const { return m_title; }
-    QLabel* titleError() const { return m_titleError; }
+    QLabel* titleError() const;
     // Routine tasks only (null for item tasks).
     RepeatScheduleRows* schedule() const { return m_schedule; }
     // The chip of n minutes, null when n is not offered now.
@@ -78,13 +79,12 @@ private:
 
     int m_minutes;
     QDate m_date;
-    QString m_error;
     QList<int> m_offered;
 
     QLabel* m_heading = nullptr;
     QLabel* m_phaseLine = nullptr;
     QLineEdit* m_title = nullptr;
-    QLabel* m_titleError = nullptr;
+    FieldErrorLine* m_titleError = nullptr;
     RepeatScheduleRows* m_schedule = nullptr;
     QWidget* m_minuteBox = nullptr;
     QList<QPushButton*> m_minuteChips;

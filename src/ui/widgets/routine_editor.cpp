@@ -1,6 +1,7 @@
 #include "routine_editor.h"
 
 #include "app_sheet.h"
+#include "field_error_line.h"
 #include "flow_layout.h"
 #include "repeat_schedule_rows.h"
 #include "state/app_state.h"
@@ -102,16 +103,8 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_title->setObjectName(QStringLiteral("routineTitle"));
     m_title->setPlaceholderText(QStringLiteral("例行事项名称"));
     column->addWidget(m_title);
-    m_titleError = new QLabel(this);
-    m_titleError->setObjectName(QStringLiteral("fieldError"));
-    m_titleError->hide();
+    m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);
-    connect(m_title, &QLineEdit::textChanged, this, [this] {
-        if (m_error.isEmpty())
-            return;
-        m_error.clear();
-        refresh();
-    });
 
     column->addWidget(caption(QStringLiteral("重复"), this));
     const QTime time = m_existing ? QTime(m_existing->hour, m_existing->minute) : QTime(9, 0);
@@ -172,6 +165,16 @@ void RoutineEditor::buildChips(QVBoxLayout* column)
     column->addWidget(quadrants);
 }
 
+QString RoutineEditor::errorText() const
+{
+    return m_titleError->fault();
+}
+
+QLabel* RoutineEditor::titleError() const
+{
+    return m_titleError;
+}
+
 QPushButton* RoutineEditor::leadChip(int minutes) const
 {
     for (qsizetype i = 0; i < qsizetype(kLeadMinutes.size()); ++i) {
@@ -192,11 +195,6 @@ QPushButton* RoutineEditor::quadrantChip(Quadrant quadrant) const
 
 void RoutineEditor::refresh()
 {
-    const AppThemeData& theme = currentTheme();
-    m_titleError->setText(m_error);
-    m_titleError->setVisible(!m_error.isEmpty());
-    m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
-
     for (qsizetype i = 0; i < m_leadChips.size(); ++i)
         m_leadChips.at(i)->setChecked(kLeadMinutes.at(size_t(i)) == m_lead);
     for (qsizetype i = 0; i < m_quadrantChips.size(); ++i)
@@ -207,8 +205,7 @@ void RoutineEditor::_save()
 {
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
-        m_error = QStringLiteral("请输入例行名称");
-        refresh();
+        m_titleError->showFault(QStringLiteral("请输入例行名称"));
         return;
     }
     if (!m_state)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppSheet;
+class FieldErrorLine;
 class AppState;
 class PlanSourceLine;
 class QLabel;
@@ -34,12 +35,12 @@ public:
 
     int lead() const { return m_lead; }
     Quadrant quadrant() const { return m_quadrant; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
 
     QLabel* heading() const { return m_heading; }
     PlanSourceLine* sourceLine() const { return m_source; }
     QLineEdit* titleEdit() const { return m_title; }
-    QLabel* titleError() const { return m_titleError; }
+    QLabel* titleError() const;
     // Repetition, weekdays or month day, and time.
     RepeatScheduleRows* schedule() const { return m_schedule; }
     QPushButton* leadChip(int minutes) const;
@@ -58,12 +59,11 @@ private:
 
     int m_lead = 0;
     Quadrant m_quadrant = Quadrant::importantNotUrgent;
-    QString m_error;
 
     QLabel* m_heading = nullptr;
     PlanSourceLine* m_source = nullptr;
     QLineEdit* m_title = nullptr;
-    QLabel* m_titleError = nullptr;
+    FieldErrorLine* m_titleError = nullptr;
     RepeatScheduleRows* m_schedule = nullptr;
     QList<QPushButton*> m_leadChips;
     QList<QPushButton*> m_quadrantChips;

@@ -18,7 +18,7 @@
 #include "services/deep_link_service.h"
 #include "services/storage_service.h"
 #include "services/window_service.h"
-#include "startup_sign_in.h"
+#include "startup_machine.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
@@ -43,70 +43,40 @@ void settle()
     }
 }
 
-// One machine in memory with the local service, whose clock follows the test's; two phone accounts.
-struct CheckinMachine {
-    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
-    LocalServiceFixture service;
-    MemoryPrefsStore prefs;
-    FakeSecureStore secure;
-    FakeNotificationService notifications;
-    WindowService window{prefs};
-    DeepLinkService links;
-    LocalServiceFixture::Account first = service.registerPhoneAccount();
-    LocalServiceFixture::Account second = service.registerPhoneAccount();
+QString createGoal(StartupMachine& m, const LocalServiceFixture::Account& account, const QString& title,
+                   int remindMinute)
+{
+    const auto reply = m.service.post(QStringLiteral("/checkin/create"),
+                                      QJsonObject{{QStringLiteral("title"), title},
+                                                  {QStringLiteral("icon"), QString()},
+                                                  {QStringLiteral("colorValue"), 0},
+                                                  {QStringLiteral("freqType"), QStringLiteral("daily")},
+                                                  {QStringLiteral("weekdays"), QJsonArray()},
+                                                  {QStringLiteral("startMinute"), QJsonValue()},
+                                                  {QStringLiteral("endMinute"), QJsonValue()},
+                                                  {QStringLiteral("remindMinute"), remindMinute},
+                                                  {QStringLiteral("shared"), false}},
+                                      account.token);
+    return reply.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("id")).toString();
+}
 
-    CheckinMachine()
-    {
-        LogicalDay::setDayStartMinute(0);
-        service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
-        PrefsStore::setInstance(&prefs);
-        SecureStore::setInstance(&secure);
-        WindowService::setInstance(&window);
-        DeepLinkService::setInstance(&links);
-        HomeShell::tabRequest().set(-1);
-    }
-    ~CheckinMachine()
-    {
-        DeepLinkService::setInstance(nullptr);
-        WindowService::setInstance(nullptr);
-        SecureStore::setInstance(nullptr);
-        PrefsStore::setInstance(nullptr);
-        LogicalDay::setDayStartMinute(0);
-    }
-    void storeSession(const LocalServiceFixture::Account& account) { StartupSignIn::storeSession(secure, account); }
-    AppStartup::Options options() const { return StartupSignIn::optionsFor(service); }
-    QString createGoal(const LocalServiceFixture::Account& account, const QString& title, int remindMinute)
-    {
-        const auto reply = service.post(QStringLiteral("/checkin/create"),
-                                        QJsonObject{{QStringLiteral("title"), title},
-                                                    {QStringLiteral("icon"), QString()},
-                                                    {QStringLiteral("colorValue"), 0},
-                                                    {QStringLiteral("freqType"), QStringLiteral("daily")},
-                                                    {QStringLiteral("weekdays"), QJsonArray()},
-                                                    {QStringLiteral("startMinute"), QJsonValue()},
-                                                    {QStringLiteral("endMinute"), QJsonValue()},
-                                                    {QStringLiteral("remindMinute"), remindMinute},
-                                                    {QStringLiteral("shared"), false}},
-                                        account.token);
-        return reply.json.value(QStringLiteral("goal")).toObject().value(QStringLiteral("id")).toString();
-    }
-    // The account's goals on the service, by title, with whether they are checked in today.
-    QMap<QString, bool> serviceGoals(const LocalServiceFixture::Account& account)
-    {
-        QMap<QString, bool> out;
-        const auto reply = service.get(QStringLiteral("/checkin/list"), account.token);
-        for (const QJsonValue& goal : reply.json.value(QStringLiteral("goals")).toArray())
-            out.insert(goal[QStringLiteral("title")].toString(), goal[QStringLiteral("checkedToday")].toBool());
-        return out;
-    }
-    QStringList reminderKeysOf(const QString& goalId)
-    {
-        QStringList out;
-        if (notifications.reminderFor(QString(u"ck:" + goalId + u":d")))
-            out << goalId;
-        return out;
-    }
-};
+// The account's goals on the service, by title, with whether they are checked in today.
+QMap<QString, bool> serviceGoals(StartupMachine& m, const LocalServiceFixture::Account& account)
+{
+    QMap<QString, bool> out;
+    const auto reply = m.service.get(QStringLiteral("/checkin/list"), account.token);
+    for (const QJsonValue& goal : reply.json.value(QStringLiteral("goals")).toArray())
+        out.insert(goal[QStringLiteral("title")].toString(), goal[QStringLiteral("checkedToday")].toBool());
+    return out;
+}
+
+QStringList reminderKeysOf(StartupMachine& m, const QString& goalId)
+{
+    QStringList out;
+    if (m.notifications.reminderFor(QString(u"ck:" + goalId + u":d")))
+        out << goalId;
+    return out;
+}
 
 HomeShell* shellOf(const AppStartup& startup)
 {
@@ -138,8 +108,8 @@ private slots:
 
     void checkinsFollowTheAccountAndTheShell()
     {
-        CheckinMachine m;
-        const QString goal = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        StartupMachine m;
+        const QString goal = createGoal(m, m.first, QStringLiteral("喝水"), 21 * 60);
         m.storeSession(m.first);
         AppStartup startup(m.options());
         startup.start();
@@ -204,12 +174,12 @@ private slots:
     // pass. A second account signing in afterwards sees nothing of the first.
     void offlineCheckinArrivesAndStaysWithItsAccount()
     {
-        CheckinMachine m;
-        const QString water = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        StartupMachine m;
+        const QString water = createGoal(m, m.first, QStringLiteral("喝水"), 21 * 60);
         AppStartup startup(m.options());
         startup.start();
         ApiAuthService& auth = startup.auth();
-        QVERIFY(StartupSignIn::bySms(startup, m.service, m.first));
+        QVERIFY(m.signIn(startup, m.first));
         CheckinState& checkins = startup.checkins();
         QCOMPARE(checkins.ownerId(), m.first.userId);
         QCOMPARE(titlesOf(checkins.goals()), QStringList{QStringLiteral("喝水")});
@@ -222,16 +192,16 @@ private slots:
         QVERIFY(checkins.isPendingSync(water));
 
         QVERIFY(m.service.resume());
-        QVERIFY(!m.serviceGoals(m.first).value(QStringLiteral("喝水")));
+        QVERIFY(!serviceGoals(m, m.first).value(QStringLiteral("喝水")));
         QVERIFY(runTask(startup.gate().driver()->syncNow()).ok());
 
         QVERIFY(!checkins.isPendingSync(water));
-        QCOMPARE(m.serviceGoals(m.first), (QMap<QString, bool>{{QStringLiteral("喝水"), true}}));
+        QCOMPARE(serviceGoals(m, m.first), (QMap<QString, bool>{{QStringLiteral("喝水"), true}}));
         QCOMPARE(checkins.goalById(water)->checkedAt, std::optional(QStringLiteral("09:30")));
 
         QVERIFY(runTask(auth.signOut()).ok());
         QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
-        QVERIFY(StartupSignIn::bySms(startup, m.service, m.second));
+        QVERIFY(m.signIn(startup, m.second));
         QCOMPARE(checkins.ownerId(), m.second.userId);
         QVERIFY(checkins.lastRefreshedAt());
         QVERIFY(checkins.goals().isEmpty());
@@ -241,7 +211,7 @@ private slots:
         QCOMPARE(cache.ownerId, m.second.userId);
         QVERIFY(cache.goals.isEmpty());
         QVERIFY(storage.loadPendingCheckins().entries.isEmpty());
-        QVERIFY(m.reminderKeysOf(water).isEmpty());
+        QVERIFY(reminderKeysOf(m, water).isEmpty());
         settle();
     }
 
@@ -249,8 +219,8 @@ private slots:
     // its reminders go, the day is the natural one, and its stored goals wait for its return.
     void settingsSignOutLetsGoOfTheCheckins()
     {
-        CheckinMachine m;
-        const QString goal = m.createGoal(m.first, QStringLiteral("喝水"), 21 * 60);
+        StartupMachine m;
+        const QString goal = createGoal(m, m.first, QStringLiteral("喝水"), 21 * 60);
         m.storeSession(m.first);
         AppStartup startup(m.options());
         startup.start();

@@ -18,7 +18,7 @@
 #include "screens/home_shell.h"
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
-#include "startup_sign_in.h"
+#include "startup_machine.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
@@ -51,53 +51,29 @@ inline void settle()
     }
 }
 
-// One machine in memory with the local service, whose clock follows the test's, and two phone accounts:
-// the friend who starts a circle and the one who joins it by the invite link.
-struct StoryMachine {
-    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
-    LocalServiceFixture service;
-    MemoryPrefsStore prefs;
-    FakeSecureStore secure;
-    FakeNotificationService notifications;
-    WindowService window{prefs};
-    DeepLinkService links;
-    LocalServiceFixture::Account owner = service.registerPhoneAccount();
-    LocalServiceFixture::Account friendAccount = service.registerPhoneAccount();
-    QString clipboard;
+// The stories run on the start-up machine: its first account is the friend who starts a circle, the second
+// the one who joins it by the invite link.
+using StoryMachine = StartupMachine;
 
-    StoryMachine()
+// The clipboard of a story, in memory, with the join flow as if it had never looked at it and no join code
+// waiting. Made after the machine.
+struct StoryClipboard final {
+    QString text;
+
+    StoryClipboard()
     {
-        LogicalDay::setDayStartMinute(0);
-        service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
-        PrefsStore::setInstance(&prefs);
-        SecureStore::setInstance(&secure);
-        WindowService::setInstance(&window);
-        DeepLinkService::setInstance(&links);
-        HomeShell::tabRequest().set(-1);
         CheckinScreen::pendingJoinCode().set(std::nullopt);
         CheckinJoinFlow::_clipboardChecked() = false;
-        ClipboardText::install([this] { return clipboard; }, [this](const QString& text) { clipboard = text; });
+        ClipboardText::install([this] { return text; }, [this](const QString& copied) { text = copied; });
     }
-    ~StoryMachine()
-    {
-        ClipboardText::install(nullptr, nullptr);
-        DeepLinkService::setInstance(nullptr);
-        WindowService::setInstance(nullptr);
-        SecureStore::setInstance(nullptr);
-        PrefsStore::setInstance(nullptr);
-        LogicalDay::setDayStartMinute(0);
-    }
-    void storeSession(const LocalServiceFixture::Account& account) { StartupSignIn::storeSession(secure, account); }
-    AppStartup::Options options() const { return StartupSignIn::optionsFor(service); }
-    bool signIn(AppStartup& startup, const LocalServiceFixture::Account& account)
-    {
-        return StartupSignIn::bySms(startup, service, account);
-    }
-    bool reminderFor(const QString& goalId)
-    {
-        return notifications.reminderFor(QString(u"ck:" + goalId + u":d")).has_value();
-    }
+    ~StoryClipboard() { ClipboardText::install(nullptr, nullptr); }
+    Q_DISABLE_COPY_MOVE(StoryClipboard)
 };
+
+inline bool hasCheckinReminder(StoryMachine& m, const QString& goalId)
+{
+    return m.notifications.reminderFor(QString(u"ck:" + goalId + u":d")).has_value();
+}
 
 inline HomeShell* shellOf(const AppStartup& startup)
 {

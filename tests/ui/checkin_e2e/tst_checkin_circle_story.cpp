@@ -15,7 +15,8 @@ private slots:
     void circleFromStartToEnd()
     {
         StoryMachine m;
-        m.storeSession(m.owner);
+        StoryClipboard clipboard;
+        m.storeSession(m.first);
         AppStartup startup(m.options());
         startup.start();
         {
@@ -54,14 +55,14 @@ private slots:
         QVERIFY(circle.shared);
         QVERIFY(circle.inviteCode);
         const QString code = *circle.inviteCode;
-        QVERIFY(m.reminderFor(circle.id));
+        QVERIFY(hasCheckinReminder(m, circle.id));
 
         // The friend signs in on this machine and opens the invite link: asked first, then joined.
         QVERIFY(runTask(startup.auth().signOut()).ok());
         QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
-        QVERIFY(!m.reminderFor(circle.id));
-        QVERIFY(m.signIn(startup, m.friendAccount));
-        QCOMPARE(checkins.ownerId(), m.friendAccount.userId);
+        QVERIFY(!hasCheckinReminder(m, circle.id));
+        QVERIFY(m.signIn(startup, m.second));
+        QCOMPARE(checkins.ownerId(), m.second.userId);
         QVERIFY(checkins.goals().isEmpty());
         shell = shellOf(startup);
         QVERIFY(shell);
@@ -74,21 +75,21 @@ private slots:
         ask->button(QStringLiteral("加入"))->click();
         QTRY_VERIFY(checkins.goalById(circle.id));
         QTRY_COMPARE(barText(window), QStringLiteral("已加入「读书搭子」，一起坚持！"));
-        QVERIFY(m.reminderFor(circle.id));
+        QVERIFY(hasCheckinReminder(m, circle.id));
         QCOMPARE(checkins.goalById(circle.id)->memberCount, 2);
 
         // The owner checks in and nudges the friend; the friend's badge counts the nudge, the tab shows it
         // as a banner until the friend leaves the tab.
         shell->switchTab(HomeShell::todayTab);
         // The owner on another device: the session this machine held ended with the sign-out.
-        const QString ownerToken = m.service.registerPhoneAccount(m.owner.phone).token;
+        const QString ownerToken = m.service.registerPhoneAccount(m.first.phone).token;
         QCOMPARE(m.service.post(QStringLiteral("/checkin/check"), QJsonObject{{QStringLiteral("goalId"), circle.id}},
                                 ownerToken)
                      .status,
                  200);
         QCOMPARE(m.service.post(QStringLiteral("/checkin/nudge"),
                                 QJsonObject{{QStringLiteral("goalId"), circle.id},
-                                            {QStringLiteral("toUserId"), m.friendAccount.userId}},
+                                            {QStringLiteral("toUserId"), m.second.userId}},
                                 ownerToken)
                      .status,
                  200);
@@ -130,15 +131,15 @@ private slots:
         // Back to the owner: the circle with both members checked, the owner's reminder, nothing else.
         QVERIFY(runTask(startup.auth().signOut()).ok());
         QTRY_COMPARE(checkins.ownerId(), CheckinState::kLocalOwner);
-        QVERIFY(!m.reminderFor(circle.id));
+        QVERIFY(!hasCheckinReminder(m, circle.id));
         QVERIFY(startup.appState().focusSessions().isEmpty());
-        QVERIFY(m.signIn(startup, m.owner));
-        QCOMPARE(checkins.ownerId(), m.owner.userId);
+        QVERIFY(m.signIn(startup, m.first));
+        QCOMPARE(checkins.ownerId(), m.first.userId);
         QCOMPARE(checkins.goals().size(), 1);
         const CheckinGoal back = *checkins.goalById(circle.id);
         QVERIFY(back.checkedToday);
         QCOMPARE(back.memberCount, 2);
-        QVERIFY(m.reminderFor(circle.id));
+        QVERIFY(hasCheckinReminder(m, circle.id));
         settle();
     }
 };

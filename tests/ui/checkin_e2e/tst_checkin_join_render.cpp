@@ -74,7 +74,8 @@ private slots:
         QFETCH(bool, dark);
         const QString suffix = pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
         StoryMachine m;
-        m.storeSession(m.owner);
+        StoryClipboard clipboard;
+        m.storeSession(m.first);
         AppStartup startup(m.options());
         startup.start();
         {

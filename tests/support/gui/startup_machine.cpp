@@ -1,15 +1,34 @@
-#include "startup_sign_in.h"
+#include "startup_machine.h"
 
 #include "auth/api_auth_service.h"
-#include "services/secure_store.h"
 #include "fakes/task_result.h"
 #include "screens/auth_gate.h"
+#include "screens/home_shell.h"
+#include "utils/logical_day.h"
 
 #include <QSignalSpy>
 
-namespace StartupSignIn {
+StartupMachine::StartupMachine()
+{
+    LogicalDay::setDayStartMinute(0);
+    service.setClock([this] { return clock.now().toQDateTime().toUTC(); });
+    PrefsStore::setInstance(&prefs);
+    SecureStore::setInstance(&secure);
+    WindowService::setInstance(&window);
+    DeepLinkService::setInstance(&links);
+    HomeShell::tabRequest().set(-1);
+}
 
-void storeSession(SecureStore& secure, const LocalServiceFixture::Account& account)
+StartupMachine::~StartupMachine()
+{
+    DeepLinkService::setInstance(nullptr);
+    WindowService::setInstance(nullptr);
+    SecureStore::setInstance(nullptr);
+    PrefsStore::setInstance(nullptr);
+    LogicalDay::setDayStartMinute(0);
+}
+
+void StartupMachine::storeSession(const LocalServiceFixture::Account& account)
 {
     QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
     QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
@@ -18,14 +37,14 @@ void storeSession(SecureStore& secure, const LocalServiceFixture::Account& accou
         QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
 }
 
-AppStartup::Options optionsFor(const LocalServiceFixture& service)
+AppStartup::Options StartupMachine::options() const
 {
     AppStartup::Options o;
     o.serviceBaseUrl = service.baseUrl();
     return o;
 }
 
-bool bySms(AppStartup& startup, LocalServiceFixture& service, const LocalServiceFixture::Account& account)
+bool StartupMachine::signIn(AppStartup& startup, const LocalServiceFixture::Account& account)
 {
     ApiAuthService& auth = startup.auth();
     if (!runTask(auth.sendSmsCode(account.phone)).ok())
@@ -34,5 +53,3 @@ bool bySms(AppStartup& startup, LocalServiceFixture& service, const LocalService
     const std::optional<QString> code = service.service().lastSmsCode(account.phone);
     return code && runTask(auth.signInWithSms(account.phone, *code)).ok() && ended.wait(15'000);
 }
-
-} // namespace StartupSignIn

@@ -1,0 +1,269 @@
+#include "app_state_fixture.h"
+#include "test_registry.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <random>
+#include <tuple>
+
+// The unscheduled list and the archive keep what they read of each item between calls. After every random
+// change (through the state's calls or written straight into the list, as a sync apply does; one item or
+// many; a zone switch; another day start) both must equal a plain recomputation over the list.
+namespace {
+
+constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
+
+qint64 wallKey(const OptDateTime& time)
+{
+    return !time || time->isNull() ? kNoTime : wallClockKey(*time);
+}
+
+QStringList plainUnscheduled(const QList<Item>& items)
+{
+    QSet<QString> parents;
+    for (const Item& item : items) {
+        if (!item.deletedAt && item.parentId)
+            parents.insert(*item.parentId);
+    }
+    QList<const Item*> picked;
+    for (const Item& item : items) {
+        if (!item.deletedAt && item.status != ItemStatus::done && !item.scheduledAt && !parents.contains(item.id))
+            picked.append(&item);
+    }
+    std::stable_sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) {
+        const auto keyOf = [](const Item* item) {
+            return std::make_tuple(int(item->quadrant), wallKey(item->deadline), item->order);
+        };
+        return keyOf(a) < keyOf(b);
+    });
+    QStringList out;
+    for (const Item* item : std::as_const(picked))
+        out.append(item->title);
+    return out;
+}
+
+struct PlainArchive {
+    QStringList older;
+    QStringList recent;
+};
+
+PlainArchive plainArchive(const QList<Item>& items)
+{
+    QHash<QString, QList<const Item*>> children;
+    for (const Item& item : items) {
+        if (!item.deletedAt && item.parentId)
+            children[*item.parentId].append(&item);
+    }
+    const auto finishedAt = [](const Item& item) { return item.completedAt.value_or(item.updatedAt); };
+    struct Entry {
+        const Item* item;
+        DateTime last;
+        bool open = false;
+    };
+    QList<Entry> entries;
+    for (const Item& item : items) {
+        if (item.deletedAt || item.parentId || item.status != ItemStatus::done)
+            continue;
+        Entry entry{&item, finishedAt(item)};
+        QSet<QString> visited{item.id};
+        QList<const Item*> pending = children.value(item.id);
+        while (!pending.isEmpty()) {
+            const Item* child = pending.takeLast();
+            if (visited.contains(child->id))
+                continue;
+            visited.insert(child->id);
+            if (child->status != ItemStatus::done)
+                entry.open = true;
+            else if (finishedAt(*child) > entry.last)
+                entry.last = finishedAt(*child);
+            pending.append(children.value(child->id));
+        }
+        entries.append(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.last.toMicrosSinceEpoch() > b.last.toMicrosSinceEpoch();
+    });
+    const qint64 recentFrom = LogicalDay::startOf(LogicalDay::today().addDays(-59)).toMicrosSinceEpoch();
+    PlainArchive out;
+    for (const Entry& entry : std::as_const(entries))
+        (entry.open || entry.last.toMicrosSinceEpoch() >= recentFrom ? out.recent : out.older).append(entry.item->title);
+    return out;
+}
+
+// Random items over a small id pool, so parents, orphans, duplicate ids and cycles all occur.
+struct RandomItems {
+    std::mt19937 random{20251215};
+    int made = 0;
+    DateTime base = FakeClock::at(2025, 3, 10, 9, 0);
+
+    int below(int n) { return int(random() % unsigned(n)); }
+    QString poolId() { return QStringLiteral("i%1").arg(below(40)); }
+
+    OptDateTime someTime()
+    {
+        // Hours apart near now, so a zone switch reorders instants read with "Z" among wall-clock times;
+        // months apart further out, on both sides of the archive's 60 days.
+        switch (below(7)) {
+        case 0:
+            return std::nullopt;
+        case 1:
+            return DateTime(); // present but null, as an unreadable stored value gives
+        case 2:
+            return DateTime::utcFromMSecs(base.toMSecsSinceEpoch() + qint64(below(100) - 50) * 3'600'000);
+        case 3:
+            return base.addSecs(qint64(below(100) - 50) * 3600);
+        default:
+            return base.addSecs(qint64(below(200) - 150) * 86'400 + below(4) * 3600);
+        }
+    }
+
+    void change(Item& item)
+    {
+        switch (below(10)) {
+        case 0:
+            item.status = ItemStatus(below(3));
+            break;
+        case 1:
+            item.deletedAt = below(3) == 0 ? someTime() : std::nullopt;
+            break;
+        case 2:
+            item.parentId = below(3) == 0 ? std::nullopt : std::optional<QString>(poolId());
+            break;
+        case 3:
+            item.deadline = someTime();
+            break;
+        case 4:
+            item.completedAt = someTime();
+            break;
+        case 5:
+            item.updatedAt = someTime().value_or(DateTime());
+            break;
+        case 6:
+            item.scheduledAt = below(3) == 0 ? someTime() : std::nullopt;
+            break;
+        case 7:
+            item.quadrant = Quadrant(below(5));
+            break;
+        case 8:
+            item.order = below(4);
+            break;
+        default:
+            item.id = poolId();
+            break;
+        }
+    }
+
+    Item next()
+    {
+        const QString title = QStringLiteral("t%1").arg(made++);
+        Item item(below(8) == 0 ? poolId() : title, title, base, base);
+        item.status = below(2) == 0 ? ItemStatus::done : ItemStatus::todo;
+        for (int k = below(4); k > 0; --k)
+            change(item);
+        return item;
+    }
+};
+
+// A block in another time zone.
+struct ZoneGuard {
+    QByteArray saved = qgetenv("TZ");
+    explicit ZoneGuard(const char* zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        qputenv("TZ", saved);
+        tzset();
+    }
+};
+
+} // namespace
+
+class TstItemQueryIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void queriesMatchAPlainRecomputationAfterEveryChange()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        RandomItems r;
+        for (int k = 0; k < 80; ++k)
+            AppStateTestAccess::items(*f.state).append(r.next());
+
+        const auto check = [&f](int step, const char* what) {
+            const QList<Item> list = AppStateTestAccess::items(*f.state);
+            const QStringList unscheduled = titlesOf(f.state->unscheduledItems());
+            const CompletedItems archive = f.state->completedTopLevel();
+            const PlainArchive plain = plainArchive(list);
+            const QByteArray where = QByteArray::number(step) + ' ' + what;
+            QVERIFY2(unscheduled == plainUnscheduled(list), where.constData());
+            QVERIFY2(titlesOf(archive.recent) == plain.recent, where.constData());
+            QVERIFY2(titlesOf(archive.older) == plain.older, where.constData());
+        };
+        check(0, "start");
+
+        for (int step = 1; step <= 400; ++step) {
+            QList<Item>& items = AppStateTestAccess::items(*f.state);
+            const qsizetype at = r.below(int(items.size()));
+            const char* what = "";
+            switch (r.below(12)) {
+            case 0:
+                what = "append";
+                items.append(r.next());
+                break;
+            case 1:
+                what = "remove";
+                items.removeAt(at);
+                items.append(r.next()); // the same size, other items at every later position
+                break;
+            case 2:
+                what = "replace";
+                items[at] = r.next();
+                break;
+            case 3: {
+                what = "many";
+                for (int k = 0; k < 30; ++k)
+                    r.change(items[r.below(int(items.size()))]);
+                break;
+            }
+            case 4: {
+                what = "through the state";
+                const QString id = items.at(at).id;
+                if (items.at(at).deletedAt)
+                    await(f.state->updateItem(items.at(at)));
+                else if (r.below(2) == 0)
+                    await(f.state->toggleDone(id));
+                else
+                    await(f.state->deleteItem(id));
+                break;
+            }
+            case 5: {
+                what = "zone";
+                const ZoneGuard zone(r.below(2) == 0 ? "UTC" : "America/New_York");
+                check(step, "in another zone");
+                break;
+            }
+            case 6:
+                what = "day start";
+                LogicalDay::setDayStartMinute(r.below(2) == 0 ? 0 : 5 * 60);
+                f.clock.advanceMinutes(r.below(3000) - 1000);
+                break;
+            default:
+                what = "one field";
+                r.change(items[at]);
+                break;
+            }
+            check(step, what);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+};
+
+PLINDO_TEST(TstItemQueryIndex)
+#include "tst_item_query_index.moc"
