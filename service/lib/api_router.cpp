@@ -9,7 +9,11 @@
 
 ApiRouter::ApiRouter(ServiceContext& context) : m_context(context), m_guard(std::make_unique<QObject>()) {}
 
-ApiRouter::~ApiRouter() = default;
+// The routes go first: a route's store may still be handing results to continuations that end with the guard.
+ApiRouter::~ApiRouter()
+{
+    m_routes.clear();
+}
 
 void ApiRouter::add(QHttpServerRequest::Method method, const QString& path, RouteAccess access, ApiHandler handler,
                     BodyForm bodyForm)

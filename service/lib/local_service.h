@@ -52,6 +52,9 @@ public:
     // In-process only: the requests received, oldest first (only those of `path` when given).
     QList<RecordedRequest> requests(const QString& path = {}) const;
     void clearRequests();
+    // In-process only: while held, pushes and purges wait to be applied (and answered); on release those
+    // that came in meanwhile are applied in one transaction.
+    void holdSyncWrites(bool held) { m_context->syncWritesHeld() = held; }
     // In-process only: the sign-in code last sent to this phone while it is valid (the service sends no SMS;
     // it writes each code to its log).
     std::optional<QString> lastSmsCode(const QString& phone) const;

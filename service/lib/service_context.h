@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ public:
         QString m_previous;
     };
 
+    // In-process tests only: while set, record changes wait for the writer (SyncWriter), so that those sent
+    // meanwhile are applied together.
+    std::atomic<bool>& syncWritesHeld() { return m_syncWritesHeld; }
+
     QDateTime nowUtc() const;
     qint64 nowMicros() const;
     // The "serverTime" every reply carries: UTC, ISO-8601 with milliseconds and "Z".
@@ -96,4 +101,5 @@ private:
     QString m_manifestFile;
     QString m_publicBaseUrl;
     QString m_requestBaseUrl;
+    std::atomic<bool> m_syncWritesHeld{false};
 };

@@ -6,6 +6,7 @@
 #include "sync_store.h"
 
 #include <QJsonArray>
+#include <QPromise>
 #include <cmath>
 #include <memory>
 
@@ -41,14 +42,8 @@ ApiReply pull(ServiceContext& context, SyncStore& store, const ApiRequest& reque
     return ApiReply::encoded(std::move(out));
 }
 
-ApiReply push(SyncStore& store, const ApiRequest& request)
+ApiReply pushReply(const PushOutcome& outcome)
 {
-    const QJsonValue records = request.body.value(QStringLiteral("records"));
-    if (!records.isArray()) {
-        return ApiReply::badRequest();
-    }
-    const QList<QByteArrayView> sentData = pushedDataTexts(request.rawBody);
-    const PushOutcome outcome = store.push(request.userId, records.toArray(), sentData);
     if (outcome.failed) {
         return ApiReply::error(500, kStorageFailed, kStorageFailedText);
     }
@@ -67,17 +62,55 @@ ApiReply push(SyncStore& store, const ApiRequest& request)
     });
 }
 
-ApiReply purge(SyncStore& store, const ApiRequest& request)
+ApiReply purgeReply(const std::optional<int>& purged)
 {
-    const QJsonValue records = request.body.value(QStringLiteral("records"));
-    if (!records.isArray()) {
-        return ApiReply::badRequest();
-    }
-    const auto purged = store.purge(request.userId, records.toArray());
     if (!purged) {
         return ApiReply::error(500, kStorageFailed, kStorageFailedText);
     }
     return ApiReply::ok(QJsonObject{{QStringLiteral("purged"), *purged}});
+}
+
+// The reply is built once the writer has committed the change, back on the service thread.
+SyncChangeDone answerWhenCommitted(const std::shared_ptr<QPromise<DeferredReply>>& promise,
+                                   ApiReply (*reply)(const SyncChangeResult&))
+{
+    promise->start();
+    return [promise, reply](SyncChangeResult result) {
+        promise->addResult(DeferredReply([result = std::move(result), reply] {
+            if (result.accountGone) {
+                return ApiReply::error(401, QStringLiteral("invalid_token"), QStringLiteral("登录已失效，请重新登录"));
+            }
+            return reply(result);
+        }));
+        promise->finish();
+    };
+}
+
+QFuture<DeferredReply> push(SyncStore& store, const ApiRequest& request)
+{
+    const QJsonValue records = request.body.value(QStringLiteral("records"));
+    if (!records.isArray()) {
+        return ApiRouter::ready(ApiReply::badRequest());
+    }
+    auto promise = std::make_shared<QPromise<DeferredReply>>();
+    QFuture<DeferredReply> future = promise->future();
+    const QList<QByteArrayView> sentData = pushedDataTexts(request.rawBody);
+    store.push(request.userId, records.toArray(), sentData,
+               answerWhenCommitted(promise, [](const SyncChangeResult& result) { return pushReply(result.push); }));
+    return future;
+}
+
+QFuture<DeferredReply> purge(SyncStore& store, const ApiRequest& request)
+{
+    const QJsonValue records = request.body.value(QStringLiteral("records"));
+    if (!records.isArray()) {
+        return ApiRouter::ready(ApiReply::badRequest());
+    }
+    auto promise = std::make_shared<QPromise<DeferredReply>>();
+    QFuture<DeferredReply> future = promise->future();
+    store.purge(request.userId, records.toArray(),
+                answerWhenCommitted(promise, [](const SyncChangeResult& result) { return purgeReply(result.purged); }));
+    return future;
 }
 
 } // namespace
@@ -90,10 +123,10 @@ void registerSyncApi(ApiRouter& router, ServiceContext& context)
     large.maxBodyBytes = ServiceLimits::kMaxSyncBodyBytes;
     router.add(Method::Post, QStringLiteral("/sync/pull"), RouteAccess::Active,
                [&context, store](const ApiRequest& request) { return pull(context, *store, request); });
-    router.add(
+    router.addAsync(
         Method::Post, QStringLiteral("/sync/push"), RouteAccess::Active,
         [store](const ApiRequest& request) { return push(*store, request); }, large);
-    router.add(
+    router.addAsync(
         Method::Post, QStringLiteral("/sync/purge"), RouteAccess::Active,
         [store](const ApiRequest& request) { return purge(*store, request); }, large);
 }

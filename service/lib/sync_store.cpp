@@ -5,6 +5,7 @@
 #include "service_context.h"
 #include "service_limits.h"
 #include "sync_rules.h"
+#include "sync_writer.h"
 #include "write_transaction.h"
 
 #include <QHash>
@@ -14,14 +15,6 @@
 #include <QVariant>
 
 namespace {
-
-struct PushedRecord {
-    QString entity;
-    QString id;
-    QByteArray data;
-    qint64 updatedAtMicros = 0;
-    bool deleted = false;
-};
 
 bool isName(const QJsonValue& value)
 {
@@ -80,42 +73,43 @@ QString recordKey(const QString& entity, const QString& id)
     return entity + u':' + id;
 }
 
-// How many records one lookup statement asks for.
-constexpr qsizetype kLookupChunk = 200;
+// How many records one lookup statement asks for; a shorter list repeats its last key.
+constexpr qsizetype kLookupChunk = 100;
 
 // A join on the full key: "(entity, id) IN (VALUES ...)" would walk every record of the user.
-QString lookupStatement(qsizetype records)
+QString lookupStatement()
 {
     QString sql = QStringLiteral("SELECT r.entity, r.id, r.updated_at, r.deleted, r.purged FROM (VALUES (?, ?)");
-    for (qsizetype i = 1; i < records; ++i)
+    for (qsizetype i = 1; i < kLookupChunk; ++i) {
         sql += QStringLiteral(", (?, ?)");
+    }
     sql += QStringLiteral(") AS k JOIN records r ON r.user_id = ? AND r.entity = k.column1 AND r.id = k.column2");
     return sql;
 }
 
-// The stored state of every pushed key the user already has, a few statements for the whole push.
-std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, const QString& userId,
-                                                              const QList<PushedRecord>& records)
+// The stored state of every key the push names that the user already has, a few statements for the push.
+std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlQuery& lookup, const QString& userId,
+                                                              const QList<PushElement>& elements)
 {
+    QList<const PushedRecord*> records;
+    records.reserve(elements.size());
+    for (const PushElement& element : elements) {
+        if (element.record) {
+            records.append(&*element.record);
+        }
+    }
     QHash<QString, StoredRecordState> states;
     states.reserve(records.size());
-    QSqlQuery lookup(db);
-    lookup.setForwardOnly(true);
-    qsizetype prepared = 0;
     for (qsizetype begin = 0; begin < records.size(); begin += kLookupChunk) {
-        const qsizetype count = qMin(kLookupChunk, records.size() - begin);
-        if (count != prepared) {
-            if (!lookup.prepare(lookupStatement(count)))
-                return std::nullopt;
-            prepared = count;
-        }
-        for (qsizetype i = begin; i < begin + count; ++i) {
-            lookup.addBindValue(records.at(i).entity);
-            lookup.addBindValue(records.at(i).id);
+        for (qsizetype i = begin; i < begin + kLookupChunk; ++i) {
+            const PushedRecord* record = records.at(qMin(i, records.size() - 1));
+            lookup.addBindValue(record->entity);
+            lookup.addBindValue(record->id);
         }
         lookup.addBindValue(userId);
-        if (!lookup.exec())
+        if (!lookup.exec()) {
             return std::nullopt;
+        }
         while (lookup.next()) {
             states.insert(recordKey(lookup.value(0).toString(), lookup.value(1).toString()),
                           StoredRecordState{lookup.value(2).toLongLong(), lookup.value(3).toBool(),
@@ -126,7 +120,64 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlDatabase& db, 
     return states;
 }
 
+bool accountExists(QSqlQuery& query, const QString& userId)
+{
+    query.addBindValue(userId);
+    const bool found = query.exec() && query.next();
+    query.finish();
+    return found;
+}
+
+// Each change inside the group's transaction, so that one that fails leaves nothing behind.
+class Savepoint final {
+public:
+    explicit Savepoint(QSqlDatabase& db) : m_db(db) { m_active = QSqlQuery(m_db).exec(QStringLiteral("SAVEPOINT sync_change")); }
+    ~Savepoint()
+    {
+        if (m_active) {
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK TO sync_change"));
+            QSqlQuery(m_db).exec(QStringLiteral("RELEASE sync_change"));
+        }
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    bool isActive() const { return m_active; }
+    bool release()
+    {
+        m_active = !QSqlQuery(m_db).exec(QStringLiteral("RELEASE sync_change"));
+        return !m_active;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_active = false;
+};
+
 } // namespace
+
+// The writer's statements, prepared once for its connection: compiling the lookup costs about as much as
+// storing the records it finds.
+struct SyncStore::Statements {
+    explicit Statements(const QSqlDatabase& db) : lookup(db), store(db), account(db) {}
+
+    bool prepare()
+    {
+        lookup.setForwardOnly(true);
+        account.setForwardOnly(true);
+        // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
+        return lookup.prepare(lookupStatement()) &&
+               store.prepare(QStringLiteral(
+                   "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                   " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+                   " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted,"
+                   " seq = excluded.seq")) &&
+               account.prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ?"));
+    }
+
+    QSqlQuery lookup;
+    QSqlQuery store;
+    QSqlQuery account;
+};
 
 SyncStore::SyncStore(ServiceContext& context) : m_context(context)
 {
@@ -139,6 +190,17 @@ SyncStore::SyncStore(ServiceContext& context) : m_context(context)
     if (query.exec(QStringLiteral("SELECT MAX(seq) FROM records")) && query.next()) {
         m_lastSequence = query.value(0).toLongLong();
     }
+    query.finish();
+    m_writer = std::make_unique<SyncWriter>(
+        m_context.database(), m_context.syncWritesHeld(),
+        [this](QSqlDatabase& db, QList<SyncChange>& changes) { apply(db, changes); },
+        [this] { m_statements.reset(); });
+}
+
+// The writer stops first: it applies changes with this store.
+SyncStore::~SyncStore()
+{
+    m_writer.reset();
 }
 
 PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int limit, qsizetype maxBytes)
@@ -195,130 +257,176 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     return page;
 }
 
-PushOutcome SyncStore::push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData)
+void SyncStore::push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData,
+                     SyncChangeDone done)
 {
-    PushOutcome outcome;
-    QSqlDatabase db = m_context.database();
-    WriteTransaction transaction(db);
-    if (!transaction.isActive()) {
-        return PushOutcome{true, {}, {}, {}};
-    }
+    SyncChange change;
+    change.userId = userId;
+    change.done = std::move(done);
+    change.elements.reserve(records.size());
     const bool haveSentData = sentData.size() == records.size();
-    // Envelopes read first, so the stored copies are looked up together; each reading keeps its place.
-    QList<PushedRecord> readable;
-    readable.reserve(records.size());
-    QList<std::optional<StorePushRejection>> unreadable(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         std::optional<QString> key;
         EnvelopeFault fault = EnvelopeFault::None;
-        auto record = readPushed(records.at(i), haveSentData ? sentData.at(i) : QByteArrayView(), key, fault);
-        if (record) {
-            readable.append(std::move(*record));
-        } else {
-            unreadable[i] =
+        PushElement element;
+        element.record = readPushed(records.at(i), haveSentData ? sentData.at(i) : QByteArrayView(), key, fault);
+        if (!element.record) {
+            element.rejection =
                 StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid};
         }
+        change.elements.append(std::move(element));
     }
-    auto stored = storedStates(db, userId, readable);
+    m_writer->submit(std::move(change));
+}
+
+void SyncStore::purge(const QString& userId, const QJsonArray& records, SyncChangeDone done)
+{
+    SyncChange change;
+    change.userId = userId;
+    change.isPurge = true;
+    change.purgedAtMicros = m_context.nowMicros();
+    change.done = std::move(done);
+    for (const QJsonValue& element : records) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue entity = object.value(QStringLiteral("entity"));
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        if (!isName(entity) || !isName(id) || entity.toString().contains(u':') ||
+            !isStorableName(entity.toString()) || !isStorableName(id.toString())) {
+            continue;
+        }
+        change.purgeKeys.append({entity.toString(), id.toString()});
+    }
+    m_writer->submit(std::move(change));
+}
+
+void SyncStore::apply(QSqlDatabase& db, QList<SyncChange>& changes)
+{
+    const qint64 sequenceBefore = m_lastSequence;
+    QList<SyncChangeResult> results;
+    results.reserve(changes.size());
+    bool committed = false;
+    {
+        if (!m_statements) {
+            auto statements = std::make_unique<Statements>(db);
+            if (statements->prepare()) {
+                m_statements = std::move(statements);
+            }
+        }
+        WriteTransaction transaction(db);
+        if (m_statements && transaction.isActive()) {
+            for (SyncChange& change : changes) {
+                results.append(applyOne(db, change));
+            }
+            committed = transaction.commit();
+        }
+    }
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        SyncChangeResult result = committed ? std::move(results[i]) : SyncChangeResult{};
+        if (!committed) {
+            result.push.failed = true;
+        }
+        changes[i].done(std::move(result));
+    }
+    if (!committed) {
+        m_lastSequence = sequenceBefore;
+    }
+}
+
+SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
+{
+    SyncChangeResult result;
+    // A deletion of the account may have come in meanwhile (it does not wait for the writer): the change
+    // then comes after it, as a request with the account's token would.
+    if (!accountExists(m_statements->account, change.userId)) {
+        result.accountGone = true;
+        return result;
+    }
+    const qint64 sequenceBefore = m_lastSequence;
+    Savepoint savepoint(db);
+    if (!savepoint.isActive()) {
+        result.push.failed = true;
+        return result;
+    }
+    if (change.isPurge) {
+        result.purged = applyPurge(db, change);
+    } else {
+        result.push = applyPush(change);
+    }
+    if (result.push.failed || !savepoint.release()) {
+        m_lastSequence = sequenceBefore;
+        return SyncChangeResult{false, PushOutcome{true, {}, {}, {}}, std::nullopt};
+    }
+    return result;
+}
+
+PushOutcome SyncStore::applyPush(SyncChange& change)
+{
+    PushOutcome outcome;
+    auto stored = storedStates(m_statements->lookup, change.userId, change.elements);
     if (!stored) {
         return PushOutcome{true, {}, {}, {}};
     }
-    const qint64 sequenceBefore = m_lastSequence;
-    {
-        // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
-        QSqlQuery store(db);
-        store.prepare(QStringLiteral(
-            "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-            " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-            " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted, seq = excluded.seq"));
-
-        qsizetype next = 0;
-        for (const std::optional<StorePushRejection>& rejection : std::as_const(unreadable)) {
-            if (rejection) {
-                outcome.rejected.append(*rejection);
-                continue;
-            }
-            const PushedRecord& record = readable.at(next++);
-            const QString key = recordKey(record.entity, record.id);
-            const auto found = stored->constFind(key);
-            const std::optional<StoredRecordState> held =
-                found == stored->cend() ? std::nullopt : std::optional<StoredRecordState>(*found);
-            switch (judgePush(held, record.updatedAtMicros, record.deleted)) {
-            case PushVerdict::Store:
-                store.addBindValue(userId);
-                store.addBindValue(record.entity);
-                store.addBindValue(record.id);
-                store.addBindValue(record.data);
-                store.addBindValue(record.updatedAtMicros);
-                store.addBindValue(record.deleted ? 1 : 0);
-                store.addBindValue(m_lastSequence + 1);
-                if (store.exec()) {
-                    ++m_lastSequence;
-                    // The same key later in this push meets this copy.
-                    stored->insert(key, StoredRecordState{record.updatedAtMicros, record.deleted, false});
-                    outcome.accepted.append(key);
-                } else {
-                    outcome.rejected.append(StorePushRejection{key, false, kRejectStorage});
-                }
-                break;
-            case PushVerdict::AlreadyHeld:
-                outcome.accepted.append(key);
-                break;
-            case PushVerdict::Stale:
-                outcome.rejected.append(StorePushRejection{key, true, kRejectStale});
-                break;
-            case PushVerdict::Purged:
-                outcome.purged.append(key);
-                break;
-            }
+    QSqlQuery& store = m_statements->store;
+    for (const PushElement& element : std::as_const(change.elements)) {
+        if (!element.record) {
+            outcome.rejected.append(element.rejection);
+            continue;
         }
-    }
-    if (!transaction.commit()) {
-        m_lastSequence = sequenceBefore;
-        return PushOutcome{true, {}, {}, {}};
+        const PushedRecord& record = *element.record;
+        const QString key = recordKey(record.entity, record.id);
+        const auto found = stored->constFind(key);
+        const std::optional<StoredRecordState> held =
+            found == stored->cend() ? std::nullopt : std::optional<StoredRecordState>(*found);
+        switch (judgePush(held, record.updatedAtMicros, record.deleted)) {
+        case PushVerdict::Store:
+            store.addBindValue(change.userId);
+            store.addBindValue(record.entity);
+            store.addBindValue(record.id);
+            store.addBindValue(record.data);
+            store.addBindValue(record.updatedAtMicros);
+            store.addBindValue(record.deleted ? 1 : 0);
+            store.addBindValue(m_lastSequence + 1);
+            if (store.exec()) {
+                ++m_lastSequence;
+                // The same key later in this push meets this copy.
+                stored->insert(key, StoredRecordState{record.updatedAtMicros, record.deleted, false});
+                outcome.accepted.append(key);
+            } else {
+                outcome.rejected.append(StorePushRejection{key, false, kRejectStorage});
+            }
+            break;
+        case PushVerdict::AlreadyHeld:
+            outcome.accepted.append(key);
+            break;
+        case PushVerdict::Stale:
+            outcome.rejected.append(StorePushRejection{key, true, kRejectStale});
+            break;
+        case PushVerdict::Purged:
+            outcome.purged.append(key);
+            break;
+        }
     }
     return outcome;
 }
 
-std::optional<int> SyncStore::purge(const QString& userId, const QJsonArray& records)
+int SyncStore::applyPurge(QSqlDatabase& db, const SyncChange& change)
 {
-    QSqlDatabase db = m_context.database();
-    WriteTransaction transaction(db);
-    if (!transaction.isActive()) {
-        return std::nullopt;
-    }
-    const qint64 sequenceBefore = m_lastSequence;
     int purgedCount = 0;
-    {
-        QSqlQuery mark(db);
-        mark.prepare(
-            QStringLiteral("INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-                           " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-                           " data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1, seq = excluded.seq"
-                           " WHERE records.purged = 0"));
-        const qint64 now = m_context.nowMicros();
-        for (const QJsonValue& element : records) {
-            const QJsonObject object = element.toObject();
-            const QJsonValue entity = object.value(QStringLiteral("entity"));
-            const QJsonValue id = object.value(QStringLiteral("id"));
-            if (!isName(entity) || !isName(id) || entity.toString().contains(u':') ||
-                !isStorableName(entity.toString()) || !isStorableName(id.toString())) {
-                continue;
-            }
-            mark.addBindValue(userId);
-            mark.addBindValue(entity.toString());
-            mark.addBindValue(id.toString());
-            mark.addBindValue(now);
-            mark.addBindValue(m_lastSequence + 1);
-            if (mark.exec() && mark.numRowsAffected() > 0) {
-                ++m_lastSequence;
-                ++purgedCount;
-            }
+    QSqlQuery mark(db);
+    mark.prepare(QStringLiteral("INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                                " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+                                " data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1, seq = excluded.seq"
+                                " WHERE records.purged = 0"));
+    for (const auto& [entity, id] : change.purgeKeys) {
+        mark.addBindValue(change.userId);
+        mark.addBindValue(entity);
+        mark.addBindValue(id);
+        mark.addBindValue(change.purgedAtMicros);
+        mark.addBindValue(m_lastSequence + 1);
+        if (mark.exec() && mark.numRowsAffected() > 0) {
+            ++m_lastSequence;
+            ++purgedCount;
         }
-    }
-    if (!transaction.commit()) {
-        m_lastSequence = sequenceBefore;
-        return std::nullopt;
     }
     return purgedCount;
 }

@@ -95,6 +95,30 @@ private slots:
                                  << "";
         QTest::addRow("bad day") << "2024-02-30T10:00:00Z"
                                  << "";
+        QTest::addRow("space and comma") << "2024-05-01 10:00:00,5Z"
+                                         << "2024-05-01T10:00:00.500Z";
+        QTest::addRow("no seconds") << "2024-05-01T10:00z"
+                                    << "2024-05-01T10:00:00.000Z";
+        QTest::addRow("nine digits") << "2024-05-01T10:00:00.123456789Z"
+                                     << "2024-05-01T10:00:00.123456Z";
+        QTest::addRow("offset without colon") << "2024-05-01T05:30:00-0430"
+                                              << "2024-05-01T10:00:00.000Z";
+        QTest::addRow("hours-only offset") << "2024-05-02T01:00:00+15"
+                                           << "2024-05-01T10:00:00.000Z";
+        QTest::addRow("leap day") << "2024-02-29T00:00:00Z"
+                                  << "2024-02-29T00:00:00.000Z";
+        QTest::addRow("not a leap year") << "2023-02-29T00:00:00Z" << "";
+        QTest::addRow("hour 24") << "2024-05-01T24:00:00Z" << "";
+        QTest::addRow("minute 60") << "2024-05-01T10:60:00Z" << "";
+        QTest::addRow("second 60") << "2024-05-01T10:00:60Z" << "";
+        QTest::addRow("offset 24 hours") << "2024-05-01T10:00:00+24:00" << "";
+        QTest::addRow("offset cut short") << "2024-05-01T10:00:00+08:" << "";
+        QTest::addRow("empty fraction") << "2024-05-01T10:00:00.Z" << "";
+        QTest::addRow("ten digits") << "2024-05-01T10:00:00.1234567890Z" << "";
+        QTest::addRow("wide digit") << QString::fromUtf8("\xef\xbc\x92" "024-05-01T10:00:00Z") << "";
+        QTest::addRow("trailing text") << "2024-05-01T10:00:00Zx" << "";
+        QTest::addRow("year zero") << "0000-01-01T00:00:00Z" << "";
+        QTest::addRow("fraction without seconds") << "2024-05-01T10:00.5Z" << "";
     }
     void instantsKeepMicroseconds()
     {

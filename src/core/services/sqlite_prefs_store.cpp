@@ -146,6 +146,8 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
     if (!exec(q, QStringLiteral("PRAGMA journal_mode=WAL"), error, damaged) ||
         !exec(q, QStringLiteral("PRAGMA synchronous=FULL"), error, damaged) ||
         !exec(q, QStringLiteral("PRAGMA busy_timeout=2000"), error, damaged) ||
+        // Every value is also held in this object's own cache: SQLite's page cache only serves writes.
+        !exec(q, QStringLiteral("PRAGMA cache_size=-256"), error, damaged) ||
         !exec(q,
               QStringLiteral("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
                              "kind TEXT NOT NULL, value)"),

@@ -9,6 +9,9 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <vector>
 
 namespace {
 
@@ -55,13 +58,13 @@ template <typename Record> void collectDirty(const QList<Record>& records, SyncE
     }
 }
 
-// Reads a pulled record into its list in place of the stored copy. An envelope that says deleted makes
-// the record deleted whatever its data carries, so a tombstone never comes back to life on this device.
-// False, with the reason, when the data cannot be read.
+// Puts a pulled record, read from its data, into its list in place of the stored copy. An envelope that
+// says deleted makes the record deleted whatever its data carries, so a tombstone never comes back to life
+// on this device. False when the data could not be read.
 template <typename Record>
-bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled, QString& error)
+bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled,
+               std::optional<Record> read)
 {
-    std::optional<Record> read = Record::fromJson(pulled.data(), &error);
     if (!read)
         return false;
     read->dirty = false;
@@ -113,6 +116,65 @@ void dropFrom(QList<Record>& records, SyncEntity entity, const QSet<QString>& ke
         kinds.append(entity);
 }
 
+// The items of a large pull, read from their JSON on the pool threads before the apply (reading is most
+// of an apply's time); slots line up with the pulled list.
+class PreReadItems final {
+public:
+    static constexpr qsizetype kMinimumItems = 1000;
+
+    void read(const QList<SyncRecord>& records)
+    {
+        const auto wanted = [](const SyncRecord& record) {
+            return record.entity() == SyncEntity::Item && !record.purged();
+        };
+        if (std::count_if(records.cbegin(), records.cend(), wanted) < kMinimumItems)
+            return;
+        m_base = records.constData();
+        m_count = records.size();
+        m_items.assign(size_t(m_count), std::nullopt);
+        m_errors.assign(size_t(m_count), QString());
+        m_done.assign(size_t(m_count), 0);
+        const qsizetype runs = qMax(1, QThreadPool::globalInstance()->maxThreadCount()) * 4;
+        std::vector<std::pair<qsizetype, qsizetype>> ranges;
+        for (qsizetype i = 0; i < runs; ++i)
+            ranges.emplace_back(m_count * i / runs, m_count * (i + 1) / runs);
+        QtConcurrent::blockingMap(ranges, [this, &records, &wanted](const std::pair<qsizetype, qsizetype>& range) {
+            for (qsizetype i = range.first; i < range.second; ++i) {
+                if (!wanted(records.at(i)))
+                    continue;
+                m_items[size_t(i)] = Item::fromJson(records.at(i).data(), &m_errors[size_t(i)]);
+                m_done[size_t(i)] = 1;
+            }
+        });
+    }
+
+    // The item read for this pulled record, with the reason when it could not be read; false when it was
+    // not read ahead.
+    bool take(const SyncRecord& record, std::optional<Item>& item, QString& error)
+    {
+        if (!m_base)
+            return false;
+        const quintptr at = quintptr(&record);
+        const quintptr first = quintptr(m_base);
+        if (at < first || at >= first + quintptr(m_count) * sizeof(SyncRecord))
+            return false;
+        const qsizetype i = qsizetype((at - first) / sizeof(SyncRecord));
+        if (!m_done[size_t(i)])
+            return false;
+        item = std::move(m_items[size_t(i)]);
+        error = std::move(m_errors[size_t(i)]);
+        m_done[size_t(i)] = 0;
+        return true;
+    }
+
+private:
+    const SyncRecord* m_base = nullptr;
+    qsizetype m_count = 0;
+    std::vector<std::optional<Item>> m_items;
+    std::vector<QString> m_errors;
+    std::vector<char> m_done; // char, not bool: the pool threads write neighbouring slots
+};
+
 } // namespace
 
 // The id indexes of one pass, one per record list, built when first needed.
@@ -124,6 +186,7 @@ struct AppState::SyncIndexes {
     RecordIndex<Inspiration> inspirations;
     RecordIndex<FocusSession> focusSessions;
     RecordIndex<WishPlan> wishPlans;
+    PreReadItems pulledItems;
 };
 
 template <typename Visit> auto AppState::_withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit)
@@ -321,6 +384,7 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
         if (m_pendingPurges.removeIf([&](const QString& key) { return purgedSet.contains(key); }) > 0)
             _savePendingPurges();
     }
+    indexes.pulledItems.read(records);
     for (const SyncRecord& record : records) {
         if (!record.purged() && _applyRemoteRecord(record, indexes))
             changed.insert(record.entity());
@@ -346,7 +410,14 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
     }
     QString error;
     const bool applied = _withRecords(entity, indexes, [&](auto& records, auto& index) {
-        return putPulled(records, index, record, error);
+        using Record = typename std::decay_t<decltype(records)>::value_type;
+        std::optional<Record> read;
+        bool readAhead = false;
+        if constexpr (std::is_same_v<Record, Item>)
+            readAhead = indexes.pulledItems.take(record, read, error);
+        if (!readAhead)
+            read = Record::fromJson(record.data(), &error);
+        return putPulled(records, index, record, std::move(read));
     });
     if (!applied)
         qCDebug(lcSync).noquote() << u"跳过无法解析的远端记录（" + record.entityName() + u":" + record.id() + u"）：" +

@@ -18,7 +18,10 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
@@ -102,6 +105,56 @@ QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, A
     }
     // A full page is megabytes of JSON: reading it here would stall the window.
     JsonWorker::countBackgroundJob();
+    if (raw.status < 400) {
+        // Its records are read in runs side by side, the rest of the reply on its own.
+        const int runs = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        auto split = [body = raw.body, runs] { return splitPullReply(body, runs); };
+        QFuture<std::optional<PullReplyParts>> splitting = QtConcurrent::run(split);
+        const std::optional<PullReplyParts> parts = co_await splitting;
+        if (!self) {
+            throw SyncException(kNetworkFailed);
+        }
+        if (parts) {
+            // Each run travels by pointer: a copy out of its future would share the list with the future's.
+            QList<QFuture<std::shared_ptr<PulledRun>>> jobs;
+            for (const auto& [begin, end] : parts->runs) {
+                auto readRun = [body = raw.body, begin = begin, end = end]() -> std::shared_ptr<PulledRun> {
+                    auto run = readPulledRun(QByteArrayView(body).sliced(begin, end - begin));
+                    return run ? std::make_shared<PulledRun>(std::move(*run)) : nullptr;
+                };
+                jobs.append(QtConcurrent::run(readRun));
+            }
+            auto readEnvelope = [status = raw.status, envelope = parts->envelope] { return readPull(status, envelope); };
+            QFuture<ReadPull> envelopeReading = QtConcurrent::run(readEnvelope);
+            ReadPull read = co_await envelopeReading;
+            QList<std::shared_ptr<PulledRun>> pieces;
+            for (QFuture<std::shared_ptr<PulledRun>>& job : jobs) {
+                pieces.append(co_await job);
+            }
+            if (!self) {
+                throw SyncException(kNetworkFailed);
+            }
+            if (read.failure) {
+                throw *read.failure;
+            }
+            if (std::all_of(pieces.cbegin(), pieces.cend(), [](const auto& piece) { return bool(piece); })) {
+                updateClockDrift(read.serverTime);
+                qsizetype total = 0;
+                for (const auto& piece : pieces) {
+                    total += piece->records.size();
+                }
+                read.result.records.reserve(total);
+                for (const auto& piece : pieces) {
+                    for (SyncRecord& record : piece->records) {
+                        read.result.records.append(std::move(record));
+                    }
+                    read.result.skipped += piece->skipped;
+                }
+                co_return std::move(read.result);
+            }
+            // A run that is not JSON: the whole-text reader names the fault.
+        }
+    }
     QFuture<ReadPull> reading = QtConcurrent::run([raw] { return readPull(raw.status, raw.body); });
     ReadPull read = co_await reading;
     if (!self) {

@@ -1,6 +1,7 @@
 #include "sync_reply.h"
 
 #include "sync_exception.h"
+#include "services/record_list_codec.h"
 #include "sync_log.h"
 
 #include <QJsonArray>
@@ -21,6 +22,72 @@ QJsonArray optionalList(const QJsonObject& reply, const QString& name, int statu
         throw SyncException(syncFailedMessage(status));
     }
     return value.toArray();
+}
+
+// The readable records of a list, in order; the others are counted and logged.
+void readPulledRecords(const QJsonArray& records, QList<SyncRecord>& out, int& skipped)
+{
+    out.reserve(out.size() + records.size());
+    for (const QJsonValue& element : records) {
+        QString error;
+        if (!element.isObject()) {
+            error = QStringLiteral("不是对象");
+        } else if (auto record = SyncRecord::fromJson(element.toObject(), &error)) {
+            out.append(std::move(*record));
+            continue;
+        }
+        ++skipped;
+        qCDebug(lcSync).noquote() << QStringLiteral("跳过无法解析的远端同步记录：") + error;
+    }
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Past the JSON string starting at p (a quote); sets `escaped` when it holds a backslash.
+const char* skipString(const char* p, const char* end, bool& escaped)
+{
+    for (++p; p < end; ++p) {
+        if (*p == '\\') {
+            escaped = true;
+            ++p;
+        } else if (*p == '"') {
+            return p + 1;
+        }
+    }
+    return nullptr;
+}
+
+// Past the JSON value starting at p; none when it does not end. Only its extent is looked at: the parser
+// judges the rest.
+const char* skipValue(const char* p, const char* end)
+{
+    bool escaped = false;
+    if (*p == '"')
+        return skipString(p, end, escaped);
+    if (*p != '[' && *p != '{') {
+        while (p < end && *p != ',' && *p != '}' && *p != ']' && !isBlank(*p))
+            ++p;
+        return p;
+    }
+    int depth = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            p = skipString(p, end, escaped);
+            if (!p)
+                return nullptr;
+            continue;
+        }
+        if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && --depth == 0)
+            return p + 1;
+        ++p;
+    }
+    return nullptr;
 }
 
 QStringList texts(const QJsonArray& list)
@@ -76,19 +143,7 @@ std::optional<DateTime> readServerTime(const QJsonObject& reply, int status)
 PullResult readPullReply(const QJsonObject& reply, int status)
 {
     PullResult result;
-    const QJsonArray records = optionalList(reply, QStringLiteral("records"), status);
-    result.records.reserve(records.size());
-    for (const QJsonValue& element : records) {
-        QString error;
-        if (!element.isObject()) {
-            error = QStringLiteral("不是对象");
-        } else if (auto record = SyncRecord::fromJson(element.toObject(), &error)) {
-            result.records.append(std::move(*record));
-            continue;
-        }
-        ++result.skipped;
-        qCDebug(lcSync).noquote() << QStringLiteral("跳过无法解析的远端同步记录：") + error;
-    }
+    readPulledRecords(optionalList(reply, QStringLiteral("records"), status), result.records, result.skipped);
 
     const QJsonValue cursor = reply.value(QStringLiteral("cursor"));
     if (cursor.isDouble()) {
@@ -134,4 +189,86 @@ PushChunkReply readPushReply(const QJsonObject& reply, int status)
         result.rejected.append(PushRejection{key.toString(), permanent});
     }
     return result;
+}
+
+std::optional<PullReplyParts> splitPullReply(const QByteArray& body, int parts)
+{
+    const char* const begin = body.constData();
+    const char* const end = begin + body.size();
+    const char* p = begin;
+    const auto skipBlanks = [&p, end] {
+        while (p < end && isBlank(*p))
+            ++p;
+    };
+    skipBlanks();
+    if (p == end || *p != '{')
+        return std::nullopt;
+    ++p;
+    const char* recordsBegin = nullptr;
+    const char* recordsEnd = nullptr;
+    skipBlanks();
+    if (p < end && *p == '}')
+        return std::nullopt; // no records at all
+    for (;;) {
+        skipBlanks();
+        if (p == end || *p != '"')
+            return std::nullopt;
+        bool escaped = false;
+        const char* const keyBegin = p + 1;
+        p = skipString(p, end, escaped);
+        // A key written with escapes could name "records" too: only the whole-text parser reads it right.
+        if (!p || escaped)
+            return std::nullopt;
+        const QByteArrayView key(keyBegin, p - 1 - keyBegin);
+        skipBlanks();
+        if (p == end || *p != ':')
+            return std::nullopt;
+        ++p;
+        skipBlanks();
+        if (p == end)
+            return std::nullopt;
+        const char* const valueBegin = p;
+        p = skipValue(p, end);
+        if (!p || p == valueBegin)
+            return std::nullopt;
+        if (key == "records") {
+            if (recordsBegin || *valueBegin != '[')
+                return std::nullopt;
+            recordsBegin = valueBegin;
+            recordsEnd = p;
+        }
+        skipBlanks();
+        if (p == end)
+            return std::nullopt;
+        if (*p == '}')
+            break;
+        if (*p != ',')
+            return std::nullopt;
+        ++p;
+    }
+    if (!recordsBegin)
+        return std::nullopt;
+    const auto runs =
+        RecordListCodec::splitArray(QByteArrayView(recordsBegin, recordsEnd - recordsBegin), std::max(1, parts));
+    if (!runs)
+        return std::nullopt;
+    PullReplyParts out;
+    const qsizetype offset = recordsBegin - begin;
+    for (const auto& [runBegin, runEnd] : *runs)
+        out.runs.append({offset + runBegin, offset + runEnd});
+    out.envelope.reserve(body.size() - (recordsEnd - recordsBegin) + 2);
+    out.envelope.append(begin, offset);
+    out.envelope.append("[]", 2);
+    out.envelope.append(recordsEnd, end - recordsEnd);
+    return out;
+}
+
+std::optional<PulledRun> readPulledRun(QByteArrayView run)
+{
+    const std::optional<QJsonArray> array = RecordListCodec::detail::parseRun(run);
+    if (!array)
+        return std::nullopt;
+    PulledRun out;
+    readPulledRecords(*array, out.records, out.skipped);
+    return out;
 }

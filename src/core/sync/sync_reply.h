@@ -23,6 +23,22 @@ std::optional<DateTime> readServerTime(const QJsonObject& reply, int status);
 // A pull reply; elements that cannot be read are skipped, counted and logged.
 PullResult readPullReply(const QJsonObject& reply, int status);
 
+// A large pull reply cut for reading on several threads: the reply with its "records" array emptied, and
+// runs of whole records ([begin, end) in the original text, about `parts` of them). None unless the text
+// is one object holding a single "records" array under a plain key; such a reply is read whole.
+struct PullReplyParts {
+    QByteArray envelope;
+    QList<std::pair<qsizetype, qsizetype>> runs;
+};
+std::optional<PullReplyParts> splitPullReply(const QByteArray& body, int parts);
+
+// One run of a pull reply's records, read as readPullReply reads them; none when the run is not JSON.
+struct PulledRun {
+    QList<SyncRecord> records;
+    int skipped = 0;
+};
+std::optional<PulledRun> readPulledRun(QByteArrayView run);
+
 struct PushRejection {
     QString key;
     bool permanent = false;

@@ -139,14 +139,15 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     m_side = new QWidget;
     m_side->setObjectName(QStringLiteral("todaySide"));
     auto* sideColumn = new QVBoxLayout(m_side);
-    sideColumn->setContentsMargins(16, 4, 16, 96);
+    // The side column runs along the window's right edge, past the pin handle: its cards end clear of it.
+    sideColumn->setContentsMargins(16, 4, 16 + WindowPinHandle::kSize.width(), 96);
     sideColumn->setSpacing(0);
     m_sideSections = new QVBoxLayout;
     m_sideSections->setSpacing(0);
     sideColumn->addLayout(m_sideSections);
     sideColumn->addStretch(1);
     m_sideScroll = columnScroll(m_side, content);
-    m_sideScroll->setFixedWidth(kSideWidth);
+    m_sideScroll->setFixedWidth(kSideWidth + WindowPinHandle::kSize.width());
     body->addWidget(m_sideScroll);
     page->addLayout(body, 1);
 

@@ -3,6 +3,7 @@
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -51,6 +52,9 @@ void ModalOverlay::showOverlay()
         m_entrance = anim;
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window() &&
+                                                        focused != this && !isAncestorOf(focused))
+        m_returnFocus = focused;
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
@@ -82,6 +86,13 @@ void ModalOverlay::finish(bool accepted, const QVariant& result)
     m_finished = true;
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    // Left to itself, Qt hands the focus on to the next widget in the chain (often the window's pin handle).
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == this || isAncestorOf(focused))) {
+        if (m_returnFocus && m_returnFocus->isVisible())
+            m_returnFocus->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
     hide();
     m_promise.addResult(accepted ? std::optional<QVariant>(result) : std::nullopt);
     m_promise.finish();

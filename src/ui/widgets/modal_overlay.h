@@ -53,5 +53,7 @@ private:
     double m_scrimAlpha;
     bool m_finished = false;
     QPointer<QVariantAnimation> m_entrance;
+    // Where the keyboard focus was before the overlay took it; it goes back there when the overlay closes.
+    QPointer<QWidget> m_returnFocus;
     QPromise<std::optional<QVariant>> m_promise;
 };

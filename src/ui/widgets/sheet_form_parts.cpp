@@ -1,5 +1,7 @@
 #include "sheet_form_parts.h"
 
+#include "field_error_line.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,15 +26,14 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
 
 TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& caption, const QString& title)
 {
-    TitleField field{new QLabel(caption, form), new QLineEdit(title, form), new QLabel(form)};
-    field.caption->setProperty("textRole", QStringLiteral("secondary"));
-    field.error->setObjectName(QStringLiteral("fieldError"));
-    field.error->hide();
-    column->addWidget(field.caption);
-    column->addWidget(field.edit);
-    column->addWidget(field.error);
-    QObject::connect(field.edit, &QLineEdit::textChanged, field.error, &QWidget::hide);
-    return field;
+    auto* label = new QLabel(caption, form);
+    label->setProperty("textRole", QStringLiteral("secondary"));
+    auto* edit = new QLineEdit(title, form);
+    auto* error = new FieldErrorLine(edit, form);
+    column->addWidget(label);
+    column->addWidget(edit);
+    column->addWidget(error);
+    return {label, edit, error};
 }
 
 QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& note)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class FieldErrorLine;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,8 +20,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent);
 struct TitleField {
     QLabel* caption;
     QLineEdit* edit;
-    // Hidden until the form shows a fault; typing hides it again.
-    QLabel* error;
+    FieldErrorLine* error;
 };
 TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& caption, const QString& title);
 

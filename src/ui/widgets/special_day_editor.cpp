@@ -3,6 +3,7 @@
 #include "app_sheet.h"
 #include "app_switch.h"
 #include "color_swatch.h"
+#include "field_error_line.h"
 #include "date_picker_dialog.h"
 #include "life_icons.h"
 #include "life_row_button.h"
@@ -169,6 +170,11 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
     refresh();
 }
 
+QLabel* SpecialDayEditorForm::errorLabel() const
+{
+    return m_error;
+}
+
 QWidget* SpecialDayEditorForm::buildKindRow()
 {
     auto* row = new QWidget(this);
@@ -287,7 +293,6 @@ void SpecialDayEditorForm::refresh()
             LifeIcons::icon(kindIcon(kKinds.at(i)), chosen ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface));
     }
     m_titleCaption->setText(SpecialDayTexts::titleLabel(m_kind));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     m_relationRow->setVisible(m_kind == SpecialDayKind::birthday);
     for (QPushButton* button : std::as_const(m_relationChips))
         button->setChecked(m_relation == button->text());
@@ -310,8 +315,7 @@ void SpecialDayEditorForm::_save()
         return;
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
-        m_error->setText(SpecialDayTexts::emptyTitleError(m_kind));
-        m_error->show();
+        m_error->showFault(SpecialDayTexts::emptyTitleError(m_kind));
         return;
     }
     const QString noteText = m_note->toPlainText().trimmed();

@@ -12,6 +12,7 @@
 
 class AppSheet;
 class AppState;
+class FieldErrorLine;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -44,7 +45,7 @@ public:
     QPushButton* kindButton(SpecialDayKind kind) const { return m_kindButtons.at(int(kind)); }
     QLabel* titleCaption() const { return m_titleCaption; }
     QLineEdit* titleEdit() const { return m_title; }
-    QLabel* errorLabel() const { return m_error; }
+    QLabel* errorLabel() const;
     QPushButton* relationChip(int index) const { return m_relationChips.at(index); }
     QAbstractButton* dateCard() const { return m_dateCard; }
     QLabel* dateLabel() const { return m_dateLabel; }
@@ -84,7 +85,7 @@ private:
     QList<QPushButton*> m_kindButtons;
     QLabel* m_titleCaption = nullptr;
     QLineEdit* m_title = nullptr;
-    QLabel* m_error = nullptr;
+    FieldErrorLine* m_error = nullptr;
     QWidget* m_relationRow = nullptr;
     QList<QPushButton*> m_relationChips;
     QAbstractButton* m_dateCard = nullptr;

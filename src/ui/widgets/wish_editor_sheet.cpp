@@ -4,6 +4,7 @@
 #include "app_sheet.h"
 #include "app_switch.h"
 #include "color_swatch.h"
+#include "field_error_line.h"
 #include "item_icons.h"
 #include "plan_task_actions.h"
 #include "sheet_form_parts.h"
@@ -125,6 +126,11 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
 
     connect(&ThemeController::instance(), &ThemeController::changed, this, &WishEditorForm::refresh);
     refresh();
+}
+
+QLabel* WishEditorForm::titleError() const
+{
+    return m_error;
 }
 
 QWidget* WishEditorForm::buildHeader()
@@ -268,7 +274,6 @@ void WishEditorForm::refresh()
     const AppThemeData& theme = currentTheme();
     if (m_delete)
         m_delete->setIcon(ItemIcons::icon(ItemIcon::deleteOutline, theme.scheme.onSurfaceVariant));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     for (qsizetype i = 0; i < m_categoryChips.size(); ++i) {
         const bool chosen = int(i) == int(m_category);
         m_categoryChips[i]->setChecked(chosen);
@@ -306,8 +311,7 @@ void WishEditorForm::_save()
         return;
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
-        m_error->setText(QStringLiteral("写下你的愿望"));
-        m_error->show();
+        m_error->showFault(QStringLiteral("写下你的愿望"));
         return;
     }
     const QString noteText = m_note->toPlainText().trimmed();

@@ -11,6 +11,7 @@
 
 class AppSheet;
 class AppState;
+class FieldErrorLine;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -46,7 +47,7 @@ public:
     QToolButton* achieveButton() const { return m_achieve; }
     QToolButton* deleteButton() const { return m_delete; }
     QLineEdit* titleEdit() const { return m_title; }
-    QLabel* titleError() const { return m_error; }
+    QLabel* titleError() const;
     QPushButton* categoryChip(LifeGoalCategory category) const { return m_categoryChips.value(int(category)); }
     SwitchRow* ageRow() const { return m_ageRow; }
     QSlider* ageSlider() const { return m_slider; }
@@ -84,7 +85,7 @@ private:
     QToolButton* m_achieve = nullptr;
     QToolButton* m_delete = nullptr;
     QLineEdit* m_title = nullptr;
-    QLabel* m_error = nullptr;
+    FieldErrorLine* m_error = nullptr;
     QList<QPushButton*> m_categoryChips;
     SwitchRow* m_ageRow = nullptr;
     QWidget* m_agePart = nullptr;

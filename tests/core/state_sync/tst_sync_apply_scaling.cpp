@@ -58,6 +58,35 @@ class SyncApplyScalingTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    // A large pull reads its items ahead on the pool threads: what lands must be what the record-by-record
+    // apply gives, an unreadable record skipped and a deleted envelope applied as a deletion.
+    void aLargePullAppliesEveryRecordAsItsData()
+    {
+        SyncWorld world;
+        ApiRemoteDataSource writer([]() -> QCoro::Task<bool> { co_return false; },
+                                   [token = world.account.token] { return AccessToken(token); },
+                                   world.service.baseUrl());
+        const DateTime at = world.clock.now();
+        QList<SyncRecord> records = itemRecords(1500, at, QStringLiteral("事项 "));
+        QJsonObject unreadable = records[7].data();
+        unreadable[QStringLiteral("title")] = 7;
+        records[7] = SyncRecord(records[7].id(), SyncEntity::Item, unreadable, at, false);
+        records[11] = SyncRecord(records[11].id(), SyncEntity::Item, records[11].data(), at, true);
+        QCOMPARE(await(writer.push(records, world.account.token)).accepted.size(), 1500);
+
+        auto device = world.device();
+        device->passOrFail();
+        const QList<Item> items = AppStateTestAccess::items(device->state);
+        QCOMPARE(items.size(), 1499);
+        for (const Item& item : items) {
+            const int i = item.id.mid(5).toInt();
+            QVERIFY(i != 7);
+            QCOMPARE(item.title, QStringLiteral("事项 %1").arg(i));
+            QCOMPARE(item.deletedAt.has_value(), i == 11);
+            QVERIFY(!item.dirty);
+        }
+    }
+
     void lookupsGrowLinearlyWithThePulledRecords()
     {
         const PassCounts small = countPasses(300);

@@ -132,6 +132,12 @@ QStringList coveredBy(QWidget* top, const QRect& area)
         if (!content)
             continue;
         QRect rect(shown->mapTo(window, QPoint(0, 0)), shown->size());
+        // A label counts where its text is drawn, not its whole box.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+            const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect text = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+            rect = QRect(label->mapTo(window, text.topLeft()), text.size());
+        }
         for (QWidget* p = shown->parentWidget(); p && p != window; p = p->parentWidget())
             rect &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
         if (rect.intersects(area)) {

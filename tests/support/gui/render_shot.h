@@ -28,7 +28,7 @@ QStringList missingGlyphs(QWidget* top);
 QStringList clippedTexts(QWidget* top);
 // The visible texts under `top` whose widget runs past its right edge.
 QStringList pastRightEdge(QWidget* top);
-// The visible labels, buttons, fields, text areas and cards under `top` whose shown part (what its
+// The visible labels' texts, buttons, fields, text areas and cards under `top` whose shown part (what its
 // ancestors do not clip) reaches into `area`, given in the window's coordinates: what a widget floating
 // over that area would cover.
 QStringList coveredBy(QWidget* top, const QRect& area);

@@ -9,6 +9,7 @@
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
 #include "fakes/wait_outcome.h"
+#include "render_shot.h"
 #include "screens/auth_gate.h"
 #include "screens/auth_screen.h"
 #include "screens/focus_timer_card.h"
@@ -337,6 +338,28 @@ private slots:
             settle();
             checkClear(shell->tabScreen(HomeShell::todoTab)->findChild<SharedListEntryCard*>(), width);
         }
+    }
+
+    // Nothing a tab shows lies under the pin handle, at any width.
+    void pinHandleCoversNothingOfTheTabs()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        MyApp& root = startup.root();
+        HomeShell* shell = shellOf(startup);
+        QStringList covered;
+        for (const int width : {420, 600, 839, 1000, 1400}) {
+            root.resize(width, 800);
+            for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
+                shell->switchTab(tab);
+                settle();
+                for (const QString& text : renderShot::coveredBy(shell->tabScreen(tab), root.pinHandle()->geometry()))
+                    covered << QStringLiteral("tab %1 at %2 px: %3").arg(tab).arg(width).arg(text);
+            }
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
     }
 
     void tapsBeforeStartAreDropped()

@@ -128,7 +128,6 @@ private slots:
         QCOMPARE(m.notifications.reminderWithId(NotificationService::kFocusFinishId)->title,
                  QStringLiteral("「写周报」倒计时结束"));
 
-        QSignalSpy passes(startup->gate().driver(), &AuthGateDriver::passEnded);
         m.clock.set(FakeClock::at(2025, 3, 10, 9, 30));
         QTRY_COMPARE_WITH_TIMEOUT(startup->appState().focusSessions().size(), 1, 3000); // the next tick
         const FocusSession session = startup->appState().focusSessions().first();
@@ -139,9 +138,9 @@ private slots:
         QCOMPARE(session.target->title, QStringLiteral("写周报"));
         QVERIFY(timer.atStart());
 
-        QVERIFY(passes.wait(10'000));
-        QCOMPARE(m.serviceFocusMinutes(), (QHash<QString, int>{{session.id, 30}}));
-        QVERIFY(!startup->appState().focusSessions().first().dirty);
+        // A pass that started before the session (the new item's) may end first: wait for the one that takes it.
+        QTRY_COMPARE_WITH_TIMEOUT(m.serviceFocusMinutes(), (QHash<QString, int>{{session.id, 30}}), 10'000);
+        QTRY_VERIFY(!startup->appState().focusSessions().first().dirty);
     }
 
     // A running focus saved by one run of the program goes on in the next, with its notification re-planned

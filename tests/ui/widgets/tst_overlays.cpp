@@ -5,6 +5,7 @@
 #include "widgets/wheel_column.h"
 #include "widgets/wheel_time_picker.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QLabel>
 #include <QPushButton>
@@ -154,6 +155,41 @@ private slots:
         const auto result = QCoro::waitFor(std::move(task));
         QVERIFY(result.has_value());
         QCOMPARE(result->toString(), QStringLiteral("已保存"));
+    }
+
+    // Closing a sheet gives the focus back to what had it, or to nothing, never to the next widget in the
+    // chain (the window's pin handle stands last in it).
+    void closingReturnsTheFocus_data()
+    {
+        QTest::addColumn<bool>("focusedBefore");
+        QTest::addRow("opener had the focus") << true;
+        QTest::addRow("nothing had the focus") << false;
+    }
+    void closingReturnsTheFocus()
+    {
+        QFETCH(bool, focusedBefore);
+        auto* opener = new QPushButton(QStringLiteral("记录日子"), m_window.get());
+        auto* last = new QPushButton(QStringLiteral("窗口置顶"), m_window.get());
+        opener->show();
+        last->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        if (focusedBefore)
+            opener->setFocus();
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        auto task = showAppEditorSheet(m_window.get(), [](AppSheet&) {
+            auto* w = block(300);
+            auto* field = new QPushButton(QStringLiteral("保存"), w);
+            field->setFocus();
+            return w;
+        });
+        auto* s = overlay<AppSheet>();
+        QTRY_VERIFY(s->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == s);
+        s->dismiss();
+        (void)QCoro::waitFor(std::move(task));
+        QVERIFY(!last->hasFocus());
+        QCOMPARE(opener->hasFocus(), focusedBefore);
     }
 
     void wheelSnaps()
