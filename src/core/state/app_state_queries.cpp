@@ -104,6 +104,15 @@ template <typename Pred> ItemView byStatusThenOrder(const QList<Item>& items, Pr
     return sortedView(items, std::move(rows));
 }
 
+ItemView viewAt(const QList<Item>& items, const QList<qsizetype>& positions)
+{
+    QList<const Item*> picked;
+    picked.reserve(positions.size());
+    for (qsizetype i : positions)
+        picked.append(&items.at(i));
+    return ItemView(items, std::move(picked));
+}
+
 } // namespace
 
 ItemView AppState::items() const
@@ -148,12 +157,7 @@ ItemView AppState::inboxItems() const
 
 ItemView AppState::unscheduledItems() const
 {
-    const QList<qsizetype>& positions = _itemQueryIndex().unscheduled(m_items);
-    QList<const Item*> picked;
-    picked.reserve(positions.size());
-    for (qsizetype i : positions)
-        picked.append(&m_items.at(i));
-    return ItemView(m_items, std::move(picked));
+    return viewAt(m_items, _itemQueryIndex().unscheduled(m_items));
 }
 
 ItemView AppState::scheduledOn(QDate day) const
@@ -240,7 +244,7 @@ ItemView AppState::itemsWithTag(const QString& tag) const
 
 ItemView AppState::topLevelItems() const
 {
-    return byStatusThenOrder(m_items, isTopLevel);
+    return viewAt(m_items, _itemQueryIndex().topLevel(m_items));
 }
 
 ItemView AppState::itemsInQuadrant(Quadrant quadrant) const

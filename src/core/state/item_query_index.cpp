@@ -16,7 +16,7 @@ qsizetype rebuildThreshold(qsizetype size)
     return std::max<qsizetype>(64, size / 8);
 }
 
-// Beyond this many, the unscheduled rows are sorted anew rather than moved one by one.
+// Beyond this many, the sorted lists are sorted anew rather than moved one by one.
 constexpr qsizetype kPatchedRows = 32;
 
 bool sameText(const QString& kept, const QString& text)
@@ -100,7 +100,7 @@ void ItemQueryIndex::refresh(const ItemList& list)
             if (entry.deadline.isUtc())
                 entry.deadlineKey = deadlineKeyOf(entry.deadline);
         }
-        m_rowsLive = false;
+        m_lists[kUnscheduled].live = false;
         ++m_version;
     }
     const qsizetype known = m_entries.size();
@@ -136,8 +136,10 @@ void ItemQueryIndex::refresh(const ItemList& list)
     }
     if (differing.isEmpty() && known == items.size())
         return;
-    if (differing.size() + (items.size() - known) > kPatchedRows)
-        m_rowsLive = false;
+    if (differing.size() + (items.size() - known) > kPatchedRows) {
+        for (SortedRows& list : m_lists)
+            list.live = false;
+    }
     m_entries.resize(items.size());
     for (qsizetype i : std::as_const(differing))
         take(i, items.at(i));
@@ -149,7 +151,8 @@ void ItemQueryIndex::refresh(const ItemList& list)
 void ItemQueryIndex::rebuild(const QList<Item>& items)
 {
     m_zone = localZoneGeneration();
-    m_rowsLive = false;
+    for (SortedRows& list : m_lists)
+        list.live = false;
     m_entries.clear();
     m_numbers.clear();
     m_children.clear();
@@ -168,8 +171,8 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
     const bool relink = entry.idNumber < 0 || entry.visible != visible || !sameText(entry.id, item.id) ||
                         (entry.parentNumber >= 0) != item.parentId.has_value() ||
                         (item.parentId && !sameText(entry.parentId, *item.parentId));
-    if (m_rowsLive)
-        unlist(index);
+    for (Listing listing : {kUnscheduled, kTopLevel})
+        unlist(listing, index);
     if (relink)
         unlink(index);
     entry.id = item.id;
@@ -187,8 +190,8 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
         entry.parentNumber = item.parentId ? numberOf(entry.parentId) : -1;
         link(index);
     }
-    if (m_rowsLive)
-        relist(index);
+    for (Listing listing : {kUnscheduled, kTopLevel})
+        relist(listing, index);
 }
 
 int ItemQueryIndex::numberOf(const QString& text)
@@ -212,7 +215,7 @@ void ItemQueryIndex::link(qsizetype index)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
     insertSorted(siblings, index);
-    if (siblings.size() == 1 && m_rowsLive)
+    if (siblings.size() == 1)
         relistHolders(entry.parentNumber, index);
 }
 
@@ -226,79 +229,100 @@ void ItemQueryIndex::unlink(qsizetype index)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
     removeSorted(siblings, index);
-    if (siblings.isEmpty() && m_rowsLive)
+    if (siblings.isEmpty())
         relistHolders(entry.parentNumber, index);
 }
 
-bool ItemQueryIndex::belongsUnscheduled(const Entry& entry) const
+bool ItemQueryIndex::belongs(Listing listing, const Entry& entry) const
 {
+    if (listing == kTopLevel)
+        return entry.visible && entry.parentNumber < 0;
     return entry.visible && entry.open && !entry.scheduled && m_children.at(entry.idNumber).isEmpty();
 }
 
-ItemQueryIndex::Row ItemQueryIndex::rowOf(qsizetype index) const
+ItemQueryIndex::Row ItemQueryIndex::rowOf(Listing listing, qsizetype index) const
 {
     const Entry& entry = m_entries.at(index);
+    if (listing == kTopLevel)
+        return {entry.open ? 0 : 1, 0, entry.order, index};
     return {entry.quadrant, entry.deadlineKey, entry.order, index};
 }
 
-void ItemQueryIndex::unlist(qsizetype index)
+// Both keep the list's rows while it is live; a list sorted anew takes every row then.
+void ItemQueryIndex::unlist(Listing listing, qsizetype index)
 {
     Entry& entry = m_entries[index];
-    if (!entry.listed)
+    const quint8 bit = quint8(1u << listing);
+    if (!m_lists[listing].live || !(entry.listed & bit))
         return;
-    entry.listed = false;
-    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), rowOf(index), before);
-    if (at != m_rows.cend() && at->index == index)
-        m_rows.remove(at - m_rows.cbegin());
+    entry.listed &= quint8(~bit);
+    QList<Row>& rows = m_lists[listing].rows;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), rowOf(listing, index), before);
+    if (at != rows.cend() && at->index == index)
+        rows.remove(at - rows.cbegin());
 }
 
-void ItemQueryIndex::relist(qsizetype index)
+void ItemQueryIndex::relist(Listing listing, qsizetype index)
 {
     Entry& entry = m_entries[index];
-    if (entry.listed || !belongsUnscheduled(entry))
+    const quint8 bit = quint8(1u << listing);
+    if (!m_lists[listing].live || (entry.listed & bit) || !belongs(listing, entry))
         return;
-    entry.listed = true;
-    const Row row = rowOf(index);
-    m_rows.insert(std::lower_bound(m_rows.cbegin(), m_rows.cend(), row, before) - m_rows.cbegin(), row);
+    entry.listed |= bit;
+    QList<Row>& rows = m_lists[listing].rows;
+    const Row row = rowOf(listing, index);
+    rows.insert(std::lower_bound(rows.cbegin(), rows.cend(), row, before) - rows.cbegin(), row);
 }
 
 // An item gaining its first visible child leaves the unscheduled, losing its last one brings it back.
 void ItemQueryIndex::relistHolders(int number, qsizetype except)
 {
+    if (!m_lists[kUnscheduled].live)
+        return;
     for (qsizetype holder : std::as_const(m_holders.at(number))) {
         if (holder == except)
             continue;
-        unlist(holder);
-        relist(holder);
+        unlist(kUnscheduled, holder);
+        relist(kUnscheduled, holder);
     }
 }
 
-void ItemQueryIndex::sortRows()
+const QList<qsizetype>& ItemQueryIndex::positionsOf(Listing listing, const ItemList& items)
 {
-    m_rows.clear();
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        Entry& entry = m_entries[i];
-        entry.listed = belongsUnscheduled(entry);
-        if (entry.listed)
-            m_rows.append(rowOf(i));
+    refresh(items);
+    SortedRows& list = m_lists[listing];
+    if (list.live && list.positionsVersion == m_version)
+        return list.positions;
+    if (!list.live) {
+        const quint8 bit = quint8(1u << listing);
+        list.rows.clear();
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            entry.listed &= quint8(~bit);
+            if (belongs(listing, entry)) {
+                entry.listed |= bit;
+                list.rows.append(rowOf(listing, i));
+            }
+        }
+        std::sort(list.rows.begin(), list.rows.end(), before);
+        list.live = true;
     }
-    std::sort(m_rows.begin(), m_rows.end(), before);
-    m_rowsLive = true;
+    list.positions.clear();
+    list.positions.reserve(list.rows.size());
+    for (const Row& row : std::as_const(list.rows))
+        list.positions.append(row.index);
+    list.positionsVersion = m_version;
+    return list.positions;
 }
 
 const QList<qsizetype>& ItemQueryIndex::unscheduled(const ItemList& items)
 {
-    refresh(items);
-    if (m_unscheduledVersion == m_version)
-        return m_unscheduled;
-    if (!m_rowsLive)
-        sortRows();
-    m_unscheduled.clear();
-    m_unscheduled.reserve(m_rows.size());
-    for (const Row& row : std::as_const(m_rows))
-        m_unscheduled.append(row.index);
-    m_unscheduledVersion = m_version;
-    return m_unscheduled;
+    return positionsOf(kUnscheduled, items);
+}
+
+const QList<qsizetype>& ItemQueryIndex::topLevel(const ItemList& items)
+{
+    return positionsOf(kTopLevel, items);
 }
 
 const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finished(const ItemList& items)

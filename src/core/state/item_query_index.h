@@ -5,12 +5,13 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 
 class ItemList;
 struct Item;
 
-// What the archive and the unscheduled list read of each item, kept beside the state's list so that a
-// query after one edit neither rehashes every id nor sorts from scratch. The list tells which items were
+// What the archive, the unscheduled list and the top-level list read of each item, kept beside the state's
+// list so that a query after one edit neither rehashes every id nor sorts from scratch. The list tells which items were
 // written since the last query (or that any may have been); those are compared with what was taken of
 // them (shared texts by pointer first) and taken again where they differ.
 class ItemQueryIndex final {
@@ -23,10 +24,12 @@ public:
         bool open;
     };
 
-    // Both bring the index up to the list first; the results stand until the next call.
+    // Each brings the index up to the list first; the results stand until the next call.
     // Positions in the list of visible open unscheduled items without visible children, by quadrant,
     // local deadline, order and position.
     const QList<qsizetype>& unscheduled(const ItemList& items);
+    // Positions of visible top-level items, open before done, then by order and position.
+    const QList<qsizetype>& topLevel(const ItemList& items);
     // Visible done top-level items, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
 
@@ -44,13 +47,21 @@ private:
         bool visible = false;
         bool open = false;
         bool scheduled = false;
-        bool listed = false; // has a row among the unscheduled
+        quint8 listed = 0; // a bit per sorted list holding a row of it
     };
     struct Row {
         int group;
         qint64 key;
         int order;
         qsizetype index;
+    };
+    enum Listing { kUnscheduled, kTopLevel, kListings };
+    // A sorted list kept one item at a time while live; sorted anew on the next query otherwise.
+    struct SortedRows {
+        QList<Row> rows;
+        bool live = false;
+        QList<qsizetype> positions;
+        quint64 positionsVersion = 0;
     };
 
     static bool sameAs(const Entry& entry, const Item& item);
@@ -61,25 +72,21 @@ private:
     int numberOf(const QString& text);
     void link(qsizetype index);
     void unlink(qsizetype index);
-    // Keeping the unscheduled rows up to date one item at a time, while they are live.
-    bool belongsUnscheduled(const Entry& entry) const;
-    Row rowOf(qsizetype index) const;
-    void unlist(qsizetype index);
-    void relist(qsizetype index);
+    bool belongs(Listing listing, const Entry& entry) const;
+    Row rowOf(Listing listing, qsizetype index) const;
+    void unlist(Listing listing, qsizetype index);
+    void relist(Listing listing, qsizetype index);
     void relistHolders(int number, qsizetype except);
-    void sortRows();
+    const QList<qsizetype>& positionsOf(Listing listing, const ItemList& items);
 
     QList<Entry> m_entries;
     QHash<QString, int> m_numbers;      // ids and parent ids by their text
     QList<QList<qsizetype>> m_children; // by number: visible items with that parent id, in list order
     QList<QList<qsizetype>> m_holders;  // by number: items with that id, in list order
     QList<quint32> m_seen;              // by number: the archive walk that last met it
-    QList<Row> m_rows;                  // the unscheduled, sorted
-    bool m_rowsLive = false;            // false: sorted anew on the next query
+    std::array<SortedRows, kListings> m_lists;
     quint64 m_zone = 0;
     quint64 m_version = 1;
-    quint64 m_unscheduledVersion = 0;
     quint64 m_finishedVersion = 0;
-    QList<qsizetype> m_unscheduled;
     QList<Finished> m_finished;
 };

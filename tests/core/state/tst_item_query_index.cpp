@@ -9,9 +9,9 @@
 #include <random>
 #include <tuple>
 
-// The unscheduled list and the archive keep what they read of each item between calls. After every random
-// change (through the state's calls or written straight into the list, as a sync apply does; one item or
-// many; a zone switch; another day start) both must equal a plain recomputation over the list.
+// The unscheduled, top-level and archive queries keep what they read of each item between calls. After
+// every random change (through the state's calls or written straight into the list, as a sync apply does;
+// one item or many; a zone switch; another day start) each must equal a plain recomputation over the list.
 namespace {
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
@@ -37,6 +37,23 @@ QStringList plainUnscheduled(const QList<Item>& items)
         const auto keyOf = [](const Item* item) {
             return std::make_tuple(int(item->quadrant), wallKey(item->deadline), item->order);
         };
+        return keyOf(a) < keyOf(b);
+    });
+    QStringList out;
+    for (const Item* item : std::as_const(picked))
+        out.append(item->title);
+    return out;
+}
+
+QStringList plainTopLevel(const QList<Item>& items)
+{
+    QList<const Item*> picked;
+    for (const Item& item : items) {
+        if (!item.deletedAt && !item.parentId)
+            picked.append(&item);
+    }
+    std::stable_sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) {
+        const auto keyOf = [](const Item* item) { return std::make_pair(item->status == ItemStatus::done, item->order); };
         return keyOf(a) < keyOf(b);
     });
     QStringList out;
@@ -202,6 +219,7 @@ private slots:
             const PlainArchive plain = plainArchive(list);
             const QByteArray where = QByteArray::number(step) + ' ' + what;
             QVERIFY2(unscheduled == plainUnscheduled(list), where.constData());
+            QVERIFY2(titlesOf(f.state->topLevelItems()) == plainTopLevel(list), where.constData());
             QVERIFY2(titlesOf(archive.recent) == plain.recent, where.constData());
             QVERIFY2(titlesOf(archive.older) == plain.older, where.constData());
         };
