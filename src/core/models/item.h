@@ -53,6 +53,9 @@ public:
     QJsonObject toJson() const;
     // toJson() as compact UTF-8 text, written straight out: the same bytes QJsonDocument writes for it.
     void appendJson(QByteArray& out) const;
+    // appendJson's text read straight back from the UTF-8 at pos, which moves past it; none (pos kept)
+    // for any other text, which fromJson then reads.
+    static std::optional<Item> readJson(const char*& pos, const char* end);
 
     Item copyWith(const ItemChanges& changes = {}) const;
 

@@ -1,6 +1,7 @@
 #include "record_list_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace RecordListCodec {
 
@@ -16,6 +17,85 @@ std::optional<QJsonArray> detail::parseRun(QByteArrayView run)
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
     return doc.array();
+}
+
+void detail::skipBlanks(const char*& pos, const char* end)
+{
+    while (pos < end && (*pos == ' ' || *pos == '\n' || *pos == '\r' || *pos == '\t'))
+        ++pos;
+}
+
+std::optional<QJsonValue> detail::parseElement(const char*& pos, const char* end)
+{
+    const char* p = pos;
+    int depth = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == ',' && depth == 0)
+            break;
+        ++p;
+        if (c == '"') {
+            while (p < end) {
+                const char s = *p++;
+                if (s == '\\')
+                    ++p;
+                else if (s == '"')
+                    break;
+            }
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth < 0)
+                return std::nullopt;
+        }
+    }
+    p = std::min(p, end);
+    const std::optional<QJsonArray> array = parseRun(QByteArrayView(pos, p - pos));
+    if (!array || array->size() != 1)
+        return std::nullopt;
+    pos = p;
+    return array->first();
+}
+
+std::optional<detail::Ranges> detail::cutArray(QByteArrayView text, int runs)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    skipBlanks(first, last);
+    while (last > first && (last[-1] == ' ' || last[-1] == '\n' || last[-1] == '\r' || last[-1] == '\t'))
+        --last;
+    if (last - first < 2 || *first != '[' || last[-1] != ']')
+        return std::nullopt;
+    const char* const bodyBegin = first + 1;
+    const char* const bodyEnd = last - 1;
+    const qsizetype length = bodyEnd - bodyBegin;
+    const auto offset = [&text](const char* p) { return qsizetype(p - text.data()); };
+    Ranges ranges;
+    const char* runStart = bodyBegin;
+    for (int k = 1; k < runs; ++k) {
+        const char* p = std::max(runStart, bodyBegin + length * k / runs);
+        const char* cut = nullptr;
+        while (p < bodyEnd) {
+            p = static_cast<const char*>(std::memchr(p, '}', bodyEnd - p));
+            if (!p)
+                break;
+            if (bodyEnd - p >= 5 && p[1] == ',' && p[2] == '{' && p[3] == '"' &&
+                ((p[4] >= 'a' && p[4] <= 'z') || (p[4] >= 'A' && p[4] <= 'Z') || p[4] == '_')) {
+                cut = p;
+                break;
+            }
+            ++p;
+        }
+        if (!cut)
+            break;
+        ranges.append({offset(runStart), offset(cut + 1)});
+        runStart = cut + 2;
+    }
+    ranges.append({offset(runStart), offset(bodyEnd)});
+    // Text written in another layout (blanks between elements) is cut by reading it through.
+    if (runs > 1 && ranges.size() == 1 && length >= 4096)
+        return splitArray(text, runs);
+    return ranges;
 }
 
 int runsFor(qsizetype elements)

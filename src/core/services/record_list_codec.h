@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_worker.h"
+#include "utils/date_time.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroFuture>
@@ -45,6 +46,12 @@ namespace detail {
 template <typename R>
 concept WritesJsonText = requires(const R& record, QByteArray& out) { record.appendJson(out); };
 
+// Records that read their own JSON text (and refuse what they cannot read exactly as fromJson would).
+template <typename R>
+concept ReadsJsonText = requires(const char*& pos, const char* end) {
+    { R::readJson(pos, end) } -> std::same_as<std::optional<R>>;
+};
+
 template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype begin, qsizetype end)
 {
     if constexpr (WritesJsonText<R>) {
@@ -65,21 +72,24 @@ template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype be
     }
 }
 
-// Builds the records of an array: elements that are not objects are skipped silently, those the reader
-// rejects with their error.
+// Elements that are not objects are skipped silently, those the reader rejects with their error.
+template <typename R> void appendRecord(const QJsonValue& element, Decoded<R>& out)
+{
+    if (!element.isObject())
+        return;
+    QString error;
+    if (auto record = R::fromJson(element.toObject(), &error))
+        out.records->append(std::move(*record));
+    else
+        out.rejected.append(error);
+}
+
 template <typename R> void rebuild(const QJsonArray& array, Decoded<R>& out)
 {
-    QList<R>& records = *out.records;
-    records.reserve(records.size() + array.size());
-    for (const QJsonValue& element : array) {
-        if (!element.isObject())
-            continue;
-        QString error;
-        if (auto record = R::fromJson(element.toObject(), &error))
-            records.append(std::move(*record));
-        else
-            out.rejected.append(error);
-    }
+    const DateTime::ZoneHold zone;
+    out.records->reserve(out.records->size() + array.size());
+    for (const QJsonValue& element : array)
+        appendRecord(element, out);
 }
 
 template <typename R> Decoded<R> decodeWhole(const QByteArray& text)
@@ -100,6 +110,93 @@ template <typename R> Decoded<R> decodeWhole(const QByteArray& text)
 
 // One run of elements, parsed as an array of its own; none when it does not parse.
 std::optional<QJsonArray> parseRun(QByteArrayView run);
+
+using Ranges = QList<std::pair<qsizetype, qsizetype>>;
+
+// Ranges of about `runs` runs of whole elements of a compact array, cut where one object ends and the next
+// begins (`},{"` and a key), found near even cuts without reading the text before them. A cut the text
+// does not bear out only makes its runs fail to read. None when the text is not bracketed as an array.
+std::optional<Ranges> cutArray(QByteArrayView text, int runs);
+
+// The one JSON value at pos, up to the next comma outside it or the end; pos moves past it. None when the
+// text there is not exactly one value.
+std::optional<QJsonValue> parseElement(const char*& pos, const char* end);
+
+void skipBlanks(const char*& pos, const char* end);
+
+// Builds the records of one run of elements record by record: through the record's own text reader, or
+// QJsonDocument for an element it refuses. False when the run is not a comma-separated list of JSON values
+// (a blank run is one only when it is the whole array).
+template <typename R> bool readRun(QByteArrayView run, bool whole, Decoded<R>& out)
+{
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    skipBlanks(p, end);
+    if (p == end)
+        return whole;
+    const DateTime::ZoneHold zone;
+    out.records->reserve(out.records->size() + run.size() / 512 + 1); // stored records are a few hundred bytes
+    for (;;) {
+        if (std::optional<R> record = R::readJson(p, end)) {
+            out.records->append(std::move(*record));
+        } else {
+            const std::optional<QJsonValue> element = parseElement(p, end);
+            if (!element)
+                return false;
+            appendRecord(*element, out);
+        }
+        skipBlanks(p, end);
+        if (p == end)
+            return true;
+        if (*p != ',')
+            return false;
+        ++p;
+        skipBlanks(p, end);
+        if (p == end)
+            return false;
+    }
+}
+
+// One run's records; none when the run does not parse.
+template <typename R> std::shared_ptr<Decoded<R>> decodeRun(QByteArrayView run, bool whole)
+{
+    auto built = std::make_shared<Decoded<R>>();
+    built->records.emplace();
+    if constexpr (ReadsJsonText<R>) {
+        if (!readRun(run, whole, *built))
+            return nullptr;
+    } else {
+        const std::optional<QJsonArray> array = parseRun(run);
+        if (!array)
+            return nullptr;
+        rebuild(*array, *built);
+    }
+    return built;
+}
+
+// A record list read on the calling thread in `runs` runs, as decode() reads it.
+template <typename R> Decoded<R> decodeNow(const QByteArray& text, int runs)
+{
+    if (text.isEmpty()) {
+        Decoded<R> empty;
+        empty.records.emplace();
+        return empty;
+    }
+    if constexpr (ReadsJsonText<R>) {
+        const std::optional<Ranges> ranges = cutArray(text, runs);
+        if (!ranges)
+            return decodeWhole<R>(text);
+        Decoded<R> out;
+        out.records.emplace();
+        for (const auto& [begin, end] : *ranges) {
+            if (!readRun(QByteArrayView(text).sliced(begin, end - begin), ranges->size() == 1, out))
+                return decodeWhole<R>(text);
+        }
+        return out;
+    } else {
+        return decodeWhole<R>(text);
+    }
+}
 
 } // namespace detail
 
@@ -166,39 +263,34 @@ template <typename R> QCoro::Task<QString> encode(QList<R> records)
 
 template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
 {
-    if (text.isEmpty()) {
-        Decoded<R> empty;
-        empty.records.emplace();
-        co_return empty;
-    }
     if (text.size() < JsonWorker::kBackgroundDecodeChars)
-        co_return detail::decodeWhole<R>(text);
+        co_return detail::decodeNow<R>(text, 1);
     JsonWorker::countBackgroundJob();
     const int runs = runsFor(text.size() / 400); // a stored record is a few hundred characters
-    auto split = [text, runs] { return splitArray(text, runs); };
-    QFuture<std::optional<QList<std::pair<qsizetype, qsizetype>>>> splitting = QtConcurrent::run(split);
-    const auto ranges = co_await splitting;
+    std::optional<detail::Ranges> ranges;
+    if constexpr (detail::ReadsJsonText<R>) {
+        ranges = detail::cutArray(text, runs); // looks at a few hundred bytes per cut: no worker needed
+    } else {
+        auto split = [text, runs] { return splitArray(text, runs); };
+        QFuture<std::optional<detail::Ranges>> splitting = QtConcurrent::run(split);
+        ranges = co_await splitting;
+    }
     if (!ranges) {
         auto whole = [text] { return detail::decodeWhole<R>(text); };
         QFuture<Decoded<R>> decoding = QtConcurrent::run(whole);
         Decoded<R> out = co_await decoding;
         co_return out;
     }
-    // Each run is parsed and built on its own thread, then the runs are joined in stored order. Building
-    // converts many local times; DateTime keeps the ones it has converted per thread, so the threads
-    // seldom meet at Qt's time-zone lock.
+    // Each run is read on its own thread, then the runs are joined in stored order. Building converts many
+    // local times; DateTime keeps the offsets it has worked out per thread, so the threads seldom meet at
+    // Qt's time-zone lock.
     // A run's list travels by pointer: a copy out of the future would share it with the future's own copy,
     // and moving the records out of a shared list copies every one of them.
+    const bool single = ranges->size() == 1;
     QList<QFuture<std::shared_ptr<Decoded<R>>>> jobs;
     for (const auto& [begin, end] : *ranges) {
-        auto job = [text, begin = begin, end = end]() -> std::shared_ptr<Decoded<R>> {
-            const std::optional<QJsonArray> array = detail::parseRun(QByteArrayView(text).sliced(begin, end - begin));
-            if (!array)
-                return nullptr;
-            auto built = std::make_shared<Decoded<R>>();
-            built->records.emplace();
-            detail::rebuild(*array, *built);
-            return built;
+        auto job = [text, begin = begin, end = end, single] {
+            return detail::decodeRun<R>(QByteArrayView(text).sliced(begin, end - begin), single);
         };
         jobs.append(QtConcurrent::run(job));
     }
@@ -218,6 +310,8 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
         Decoded<R> fallback = co_await decoding;
         co_return fallback;
     }
+    if (parts.size() == 1)
+        co_return std::move(*parts.first());
     Decoded<R> out;
     out.records.emplace();
     qsizetype total = 0;

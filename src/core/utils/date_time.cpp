@@ -95,10 +95,13 @@ struct ZoneCache {
     }
 };
 
+thread_local int t_zoneHeld = 0; // open DateTime::ZoneHold scopes on this thread
+
 ZoneCache& zoneCache()
 {
     thread_local ZoneCache cache;
-    cache.followZone();
+    if (t_zoneHeld == 0)
+        cache.followZone();
     return cache;
 }
 
@@ -148,17 +151,32 @@ int offsetOfUtcHour(ZoneCache& cache, qint64 utcHour)
     return offset;
 }
 
+// Years 1..9999, told by the Julian day: asking a QDate for its year goes through the calendar.
+constexpr qint64 kFirstCachedJulianDay = 1'721'426; // 0001-01-01
+constexpr qint64 kLastCachedJulianDay = 5'373'484;  // 9999-12-31
+
 bool cacheable(QDate date)
 {
-    return date.year() >= 1 && date.year() <= 9999;
+    const qint64 day = date.toJulianDay();
+    return day >= kFirstCachedJulianDay && day <= kLastCachedJulianDay;
+}
+
+char16_t unitAt(QStringView s, qsizetype pos)
+{
+    return s[pos].unicode();
+}
+
+char16_t unitAt(QByteArrayView s, qsizetype pos)
+{
+    return char16_t(uchar(s[pos]));
 }
 
 // Fixed-width decimal digits at s[pos], or -1 when one of them is not a digit.
-int digitsAt(QStringView s, qsizetype pos, int count)
+template <typename Text> int digitsAt(Text s, qsizetype pos, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = s[pos + i].unicode();
+        const char16_t c = unitAt(s, pos + i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -175,9 +193,9 @@ struct WrittenForm {
 
 // The form this program writes (yyyy-MM-dd, or with THH:mm:ss, a fraction and "Z"), read without the regular
 // expression: stored lists hold thousands of such values. Nullopt means the text has another form.
-std::optional<WrittenForm> parseWrittenForm(QStringView s)
+template <typename Text> std::optional<WrittenForm> parseWrittenForm(Text s)
 {
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+    if (s.size() < 10 || unitAt(s, 4) != u'-' || unitAt(s, 7) != u'-')
         return std::nullopt;
     const int year = digitsAt(s, 0, 4);
     const int month = digitsAt(s, 5, 2);
@@ -190,7 +208,8 @@ std::optional<WrittenForm> parseWrittenForm(QStringView s)
         form.time = QTime(0, 0);
         return form;
     }
-    if (s.size() < 19 || (s[10] != u'T' && s[10] != u' ') || s[13] != u':' || s[16] != u':')
+    if (s.size() < 19 || (unitAt(s, 10) != u'T' && unitAt(s, 10) != u' ') || unitAt(s, 13) != u':' ||
+        unitAt(s, 16) != u':')
         return std::nullopt;
     const int hour = digitsAt(s, 11, 2);
     const int minute = digitsAt(s, 14, 2);
@@ -198,12 +217,12 @@ std::optional<WrittenForm> parseWrittenForm(QStringView s)
     if (hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
     qsizetype pos = 19;
-    if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+    if (pos < s.size() && (unitAt(s, pos) == u'.' || unitAt(s, pos) == u',')) {
         ++pos;
         int count = 0;
-        while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+        while (pos < s.size() && unitAt(s, pos) >= u'0' && unitAt(s, pos) <= u'9') {
             if (count < 6)
-                form.micros = form.micros * 10 + (s[pos].unicode() - u'0');
+                form.micros = form.micros * 10 + (unitAt(s, pos) - u'0');
             ++count;
             ++pos;
         }
@@ -212,7 +231,7 @@ std::optional<WrittenForm> parseWrittenForm(QStringView s)
         for (int i = count; i < 6; ++i)
             form.micros *= 10;
     }
-    if (pos < s.size() && (s[pos] == u'Z' || s[pos] == u'z')) {
+    if (pos < s.size() && (unitAt(s, pos) == u'Z' || unitAt(s, pos) == u'z')) {
         form.utc = true;
         ++pos;
     }
@@ -255,6 +274,18 @@ template <typename Char> qsizetype writeIso(QDate d, QTime t, int subMicros, boo
 }
 
 } // namespace
+
+DateTime::ZoneHold::ZoneHold()
+{
+    if (t_zoneHeld == 0)
+        zoneCache(); // looks at the zone once, for the whole hold
+    ++t_zoneHeld;
+}
+
+DateTime::ZoneHold::~ZoneHold()
+{
+    --t_zoneHeld;
+}
 
 DateTime::DateTime(const QDateTime& dt, int subMilliMicros)
 {
@@ -315,6 +346,14 @@ DateTime DateTime::withMicros(int subMicros) const
     return out;
 }
 
+std::optional<DateTime> DateTime::fromParts(QDate date, QTime time, int micros, bool utc)
+{
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const DateTime dt = utc ? utcFromParts(date, time, 0) : local(date, time);
+    return dt.withMicros(micros % 1000);
+}
+
 std::optional<DateTime> DateTime::parse(QStringView text)
 {
     static const QRegularExpression re(
@@ -322,12 +361,8 @@ std::optional<DateTime> DateTime::parse(QStringView text)
                        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)" // time with optional fraction
                        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
     const QStringView trimmed = text.trimmed();
-    if (const auto form = parseWrittenForm(trimmed)) {
-        if (!form->date.isValid() || !form->time.isValid())
-            return std::nullopt;
-        const DateTime dt = form->utc ? utcFromParts(form->date, form->time, 0) : local(form->date, form->time);
-        return dt.withMicros(form->micros % 1000);
-    }
+    if (const auto form = parseWrittenForm(trimmed))
+        return fromParts(form->date, form->time, form->micros, form->utc);
     const QString s = trimmed.toString();
     const auto m = re.match(s);
     if (!m.hasMatch())
@@ -365,6 +400,14 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     if (!utc.isValid())
         return std::nullopt;
     return DateTime(utc, micros % 1000);
+}
+
+std::optional<DateTime> DateTime::parseUtf8(QByteArrayView text)
+{
+    // The written form has no blanks to trim and only ASCII; any other text is read as parse() reads it.
+    if (const auto form = parseWrittenForm(text))
+        return fromParts(form->date, form->time, form->micros, form->utc);
+    return parse(QString::fromUtf8(text));
 }
 
 DateTime DateTime::parseOrNull(QStringView text)

@@ -18,6 +18,16 @@
 // out one value at a time.
 class DateTime final {
 public:
+    // While one lives on a thread, conversions there do not look for a zone switch (TZ, the zone file) each
+    // time: for reading thousands of stored times at once. A switch made meanwhile is followed after it.
+    class ZoneHold final {
+    public:
+        ZoneHold();
+        ~ZoneHold();
+        ZoneHold(const ZoneHold&) = delete;
+        ZoneHold& operator=(const ZoneHold&) = delete;
+    };
+
     DateTime() = default; // null
     explicit DateTime(const QDateTime& dt, int subMilliMicros = 0);
 
@@ -28,6 +38,8 @@ public:
     // ISO-8601 reader: date only, "T" or a blank, '.' or ',' before up to any number of fraction digits
     // (six kept), "Z" or ±hh[:mm]. Text it does not accept, or a date/time out of range, gives nullopt.
     static std::optional<DateTime> parse(QStringView text);
+    // parse() of UTF-8 text; the written form is read from the bytes without a UTF-16 copy.
+    static std::optional<DateTime> parseUtf8(QByteArrayView text);
     // Same, but a null DateTime for unreadable text.
     static DateTime parseOrNull(QStringView text);
 
@@ -93,6 +105,7 @@ private:
     {
     }
     static DateTime utcFromParts(QDate date, QTime time, int subMicros);
+    static std::optional<DateTime> fromParts(QDate date, QTime time, int micros, bool utc);
     DateTime withMicros(int subMicros) const;
     qint64 wallMSecs() const { return m_msecs + qint64(m_offsetSecs) * 1000; }
 

@@ -98,6 +98,25 @@ private slots:
         QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), summer.toMSecsSinceEpoch());
     }
 
+    // A bulk read does not look for zone switches while it runs; the first conversion after it does.
+    void zoneHeldForABulkReadIsLetGoAfterIt()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        const qint64 here = DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch();
+        {
+            const DateTime::ZoneHold hold;
+            const DateTime::ZoneHold nested;
+            QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), here);
+            qputenv("TZ", "Europe/Berlin");
+            tzset();
+        }
+        const qint64 after = DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch();
+        qputenv("TZ", saved);
+        tzset();
+        QCOMPARE(after - here, qint64(6) * 3600 * 1000);
+        QCOMPARE(DateTime::parse(u"2025-07-01T12:00:00")->toMSecsSinceEpoch(), here);
+    }
+
     // Without TZ the zone is the system's file, looked at again now and then; a thread's first look must work
     // (its last-look time starts at the lowest value) and give Qt's own local time.
     void unsetZoneFollowsTheSystemFile()

@@ -41,6 +41,10 @@ private slots:
                                              << "";
         QTest::addRow("trailing text") << "2025-02-01T10:00:00.000Zx"
                                        << "";
+        QTest::addRow("full-width digit") << "2025-02-0１T10:00:00.000"
+                                          << "";
+        QTest::addRow("year 9999") << "9999-12-31T23:59:59.999"
+                                   << "9999-12-31T23:59:59.999";
     }
     void reads()
     {
@@ -48,6 +52,14 @@ private slots:
         QFETCH(QString, written);
         const auto dt = DateTime::parse(input);
         QCOMPARE(dt ? dt->toIsoString() : QString(), written);
+        // Read from UTF-8 bytes (stored lists), the same value in the same form.
+        const auto fromBytes = DateTime::parseUtf8(input.toUtf8());
+        QCOMPARE(fromBytes.has_value(), dt.has_value());
+        if (dt) {
+            QCOMPARE(fromBytes->toIsoString(), dt->toIsoString());
+            QCOMPARE(fromBytes->toMicrosSinceEpoch(), dt->toMicrosSinceEpoch());
+            QCOMPARE(fromBytes->offsetFromUtc(), dt->offsetFromUtc());
+        }
     }
 };
 
