@@ -310,7 +310,7 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
 
 void AppState::_resetOwnerDataInMemory()
 {
-    m_items = {};
+    m_items = QList<Item>();
     m_routines = {};
     m_specialDays = {};
     m_lifeGoals = {};

@@ -14,6 +14,7 @@
 #include "models/trash_entry.h"
 #include "models/plan_busy_table.h"
 #include "models/wish_plan.h"
+#include "state/item_list.h"
 #include "state/item_view.h"
 #include "state/ordered_string_set.h"
 #include "state/plan_abandon_undo.h"
@@ -681,7 +682,7 @@ private:
 
     StorageService& m_storage;
 
-    QList<Item> m_items;
+    ItemList m_items;
     QList<Routine> m_routines;
     QList<SpecialDay> m_specialDays;
     QList<LifeGoal> m_lifeGoals;
@@ -721,6 +722,6 @@ private:
     int m_skippedRemoteTotal = 0;
     int m_localChangeEpoch = 0;
     BreakdownService* m_breakdownService = nullptr; // a child, made on first use
-    // What the archive and unscheduled queries keep between calls; it checks itself against m_items.
+    // What the archive and unscheduled queries keep between calls, brought up to m_items by its changes.
     mutable std::unique_ptr<ItemQueryIndex> m_itemQueryIndex;
 };

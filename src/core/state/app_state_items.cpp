@@ -292,7 +292,7 @@ QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
 
     const DateTime now = clockNow();
     QList<Item> deleted;
-    for (Item& item : m_items) {
+    for (Item& item : m_items.edit()) {
         if (item.deletedAt || !ids.contains(item.id))
             continue;
         item.deletedAt = now;

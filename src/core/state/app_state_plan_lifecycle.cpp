@@ -93,7 +93,7 @@ QCoro::Task<std::optional<PlanAbandonUndo>> AppState::abandonWishPlan(QString pl
         }
         _touchRoutine(routine);
     }
-    for (Item& item : m_items) {
+    for (Item& item : m_items.edit()) {
         if (item.deletedAt || !item.planLink || item.planLink->planId != planId)
             continue;
         if (deleteEntries)

@@ -66,7 +66,7 @@ std::optional<WishPlan> AppState::latestPlanForWish(const QString& wishId) const
 
 QList<Item> AppState::planItems(const QString& planId) const
 {
-    return entriesOf(m_items, planId);
+    return entriesOf(m_items.list(), planId);
 }
 
 QList<Routine> AppState::planRoutines(const QString& planId) const

@@ -158,7 +158,7 @@ QCoro::Task<bool> AppState::advancePlanPhase(QString planId)
         routine.activeUntil = phase->end;
         _touchRoutine(routine);
     }
-    for (Item& item : m_items) {
+    for (Item& item : m_items.edit()) {
         if (item.deletedAt || item.status == ItemStatus::done || !item.planLink || item.planLink->planId != planId ||
             item.planLink->taskKey == PlanLink::projectTaskKey || item.planLink->phase <= current->index ||
             (!item.scheduledAt && !item.deadline))

@@ -193,7 +193,7 @@ template <typename Visit> auto AppState::_withRecords(SyncEntity entity, SyncInd
 {
     switch (entity) {
     case SyncEntity::Item:
-        return visit(m_items, indexes.items);
+        return visit(m_items.edit(), indexes.items);
     case SyncEntity::Routine:
         return visit(m_routines, indexes.routines);
     case SyncEntity::SpecialDay:
@@ -318,7 +318,7 @@ QCoro::Task<bool> AppState::_waitUntilSyncIdle()
 QList<SyncRecord> AppState::collectDirtyRecords() const
 {
     QList<SyncRecord> out;
-    collectDirty(m_items, SyncEntity::Item, out);
+    collectDirty(m_items.list(), SyncEntity::Item, out);
     collectDirty(m_routines, SyncEntity::Routine, out);
     collectDirty(m_specialDays, SyncEntity::SpecialDay, out);
     collectDirty(m_lifeGoals, SyncEntity::LifeGoal, out);
@@ -336,7 +336,7 @@ std::optional<SyncRecord> AppState::lookupRecord(SyncEntity entity, const QStrin
 {
     switch (entity) {
     case SyncEntity::Item:
-        return lookupIn(m_items, entity, id);
+        return lookupIn(m_items.list(), entity, id);
     case SyncEntity::Routine:
         return lookupIn(m_routines, entity, id);
     case SyncEntity::SpecialDay:
@@ -514,7 +514,7 @@ AppState::DroppedRecords AppState::_dropLocalRecords(const QStringList& keys, bo
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
     DroppedRecords dropped;
     QSet<QString> removed;
-    dropFrom(m_items, SyncEntity::Item, wanted, onlyDeleted, dropped.kinds, removed);
+    dropFrom(m_items.edit(), SyncEntity::Item, wanted, onlyDeleted, dropped.kinds, removed);
     dropFrom(m_routines, SyncEntity::Routine, wanted, onlyDeleted, dropped.kinds, removed);
     dropFrom(m_specialDays, SyncEntity::SpecialDay, wanted, onlyDeleted, dropped.kinds, removed);
     dropFrom(m_lifeGoals, SyncEntity::LifeGoal, wanted, onlyDeleted, dropped.kinds, removed);

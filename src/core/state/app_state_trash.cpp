@@ -237,7 +237,7 @@ QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, boo
         // Children whose parent stays away move to the top level, all behind the current top-level items.
         const int topOrder = _nextOrder(std::nullopt);
         QList<Item> restoring;
-        for (Item& item : m_items) {
+        for (Item& item : m_items.edit()) {
             if (!item.deletedAt || !toRestore.contains(item.id))
                 continue;
             if (item.parentId && !toRestore.contains(*item.parentId) && _indexOfVisibleItem(*item.parentId) < 0) {

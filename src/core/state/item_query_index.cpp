@@ -1,5 +1,6 @@
 #include "item_query_index.h"
 
+#include "item_list.h"
 #include "models/item.h"
 
 #include <algorithm>
@@ -9,11 +10,14 @@ namespace {
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
 
-// Beyond this many changed items since the last query, taking the whole list again is cheaper.
+// Beyond this many changed items, taking the whole list again is cheaper than patching it.
 qsizetype rebuildThreshold(qsizetype size)
 {
     return std::max<qsizetype>(64, size / 8);
 }
+
+// Beyond this many, the unscheduled rows are sorted anew rather than moved one by one.
+constexpr qsizetype kPatchedRows = 32;
 
 bool sameText(const QString& kept, const QString& text)
 {
@@ -41,6 +45,21 @@ qint64 deadlineKeyOf(const DateTime& deadline)
     return deadline.isNull() ? kNoTime : wallClockKey(deadline);
 }
 
+void insertSorted(QList<qsizetype>& positions, qsizetype index)
+{
+    if (positions.isEmpty() || positions.constLast() < index)
+        positions.append(index);
+    else
+        positions.insert(std::lower_bound(positions.cbegin(), positions.cend(), index) - positions.cbegin(), index);
+}
+
+void removeSorted(QList<qsizetype>& positions, qsizetype index)
+{
+    const auto at = std::lower_bound(positions.cbegin(), positions.cend(), index);
+    if (at != positions.cend() && *at == index)
+        positions.remove(at - positions.cbegin());
+}
+
 } // namespace
 
 bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item)
@@ -53,14 +72,27 @@ bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item)
            entry.finishedAt == finishedAtOf(item);
 }
 
-bool ItemQueryIndex::refresh(const QList<Item>& items)
+// The position breaks every tie, as a stable sort of the list would.
+bool ItemQueryIndex::before(const Row& a, const Row& b)
 {
-    const quint64 zone = localZoneGeneration();
-    if (items.size() < m_entries.size()) {
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.order != b.order)
+        return a.order < b.order;
+    return a.index < b.index;
+}
+
+void ItemQueryIndex::refresh(const ItemList& list)
+{
+    const QList<Item>& items = list.list();
+    ItemList::Changes changes = list.takeChanges();
+    if (items.size() < m_entries.size() || (m_entries.isEmpty() && !items.isEmpty())) {
         rebuild(items);
-        return true;
+        return;
     }
-    bool changed = false;
+    const quint64 zone = localZoneGeneration();
     if (zone != m_zone) {
         // Keys of instants read with "Z" follow the zone; wall-clock times keep theirs.
         m_zone = zone;
@@ -68,42 +100,60 @@ bool ItemQueryIndex::refresh(const QList<Item>& items)
             if (entry.deadline.isUtc())
                 entry.deadlineKey = deadlineKeyOf(entry.deadline);
         }
-        changed = true;
-    }
-    const qsizetype threshold = rebuildThreshold(items.size());
-    if (items.size() - m_entries.size() > threshold) {
-        rebuild(items);
-        return true;
-    }
-    QList<qsizetype> differing;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (sameAs(m_entries.at(i), items.at(i)))
-            continue;
-        differing.append(i);
-        if (differing.size() > threshold) {
-            rebuild(items);
-            return true;
-        }
+        m_rowsLive = false;
+        ++m_version;
     }
     const qsizetype known = m_entries.size();
+    const qsizetype threshold = rebuildThreshold(items.size());
+    if (items.size() - known > threshold) {
+        rebuild(items);
+        return;
+    }
+    QList<qsizetype> differing;
+    const auto compare = [&](qsizetype i) {
+        if (sameAs(m_entries.at(i), items.at(i)))
+            return true;
+        differing.append(i);
+        return differing.size() <= threshold;
+    };
+    if (changes.all) {
+        for (qsizetype i = 0; i < known; ++i) {
+            if (!compare(i)) {
+                rebuild(items);
+                return;
+            }
+        }
+    } else {
+        std::sort(changes.positions.begin(), changes.positions.end());
+        changes.positions.erase(std::unique(changes.positions.begin(), changes.positions.end()),
+                                changes.positions.end());
+        for (qsizetype i : std::as_const(changes.positions)) {
+            if (i < known && !compare(i)) {
+                rebuild(items);
+                return;
+            }
+        }
+    }
+    if (differing.isEmpty() && known == items.size())
+        return;
+    if (differing.size() + (items.size() - known) > kPatchedRows)
+        m_rowsLive = false;
     m_entries.resize(items.size());
     for (qsizetype i : std::as_const(differing))
         take(i, items.at(i));
     for (qsizetype i = known; i < items.size(); ++i)
         take(i, items.at(i));
-    if (!differing.isEmpty() || known != items.size())
-        changed = true;
-    if (changed)
-        ++m_version;
-    return changed;
+    ++m_version;
 }
 
 void ItemQueryIndex::rebuild(const QList<Item>& items)
 {
     m_zone = localZoneGeneration();
+    m_rowsLive = false;
     m_entries.clear();
     m_numbers.clear();
     m_children.clear();
+    m_holders.clear();
     m_seen.clear();
     m_entries.resize(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -118,6 +168,8 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
     const bool relink = entry.idNumber < 0 || entry.visible != visible || !sameText(entry.id, item.id) ||
                         (entry.parentNumber >= 0) != item.parentId.has_value() ||
                         (item.parentId && !sameText(entry.parentId, *item.parentId));
+    if (m_rowsLive)
+        unlist(index);
     if (relink)
         unlink(index);
     entry.id = item.id;
@@ -135,6 +187,8 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
         entry.parentNumber = item.parentId ? numberOf(entry.parentId) : -1;
         link(index);
     }
+    if (m_rowsLive)
+        relist(index);
 }
 
 int ItemQueryIndex::numberOf(const QString& text)
@@ -145,6 +199,7 @@ int ItemQueryIndex::numberOf(const QString& text)
     const int number = int(m_children.size());
     m_numbers.insert(text, number);
     m_children.append(QList<qsizetype>());
+    m_holders.append(QList<qsizetype>());
     m_seen.append(0);
     return number;
 }
@@ -152,62 +207,101 @@ int ItemQueryIndex::numberOf(const QString& text)
 void ItemQueryIndex::link(qsizetype index)
 {
     const Entry& entry = m_entries.at(index);
+    insertSorted(m_holders[entry.idNumber], index);
     if (!entry.visible || entry.parentNumber < 0)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
-    if (siblings.isEmpty() || siblings.constLast() < index)
-        siblings.append(index);
-    else
-        siblings.insert(std::lower_bound(siblings.cbegin(), siblings.cend(), index) - siblings.cbegin(), index);
+    insertSorted(siblings, index);
+    if (siblings.size() == 1 && m_rowsLive)
+        relistHolders(entry.parentNumber, index);
 }
 
 void ItemQueryIndex::unlink(qsizetype index)
 {
     const Entry& entry = m_entries.at(index);
-    if (entry.idNumber < 0 || !entry.visible || entry.parentNumber < 0)
+    if (entry.idNumber < 0)
+        return;
+    removeSorted(m_holders[entry.idNumber], index);
+    if (!entry.visible || entry.parentNumber < 0)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
-    const auto at = std::lower_bound(siblings.cbegin(), siblings.cend(), index);
-    if (at != siblings.cend() && *at == index)
-        siblings.remove(at - siblings.cbegin());
+    removeSorted(siblings, index);
+    if (siblings.isEmpty() && m_rowsLive)
+        relistHolders(entry.parentNumber, index);
 }
 
-const QList<qsizetype>& ItemQueryIndex::unscheduled(const QList<Item>& items)
+bool ItemQueryIndex::belongsUnscheduled(const Entry& entry) const
+{
+    return entry.visible && entry.open && !entry.scheduled && m_children.at(entry.idNumber).isEmpty();
+}
+
+ItemQueryIndex::Row ItemQueryIndex::rowOf(qsizetype index) const
+{
+    const Entry& entry = m_entries.at(index);
+    return {entry.quadrant, entry.deadlineKey, entry.order, index};
+}
+
+void ItemQueryIndex::unlist(qsizetype index)
+{
+    Entry& entry = m_entries[index];
+    if (!entry.listed)
+        return;
+    entry.listed = false;
+    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), rowOf(index), before);
+    if (at != m_rows.cend() && at->index == index)
+        m_rows.remove(at - m_rows.cbegin());
+}
+
+void ItemQueryIndex::relist(qsizetype index)
+{
+    Entry& entry = m_entries[index];
+    if (entry.listed || !belongsUnscheduled(entry))
+        return;
+    entry.listed = true;
+    const Row row = rowOf(index);
+    m_rows.insert(std::lower_bound(m_rows.cbegin(), m_rows.cend(), row, before) - m_rows.cbegin(), row);
+}
+
+// An item gaining its first visible child leaves the unscheduled, losing its last one brings it back.
+void ItemQueryIndex::relistHolders(int number, qsizetype except)
+{
+    for (qsizetype holder : std::as_const(m_holders.at(number))) {
+        if (holder == except)
+            continue;
+        unlist(holder);
+        relist(holder);
+    }
+}
+
+void ItemQueryIndex::sortRows()
+{
+    m_rows.clear();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        Entry& entry = m_entries[i];
+        entry.listed = belongsUnscheduled(entry);
+        if (entry.listed)
+            m_rows.append(rowOf(i));
+    }
+    std::sort(m_rows.begin(), m_rows.end(), before);
+    m_rowsLive = true;
+}
+
+const QList<qsizetype>& ItemQueryIndex::unscheduled(const ItemList& items)
 {
     refresh(items);
     if (m_unscheduledVersion == m_version)
         return m_unscheduled;
-    struct Row {
-        qsizetype index;
-        int group;
-        qint64 key;
-        int order;
-    };
-    QList<Row> rows;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Entry& entry = m_entries.at(i);
-        if (entry.visible && entry.open && !entry.scheduled && m_children.at(entry.idNumber).isEmpty())
-            rows.append({i, entry.quadrant, entry.deadlineKey, entry.order});
-    }
-    // The position breaks every tie, as a stable sort of the list would.
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        if (a.key != b.key)
-            return a.key < b.key;
-        if (a.order != b.order)
-            return a.order < b.order;
-        return a.index < b.index;
-    });
+    if (!m_rowsLive)
+        sortRows();
     m_unscheduled.clear();
-    m_unscheduled.reserve(rows.size());
-    for (const Row& row : std::as_const(rows))
+    m_unscheduled.reserve(m_rows.size());
+    for (const Row& row : std::as_const(m_rows))
         m_unscheduled.append(row.index);
     m_unscheduledVersion = m_version;
     return m_unscheduled;
 }
 
-const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finished(const QList<Item>& items)
+const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finished(const ItemList& items)
 {
     refresh(items);
     if (m_finishedVersion == m_version)

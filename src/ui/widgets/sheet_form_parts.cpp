@@ -1,5 +1,6 @@
 #include "sheet_form_parts.h"
 
+#include "app_sheet.h"
 #include "field_error_line.h"
 
 #include <QLabel>
@@ -45,6 +46,25 @@ QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& 
     column->addWidget(caption);
     column->addWidget(edit);
     return edit;
+}
+
+void addActions(QVBoxLayout* column, AppSheet* sheet, const QList<QWidget*>& buttons)
+{
+    if (!sheet) {
+        column->addSpacing(4);
+        for (QWidget* button : buttons)
+            column->addWidget(button);
+        return;
+    }
+    const QMargins margins = column->contentsMargins();
+    column->setContentsMargins(margins.left(), margins.top(), margins.right(), 8);
+    auto* footer = new QWidget;
+    auto* rows = new QVBoxLayout(footer);
+    rows->setContentsMargins(margins.left(), 8, margins.right(), margins.bottom());
+    rows->setSpacing(column->spacing());
+    for (QWidget* button : buttons)
+        rows->addWidget(button);
+    sheet->setFooter(footer);
 }
 
 } // namespace SheetFormParts

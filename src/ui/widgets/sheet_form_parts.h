@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class AppSheet;
 class FieldErrorLine;
 class QLabel;
 class QLineEdit;
@@ -26,5 +28,9 @@ TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& capt
 
 // "备注（可选）" over a two-line note box.
 QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& note);
+
+// The form's buttons, stacked. In a sheet they go under the scrolling form, always in view (a long form on a
+// low window would otherwise hide its save button below the fold); without one, at the end of the column.
+void addActions(QVBoxLayout* column, AppSheet* sheet, const QList<QWidget*>& buttons);
 
 } // namespace SheetFormParts

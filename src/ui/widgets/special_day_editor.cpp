@@ -152,18 +152,7 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
 
     m_save = new QPushButton(existing ? QStringLiteral("保存修改") : QStringLiteral("记录这个日子"), this);
     m_save->setCursor(Qt::PointingHandCursor);
-    if (sheet) {
-        // The form outgrows a low window: the button stays under it, in view.
-        column->setContentsMargins(24, 20, 24, 8);
-        auto* footer = new QWidget;
-        auto* footerRow = new QVBoxLayout(footer);
-        footerRow->setContentsMargins(24, 8, 24, 24);
-        footerRow->addWidget(m_save);
-        sheet->setFooter(footer);
-    } else {
-        column->addSpacing(4);
-        column->addWidget(m_save);
-    }
+    SheetFormParts::addActions(column, sheet, {m_save});
 
     connect(m_save, &QPushButton::clicked, this, &SpecialDayEditorForm::_save);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SpecialDayEditorForm::refresh);

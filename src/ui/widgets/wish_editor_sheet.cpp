@@ -109,8 +109,6 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
     m_save->setObjectName(QStringLiteral("wishSave"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumHeight(44);
-    column->addSpacing(4);
-    column->addWidget(m_save);
     connect(m_save, &QPushButton::clicked, this, &WishEditorForm::_save);
 
     if (m_existing && state.showPlanEntryFor(*m_existing)) {
@@ -120,9 +118,12 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
         m_plan->setProperty("variant", QStringLiteral("outlined"));
         m_plan->setCursor(Qt::PointingHandCursor);
         m_plan->setMinimumHeight(44);
-        column->addWidget(m_plan);
         connect(m_plan, &QPushButton::clicked, this, [this] { (void)_plan(); });
     }
+    QList<QWidget*> actions{m_save};
+    if (m_plan)
+        actions.append(m_plan);
+    SheetFormParts::addActions(column, sheet, actions);
 
     connect(&ThemeController::instance(), &ThemeController::changed, this, &WishEditorForm::refresh);
     refresh();

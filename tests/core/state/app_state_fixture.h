@@ -19,7 +19,9 @@ Q_DECLARE_METATYPE(DateTime)
 // Lets tests stand where a sync pass would: the pass itself comes with the sync side of the state.
 struct AppStateTestAccess {
     static void setSyncing(AppState& state, bool syncing) { state.m_syncing = syncing; }
-    static QList<Item>& items(AppState& state) { return state.m_items; }
+    // Writable: counts as a change of every item for the queries that keep results.
+    static QList<Item>& items(AppState& state) { return state.m_items.edit(); }
+    static const QList<Item>& itemList(const AppState& state) { return state.m_items.list(); }
     static QList<LifeGoal>& lifeGoals(AppState& state) { return state.m_lifeGoals; }
     static QList<WishPlan>& wishPlans(AppState& state) { return state.m_wishPlans; }
     static const QList<Routine>& routines(const AppState& state) { return state.m_routines; }

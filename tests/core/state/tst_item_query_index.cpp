@@ -196,7 +196,7 @@ private slots:
             AppStateTestAccess::items(*f.state).append(r.next());
 
         const auto check = [&f](int step, const char* what) {
-            const QList<Item> list = AppStateTestAccess::items(*f.state);
+            const QList<Item> list = AppStateTestAccess::itemList(*f.state);
             const QStringList unscheduled = titlesOf(f.state->unscheduledItems());
             const CompletedItems archive = f.state->completedTopLevel();
             const PlainArchive plain = plainArchive(list);
@@ -207,11 +207,37 @@ private slots:
         };
         check(0, "start");
 
-        for (int step = 1; step <= 400; ++step) {
+        for (int step = 1; step <= 600; ++step) {
+            const int kind = r.below(16);
+            if (kind >= 12) {
+                // Only the state's own calls, which note the items they write, between two checks.
+                for (int k = r.below(3) + 1; k > 0; --k) {
+                    const ItemView visible = f.state->items();
+                    if (visible.isEmpty())
+                        break;
+                    Item item = visible.at(r.below(int(visible.size())));
+                    NewItemFields under;
+                    under.parentId = item.id;
+                    if (kind == 12)
+                        await(f.state->toggleDone(item.id));
+                    else if (kind == 13)
+                        await(f.state->addItem(QStringLiteral("t%1").arg(r.made++), under));
+                    else if (kind == 14 && r.below(4) == 0)
+                        await(f.state->deleteItem(item.id));
+                    else {
+                        r.change(item);
+                        await(f.state->updateItem(item));
+                    }
+                }
+                check(step, "state calls");
+                if (QTest::currentTestFailed())
+                    return;
+                continue;
+            }
             QList<Item>& items = AppStateTestAccess::items(*f.state);
             const qsizetype at = r.below(int(items.size()));
             const char* what = "";
-            switch (r.below(12)) {
+            switch (kind) {
             case 0:
                 what = "append";
                 items.append(r.next());

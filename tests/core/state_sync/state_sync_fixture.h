@@ -21,7 +21,7 @@
 // Reaches the record lists the way the kinds' own operations would, for kinds whose operations live
 // elsewhere (routines, special days, life goals, notes, sessions, plans, routine check-ins).
 struct AppStateTestAccess {
-    static QList<Item>& items(AppState& s) { return s.m_items; }
+    static QList<Item>& items(AppState& s) { return s.m_items.edit(); }
     static QList<Routine>& routines(AppState& s) { return s.m_routines; }
     static QList<SpecialDay>& specialDays(AppState& s) { return s.m_specialDays; }
     static QList<LifeGoal>& lifeGoals(AppState& s) { return s.m_lifeGoals; }

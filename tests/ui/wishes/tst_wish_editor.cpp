@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -199,6 +201,37 @@ private slots:
         rig->answer(QStringLiteral("一起删除"));
         QVERIFY(rig->waitFor([&] { return !rig->state->lifeGoalById(wish.id); }));
         QVERIFY(rig->barText().contains(QStringLiteral("已删除愿望「跑一次全马」")));
+    }
+
+    // An edited wish with a target age and a plan entry outgrows a low window: the form scrolls while both of
+    // its buttons stay in view under it.
+    void buttonsStayInViewOnALowWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addRow("720 px") << 720;
+        QTest::addRow("560 px") << 560;
+    }
+    void buttonsStayInViewOnALowWindow()
+    {
+        QFETCH(int, height);
+        rig->root->resize(1000, height);
+        const LifeGoal wish = rig->addWish(QStringLiteral("跑一次全马"), LifeGoalCategory::health, 40);
+        WishEditorForm* editor = openEditor(wish);
+        QVERIFY(editor && editor->planButton());
+        AppSheet* sheet = rig->sheet();
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), height - 1);
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        for (QPushButton* button : {editor->saveButton(), editor->planButton()}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(!scroll->isAncestorOf(button));
+            const QRect shown(button->mapTo(rig->root.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(sheet->panel()->geometry().contains(shown), qPrintable(button->text()));
+        }
+        editor->titleEdit()->setText(QStringLiteral("跑一次半马"));
+        rig->press(editor->saveButton());
+        QVERIFY(!rig->sheet());
+        QCOMPARE(rig->state->lifeGoalById(wish.id)->title, QStringLiteral("跑一次半马"));
     }
 
     void templateSheetAddsTickedWishesInLibraryOrder()

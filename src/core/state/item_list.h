@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/item.h"
+
+#include <QList>
+
+// The central state's item list. Reading is free; every way of writing notes what it may change (one item
+// by position, or the whole list), so the queries that keep results between calls look again only there.
+// A reference taken for writing is written before the next query reads the list.
+class ItemList final {
+public:
+    // What was written since the last take: the positions, or (all) possibly anything.
+    struct Changes {
+        bool all = true;
+        QList<qsizetype> positions;
+    };
+
+    ItemList() = default;
+    ItemList& operator=(QList<Item> items)
+    {
+        m_items = std::move(items);
+        changedAll();
+        return *this;
+    }
+
+    const QList<Item>& list() const { return m_items; }
+    operator const QList<Item>&() const { return m_items; } // NOLINT(google-explicit-constructor)
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const Item& at(qsizetype i) const { return m_items.at(i); }
+    QList<Item>::const_iterator begin() const { return m_items.cbegin(); }
+    QList<Item>::const_iterator end() const { return m_items.cend(); }
+    QList<Item>::const_iterator cbegin() const { return m_items.cbegin(); }
+    QList<Item>::const_iterator cend() const { return m_items.cend(); }
+    const Item& last() const { return m_items.constLast(); }
+
+    Item& operator[](qsizetype i)
+    {
+        changed(i);
+        return m_items[i];
+    }
+    void append(Item item)
+    {
+        m_items.append(std::move(item));
+        changed(m_items.size() - 1);
+    }
+    template <typename Pred> qsizetype removeIf(Pred pred)
+    {
+        changedAll();
+        return m_items.removeIf(pred);
+    }
+    // The list itself, for writers that take any list (sync apply): counts as a change of every item.
+    QList<Item>& edit()
+    {
+        changedAll();
+        return m_items;
+    }
+
+    Changes takeChanges() const
+    {
+        Changes out{m_all, std::move(m_changed)};
+        m_changed.clear();
+        m_all = false;
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kMaxNoted = 4096; // beyond it, looking at every item is as cheap
+
+    void changed(qsizetype i)
+    {
+        if (m_all)
+            return;
+        if (m_changed.size() >= kMaxNoted)
+            changedAll();
+        else
+            m_changed.append(i);
+    }
+    void changedAll()
+    {
+        m_all = true;
+        m_changed.clear();
+    }
+
+    QList<Item> m_items;
+    mutable QList<qsizetype> m_changed;
+    mutable bool m_all = true;
+};
