@@ -218,7 +218,8 @@ private:
             if (escape != 'u' || m_pos + 6 > m_text.size())
                 return false;
             const QByteArrayView hex = m_text.sliced(m_pos + 2, 4);
-            if (hex.at(0) != '0' || hex.at(1) != '0' || (hex.at(2) != '0' && hex.at(2) != '1') || !isLowerHex(hex.at(3)))
+            if (hex.at(0) != '0' || hex.at(1) != '0' || (hex.at(2) != '0' && hex.at(2) != '1') ||
+                !isLowerHex(hex.at(3)))
                 return false;
             const int code = (hex.at(2) - '0') * 16 + (hex.at(3) <= '9' ? hex.at(3) - '0' : hex.at(3) - 'a' + 10);
             if (code == 0x08 || code == 0x09 || code == 0x0a || code == 0x0c || code == 0x0d)

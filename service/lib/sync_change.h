@@ -25,8 +25,8 @@ struct PushElement {
 struct SyncChange {
     QString userId;
     bool isPurge = false;
-    QList<PushElement> elements;                 // push
+    QList<PushElement> elements;                  // push
     QList<std::pair<QString, QString>> purgeKeys; // purge: (entity, id)
-    qint64 purgedAtMicros = 0;                   // purge: read from the service's clock when it came in
+    qint64 purgedAtMicros = 0;                    // purge: read from the service's clock when it came in
     SyncChangeDone done;
 };

@@ -34,8 +34,8 @@ enum class EnvelopeFault { None, Invalid, TooLarge };
 
 // Reads one pushed element; on failure sets `key` when the element at least named its record, and `fault`.
 // `sentData` is the element's "data" text as the client sent it, when that can be kept.
-std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView sentData,
-                                       std::optional<QString>& key, EnvelopeFault& fault)
+std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView sentData, std::optional<QString>& key,
+                                       EnvelopeFault& fault)
 {
     fault = EnvelopeFault::Invalid;
     const QJsonObject object = element.toObject();
@@ -58,8 +58,8 @@ std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView
     if (!micros) {
         return std::nullopt;
     }
-    QByteArray json = sentData.isEmpty() ? QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact)
-                                         : sentData.toByteArray();
+    QByteArray json =
+        sentData.isEmpty() ? QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact) : sentData.toByteArray();
     if (json.size() > ServiceLimits::kMaxRecordDataBytes) {
         fault = EnvelopeFault::TooLarge;
         return std::nullopt;
@@ -111,9 +111,9 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlQuery& lookup,
             return std::nullopt;
         }
         while (lookup.next()) {
-            states.insert(recordKey(lookup.value(0).toString(), lookup.value(1).toString()),
-                          StoredRecordState{lookup.value(2).toLongLong(), lookup.value(3).toBool(),
-                                            lookup.value(4).toBool()});
+            states.insert(
+                recordKey(lookup.value(0).toString(), lookup.value(1).toString()),
+                StoredRecordState{lookup.value(2).toLongLong(), lookup.value(3).toBool(), lookup.value(4).toBool()});
         }
         lookup.finish();
     }
@@ -131,7 +131,10 @@ bool accountExists(QSqlQuery& query, const QString& userId)
 // Each change inside the group's transaction, so that one that fails leaves nothing behind.
 class Savepoint final {
 public:
-    explicit Savepoint(QSqlDatabase& db) : m_db(db) { m_active = QSqlQuery(m_db).exec(QStringLiteral("SAVEPOINT sync_change")); }
+    explicit Savepoint(QSqlDatabase& db) : m_db(db)
+    {
+        m_active = QSqlQuery(m_db).exec(QStringLiteral("SAVEPOINT sync_change"));
+    }
     ~Savepoint()
     {
         if (m_active) {
@@ -193,8 +196,7 @@ SyncStore::SyncStore(ServiceContext& context) : m_context(context)
     query.finish();
     m_writer = std::make_unique<SyncWriter>(
         m_context.database(), m_context.syncWritesHeld(),
-        [this](QSqlDatabase& db, QList<SyncChange>& changes) { apply(db, changes); },
-        [this] { m_statements.reset(); });
+        [this](QSqlDatabase& db, QList<SyncChange>& changes) { apply(db, changes); }, [this] { m_statements.reset(); });
 }
 
 // The writer stops first: it applies changes with this store.
@@ -290,8 +292,8 @@ void SyncStore::purge(const QString& userId, const QJsonArray& records, SyncChan
         const QJsonObject object = element.toObject();
         const QJsonValue entity = object.value(QStringLiteral("entity"));
         const QJsonValue id = object.value(QStringLiteral("id"));
-        if (!isName(entity) || !isName(id) || entity.toString().contains(u':') ||
-            !isStorableName(entity.toString()) || !isStorableName(id.toString())) {
+        if (!isName(entity) || !isName(id) || entity.toString().contains(u':') || !isStorableName(entity.toString()) ||
+            !isStorableName(id.toString())) {
             continue;
         }
         change.purgeKeys.append({entity.toString(), id.toString()});
@@ -413,10 +415,11 @@ int SyncStore::applyPurge(QSqlDatabase& db, const SyncChange& change)
 {
     int purgedCount = 0;
     QSqlQuery mark(db);
-    mark.prepare(QStringLiteral("INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-                                " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-                                " data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1, seq = excluded.seq"
-                                " WHERE records.purged = 0"));
+    mark.prepare(
+        QStringLiteral("INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                       " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+                       " data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1, seq = excluded.seq"
+                       " WHERE records.purged = 0"));
     for (const auto& [entity, id] : change.purgeKeys) {
         mark.addBindValue(change.userId);
         mark.addBindValue(entity);

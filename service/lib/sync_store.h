@@ -75,7 +75,7 @@ private:
     struct Statements;
 
     ServiceContext& m_context;
-    qint64 m_lastSequence = 0; // the writer's alone once it runs
+    qint64 m_lastSequence = 0;                // the writer's alone once it runs
     std::unique_ptr<Statements> m_statements; // the writer's, for its connection
     std::unique_ptr<SyncWriter> m_writer;
 };

@@ -54,7 +54,8 @@ void SyncWriter::submit(SyncChange change)
     // Changes that come in before the event loop turns again are applied together.
     if (!m_drainQueued) {
         m_drainQueued = true;
-        QMetaObject::invokeMethod(&m_anchor, [this] { drainOnServiceThread(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_anchor, [this] { drainOnServiceThread(); }, Qt::QueuedConnection);
     }
 }
 

@@ -46,15 +46,30 @@ private:
     QByteArray space() { return pick(12) == 0 ? QByteArray(pick(2) ? " " : "\n ") : QByteArray(); }
     QByteArray key()
     {
-        static const char* keys[] = {"a", "b", "aa", "B", "_x", "id", "title", "\xc3\xa9", "\xf0\x9f\x98\x80",
+        static const char* keys[] = {"a",        "b",    "aa", "B", "_x", "id", "title", "\xc3\xa9", "\xf0\x9f\x98\x80",
                                      "a\\u0062", "data", "Z9"};
         return "\"" + QByteArray(keys[pick(std::size(keys))]) + "\"";
     }
     QByteArray value(int depth)
     {
-        static const char* numbers[] = {"0",   "-0",   "12",   "-7",   "1.5",  "1.50", "1e2", "1E+2",
-                                        "0.1", "1e-7", "1e-07", "123456789012345678", "1234567890123456789",
-                                        "12345678901234567890", "2.5e+30", "-0.0", "1.0", "0.30000000000000004"};
+        static const char* numbers[] = {"0",
+                                        "-0",
+                                        "12",
+                                        "-7",
+                                        "1.5",
+                                        "1.50",
+                                        "1e2",
+                                        "1E+2",
+                                        "0.1",
+                                        "1e-7",
+                                        "1e-07",
+                                        "123456789012345678",
+                                        "1234567890123456789",
+                                        "12345678901234567890",
+                                        "2.5e+30",
+                                        "-0.0",
+                                        "1.0",
+                                        "0.30000000000000004"};
         static const char* literals[] = {"true", "false", "null"};
         switch (depth > 3 ? 2 + pick(3) : pick(5)) {
         case 0:
@@ -76,10 +91,30 @@ private:
     }
     QByteArray string()
     {
-        static const char* pieces[] = {"a", "Z", " ", "\\\"", "\\\\", "\\/", "\\n", "\\t", "\\b", "\\u0001",
-                                       "\\u001F", "\\u001f", "\\u0000", "\xc3\xa9", "\xf0\x9f\x98\x80", "\\u00e9",
-                                       "\\ud83d\\ude00", "\\ud800", "\x7f", "\xef\xbb\xbf", "\x01", "\\u0008",
-                                       "\xe2\x80\xa8", "\xef\xbf\xbf"};
+        static const char* pieces[] = {"a",
+                                       "Z",
+                                       " ",
+                                       "\\\"",
+                                       "\\\\",
+                                       "\\/",
+                                       "\\n",
+                                       "\\t",
+                                       "\\b",
+                                       "\\u0001",
+                                       "\\u001F",
+                                       "\\u001f",
+                                       "\\u0000",
+                                       "\xc3\xa9",
+                                       "\xf0\x9f\x98\x80",
+                                       "\\u00e9",
+                                       "\\ud83d\\ude00",
+                                       "\\ud800",
+                                       "\x7f",
+                                       "\xef\xbb\xbf",
+                                       "\x01",
+                                       "\\u0008",
+                                       "\xe2\x80\xa8",
+                                       "\xef\xbf\xbf"};
         QByteArray out = "\"";
         const int count = pick(5);
         for (int i = 0; i < count; ++i)
@@ -100,28 +135,36 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArrayList>("texts");
-        QTest::addRow("compact, written form") << QByteArray("{\"records\":[{\"id\":\"a\",\"data\":{\"n\":[1,{\"b\":null}],\"t\":\"x,}]\\\"{\"},\"deleted\":false},{\"data\":{}}]}")
-                                               << QByteArrayList{"{\"n\":[1,{\"b\":null}],\"t\":\"x,}]\\\"{\"}", "{}"};
-        QTest::addRow("spaces around the data") << QByteArray(" {\n \"records\" : [ { \"data\" : {\"t\":\"a b\"} } ] } ")
-                                                << QByteArrayList{R"({"t":"a b"})"};
-        QTest::addRow("spaces inside data") << QByteArray(R"({"records":[{"data":{"t": 1}},{"data":{"t":1}}]})")
-                                            << QByteArrayList{"-", R"({"t":1})"};
-        QTest::addRow("keys out of order") << QByteArray(R"({"records":[{"data":{"b":1,"a":2}}]})")
-                                           << QByteArrayList{"-"};
-        QTest::addRow("key repeated inside data") << QByteArray(R"({"records":[{"data":{"a":1,"a":2}}]})")
-                                                  << QByteArrayList{"-"};
-        QTest::addRow("number forms") << QByteArray(R"({"records":[{"data":{"a":1.50}},{"data":{"a":1e2}},{"data":{"a":-0}},{"data":{"a":1.5}}]})")
-                                      << QByteArrayList{"-", "-", "-", R"({"a":1.5})"};
-        QTest::addRow("escapes") << QByteArray("{\"records\":[{\"data\":{\"a\":\"\\/\"}},{\"data\":{\"a\":\"\\u00e9\"}},{\"data\":{\"a\":\"\\u001f\\n\"}}]}")
+        QTest::addRow("compact, written form")
+            << QByteArray("{\"records\":[{\"id\":\"a\",\"data\":{\"n\":[1,{\"b\":null}],\"t\":\"x,}]\\\"{\"},"
+                          "\"deleted\":false},{\"data\":{}}]}")
+            << QByteArrayList{"{\"n\":[1,{\"b\":null}],\"t\":\"x,}]\\\"{\"}", "{}"};
+        QTest::addRow("spaces around the data")
+            << QByteArray(" {\n \"records\" : [ { \"data\" : {\"t\":\"a b\"} } ] } ")
+            << QByteArrayList{R"({"t":"a b"})"};
+        QTest::addRow("spaces inside data")
+            << QByteArray(R"({"records":[{"data":{"t": 1}},{"data":{"t":1}}]})") << QByteArrayList{"-", R"({"t":1})"};
+        QTest::addRow("keys out of order")
+            << QByteArray(R"({"records":[{"data":{"b":1,"a":2}}]})") << QByteArrayList{"-"};
+        QTest::addRow("key repeated inside data")
+            << QByteArray(R"({"records":[{"data":{"a":1,"a":2}}]})") << QByteArrayList{"-"};
+        QTest::addRow("number forms")
+            << QByteArray(
+                   R"({"records":[{"data":{"a":1.50}},{"data":{"a":1e2}},{"data":{"a":-0}},{"data":{"a":1.5}}]})")
+            << QByteArrayList{"-", "-", "-", R"({"a":1.5})"};
+        QTest::addRow("escapes") << QByteArray(
+                                        "{\"records\":[{\"data\":{\"a\":\"\\/"
+                                        "\"}},{\"data\":{\"a\":\"\\u00e9\"}},{\"data\":{\"a\":\"\\u001f\\n\"}}]}")
                                  << QByteArrayList{"-", "-", "{\"a\":\"\\u001f\\n\"}"};
         QTest::addRow("data twice") << QByteArray(R"({"records":[{"data":{"a":1},"data":{"b":2}}]})")
                                     << QByteArrayList{"-"};
         QTest::addRow("escaped key") << QByteArray("{\"records\":[{\"data\":{\"a\":1},\"d\\u0061ta\":{\"b\":2}}]}")
                                      << QByteArrayList{"-"};
-        QTest::addRow("data not an object") << QByteArray(R"({"records":[{"data":[1]},7,"s",{}]})")
-                                            << QByteArrayList{"-", "-", "-", "-"};
-        QTest::addRow("other keys first") << QByteArray(R"({"x":{"records":[1]},"records":[{"data":{"k":true}}],"y":[]})")
-                                          << QByteArrayList{R"({"k":true})"};
+        QTest::addRow("data not an object")
+            << QByteArray(R"({"records":[{"data":[1]},7,"s",{}]})") << QByteArrayList{"-", "-", "-", "-"};
+        QTest::addRow("other keys first")
+            << QByteArray(R"({"x":{"records":[1]},"records":[{"data":{"k":true}}],"y":[]})")
+            << QByteArrayList{R"({"k":true})"};
         QTest::addRow("records twice") << QByteArray(R"({"records":[],"records":[{"data":{}}]})")
                                        << QByteArrayList{"none"};
         QTest::addRow("escaped top key") << QByteArray("{\"rec\\u006frds\":[{\"data\":{}}]}") << QByteArrayList{"none"};
@@ -175,8 +218,9 @@ private slots:
         LocalServiceFixture fixture;
         const auto account = fixture.registerPhoneAccount();
         const QByteArrayList sent{
-            "{\"a\":\"\\u00e9\\/x\",\"n\":[1e2],\"z\":1.50}", "{\"t\": 2}", "{\"b\":1,\"a\":{\"d\":null,\"c\":[true]}}",
-            "{\"s\":\"\\u001f\\n\\\"\\\\\",\"x\":-0.5}", "{\"s\":\"\xef\xbb\xbfx\",\"u\":\"\\ud800\"}", "{\"k\":1,\"k\":2}",
+            "{\"a\":\"\\u00e9\\/x\",\"n\":[1e2],\"z\":1.50}", "{\"t\": 2}",
+            "{\"b\":1,\"a\":{\"d\":null,\"c\":[true]}}",      "{\"s\":\"\\u001f\\n\\\"\\\\\",\"x\":-0.5}",
+            "{\"s\":\"\xef\xbb\xbfx\",\"u\":\"\\ud800\"}",    "{\"k\":1,\"k\":2}",
         };
         QByteArray body = "{\"records\":[";
         for (qsizetype i = 0; i < sent.size(); ++i)
@@ -195,8 +239,8 @@ private slots:
         QCOMPARE(pulled.status, 200);
         QCOMPARE(pulled.json[QStringLiteral("records")].toArray().size(), sent.size());
         for (qsizetype i = 0; i < sent.size(); ++i) {
-            const QByteArray served = "\"id\":\"r" + QByteArray::number(i) + "\",\"entity\":\"item\",\"data\":" +
-                                      writerForm(sent.at(i)) + ",\"updatedAt\"";
+            const QByteArray served = "\"id\":\"r" + QByteArray::number(i) +
+                                      "\",\"entity\":\"item\",\"data\":" + writerForm(sent.at(i)) + ",\"updatedAt\"";
             QVERIFY2(pulled.body.contains(served), QByteArray(served + "\n  not in  " + pulled.body).constData());
         }
     }

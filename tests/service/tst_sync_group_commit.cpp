@@ -16,8 +16,8 @@ const QDateTime kNow = QDateTime(QDate(2024, 5, 2), QTime(8, 0), Qt::UTC);
 
 QByteArray wire(const char* id, const char* updatedAt, bool deleted = false)
 {
-    return QByteArray("{\"id\":\"") + id + "\",\"entity\":\"item\",\"data\":{\"title\":\"" + id + "\"},\"updatedAt\":\"" +
-           updatedAt + (deleted ? "\",\"deleted\":true}" : "\",\"deleted\":false}");
+    return QByteArray("{\"id\":\"") + id + "\",\"entity\":\"item\",\"data\":{\"title\":\"" + id +
+           "\"},\"updatedAt\":\"" + updatedAt + (deleted ? "\",\"deleted\":true}" : "\",\"deleted\":false}");
 }
 
 struct Change {
@@ -131,8 +131,8 @@ private slots:
         for (const QJsonValue& record : pulled[QStringLiteral("records")].toArray()) {
             order.append(record[QStringLiteral("id")].toString());
         }
-        QCOMPARE(order, (QStringList{QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r4"),
-                                     QStringLiteral("r3")}));
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r4"), QStringLiteral("r3")}));
         QCOMPARE(pulled[QStringLiteral("cursor")].toInteger(), 6);
     }
 
