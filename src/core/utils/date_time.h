@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <compare>
+#include <limits>
 #include <optional>
 
 // The one date-time value of the project. QDateTime keeps milliseconds only, while records written by
@@ -74,7 +75,14 @@ public:
     int offsetFromUtc() const { return m_offsetSecs; }
 
     qint64 toMSecsSinceEpoch() const { return m_msecs; }
-    qint64 toMicrosSinceEpoch() const { return m_msecs * 1000 + m_subMicros; }
+    // Saturates: a stored time may name a year far beyond what microseconds since the epoch can hold.
+    qint64 toMicrosSinceEpoch() const
+    {
+        qint64 micros = 0;
+        if (__builtin_mul_overflow(m_msecs, qint64(1000), &micros) || __builtin_add_overflow(micros, m_subMicros, &micros))
+            return m_msecs < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return micros;
+    }
 
     // Elapsed-time arithmetic (a day here is 24 hours).
     DateTime addMSecs(qint64 ms) const;
@@ -87,7 +95,14 @@ public:
 
     qint64 msecsTo(const DateTime& other) const { return other.toMSecsSinceEpoch() - toMSecsSinceEpoch(); }
     qint64 secsTo(const DateTime& other) const { return msecsTo(other) / 1000; }
-    qint64 microsTo(const DateTime& other) const { return other.toMicrosSinceEpoch() - toMicrosSinceEpoch(); }
+    qint64 microsTo(const DateTime& other) const
+    {
+        qint64 out = 0;
+        if (__builtin_sub_overflow(other.toMicrosSinceEpoch(), toMicrosSinceEpoch(), &out))
+            return other.toMSecsSinceEpoch() < toMSecsSinceEpoch() ? std::numeric_limits<qint64>::min()
+                                                                   : std::numeric_limits<qint64>::max();
+        return out;
+    }
 
     // Local midnight of this value's calendar date (its own date for local values).
     DateTime startOfDay() const;

@@ -71,6 +71,19 @@ private slots:
         QVERIFY(DateTime() < local);
     }
 
+    // A stored time may name a year far past what microseconds since the epoch can hold: it still orders
+    // after every ordinary time, and differences saturate instead of overflowing.
+    void farYearsSaturateInMicroseconds()
+    {
+        const auto far = DateTime::parse(u"404050-03-02T10:00:00.000123");
+        QVERIFY(far.has_value());
+        const auto now = *DateTime::parse(u"2025-03-01T09:30:00");
+        QCOMPARE(far->toMicrosSinceEpoch(), std::numeric_limits<qint64>::max());
+        QVERIFY(*far > now);
+        QVERIFY(now.microsTo(*far) > 0);
+        QVERIFY(far->microsTo(now) < 0);
+    }
+
     void calendarDaysKeepWallTime()
     {
         const DateTime d = DateTime::local(QDate(2024, 2, 28), QTime(23, 30));
