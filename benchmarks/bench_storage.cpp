@@ -2,6 +2,7 @@
 // every thread it uses and the synced write, as process CPU time (target for 10,000 items: 40 ms of CPU in
 // total). Load: the store opened cold from the file, then the list decoded. The decode-only figure reads the
 // text the open store already holds in memory, and says so in its name.
+#include "bench_main.h"
 #include "models/item.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
@@ -94,11 +95,5 @@ BENCHMARK(BM_DecodeItemsFromMemoryCache)->Arg(10'000)->Arg(100'000)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }
