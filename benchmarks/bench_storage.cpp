@@ -3,6 +3,7 @@
 // total). Load: the store opened cold from the file, then the list decoded. The decode-only figure decodes
 // the list's text already held in memory (the store itself keeps long lists in the file only once read),
 // and says so in its name.
+#include "bench_main.h"
 #include "models/item.h"
 #include "services/in_memory_secure_store.h"
 #include "services/record_list_codec.h"
@@ -97,11 +98,5 @@ BENCHMARK(BM_DecodeItemsFromMemoryCache)->Arg(10'000)->Arg(100'000)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

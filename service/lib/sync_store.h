@@ -68,9 +68,9 @@ public:
 private:
     // On the writer: applies `changes` in one transaction and hands each its result.
     void apply(QSqlDatabase& db, QList<SyncChange>& changes);
-    SyncChangeResult applyOne(QSqlDatabase& db, SyncChange& change);
-    PushOutcome applyPush(SyncChange& change);
-    int applyPurge(QSqlDatabase& db, const SyncChange& change);
+    SyncChangeResult applyOne(SyncChange& change);
+    PushOutcome applyPush(const SyncChange& change, const QByteArray& userId);
+    int applyPurge(const SyncChange& change, const QByteArray& userId);
 
     struct Statements;
 
