@@ -4,8 +4,8 @@
 // every item query over 100,000 loaded items, and one item ticked through the state followed by the queries
 // that keep results between calls. Targets: cold load of 10,000 items within 40 ms with TZ unset; each query
 // within 10 ms.
+#include "bench_main.h"
 #include "sample_items.h"
-#include "silent_notification_service.h"
 
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
@@ -216,17 +216,9 @@ BENCHMARK(BM_QueriesAfterOneEdit)->Iterations(20)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The stores close their SQL connections before Qt's SQL globals go at exit.
-    queryState().reset();
-    files().clear();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+        // The stores close their SQL connections before Qt's SQL globals go at exit.
+        queryState().reset();
+        files().clear();
+    });
 }

@@ -4,13 +4,13 @@
 // real request) and measures only what the tab does with the state's change notifications: choosing the
 // sections, updating the cards and placing them, and the layout pass that follows. Target: 16 ms (Release, on a
 // loaded 8-core machine: 2.4 ms; 21 ms before the cards' texts stopped asking for height-for-width).
+#include "bench_main.h"
 #include "screens/checkin_screen.h"
 #include "service_thread.h"
 #include "services/checkin_api.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 
@@ -135,14 +135,5 @@ BENCHMARK(BM_CheckinTabAfterOneCheck)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QApplication>(argc, argv);
 }

@@ -1,13 +1,13 @@
 // The day timeline of one day over a real central state: 10,000 items (a year of completions), 500 routines
 // with their check-ins and 3,000 focus sessions stored in SQLite and loaded by AppState; each timed run reads
 // the state's lists and routine check-ins as the timeline screen does on every rebuild. Target: ≤ 10 ms.
+#include "bench_main.h"
 #include "models/focus_session.h"
 #include "models/item.h"
 #include "models/routine.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/day_timeline.h"
@@ -134,13 +134,5 @@ BENCHMARK(BM_BuildDayTimeline)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    loaded().reset();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] { loaded().reset(); });
 }

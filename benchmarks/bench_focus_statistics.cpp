@@ -2,6 +2,7 @@
 // AppState, and each timed run reads AppState::focusSessions and uses AppState::quadrantOfItem as the lookup,
 // as the statistics screen does. Targets: focusByTarget, focusByQuadrant, focusDailyMinutesInMonth and
 // focusPosterData over 10,000 sessions under 20 ms each; the poster of a year over 100,000 sessions under 200 ms.
+#include "bench_main.h"
 #include "models/focus_session.h"
 #include "models/item.h"
 #include "services/in_memory_secure_store.h"
@@ -193,13 +194,5 @@ BENCHMARK(BM_FocusPosterData)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    loadedStates().clear();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] { loadedStates().clear(); });
 }

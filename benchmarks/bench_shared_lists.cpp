@@ -1,5 +1,6 @@
 // Showing the shared lists at sign-in: a state bound to a user reads the cached 5 lists × 2,000 tasks from
 // a real SQLite preferences file and builds its lists and task maps. Target: 50 ms.
+#include "bench_main.h"
 #include "services/in_memory_secure_store.h"
 #include "services/shared_list_api.h"
 #include "services/sqlite_prefs_store.h"
@@ -89,9 +90,5 @@ BENCHMARK(BM_BindCachedSharedLists)->Arg(2'000)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -1,9 +1,12 @@
 // Save and load of the whole item list through StorageService, on a real SQLite file. Save: encoding on
 // every thread it uses and the synced write, as process CPU time (target for 10,000 items: 40 ms of CPU in
-// total). Load: the store opened cold from the file, then the list decoded. The decode-only figure reads the
-// text the open store already holds in memory, and says so in its name.
+// total). Load: the store opened cold from the file, then the list decoded. The decode-only figure decodes
+// the list's text already held in memory (the store itself keeps long lists in the file only once read),
+// and says so in its name.
+#include "bench_main.h"
 #include "models/item.h"
 #include "services/in_memory_secure_store.h"
+#include "services/record_list_codec.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 
@@ -77,10 +80,11 @@ void BM_DecodeItemsFromMemoryCache(benchmark::State& state)
 {
     Fixture f;
     QCoro::waitFor(f.service.saveItems(sampleItems(int(state.range(0)))));
+    const QByteArray text = f.prefs->utf8Text(QStringLiteral("items_v1")).value_or(QByteArray());
     qsizetype loaded = 0;
     for (auto _ : state) {
-        const QList<Item> items = QCoro::waitFor(f.service.loadItems());
-        loaded = items.size();
+        const RecordListCodec::Decoded<Item> decoded = QCoro::waitFor(RecordListCodec::decode<Item>(text));
+        loaded = decoded.records ? decoded.records->size() : 0;
         benchmark::DoNotOptimize(loaded);
     }
     if (loaded != state.range(0))
@@ -94,11 +98,5 @@ BENCHMARK(BM_DecodeItemsFromMemoryCache)->Arg(10'000)->Arg(100'000)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

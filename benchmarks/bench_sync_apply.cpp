@@ -2,9 +2,9 @@
 // thread, over a preferences store in a real SQLite file, with the pulled records applied to the central
 // state and saved. First sync of 10,000 and 100,000 records (targets 250 ms and 2.5 s), and a second pass
 // with nothing new over 100,000 records (target 300 ms).
+#include "bench_main.h"
 #include "sample_items.h"
 #include "service_thread.h"
-#include "silent_notification_service.h"
 
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
@@ -121,15 +121,5 @@ BENCHMARK(BM_SecondPassNothingNew)->Arg(100'000)->Iterations(5)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    services().clear(); // before the SQL and network globals go
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] { services().clear(); });
 }

@@ -1,6 +1,7 @@
 // A full first pull of 100,000 records from the local service on its own thread: the requests, the replies
 // parsed into records and the engine's decisions. The records go into a hash, not the central state (its
 // name says so); bench_sync_apply measures the pass through the central state. Target: under 2 s.
+#include "bench_main.h"
 #include "service_thread.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
@@ -97,10 +98,5 @@ BENCHMARK(BM_FullPull100kIntoHashNoState)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setup().reset();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] { setup().reset(); });
 }

@@ -1,5 +1,6 @@
 // The check of a downloaded package before installation: SHA-256 of a 200 MB file read from disk as a
 // stream (target: 1 s at most, memory flat — the growth of the peak resident size is reported).
+#include "bench_main.h"
 #include "update/update_service.h"
 
 #include <QCoreApplication>
@@ -54,9 +55,5 @@ BENCHMARK(BM_VerifyFile200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -4,13 +4,13 @@
 // with 5,000 items, adopting that draft and applying the adjusted one, each with its save. Targets:
 // generate and adjust under 20 ms each; adopting and applying no slower than one item edit on the same
 // state, since both save the whole item list.
+#include "bench_main.h"
 #include "sample_items.h"
 #include "service_thread.h"
 #include "services/in_memory_secure_store.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
 #include "services/wish_plan_api.h"
-#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/logical_day.h"
 #include "utils/wish_plan_engine.h"
@@ -249,16 +249,8 @@ BENCHMARK(BM_ApplyPlanDraft)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The stores close their SQL connections before Qt's SQL globals go at exit.
-    worldSlot().reset();
-    NotificationService::setInstance(nullptr);
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+        // The stores close their SQL connections before Qt's SQL globals go at exit.
+        worldSlot().reset();
+    });
 }

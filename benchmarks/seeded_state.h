@@ -6,7 +6,7 @@
 #include "services/notification_service.h"
 #include "services/sqlite_prefs_store.h"
 #include "services/storage_service.h"
-#include "silent_notification_service.h"
+#include "bench_main.h"
 #include "state/app_state.h"
 
 #include <QJsonArray>
@@ -39,19 +39,3 @@ struct SeededState {
         QCoro::waitFor(state->load(false));
     }
 };
-
-// Runs the registered benchmarks inside an application of type App (QCoreApplication, or QApplication for
-// widgets, offscreen unless QT_QPA_PLATFORM says otherwise), with notifications going nowhere.
-template <class App> int runBenchmarksIn(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    App app(argc, argv);
-    SilentNotificationService notifications;
-    NotificationService::setInstance(&notifications);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NotificationService::setInstance(nullptr);
-    return 0;
-}

@@ -53,6 +53,8 @@ SessionTokens::SessionTokens(ServiceContext& context) : m_context(context)
     purgeExpired();
 }
 
+SessionTokens::~SessionTokens() = default;
+
 IssuedSession SessionTokens::issue(const QString& userId, const QString& family)
 {
     const qint64 now = m_context.nowMicros();
@@ -118,18 +120,30 @@ TokenCheck SessionTokens::checkAuthorization(const QByteArray& authorizationHead
     if (token.isEmpty()) {
         return {TokenCheck::Status::Missing, {}, {}, false};
     }
-    QSqlQuery query(m_context.database());
-    query.prepare(QStringLiteral("SELECT t.user_id, t.expires_at, t.family, u.phone IS NOT NULL"
-                                 " FROM access_tokens t JOIN users u ON u.id = t.user_id WHERE t.digest = ?"));
+    // Every signed request asks this: compiled once, not per request.
+    if (!m_check) {
+        m_check = std::make_unique<QSqlQuery>(m_context.database());
+        m_check->setForwardOnly(true);
+        if (!m_check->prepare(QStringLiteral("SELECT t.user_id, t.expires_at, t.family, u.phone IS NOT NULL"
+                                             " FROM access_tokens t JOIN users u ON u.id = t.user_id"
+                                             " WHERE t.digest = ?"))) {
+            m_check.reset();
+            return {TokenCheck::Status::Unknown, {}, {}, false};
+        }
+    }
+    QSqlQuery& query = *m_check;
     query.addBindValue(digest(token));
-    if (!query.exec() || !query.next()) {
-        return {TokenCheck::Status::Unknown, {}, {}, false};
+    TokenCheck check{TokenCheck::Status::Unknown, {}, {}, false};
+    if (query.exec() && query.next()) {
+        if (query.value(1).toLongLong() <= m_context.nowMicros()) {
+            check.status = TokenCheck::Status::Expired;
+        } else {
+            check = {TokenCheck::Status::Valid, query.value(0).toString(), query.value(2).toString(),
+                     query.value(3).toBool()};
+        }
     }
-    if (query.value(1).toLongLong() <= m_context.nowMicros()) {
-        return {TokenCheck::Status::Expired, {}, {}, false};
-    }
-    return {TokenCheck::Status::Valid, query.value(0).toString(), query.value(2).toString(),
-            query.value(3).toBool()};
+    query.finish(); // a statement left open would hold its read of the database
+    return check;
 }
 
 void SessionTokens::revokeFamily(const QString& family)

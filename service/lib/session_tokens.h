@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 class ServiceContext;
 
@@ -34,6 +37,9 @@ struct RefreshGrant {
 class SessionTokens final {
 public:
     explicit SessionTokens(ServiceContext& context);
+    ~SessionTokens();
+    SessionTokens(const SessionTokens&) = delete;
+    SessionTokens& operator=(const SessionTokens&) = delete;
 
     // A new pair, in `family` or (empty) in a new family.
     IssuedSession issue(const QString& userId, const QString& family = {});
@@ -61,4 +67,6 @@ private:
 
     ServiceContext& m_context;
     qint64 m_lastPurgeMicros = 0;
+    std::unique_ptr<QSqlQuery> m_check; // prepared on first use
+
 };

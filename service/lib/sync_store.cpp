@@ -2,9 +2,11 @@
 
 #include "iso_time.h"
 #include "json_text.h"
+#include "push_body_reader.h"
 #include "service_context.h"
 #include "service_limits.h"
 #include "sync_rules.h"
+#include "sqlite_statement.h"
 #include "sync_writer.h"
 #include "write_transaction.h"
 
@@ -15,58 +17,6 @@
 #include <QVariant>
 
 namespace {
-
-bool isName(const QJsonValue& value)
-{
-    return value.isString() && !value.toString().isEmpty();
-}
-
-// SQLite takes text as UTF-16 and drops a leading byte-order mark, and a lone surrogate cannot survive
-// the trip to UTF-8: such a name would come back changed, so it is refused.
-bool isStorableName(const QString& name)
-{
-    return name.size() <= ServiceLimits::kMaxRecordNameChars && QStringView(name).isValidUtf16() &&
-           !name.startsWith(QChar(0xFEFF));
-}
-
-// Why an element cannot be stored; none when it can.
-enum class EnvelopeFault { None, Invalid, TooLarge };
-
-// Reads one pushed element; on failure sets `key` when the element at least named its record, and `fault`.
-// `sentData` is the element's "data" text as the client sent it, when that can be kept.
-std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView sentData, std::optional<QString>& key,
-                                       EnvelopeFault& fault)
-{
-    fault = EnvelopeFault::Invalid;
-    const QJsonObject object = element.toObject();
-    const QJsonValue id = object.value(QStringLiteral("id"));
-    const QJsonValue entity = object.value(QStringLiteral("entity"));
-    if (!isName(id) || !isName(entity) || entity.toString().contains(u':')) {
-        return std::nullopt;
-    }
-    key = entity.toString() + u':' + id.toString();
-    if (!isStorableName(id.toString()) || !isStorableName(entity.toString())) {
-        return std::nullopt;
-    }
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    const QJsonValue updatedAt = object.value(QStringLiteral("updatedAt"));
-    const QJsonValue deleted = object.value(QStringLiteral("deleted"));
-    if (!data.isObject() || !updatedAt.isString() || !(deleted.isBool() || deleted.isNull() || deleted.isUndefined())) {
-        return std::nullopt;
-    }
-    const auto micros = parseIsoUtcMicros(updatedAt.toString());
-    if (!micros) {
-        return std::nullopt;
-    }
-    QByteArray json =
-        sentData.isEmpty() ? QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact) : sentData.toByteArray();
-    if (json.size() > ServiceLimits::kMaxRecordDataBytes) {
-        fault = EnvelopeFault::TooLarge;
-        return std::nullopt;
-    }
-    fault = EnvelopeFault::None;
-    return PushedRecord{entity.toString(), id.toString(), std::move(json), *micros, deleted.toBool(false)};
-}
 
 QString recordKey(const QString& entity, const QString& id)
 {
@@ -88,7 +38,7 @@ QString lookupStatement()
 }
 
 // The stored state of every key the push names that the user already has, a few statements for the push.
-std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlQuery& lookup, const QString& userId,
+std::optional<QHash<QString, StoredRecordState>> storedStates(SqliteStatement& lookup, const QByteArray& userId,
                                                               const QList<PushElement>& elements)
 {
     QList<const PushedRecord*> records;
@@ -101,45 +51,43 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(QSqlQuery& lookup,
     QHash<QString, StoredRecordState> states;
     states.reserve(records.size());
     for (qsizetype begin = 0; begin < records.size(); begin += kLookupChunk) {
-        for (qsizetype i = begin; i < begin + kLookupChunk; ++i) {
-            const PushedRecord* record = records.at(qMin(i, records.size() - 1));
-            lookup.addBindValue(record->entity);
-            lookup.addBindValue(record->id);
+        for (qsizetype i = 0; i < kLookupChunk; ++i) {
+            const PushedRecord* record = records.at(qMin(begin + i, records.size() - 1));
+            lookup.bindText(static_cast<int>(2 * i + 1), record->entity);
+            lookup.bindText(static_cast<int>(2 * i + 2), record->id);
         }
-        lookup.addBindValue(userId);
-        if (!lookup.exec()) {
+        lookup.bindText(static_cast<int>(2 * kLookupChunk + 1), QByteArrayView(userId));
+        SqliteStatement::Step step;
+        while ((step = lookup.step()) == SqliteStatement::Step::Row) {
+            states.insert(recordKey(lookup.textColumn(0), lookup.textColumn(1)),
+                          StoredRecordState{lookup.int64Column(2), lookup.int64Column(3) != 0,
+                                            lookup.int64Column(4) != 0});
+        }
+        lookup.reset();
+        if (step != SqliteStatement::Step::Done) {
             return std::nullopt;
         }
-        while (lookup.next()) {
-            states.insert(
-                recordKey(lookup.value(0).toString(), lookup.value(1).toString()),
-                StoredRecordState{lookup.value(2).toLongLong(), lookup.value(3).toBool(), lookup.value(4).toBool()});
-        }
-        lookup.finish();
     }
     return states;
 }
 
-bool accountExists(QSqlQuery& query, const QString& userId)
+bool accountExists(SqliteStatement& query, const QByteArray& userId)
 {
-    query.addBindValue(userId);
-    const bool found = query.exec() && query.next();
-    query.finish();
+    query.bindText(1, QByteArrayView(userId));
+    const bool found = query.step() == SqliteStatement::Step::Row;
+    query.reset();
     return found;
 }
 
 // Each change inside the group's transaction, so that one that fails leaves nothing behind.
 class Savepoint final {
 public:
-    explicit Savepoint(QSqlDatabase& db) : m_db(db)
-    {
-        m_active = QSqlQuery(m_db).exec(QStringLiteral("SAVEPOINT sync_change"));
-    }
+    explicit Savepoint(sqlite3* db) : m_db(db) { m_active = sqliteExec(m_db, "SAVEPOINT sync_change"); }
     ~Savepoint()
     {
         if (m_active) {
-            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK TO sync_change"));
-            QSqlQuery(m_db).exec(QStringLiteral("RELEASE sync_change"));
+            sqliteExec(m_db, "ROLLBACK TO sync_change");
+            sqliteExec(m_db, "RELEASE sync_change");
         }
     }
     Savepoint(const Savepoint&) = delete;
@@ -147,39 +95,42 @@ public:
     bool isActive() const { return m_active; }
     bool release()
     {
-        m_active = !QSqlQuery(m_db).exec(QStringLiteral("RELEASE sync_change"));
+        m_active = !sqliteExec(m_db, "RELEASE sync_change");
         return !m_active;
     }
 
 private:
-    QSqlDatabase& m_db;
+    sqlite3* m_db;
     bool m_active = false;
 };
 
 } // namespace
 
 // The writer's statements, prepared once for its connection: compiling the lookup costs about as much as
-// storing the records it finds.
+// storing the records it finds, and binding through QtSql more than running it.
 struct SyncStore::Statements {
-    explicit Statements(const QSqlDatabase& db) : lookup(db), store(db), account(db) {}
-
-    bool prepare()
+    bool prepare(const QSqlDatabase& database)
     {
-        lookup.setForwardOnly(true);
-        account.setForwardOnly(true);
-        // The text goes in as UTF-8 bytes and is kept as SQLite text, without a trip through UTF-16.
-        return lookup.prepare(lookupStatement()) &&
-               store.prepare(QStringLiteral(
-                   "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-                   " VALUES (?, ?, ?, CAST(? AS TEXT), ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-                   " data = excluded.data, updated_at = excluded.updated_at, deleted = excluded.deleted,"
-                   " seq = excluded.seq")) &&
-               account.prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ?"));
+        db = sqliteHandle(database);
+        return lookup.prepare(db, lookupStatement()) &&
+               store.prepare(db, QStringLiteral(
+                                     "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
+                                     " data = excluded.data, updated_at = excluded.updated_at,"
+                                     " deleted = excluded.deleted, seq = excluded.seq")) &&
+               mark.prepare(db, QStringLiteral(
+                                    "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
+                                    " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE"
+                                    " SET data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1,"
+                                    " seq = excluded.seq WHERE records.purged = 0")) &&
+               account.prepare(db, QStringLiteral("SELECT 1 FROM users WHERE id = ?"));
     }
 
-    QSqlQuery lookup;
-    QSqlQuery store;
-    QSqlQuery account;
+    sqlite3* db = nullptr;
+    SqliteStatement lookup;
+    SqliteStatement store;
+    SqliteStatement mark;
+    SqliteStatement account;
 };
 
 SyncStore::SyncStore(ServiceContext& context) : m_context(context)
@@ -259,25 +210,12 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     return page;
 }
 
-void SyncStore::push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData,
-                     SyncChangeDone done)
+void SyncStore::push(const QString& userId, QList<PushElement> elements, SyncChangeDone done)
 {
     SyncChange change;
     change.userId = userId;
     change.done = std::move(done);
-    change.elements.reserve(records.size());
-    const bool haveSentData = sentData.size() == records.size();
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        std::optional<QString> key;
-        EnvelopeFault fault = EnvelopeFault::None;
-        PushElement element;
-        element.record = readPushed(records.at(i), haveSentData ? sentData.at(i) : QByteArrayView(), key, fault);
-        if (!element.record) {
-            element.rejection =
-                StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid};
-        }
-        change.elements.append(std::move(element));
-    }
+    change.elements = std::move(elements);
     m_writer->submit(std::move(change));
 }
 
@@ -292,8 +230,8 @@ void SyncStore::purge(const QString& userId, const QJsonArray& records, SyncChan
         const QJsonObject object = element.toObject();
         const QJsonValue entity = object.value(QStringLiteral("entity"));
         const QJsonValue id = object.value(QStringLiteral("id"));
-        if (!isName(entity) || !isName(id) || entity.toString().contains(u':') || !isStorableName(entity.toString()) ||
-            !isStorableName(id.toString())) {
+        if (!isRecordName(entity) || !isRecordName(id) || entity.toString().contains(u':') ||
+            !isStorableRecordName(entity.toString()) || !isStorableRecordName(id.toString())) {
             continue;
         }
         change.purgeKeys.append({entity.toString(), id.toString()});
@@ -309,15 +247,15 @@ void SyncStore::apply(QSqlDatabase& db, QList<SyncChange>& changes)
     bool committed = false;
     {
         if (!m_statements) {
-            auto statements = std::make_unique<Statements>(db);
-            if (statements->prepare()) {
+            auto statements = std::make_unique<Statements>();
+            if (statements->prepare(db)) {
                 m_statements = std::move(statements);
             }
         }
         WriteTransaction transaction(db);
         if (m_statements && transaction.isActive()) {
             for (SyncChange& change : changes) {
-                results.append(applyOne(db, change));
+                results.append(applyOne(change));
             }
             committed = transaction.commit();
         }
@@ -334,25 +272,26 @@ void SyncStore::apply(QSqlDatabase& db, QList<SyncChange>& changes)
     }
 }
 
-SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
+SyncChangeResult SyncStore::applyOne(SyncChange& change)
 {
     SyncChangeResult result;
+    const QByteArray userId = change.userId.toUtf8();
     // A deletion of the account may have come in meanwhile (it does not wait for the writer): the change
     // then comes after it, as a request with the account's token would.
-    if (!accountExists(m_statements->account, change.userId)) {
+    if (!accountExists(m_statements->account, userId)) {
         result.accountGone = true;
         return result;
     }
     const qint64 sequenceBefore = m_lastSequence;
-    Savepoint savepoint(db);
+    Savepoint savepoint(m_statements->db);
     if (!savepoint.isActive()) {
         result.push.failed = true;
         return result;
     }
     if (change.isPurge) {
-        result.purged = applyPurge(db, change);
+        result.purged = applyPurge(change, userId);
     } else {
-        result.push = applyPush(change);
+        result.push = applyPush(change, userId);
     }
     if (result.push.failed || !savepoint.release()) {
         m_lastSequence = sequenceBefore;
@@ -361,14 +300,14 @@ SyncChangeResult SyncStore::applyOne(QSqlDatabase& db, SyncChange& change)
     return result;
 }
 
-PushOutcome SyncStore::applyPush(SyncChange& change)
+PushOutcome SyncStore::applyPush(const SyncChange& change, const QByteArray& userId)
 {
     PushOutcome outcome;
-    auto stored = storedStates(m_statements->lookup, change.userId, change.elements);
+    auto stored = storedStates(m_statements->lookup, userId, change.elements);
     if (!stored) {
         return PushOutcome{true, {}, {}, {}};
     }
-    QSqlQuery& store = m_statements->store;
+    SqliteStatement& store = m_statements->store;
     for (const PushElement& element : std::as_const(change.elements)) {
         if (!element.record) {
             outcome.rejected.append(element.rejection);
@@ -381,14 +320,14 @@ PushOutcome SyncStore::applyPush(SyncChange& change)
             found == stored->cend() ? std::nullopt : std::optional<StoredRecordState>(*found);
         switch (judgePush(held, record.updatedAtMicros, record.deleted)) {
         case PushVerdict::Store:
-            store.addBindValue(change.userId);
-            store.addBindValue(record.entity);
-            store.addBindValue(record.id);
-            store.addBindValue(record.data);
-            store.addBindValue(record.updatedAtMicros);
-            store.addBindValue(record.deleted ? 1 : 0);
-            store.addBindValue(m_lastSequence + 1);
-            if (store.exec()) {
+            store.bindText(1, QByteArrayView(userId));
+            store.bindText(2, record.entity);
+            store.bindText(3, record.id);
+            store.bindText(4, QByteArrayView(record.data));
+            store.bindInt64(5, record.updatedAtMicros);
+            store.bindInt64(6, record.deleted ? 1 : 0);
+            store.bindInt64(7, m_lastSequence + 1);
+            if (store.execute()) {
                 ++m_lastSequence;
                 // The same key later in this push meets this copy.
                 stored->insert(key, StoredRecordState{record.updatedAtMicros, record.deleted, false});
@@ -411,22 +350,17 @@ PushOutcome SyncStore::applyPush(SyncChange& change)
     return outcome;
 }
 
-int SyncStore::applyPurge(QSqlDatabase& db, const SyncChange& change)
+int SyncStore::applyPurge(const SyncChange& change, const QByteArray& userId)
 {
     int purgedCount = 0;
-    QSqlQuery mark(db);
-    mark.prepare(
-        QStringLiteral("INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
-                       " VALUES (?, ?, ?, '{}', ?, 1, 1, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
-                       " data = '{}', updated_at = excluded.updated_at, deleted = 1, purged = 1, seq = excluded.seq"
-                       " WHERE records.purged = 0"));
+    SqliteStatement& mark = m_statements->mark;
     for (const auto& [entity, id] : change.purgeKeys) {
-        mark.addBindValue(change.userId);
-        mark.addBindValue(entity);
-        mark.addBindValue(id);
-        mark.addBindValue(change.purgedAtMicros);
-        mark.addBindValue(m_lastSequence + 1);
-        if (mark.exec() && mark.numRowsAffected() > 0) {
+        mark.bindText(1, QByteArrayView(userId));
+        mark.bindText(2, entity);
+        mark.bindText(3, id);
+        mark.bindInt64(4, change.purgedAtMicros);
+        mark.bindInt64(5, m_lastSequence + 1);
+        if (mark.execute() && mark.changes() > 0) {
             ++m_lastSequence;
             ++purgedCount;
         }

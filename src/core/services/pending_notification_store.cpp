@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -88,20 +89,39 @@ void appendJson(QByteArray& out, const PendingNotification& n)
 
 PendingNotificationStore::PendingNotificationStore(PrefsStore& prefs) : m_prefs(prefs) {}
 
-QList<PendingNotification> PendingNotificationStore::load() const
+QList<PendingNotification> PendingNotificationStore::load()
 {
-    const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kKey));
-    return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+    try {
+        const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kKey));
+        m_notRead = false;
+        return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("读取待发提醒失败，原数据保留：") + error.message();
+        m_notRead = true;
+        return {};
+    }
 }
 
 bool PendingNotificationStore::save(const QList<PendingNotification>& notifications)
 {
     const QString key = QString::fromLatin1(kKey);
     try {
-        if (notifications.isEmpty())
+        QList<PendingNotification> all = notifications;
+        if (m_notRead) {
+            const auto stored = m_prefs.utf8Text(key); // throws while it still cannot be read
+            QSet<int> named;
+            for (const PendingNotification& n : notifications)
+                named.insert(n.id);
+            for (const PendingNotification& n : stored ? decodeUtf8(*stored) : QList<PendingNotification>{}) {
+                if (!named.contains(n.id))
+                    all.append(n);
+            }
+        }
+        if (all.isEmpty())
             m_prefs.remove(key);
         else
-            m_prefs.setUtf8Text(key, encodeUtf8(notifications));
+            m_prefs.setUtf8Text(key, encodeUtf8(all));
+        m_notRead = false;
         return true;
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + error.message();

@@ -12,8 +12,10 @@ public:
     explicit PendingNotificationStore(PrefsStore& prefs);
 
     // Unreadable text gives an empty list and unreadable entries are skipped: a bad value never stops
-    // the service.
-    QList<PendingNotification> load() const;
+    // the service. A list the store could not give back also loads as empty, and stays stored: the next
+    // save adds the stored entries it does not name once the store gives them again, and saves nothing
+    // while it cannot.
+    QList<PendingNotification> load();
     // False when the store could not keep it.
     bool save(const QList<PendingNotification>& notifications);
 
@@ -25,4 +27,5 @@ public:
 
 private:
     PrefsStore& m_prefs;
+    bool m_notRead = false;
 };

@@ -10,8 +10,10 @@
 using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
 
 // The persistent key-value preferences store: one per process, shared by every storage handle.
-// Reads answer from memory and see every earlier write at once; a write that returns has reached disk.
-// Writes throw StorageError when the store cannot keep them (the earlier value stays).
+// Reads see every earlier write at once; a write that returns has reached disk. Writes throw StorageError
+// when the store cannot keep them (the earlier value stays). Reads answer from memory, except long texts
+// that went through the UTF-8 accessors: a store may keep those on disk only, and a read of one that the
+// disk cannot give back throws StorageError (it never answers as if the value were missing or empty).
 class PrefsStore {
 public:
     PrefsStore() = default;
@@ -25,7 +27,7 @@ public:
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
 
-    bool contains(const QString& key) const { return value(key).has_value(); }
+    virtual bool contains(const QString& key) const { return value(key).has_value(); }
 
     // Typed reads: no value when the key is missing or holds another kind.
     std::optional<QString> text(const QString& key) const;

@@ -191,19 +191,54 @@ std::optional<PrefValue> SqlitePrefsStore::value(const QString& key) const
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
-    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
-        return PrefValue(QString::fromUtf8(*utf8));
-    return std::visit([](const auto& v) { return PrefValue(v); }, *it);
+    struct Visitor {
+        const SqlitePrefsStore& store;
+        const QString& key;
+        PrefValue operator()(const QByteArray& utf8) const { return QString::fromUtf8(utf8); }
+        PrefValue operator()(OnFile) const { return QString::fromUtf8(store.readText(key)); }
+        PrefValue operator()(bool v) const { return v; }
+        PrefValue operator()(qint64 v) const { return v; }
+        PrefValue operator()(double v) const { return v; }
+        PrefValue operator()(const QStringList& v) const { return v; }
+    };
+    return std::visit(Visitor{*this, key}, *it);
 }
 
 std::optional<QByteArray> SqlitePrefsStore::utf8Text(const QString& key) const
 {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.cend())
+    const auto it = m_values.find(key);
+    if (it == m_values.end())
         return std::nullopt;
-    if (const auto* utf8 = std::get_if<QByteArray>(&*it))
+    if (std::holds_alternative<OnFile>(*it))
+        return readText(key);
+    auto* utf8 = std::get_if<QByteArray>(&*it);
+    if (!utf8)
+        return std::nullopt;
+    if (utf8->size() < kLongTextBytes)
         return *utf8;
-    return std::nullopt;
+    // The one read after the open hands the text over; later ones go to the file.
+    QByteArray handed = std::move(*utf8);
+    *it = OnFile{};
+    return handed;
+}
+
+QByteArray SqlitePrefsStore::readText(const QString& key) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.prepare(QStringLiteral("SELECT kind, CAST(value AS BLOB) FROM prefs WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    if (!q.next()) {
+        // A failed step and a missing row both mean the text is not there to give: never an empty value.
+        const QString reason = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("文件里已没有这一项");
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reason));
+    }
+    if (q.value(0).toString() != kText || q.value(1).isNull())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：文件里已不是文本").arg(key));
+    QByteArray text = q.value(1).toByteArray();
+    q.finish();
+    return text;
 }
 
 void SqlitePrefsStore::write(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql)
@@ -222,7 +257,7 @@ void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     const auto [kind, stored] = toRow(value);
     write(key, kind, stored, QStringLiteral("?"));
-    m_values[key] = toCached(value);
+    m_values.insert(key, toCached(value));
 }
 
 void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
@@ -233,7 +268,10 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
     }
     // The bytes go in as they are and are stored as text, the form every other write leaves.
     write(key, kText, QVariant(utf8), QStringLiteral("CAST(? AS TEXT)"));
-    m_values[key] = utf8;
+    if (utf8.size() >= kLongTextBytes)
+        m_values.insert(key, OnFile{});
+    else
+        m_values.insert(key, utf8);
 }
 
 void SqlitePrefsStore::remove(const QString& key)

@@ -11,13 +11,21 @@
 
 // The preferences store kept in one SQLite file (WAL journal, one row per key with its kind). Every write
 // is its own transaction synced to disk before it returns, so a process killed mid-write loses at most
-// that write. The whole table is held in memory for reads, texts as UTF-8. Use it on the thread that
-// opened it.
+// that write. The whole table is held in memory for reads, texts as UTF-8, except long texts handled
+// through the UTF-8 accessors (stored record lists): those are read once from memory after the open, then
+// from the file. Use it on the thread that opened it.
 class SqlitePrefsStore final : public PrefsStore {
 public:
+    // From this size on, a text written or read through the UTF-8 accessors stays in the file only: the
+    // program reads each such list once at start-up and keeps it decoded, so a second copy of its text
+    // would only take memory.
+    static constexpr qsizetype kLongTextBytes = 64 * 1024;
+
+    // A text that is in the file only.
+    struct OnFile {};
     // Texts are kept as UTF-8, half the size of QString for the mostly ASCII record lists, and the form
     // the JSON coders read and write.
-    using CachedValue = std::variant<QByteArray, bool, qint64, double, QStringList>;
+    using CachedValue = std::variant<QByteArray, bool, qint64, double, QStringList, OnFile>;
 
     // Opens (creating when needed) the file at path; ":memory:" gives a store that is never written out.
     // Gives nullptr with the reason in error when the file cannot be opened or is not a store; damaged
@@ -32,6 +40,7 @@ public:
     void setUtf8Text(const QString& key, const QByteArray& utf8) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
+    bool contains(const QString& key) const override { return m_values.contains(key); }
 
     const QString& path() const { return m_path; }
 
@@ -42,6 +51,9 @@ private:
     QString m_path;
     QString m_connectionName;
     void write(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql);
+    // The stored text of a key whose text is not held; throws StorageError when the file does not give it.
+    QByteArray readText(const QString& key) const;
 
-    QHash<QString, CachedValue> m_values;
+    // A UTF-8 read hands a long text over and lets go of it.
+    mutable QHash<QString, CachedValue> m_values;
 };

@@ -91,6 +91,7 @@ template <typename R> QCoro::Task<void> StorageService::saveRecords(const QStrin
 
 QCoro::Task<void> StorageService::enqueueListWrite(QString key, TextProducer produce)
 {
+    keepListNotReadBeforeSave(key);
     // The chain: this write starts when the previous write of the key has finished, whatever its
     // outcome, and the next one waits for this one the same way.
     QFuture<void> previous = m_pendingSaves.value(key);
@@ -138,8 +139,18 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
-    const QByteArray text = m_prefs.utf8Text(key).value_or(QByteArray());
     const QString owner = m_owner;
+    QByteArray text;
+    try {
+        text = m_prefs.utf8Text(key).value_or(QByteArray());
+        m_listsNotRead.remove(key);
+    } catch (const StorageError& e) {
+        // Not an empty list: the records are still stored, and a save must not replace them unseen.
+        qCWarning(lcStorageRecovery).noquote()
+            << QStringLiteral("读取 ") + key + QStringLiteral(" 失败，本次按空列表载入，原数据保留：") + e.message();
+        m_listsNotRead.insert(key, owner);
+        co_return QList<R>();
+    }
     QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
     if (!decoded.records) {

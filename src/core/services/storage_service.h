@@ -69,7 +69,9 @@ struct PendingCheckins {
 // one instance land in call order. Single values are read and written at once: the preferences store
 // answers from memory and a write returns once it is on disk. Saves throw StorageError when the store
 // fails; loads never fail (a missing or bad value gives its default). A stored list or blob that a load
-// cannot read whole is kept under a key of its own first, so the next save never loses it.
+// cannot read whole is kept under a key of its own first, so the next save never loses it. A list the
+// store could not give at all loads as empty, and its next save first reads it again: kept as above when
+// the read now works, else the save fails and the stored list stays as it was.
 class StorageService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StorageService)
@@ -250,9 +252,16 @@ private:
     // and for a list of a signed-in owner clears that owner's sync cursor. Never throws.
     void keepUnreadText(const QString& fullKey, const QString& text,
                         const std::optional<QString>& cursorOwner = std::nullopt) const;
+    // keepUnreadText's work; throws StorageError when the copy could not be kept.
+    void keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
+    // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError
+    // when it still cannot be read or kept.
+    void keepListNotReadBeforeSave(const QString& key);
 
     PrefsStore& m_prefs;
     SecureStore& m_secure;
     QString m_owner = StorageKeys::localOwner;
     QHash<QString, QFuture<void>> m_pendingSaves;
+    // Full keys of lists a load could not read from the store (it gave them as empty), with their owner.
+    QHash<QString, QString> m_listsNotRead;
 };

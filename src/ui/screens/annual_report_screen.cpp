@@ -19,8 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,19 +141,14 @@ void AnnualReportScreen::rebuild()
         achieved << goal.title;
     const bool hasData = annualHasData(done, focusCount, int(achieved.size()), _annual);
 
-    const int scrolled = scrollArea()->verticalScrollBar()->value();
-    if (m_content)
-        m_content->deleteLater();
-    m_content = new QWidget(body());
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    column->addWidget(heroCard(hasData, done, focusMinutes, m_content));
-    column->addWidget(statGrid(done, focusCount, focusMinutes, int(achieved.size()), m_content));
-    column->addWidget(monthlyCard(m_content));
-    column->addWidget(traceCard(achieved, m_content));
+    QVBoxLayout* column = beginContent(14);
+    QWidget* const page = column->parentWidget();
+    column->addWidget(heroCard(hasData, done, focusMinutes, page));
+    column->addWidget(statGrid(done, focusCount, focusMinutes, int(achieved.size()), page));
+    column->addWidget(monthlyCard(page));
+    column->addWidget(traceCard(achieved, page));
 
-    m_posterButton = new QPushButton(QStringLiteral("保存年报海报"), m_content);
+    m_posterButton = new QPushButton(QStringLiteral("保存年报海报"), page);
     m_posterButton->setObjectName(QStringLiteral("annualPosterButton"));
     m_posterButton->setCursor(Qt::PointingHandCursor);
     m_posterButton->setStyleSheet(
@@ -169,12 +162,11 @@ void AnnualReportScreen::rebuild()
             });
     column->addWidget(m_posterButton);
     auto* note = coloredLabel(QStringLiteral("年报数据仅自己可见，是否分享由你决定"), currentTheme().text.labelSmall,
-                              currentTheme().scheme.onSurfaceVariant, m_content);
+                              currentTheme().scheme.onSurfaceVariant, page);
     note->setAlignment(Qt::AlignCenter);
     column->addWidget(note);
     column->addStretch(1);
-    this->column()->addWidget(m_content);
-    QTimer::singleShot(0, this, [this, scrolled] { scrollArea()->verticalScrollBar()->setValue(scrolled); });
+    endContent();
 }
 
 QWidget* AnnualReportScreen::heroCard(bool hasData, int done, int focusMinutes, QWidget* parent)

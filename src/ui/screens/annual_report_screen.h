@@ -63,7 +63,6 @@ private:
     std::optional<QString> _error;
 
     PullRefresh* m_pull = nullptr;
-    QWidget* m_content = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
     QLabel* m_yearLabel = nullptr;

@@ -21,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -228,19 +227,14 @@ void DayTimelineScreen::rebuild()
     m_share->setIcon(shareIcon(theme.scheme.onSurface));
     m_share->setEnabled(!shown.entries.isEmpty());
 
-    const int scrolled = scrollArea()->verticalScrollBar()->value();
-    if (m_content)
-        m_content->deleteLater();
-    m_content = new QWidget(body());
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout* column = beginContent(12);
+    QWidget* const page = column->parentWidget();
 
     QList<bool> marks;
     const QDate monday = _weekStart();
     for (int i = 0; i < 7; ++i)
         marks << isMarked(monday.addDays(i), today);
-    m_strip = new TimelineWeekStrip(monday, _day, today, marks, m_content);
+    m_strip = new TimelineWeekStrip(monday, _day, today, marks, page);
     connect(m_strip, &TimelineWeekStrip::daySelected, this,
             [this](QDate date) { _select(DateTime::local(date)); });
     connect(m_strip, &TimelineWeekStrip::previousWeek, this,
@@ -251,16 +245,16 @@ void DayTimelineScreen::rebuild()
         _select(DateTime::local(next > today ? today : next));
     });
     column->addWidget(m_strip);
-    column->addWidget(header(shown, m_content));
+    column->addWidget(header(shown, page));
 
     m_banner = nullptr;
     m_retry = nullptr;
     if (_error)
-        column->addWidget(errorBannerFor(*_error, m_content));
+        column->addWidget(errorBannerFor(*_error, page));
 
     m_progress = nullptr;
     if (_loading) {
-        m_progress = new QProgressBar(m_content);
+        m_progress = new QProgressBar(page);
         m_progress->setObjectName(QStringLiteral("timelineProgress"));
         m_progress->setRange(0, 0);
         m_progress->setTextVisible(false);
@@ -280,18 +274,18 @@ void DayTimelineScreen::rebuild()
             if (m_state)
                 (void)deleteFocusSessionWithUndo(this, *m_state, session);
         };
-        m_ruler = new TimelineRuler(shown, actions, m_content);
+        m_ruler = new TimelineRuler(shown, actions, page);
         column->addWidget(m_ruler);
     } else {
         EmptyStateContent content;
         content.icon = TimelineIcons::icon(TimelineIcon::ruler, theme.scheme.primary);
         content.title = _isToday() ? kTodayEmpty : kOtherDayEmpty;
         content.subtitle = QStringLiteral("完成一件事、打一个卡、专注一次，都会在这里留下一道刻痕");
-        m_empty = new EmptyState(content, m_content);
+        m_empty = new EmptyState(content, page);
         column->addWidget(m_empty);
     }
 
-    auto* footer = new QLabel(QStringLiteral("每一刻都算数"), m_content);
+    auto* footer = new QLabel(QStringLiteral("每一刻都算数"), page);
     footer->setObjectName(QStringLiteral("timelineFooter"));
     footer->setProperty("textRole", QStringLiteral("secondary"));
     footer->setAlignment(Qt::AlignCenter);
@@ -299,8 +293,7 @@ void DayTimelineScreen::rebuild()
     column->addSpacing(8);
     column->addWidget(footer);
     column->addStretch(1);
-    this->column()->addWidget(m_content);
-    QTimer::singleShot(0, this, [this, scrolled] { scrollArea()->verticalScrollBar()->setValue(scrolled); });
+    endContent();
 }
 
 QWidget* DayTimelineScreen::header(const DayTimeline& timeline, QWidget* parent)

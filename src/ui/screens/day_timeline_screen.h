@@ -78,7 +78,6 @@ private:
     QSet<QString> _fetchedMonths;
 
     QToolButton* m_share = nullptr;
-    QWidget* m_content = nullptr;
     TimelineWeekStrip* m_strip = nullptr;
     QLabel* m_headerDate = nullptr;
     QLabel* m_headerSummary = nullptr;

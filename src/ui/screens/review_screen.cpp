@@ -19,8 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,24 +87,19 @@ void ReviewScreen::rebuild()
     if (!m_state)
         return;
     AppState& state = *m_state;
-    const int scrolled = scrollArea()->verticalScrollBar()->value();
-    if (m_content)
-        m_content->deleteLater();
-    m_content = new QWidget(body());
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout* column = beginContent(12);
+    QWidget* const page = column->parentWidget();
 
     m_annual = new ReviewEntryCard(ReviewEntryCard::Look::annual,
                                    QStringLiteral("%1 年度人生报告").arg(clockNow().toLocal().year()),
-                                   QStringLiteral("打卡、完成、专注、圆梦——复盘这一年"), m_content);
+                                   QStringLiteral("打卡、完成、专注、圆梦——复盘这一年"), page);
     connect(m_annual, &ReviewEntryCard::clicked, this, [this] {
         if (m_state)
             pushTodayPage(this, new AnnualReportScreen(*m_state, m_checkins));
     });
     column->addWidget(m_annual);
     m_timeline = new ReviewEntryCard(ReviewEntryCard::Look::timeline, QStringLiteral("今天的Plindo"),
-                                     QStringLiteral("完成的事、打的卡、专注，按时刻排成一天"), m_content);
+                                     QStringLiteral("完成的事、打的卡、专注，按时刻排成一天"), page);
     connect(m_timeline, &ReviewEntryCard::clicked, this, [this] {
         if (m_state)
             pushTodayPage(this, new DayTimelineScreen(*m_state, m_checkins));
@@ -114,44 +107,43 @@ void ReviewScreen::rebuild()
     column->addWidget(m_timeline);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("概览"), false, m_content));
-    addOverview(m_content);
+    column->addWidget(sectionTitle(QStringLiteral("概览"), false, page));
+    addOverview(page);
 
     column->addSpacing(4);
     column->addWidget(periodHeader(m_trendTitle, m_weekBack, m_weekForward, _weekOffset < 0,
-                                   [this](int step) { shiftWeek(step); }, false, m_content));
+                                   [this](int step) { shiftWeek(step); }, false, page));
     m_trendTitle->setText(_weekOffset == 0 ? QStringLiteral("近 7 天完成趋势") : _weekLabel() + QStringLiteral(" 完成趋势"));
     const QList<DayCount> days = _weekOffset == 0 ? state.last7DaysDone() : state.dailyDoneInWeekOf(_weekAnchor());
     QList<std::pair<int, QDate>> bars;
     for (const DayCount& day : days)
         bars << std::pair(day.count, day.day.toLocal().date());
-    m_trend = new ReviewTrendChart(bars, LogicalDay::today(), m_content);
+    m_trend = new ReviewTrendChart(bars, LogicalDay::today(), page);
     column->addWidget(m_trend);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("完成率"), false, m_content));
+    column->addWidget(sectionTitle(QStringLiteral("完成率"), false, page));
     const DeadlineCompletion week = state.weekCompletionFor(_weekAnchor());
-    m_weekBar = new ReviewCompletionBar(_weekLabel(), week.done, week.total, m_content);
+    m_weekBar = new ReviewCompletionBar(_weekLabel(), week.done, week.total, page);
     column->addWidget(m_weekBar);
     column->addWidget(periodHeader(m_monthTitle, m_monthBack, m_monthForward, _monthOffset < 0,
-                                   [this](int step) { shiftMonth(step); }, true, m_content));
+                                   [this](int step) { shiftMonth(step); }, true, page));
     m_monthTitle->setText(_monthLabel() + QStringLiteral(" 完成率"));
     const DeadlineCompletion month = state.monthCompletionFor(_monthAnchor());
-    m_monthBar = new ReviewCompletionBar(_monthLabel(), month.done, month.total, m_content);
+    m_monthBar = new ReviewCompletionBar(_monthLabel(), month.done, month.total, page);
     column->addWidget(m_monthBar);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("四象限分布（当前活跃事项）"), false, m_content));
-    m_quadrants = new ReviewQuadrantChart(state.activeQuadrantCounts(), m_content);
+    column->addWidget(sectionTitle(QStringLiteral("四象限分布（当前活跃事项）"), false, page));
+    m_quadrants = new ReviewQuadrantChart(state.activeQuadrantCounts(), page);
     column->addWidget(m_quadrants);
 
     column->addSpacing(4);
-    m_summaryTitle = sectionTitle(_weekLabel() + QStringLiteral("小结"), false, m_content);
+    m_summaryTitle = sectionTitle(_weekLabel() + QStringLiteral("小结"), false, page);
     column->addWidget(m_summaryTitle);
-    column->addWidget(weeklySummary(m_content));
+    column->addWidget(weeklySummary(page));
     column->addStretch(1);
-    this->column()->addWidget(m_content);
-    QTimer::singleShot(0, this, [this, scrolled] { scrollArea()->verticalScrollBar()->setValue(scrolled); });
+    endContent();
 }
 
 void ReviewScreen::addOverview(QWidget* parent)

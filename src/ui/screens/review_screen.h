@@ -66,7 +66,6 @@ private:
     int _weekOffset = 0;
     int _monthOffset = 0;
 
-    QWidget* m_content = nullptr;
     ReviewEntryCard* m_annual = nullptr;
     ReviewEntryCard* m_timeline = nullptr;
     QList<ReviewOverviewCard*> m_overview;

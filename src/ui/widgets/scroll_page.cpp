@@ -6,6 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& padding, QWidget* parent)
@@ -40,4 +42,23 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     keepCentredClearOfPinHandle(page, centred, maxBodyWidth);
     stack->addWidget(m_scroll, 1);
     connect(m_bar, &PageBar::backRequested, this, &ScrollPage::backRequested);
+}
+
+QVBoxLayout* ScrollPage::beginContent(int spacing)
+{
+    m_keptScroll = m_scroll->verticalScrollBar()->value();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(m_body);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+void ScrollPage::endContent()
+{
+    m_column->addWidget(m_content);
+    // The scroll range only grows to the new content once its layout has run.
+    QTimer::singleShot(0, this, [this, kept = m_keptScroll] { m_scroll->verticalScrollBar()->setValue(kept); });
 }

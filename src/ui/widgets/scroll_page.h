@@ -3,6 +3,7 @@
 #include "theme/skin_tokens.h"
 
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class PageBar;
@@ -25,9 +26,17 @@ public:
 signals:
     void backRequested();
 
+protected:
+    // Pages rebuilt from their state swap their whole content between these two calls. The reader's place in
+    // the scroll is kept: a rebuild after an edit or a step to another period must not jump back to the top.
+    QVBoxLayout* beginContent(int spacing);
+    void endContent();
+
 private:
     PageBar* m_bar;
     QScrollArea* m_scroll;
     QWidget* m_body;
     QVBoxLayout* m_column;
+    QPointer<QWidget> m_content;
+    int m_keptScroll = 0;
 };

@@ -167,6 +167,45 @@ private slots:
         QCOMPARE(log.linesStartingWith(QStringLiteral("另存无法读取的 items_v1 失败：")).size(), 1);
     }
 
+    // A list the store could not give back loads as empty but is not one: no save replaces it unseen.
+    void aListTheStoreCouldNotGiveIsNeverSavedOverUnseen()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0));
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        const QString key = QStringLiteral("u:u1:items_v1");
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(600))).failed());
+        const QString stored = *f.sqlite->text(key);
+        QVERIFY(stored.toUtf8().size() >= SqlitePrefsStore::kLongTextBytes); // held in the file only
+        f.prefs.setInt(QStringLiteral("u:u1:last_sync_cursor_v1"), 42);
+
+        f.failing.failingReads.insert(key);
+        LogCapture log("plindo.storage.recovery");
+        const auto loaded = waitOutcome(f.service.loadItems());
+        QVERIFY(!loaded.failed());
+        QVERIFY(loaded.value->isEmpty());
+        QCOMPARE(log.linesStartingWith(u"读取 " + key).size(), 1);
+        // While it still cannot be read, a save fails and the stored list stays as it was.
+        QVERIFY(waitOutcome(f.service.saveItems(makeItems(1, QStringLiteral("new-")))).failed());
+        QCOMPARE(f.sqlite->text(key), stored);
+        QCOMPARE(f.service.keptCopyText(key), std::nullopt);
+
+        // Once it reads again, the save keeps it first, and the owner's next pass pulls from the start.
+        f.failing.failingReads.clear();
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(1, QStringLiteral("new-")))).failed());
+        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), QStringList{QStringLiteral("new-0")});
+        QCOMPARE(f.service.keptCopyText(key), stored);
+        QVERIFY(!f.prefs.contains(QStringLiteral("u:u1:last_sync_cursor_v1")));
+
+        // A load that reads the list after a failed one leaves nothing to keep at the next save.
+        f.failing.failingReads.insert(key);
+        QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
+        f.failing.failingReads.clear();
+        QCOMPARE(waitOutcome(f.service.loadItems()).value->size(), 1);
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(2, QStringLiteral("next-")))).failed());
+        QCOMPARE(f.service.keptCopyText(key), stored);
+    }
+
     void exportStillRefusesAnUndecodableList()
     {
         StorageFixture f;

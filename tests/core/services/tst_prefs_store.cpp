@@ -118,6 +118,58 @@ private slots:
         QCOMPARE(store->text(QStringLiteral("plain")), QStringLiteral("你好"));
     }
 
+    // A long list is read once after the open (its load) and then let go: later reads go to the file, and a
+    // file that cannot give the text back throws rather than answering as if it were missing or empty.
+    void longTextsAreReadFromTheFileAfterTheirFirstRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const QByteArray longText =
+            (u"[\"" + QStringLiteral("买牛奶 \U0001F95B").repeated(int(SqlitePrefsStore::kLongTextBytes / 10)) + u"\"]")
+                .toUtf8();
+        QVERIFY(longText.size() >= SqlitePrefsStore::kLongTextBytes);
+        {
+            auto store = SqlitePrefsStore::open(path);
+            store->setUtf8Text(QStringLiteral("list"), longText);
+            QCOMPARE(store->utf8Text(QStringLiteral("list")), longText);
+            QCOMPARE(store->utf8Text(QStringLiteral("list")), longText);
+            QCOMPARE(store->text(QStringLiteral("list")), QString::fromUtf8(longText));
+        }
+        auto store = SqlitePrefsStore::open(path);
+        QVERIFY(store);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("behind"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        const auto exec = [&db](const QString& sql) {
+            QSqlQuery q(db);
+            return q.exec(sql);
+        };
+        QVERIFY(exec(QStringLiteral("UPDATE prefs SET value = 'changed' WHERE key = 'list'")));
+        QCOMPARE(store->utf8Text(QStringLiteral("list")), longText); // held since the open
+        QCOMPARE(store->utf8Text(QStringLiteral("list")), QByteArray("changed"));
+        QCOMPARE(store->text(QStringLiteral("list")), QStringLiteral("changed"));
+
+        QVERIFY(exec(QStringLiteral("DELETE FROM prefs WHERE key = 'list'")));
+        QVERIFY_THROWS_EXCEPTION(StorageError, store->utf8Text(QStringLiteral("list")));
+        QVERIFY_THROWS_EXCEPTION(StorageError, store->value(QStringLiteral("list")));
+        QVERIFY(store->contains(QStringLiteral("list")));
+
+        // Damaged pages under the open store: the read fails, it does not come back short or empty.
+        QVERIFY(exec(u"INSERT INTO prefs VALUES ('list', 'text', '" + QString::fromUtf8(longText) + u"')"));
+        QVERIFY(exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("behind"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(size > 8 * 4096);
+        QVERIFY(file.seek(4096));
+        file.write(QByteArray(size - 4096, char(0xA5)));
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(StorageError, store->utf8Text(QStringLiteral("list")));
+    }
+
     void foreignRowsAreReadLeniently()
     {
         QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "fakes/failing_prefs_store.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/linux_notification_facility.h"
 #include "test_registry.h"
@@ -68,6 +69,31 @@ private slots:
         QCOMPARE(f.presenter->shown.first().id, 1);
         QCOMPARE(f.facility.scheduler().pending().size(), 1);
         f.facility.flush();
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
+    }
+
+    // A stored list the store could not give back is not an empty one: nothing replaces it while it stays
+    // unreadable, and once it reads again the entries this run never saw are saved along.
+    void anUnreadableListIsNotSavedOver()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore memory;
+        FailingPrefsStore prefs(memory);
+        PendingNotificationStore(prefs).save(
+            {reminder(1, clock.now().addSecs(600)), reminder(2, clock.now().addSecs(900))});
+        prefs.failingReads.insert(QString::fromLatin1(PendingNotificationStore::kKey));
+        PendingNotificationStore store(prefs);
+        QVERIFY(store.load().isEmpty());
+        QVERIFY(!store.save({reminder(3, clock.now().addSecs(300))}));
+        prefs.failingReads.clear();
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+        QVERIFY(store.save({reminder(3, clock.now().addSecs(300)), reminder(2, clock.now().addSecs(1200))}));
+        QCOMPARE(
+            PendingNotificationStore(prefs).load(),
+            (QList<PendingNotification>{reminder(3, clock.now().addSecs(300)), reminder(2, clock.now().addSecs(1200)),
+                                        reminder(1, clock.now().addSecs(600))}));
+        // Merged once: the next save is the list as given.
+        QVERIFY(store.save({reminder(3, clock.now().addSecs(300))}));
         QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
     }
 

@@ -12,6 +12,30 @@ void FailingPrefsStore::check(const QString& key)
         --writesBeforeFailure;
 }
 
+void FailingPrefsStore::checkRead(const QString& key) const
+{
+    if (failingReads.contains(key))
+        throw StorageError(QStringLiteral("I/O error reading ") + key);
+}
+
+std::optional<PrefValue> FailingPrefsStore::value(const QString& key) const
+{
+    checkRead(key);
+    return m_inner.value(key);
+}
+
+std::optional<QByteArray> FailingPrefsStore::utf8Text(const QString& key) const
+{
+    checkRead(key);
+    return m_inner.utf8Text(key);
+}
+
+void FailingPrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
+{
+    check(key);
+    m_inner.setUtf8Text(key, utf8);
+}
+
 void FailingPrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     check(key);

@@ -4,21 +4,27 @@
 
 #include <QSet>
 
-// Passes everything to another store, but fails writes and removals of the keys it is told to fail.
+// Passes everything to another store, but fails writes and removals of the keys it is told to fail, and
+// reads of the keys whose reads it is told to fail (as a file that cannot give a long text back).
 class FailingPrefsStore final : public PrefsStore {
 public:
     explicit FailingPrefsStore(PrefsStore& inner) : m_inner(inner) {}
 
     QSet<QString> failingKeys;
+    QSet<QString> failingReads;
     // Fails every write after this many more have succeeded (negative: never).
     int writesBeforeFailure = -1;
 
-    std::optional<PrefValue> value(const QString& key) const override { return m_inner.value(key); }
+    std::optional<PrefValue> value(const QString& key) const override;
+    std::optional<QByteArray> utf8Text(const QString& key) const override;
     void setValue(const QString& key, const PrefValue& value) override;
+    void setUtf8Text(const QString& key, const QByteArray& utf8) override;
     void remove(const QString& key) override;
     QStringList keys() const override { return m_inner.keys(); }
+    bool contains(const QString& key) const override { return m_inner.contains(key); }
 
 private:
     void check(const QString& key);
+    void checkRead(const QString& key) const;
     PrefsStore& m_inner;
 };

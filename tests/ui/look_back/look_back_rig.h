@@ -62,6 +62,17 @@ struct LookBackRig : ItemsFixture {
     LookBackRig(const LookBackRig&) = delete;
     LookBackRig& operator=(const LookBackRig&) = delete;
 
+    // A look-back page on the rig's screen at `size`, its first build settled.
+    template <class Screen>
+    Screen* open(QSize size)
+    {
+        auto* page = new Screen(*state, &checkins, this->screen);
+        page->resize(size);
+        page->show();
+        settle();
+        return page;
+    }
+
     // An item completed at the moment; the clock is put back after.
     Item doneAt(const QString& title, const DateTime& moment, Quadrant quadrant = Quadrant::unsorted)
     {

@@ -24,14 +24,7 @@ class TstAnnualReportScreen : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<LookBackRig> m_rig;
-    AnnualReportScreen* open()
-    {
-        auto* screen = new AnnualReportScreen(*m_rig->state, &m_rig->checkins, m_rig->screen);
-        screen->resize(600, 1500);
-        screen->show();
-        LookBackRig::settle();
-        return screen;
-    }
+    AnnualReportScreen* open() { return m_rig->open<AnnualReportScreen>(QSize(600, 1500)); }
 
 private slots:
     void init() { m_rig = std::make_unique<LookBackRig>(); }

@@ -48,14 +48,7 @@ class TstDayTimelineScreen : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<LookBackRig> m_rig;
-    DayTimelineScreen* open()
-    {
-        auto* screen = new DayTimelineScreen(*m_rig->state, &m_rig->checkins, m_rig->screen);
-        screen->resize(860, 960);
-        screen->show();
-        LookBackRig::settle();
-        return screen;
-    }
+    DayTimelineScreen* open() { return m_rig->open<DayTimelineScreen>(QSize(860, 960)); }
 
 private slots:
     void init() { m_rig = std::make_unique<LookBackRig>(); }

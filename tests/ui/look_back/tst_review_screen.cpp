@@ -8,6 +8,8 @@
 #include "test_registry.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,27 @@ private slots:
         r.focus(FakeClock::at(2025, 3, 12, 9, 0), 25);
         QCOMPARE(card(screen, u"今日专注"_s)->value(), u"1 次"_s);
         QVERIFY(!card(screen, u"今日专注"_s)->isMuted());
+    }
+
+    // Stepping a period rebuilds the whole page: the reader stays where they were scrolled to, and the
+    // old content goes.
+    void rebuildKeepsTheScrollPlace()
+    {
+        ReviewScreen* screen = open();
+        m_navigator->resize(860, 520);
+        LookBackRig::settle();
+        QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 200);
+        bar->setValue(bar->maximum() - 40);
+        const int place = bar->value();
+        const QPointer<ReviewCompletionBar> oldMonth = screen->monthBar();
+
+        screen->monthBack()->click();
+        LookBackRig::settle();
+        QCOMPARE(screen->monthOffset(), -1);
+        QVERIFY(oldMonth.isNull());
+        QCOMPARE(bar->value(), place);
+        QVERIFY(screen->monthBack()->isVisible());
     }
 
     // The two entry cards and the two focus cards open their pages; the other cards lead nowhere.
