@@ -1,6 +1,7 @@
 #include "api_router.h"
 
 #include "auth_store.h"
+#include "json_text.h"
 #include "service_context.h"
 
 #include <QJsonDocument>
@@ -110,15 +111,12 @@ void ApiRouter::dispatch(const IncomingRequest& incoming, std::function<void(Htt
 
     if (route->options.bodyForm == BodyForm::Raw) {
         request.rawBody = incoming.body;
-    } else if (!incoming.body.trimmed().isEmpty()) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(incoming.body, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            done(encode(ApiReply::badRequest()));
-            return;
-        }
-        request.body = document.object();
+    } else if (std::optional<QJsonObject> body = parseJsonObjectBody(incoming.body)) {
+        request.body = std::move(*body);
         request.rawBody = incoming.body; // shared, not copied: a route may keep parts of the text as sent
+    } else {
+        done(encode(ApiReply::badRequest()));
+        return;
     }
 
     if (route->handler) {

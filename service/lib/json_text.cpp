@@ -1,5 +1,8 @@
 #include "json_text.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 void appendJsonString(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -16,4 +19,17 @@ void appendJsonString(QByteArray& out, QStringView text)
         }
     }
     out.append('"');
+}
+
+std::optional<QJsonObject> parseJsonObjectBody(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty()) {
+        return QJsonObject();
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
 }

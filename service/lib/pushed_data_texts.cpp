@@ -16,7 +16,33 @@ bool isLowerHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// Walks text that already parsed as JSON; every step still stops at the end of the text.
+// Deeper "data" is left to the general reader; far below the JSON parser's own limit.
+constexpr int kMaxWrittenDepth = 512;
+
+// The length of the UTF-8 sequence at `at` (a byte >= 0x80), or 0 when it is not a valid one: no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+qsizetype utf8SequenceLength(QByteArrayView text, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return at + i < text.size() ? static_cast<unsigned char>(text.at(at + i)) : 0; };
+    const auto follows = [&](qsizetype i, unsigned char low = 0x80, unsigned char high = 0xbf) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return follows(1) ? 2 : 0;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        const bool second = lead == 0xe0 ? follows(1, 0xa0) : lead == 0xed ? follows(1, 0x80, 0x9f) : follows(1);
+        return second && follows(2) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        const bool second = lead == 0xf0 ? follows(1, 0x90) : lead == 0xf4 ? follows(1, 0x80, 0x8f) : follows(1);
+        return second && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Walks JSON text; every step stops at the end of the text. The canonical walk checks everything it takes,
+// so it also serves text no parser has seen.
 class Scanner final {
 public:
     explicit Scanner(QByteArrayView text) : m_text(text) {}
@@ -97,13 +123,13 @@ public:
     // Walks one value and tells whether it stands exactly as QJsonDocument writes it in compact form (what
     // the service stored before it kept texts as sent). Anything unsure counts as not: such a record is
     // simply written anew.
-    bool canonicalValue()
+    bool canonicalValue(int depth = 0)
     {
         switch (peek()) {
         case '{':
-            return canonicalObject();
+            return depth < kMaxWrittenDepth && canonicalObject(depth + 1);
         case '[':
-            return canonicalArray();
+            return depth < kMaxWrittenDepth && canonicalArray(depth + 1);
         case '"':
             return canonicalString();
         case 't':
@@ -129,7 +155,7 @@ private:
 
     // Keys come out sorted and once each; only plain ASCII keys are judged here, since their byte order is
     // the order the writer uses.
-    bool canonicalObject()
+    bool canonicalObject(int depth)
     {
         ++m_pos;
         if (peek() == '}') {
@@ -156,7 +182,7 @@ private:
             if (peek() != ':')
                 return false;
             ++m_pos;
-            if (!canonicalValue())
+            if (!canonicalValue(depth))
                 return false;
             if (peek() == '}') {
                 ++m_pos;
@@ -168,7 +194,7 @@ private:
         }
     }
 
-    bool canonicalArray()
+    bool canonicalArray(int depth)
     {
         ++m_pos;
         if (peek() == ']') {
@@ -176,7 +202,7 @@ private:
             return true;
         }
         while (true) {
-            if (!canonicalValue())
+            if (!canonicalValue(depth))
                 return false;
             if (peek() == ']') {
                 ++m_pos;
@@ -203,6 +229,13 @@ private:
                 return false;
             if (c == 0xef && m_text.sliced(m_pos).startsWith("\xef\xbb\xbf"))
                 return false;
+            if (c >= 0x80) {
+                const qsizetype length = utf8SequenceLength(m_text, m_pos);
+                if (length == 0)
+                    return false;
+                m_pos += length;
+                continue;
+            }
             if (c != '\\') {
                 ++m_pos;
                 continue;
@@ -309,6 +342,16 @@ bool elementData(Scanner& in, QByteArrayView& data)
 }
 
 } // namespace
+
+bool skipWrittenJsonValue(QByteArrayView text, qsizetype& pos)
+{
+    Scanner in(text);
+    in.seek(pos);
+    if (!in.canonicalValue())
+        return false;
+    pos = in.pos();
+    return true;
+}
 
 QList<QByteArrayView> pushedDataTexts(QByteArrayView body)
 {

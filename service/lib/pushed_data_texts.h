@@ -9,3 +9,7 @@
 // escape); the whole list is empty when the body does not have the expected shape. `body` must already
 // have parsed as JSON.
 QList<QByteArrayView> pushedDataTexts(QByteArrayView body);
+
+// Steps over the JSON value at `pos` when it stands exactly as QJsonDocument writes it in compact form, and
+// tells whether it did. Checks all it takes (UTF-8 included), so `text` need not have been parsed.
+bool skipWrittenJsonValue(QByteArrayView text, qsizetype& pos);

@@ -1,7 +1,7 @@
 #include "api_areas.h"
 #include "api_router.h"
 #include "json_text.h"
-#include "pushed_data_texts.h"
+#include "push_body_reader.h"
 #include "service_context.h"
 #include "sync_store.h"
 
@@ -86,16 +86,16 @@ SyncChangeDone answerWhenCommitted(const std::shared_ptr<QPromise<DeferredReply>
     };
 }
 
+// The body comes raw: the program's usual form is read straight from the text (push_body_reader.h).
 QFuture<DeferredReply> push(SyncStore& store, const ApiRequest& request)
 {
-    const QJsonValue records = request.body.value(QStringLiteral("records"));
-    if (!records.isArray()) {
+    PushBody body = readPushBody(request.rawBody);
+    if (body.malformed) {
         return ApiRouter::ready(ApiReply::badRequest());
     }
     auto promise = std::make_shared<QPromise<DeferredReply>>();
     QFuture<DeferredReply> future = promise->future();
-    const QList<QByteArrayView> sentData = pushedDataTexts(request.rawBody);
-    store.push(request.userId, records.toArray(), sentData,
+    store.push(request.userId, std::move(body.elements),
                answerWhenCommitted(promise, [](const SyncChangeResult& result) { return pushReply(result.push); }));
     return future;
 }
@@ -121,11 +121,13 @@ void registerSyncApi(ApiRouter& router, ServiceContext& context)
     using Method = QHttpServerRequest::Method;
     RouteOptions large;
     large.maxBodyBytes = ServiceLimits::kMaxSyncBodyBytes;
+    RouteOptions pushBody = large;
+    pushBody.bodyForm = BodyForm::Raw;
     router.add(Method::Post, QStringLiteral("/sync/pull"), RouteAccess::Active,
                [&context, store](const ApiRequest& request) { return pull(context, *store, request); });
     router.addAsync(
         Method::Post, QStringLiteral("/sync/push"), RouteAccess::Active,
-        [store](const ApiRequest& request) { return push(*store, request); }, large);
+        [store](const ApiRequest& request) { return push(*store, request); }, pushBody);
     router.addAsync(
         Method::Post, QStringLiteral("/sync/purge"), RouteAccess::Active,
         [store](const ApiRequest& request) { return purge(*store, request); }, large);

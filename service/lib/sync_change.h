@@ -6,21 +6,6 @@
 #include <QString>
 #include <optional>
 
-// One pushed record, read and checked on the service thread.
-struct PushedRecord {
-    QString entity;
-    QString id;
-    QByteArray data;
-    qint64 updatedAtMicros = 0;
-    bool deleted = false;
-};
-
-// One element of a push as read: a record to judge, or its refusal.
-struct PushElement {
-    std::optional<PushedRecord> record;
-    StorePushRejection rejection;
-};
-
 // A push or a purge waiting for the writer.
 struct SyncChange {
     QString userId;

@@ -2,6 +2,7 @@
 
 #include "iso_time.h"
 #include "json_text.h"
+#include "push_body_reader.h"
 #include "service_context.h"
 #include "service_limits.h"
 #include "sync_rules.h"
@@ -16,58 +17,6 @@
 #include <QVariant>
 
 namespace {
-
-bool isName(const QJsonValue& value)
-{
-    return value.isString() && !value.toString().isEmpty();
-}
-
-// SQLite takes text as UTF-16 and drops a leading byte-order mark, and a lone surrogate cannot survive
-// the trip to UTF-8: such a name would come back changed, so it is refused.
-bool isStorableName(const QString& name)
-{
-    return name.size() <= ServiceLimits::kMaxRecordNameChars && QStringView(name).isValidUtf16() &&
-           !name.startsWith(QChar(0xFEFF));
-}
-
-// Why an element cannot be stored; none when it can.
-enum class EnvelopeFault { None, Invalid, TooLarge };
-
-// Reads one pushed element; on failure sets `key` when the element at least named its record, and `fault`.
-// `sentData` is the element's "data" text as the client sent it, when that can be kept.
-std::optional<PushedRecord> readPushed(const QJsonValue& element, QByteArrayView sentData, std::optional<QString>& key,
-                                       EnvelopeFault& fault)
-{
-    fault = EnvelopeFault::Invalid;
-    const QJsonObject object = element.toObject();
-    const QJsonValue id = object.value(QStringLiteral("id"));
-    const QJsonValue entity = object.value(QStringLiteral("entity"));
-    if (!isName(id) || !isName(entity) || entity.toString().contains(u':')) {
-        return std::nullopt;
-    }
-    key = entity.toString() + u':' + id.toString();
-    if (!isStorableName(id.toString()) || !isStorableName(entity.toString())) {
-        return std::nullopt;
-    }
-    const QJsonValue data = object.value(QStringLiteral("data"));
-    const QJsonValue updatedAt = object.value(QStringLiteral("updatedAt"));
-    const QJsonValue deleted = object.value(QStringLiteral("deleted"));
-    if (!data.isObject() || !updatedAt.isString() || !(deleted.isBool() || deleted.isNull() || deleted.isUndefined())) {
-        return std::nullopt;
-    }
-    const auto micros = parseIsoUtcMicros(updatedAt.toString());
-    if (!micros) {
-        return std::nullopt;
-    }
-    QByteArray json =
-        sentData.isEmpty() ? QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact) : sentData.toByteArray();
-    if (json.size() > ServiceLimits::kMaxRecordDataBytes) {
-        fault = EnvelopeFault::TooLarge;
-        return std::nullopt;
-    }
-    fault = EnvelopeFault::None;
-    return PushedRecord{entity.toString(), id.toString(), std::move(json), *micros, deleted.toBool(false)};
-}
 
 QString recordKey(const QString& entity, const QString& id)
 {
@@ -261,25 +210,12 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
     return page;
 }
 
-void SyncStore::push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData,
-                     SyncChangeDone done)
+void SyncStore::push(const QString& userId, QList<PushElement> elements, SyncChangeDone done)
 {
     SyncChange change;
     change.userId = userId;
     change.done = std::move(done);
-    change.elements.reserve(records.size());
-    const bool haveSentData = sentData.size() == records.size();
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        std::optional<QString> key;
-        EnvelopeFault fault = EnvelopeFault::None;
-        PushElement element;
-        element.record = readPushed(records.at(i), haveSentData ? sentData.at(i) : QByteArrayView(), key, fault);
-        if (!element.record) {
-            element.rejection =
-                StorePushRejection{key, true, fault == EnvelopeFault::TooLarge ? kRejectTooLarge : kRejectInvalid};
-        }
-        change.elements.append(std::move(element));
-    }
+    change.elements = std::move(elements);
     m_writer->submit(std::move(change));
 }
 
@@ -294,8 +230,8 @@ void SyncStore::purge(const QString& userId, const QJsonArray& records, SyncChan
         const QJsonObject object = element.toObject();
         const QJsonValue entity = object.value(QStringLiteral("entity"));
         const QJsonValue id = object.value(QStringLiteral("id"));
-        if (!isName(entity) || !isName(id) || entity.toString().contains(u':') || !isStorableName(entity.toString()) ||
-            !isStorableName(id.toString())) {
+        if (!isRecordName(entity) || !isRecordName(id) || entity.toString().contains(u':') ||
+            !isStorableRecordName(entity.toString()) || !isStorableRecordName(id.toString())) {
             continue;
         }
         change.purgeKeys.append({entity.toString(), id.toString()});

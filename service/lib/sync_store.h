@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pushed_record.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -20,12 +22,6 @@ struct PullPage {
     int count = 0;
     std::optional<qint64> cursor;
     bool hasMore = false;
-};
-
-struct StorePushRejection {
-    std::optional<QString> key; // none when the element did not even name its record
-    bool permanent = true;
-    QString reason;
 };
 
 struct PushOutcome {
@@ -58,10 +54,8 @@ public:
 
     // At most `limit` records, and no more than `maxBytes` of them unless one record alone is larger.
     PullPage pull(const QString& userId, std::optional<qint64> since, int limit, qsizetype maxBytes);
-    // `sentData`: each record's "data" text as received (an empty view where it must be written anew), or
-    // nothing at all. `done` runs on the writer's thread.
-    void push(const QString& userId, const QJsonArray& records, const QList<QByteArrayView>& sentData,
-              SyncChangeDone done);
+    // `elements` as push_body_reader.h reads them. `done` runs on the writer's thread.
+    void push(const QString& userId, QList<PushElement> elements, SyncChangeDone done);
     // Marks the {"entity", "id"} elements purged.
     void purge(const QString& userId, const QJsonArray& records, SyncChangeDone done);
 

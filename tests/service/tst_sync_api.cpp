@@ -314,6 +314,13 @@ private slots:
         QTest::addRow("since as text") << "/sync/pull" << QByteArray(R"({"since":"5"})") << 400 << "bad_request";
         QTest::addRow("negative since") << "/sync/pull" << QByteArray(R"({"since":-1})") << 400 << "bad_request";
         QTest::addRow("push without list") << "/sync/push" << QByteArray(R"({"records":{}})") << 400 << "bad_request";
+        QTest::addRow("push not json") << "/sync/push" << QByteArray("{oops") << 400 << "bad_request";
+        QTest::addRow("push empty") << "/sync/push" << QByteArray() << 400 << "bad_request";
+        QTest::addRow("push json array") << "/sync/push" << QByteArray(R"([{"records":[]}])") << 400 << "bad_request";
+        QTest::addRow("push cut short")
+            << "/sync/push"
+            << QByteArray(R"({"records":[{"id":"a","entity":"item","data":{},"updatedAt":"2024-05-01T00:00:00Z"})")
+            << 400 << "bad_request";
         QTest::addRow("purge without list") << "/sync/purge" << QByteArray("{}") << 400 << "bad_request";
         QTest::addRow("days missing") << "/me/trash-settings" << QByteArray("{}") << 400 << "bad_request";
         QTest::addRow("days 45") << "/me/trash-settings" << QByteArray(R"({"autoCleanDays":45})") << 400
