@@ -135,7 +135,9 @@ template <typename R> bool readRun(QByteArrayView run, bool whole, Decoded<R>& o
     if (p == end)
         return whole;
     const DateTime::ZoneHold zone;
-    out.records->reserve(out.records->size() + run.size() / 512 + 1); // stored records are a few hundred bytes
+    // Room for a record per 256 bytes (stored items take more): a list that had to grow would end up at the
+    // top of this pool thread's heap, and once freed stay resident there (a heap trim never reaches it).
+    out.records->reserve(out.records->size() + run.size() / 256 + 1);
     for (;;) {
         if (std::optional<R> record = R::readJson(p, end)) {
             out.records->append(std::move(*record));
