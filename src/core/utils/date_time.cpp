@@ -1,12 +1,14 @@
 #include "date_time.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -93,7 +95,43 @@ struct ZoneCache {
         zoneSet = tz != nullptr;
         zone = tz ? tz : "";
     }
+
+    // The zone as this thread last saw it: TZ, or the zone file when TZ is unset.
+    bool sameZoneAs(bool set, const std::string& name, const std::array<qint64, 4>& file) const
+    {
+        return set == zoneSet && (zoneSet ? name == zone : file == fileSignature);
+    }
 };
+
+// Offsets every thread has worked out, for the zone the last writer saw: the threads reading one stored
+// list meet the same hours, and each would otherwise ask Qt for all of them under its one lock. A thread
+// only reads entries written for the zone it sees itself; one that sees another zone starts the table anew.
+struct SharedOffsets {
+    std::mutex lock;
+    bool zoneSet = false;
+    std::string zone;
+    std::array<qint64, 4> fileSignature{};
+    QHash<qint64, int> byLocalHour;
+    QHash<qint64, int> byUtcHour;
+
+    // Called with the lock held.
+    void follow(const ZoneCache& cache)
+    {
+        if (cache.sameZoneAs(zoneSet, zone, fileSignature))
+            return;
+        zoneSet = cache.zoneSet;
+        zone = cache.zone;
+        fileSignature = cache.fileSignature;
+        byLocalHour.clear();
+        byUtcHour.clear();
+    }
+};
+
+SharedOffsets& sharedOffsets()
+{
+    static SharedOffsets shared;
+    return shared;
+}
 
 thread_local int t_zoneHeld = 0; // open DateTime::ZoneHold scopes on this thread
 
@@ -105,36 +143,142 @@ ZoneCache& zoneCache()
     return cache;
 }
 
+constexpr qint64 kMargin = 3 * kMsPerHour; // wider than any clock change
+constexpr qint64 kProbeStep = 6 * kMsPerHour;
+
+qint64 offsetAtInstant(qint64 instant)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+    return wallOf(local.date(), local.time()) - instant;
+}
+
+std::optional<int> sharedOffset(const ZoneCache& cache, bool byLocal, qint64 hour)
+{
+    SharedOffsets& shared = sharedOffsets();
+    const std::lock_guard guard(shared.lock);
+    if (!cache.sameZoneAs(shared.zoneSet, shared.zone, shared.fileSignature))
+        return std::nullopt;
+    const QHash<qint64, int>& table = byLocal ? shared.byLocalHour : shared.byUtcHour;
+    const auto found = table.constFind(hour);
+    if (found == table.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void shareOffsets(const ZoneCache& cache, const QList<std::pair<qint64, int>>& local,
+                  const QList<std::pair<qint64, int>>& utc)
+{
+    SharedOffsets& shared = sharedOffsets();
+    const std::lock_guard guard(shared.lock);
+    shared.follow(cache);
+    for (const auto& [hour, offset] : local)
+        shared.byLocalHour.insert(hour, offset);
+    for (const auto& [hour, offset] : utc)
+        shared.byUtcHour.insert(hour, offset);
+}
+
+// One offset holds over the instants [from, to]: every UTC hour inside it has that offset, and so has
+// every local hour whose instants lie inside it with the margin on both sides (no gap or repeat near it).
+void fillSpan(ZoneCache& cache, qint64 from, qint64 to, qint64 offsetMs)
+{
+    QList<std::pair<qint64, int>> local;
+    QList<std::pair<qint64, int>> utc;
+    const int offset = int(offsetMs / 1000);
+    for (qint64 hour = floorDiv(from - 1, kMsPerHour) + 1; (hour + 1) * kMsPerHour - 1 <= to; ++hour) {
+        cache.byUtcHour.insert(hour, offset);
+        utc.append({hour, offset});
+    }
+    for (qint64 hour = floorDiv(from + kMargin + offsetMs - 1, kMsPerHour) + 1;
+         (hour + 1) * kMsPerHour - offsetMs + kMargin <= to; ++hour) {
+        cache.byLocalHour.insert(hour, offset);
+        local.append({hour, offset});
+    }
+    shareOffsets(cache, local, utc);
+}
+
+// Probes every six hours from `from` to `to` (and `to` itself): one offset at all of them holds over the
+// whole span unless the clocks changed there and back between two probes (the per-hour check assumes the
+// same over seven hours). None when they differ.
+std::optional<qint64> steadyOffset(qint64 from, qint64 to)
+{
+    const qint64 offset = offsetAtInstant(from);
+    if (offset % 1000 != 0)
+        return std::nullopt;
+    for (qint64 at = from + kProbeStep; at < to; at += kProbeStep) {
+        if (offsetAtInstant(at) != offset)
+            return std::nullopt;
+    }
+    if (offsetAtInstant(to) != offset)
+        return std::nullopt;
+    return offset;
+}
+
+// The offsets of a whole local day (and of the UTC hours under it) at once, when one offset holds from
+// before its first hour to after its last.
+void fillLocalDay(ZoneCache& cache, qint64 localHour)
+{
+    const qint64 dayStart = floorDiv(localHour, 24) * 24 * kMsPerHour;
+    const QDateTime midnight(dateOfWall(dayStart), QTime(0, 0), Qt::LocalTime);
+    if (!midnight.isValid())
+        return;
+    const qint64 first = midnight.toMSecsSinceEpoch();
+    const qint64 from = first - kMargin;
+    const qint64 to = first + kMsPerDay + kMargin;
+    const std::optional<qint64> offset = steadyOffset(from, to);
+    if (offset && *offset == dayStart - first)
+        fillSpan(cache, from, to, *offset);
+}
+
+void fillUtcDay(ZoneCache& cache, qint64 utcHour)
+{
+    const qint64 from = floorDiv(utcHour, 24) * kMsPerDay;
+    const qint64 to = from + kMsPerDay - 1;
+    if (const std::optional<qint64> offset = steadyOffset(from, to))
+        fillSpan(cache, from, to, *offset);
+}
+
 // The offset of every wall-clock time of the local hour, or kMixedHour when the clocks change near it: a
 // wall-clock time in a gap or a repeated stretch is left to Qt's own rules, one value at a time.
 int offsetOfLocalHour(ZoneCache& cache, qint64 localHour)
 {
-    const auto found = cache.byLocalHour.constFind(localHour);
+    auto found = cache.byLocalHour.constFind(localHour);
     if (found != cache.byLocalHour.cend())
         return *found;
-    constexpr qint64 kMargin = 3 * kMsPerHour; // wider than any clock change
+    if (const std::optional<int> shared = sharedOffset(cache, true, localHour)) {
+        cache.byLocalHour.insert(localHour, *shared);
+        return *shared;
+    }
+    fillLocalDay(cache, localHour);
+    found = cache.byLocalHour.constFind(localHour);
+    if (found != cache.byLocalHour.cend())
+        return *found;
     const qint64 start = localHour * kMsPerHour;
     const QDateTime first(dateOfWall(start), timeOfWall(start), Qt::LocalTime);
     int offset = kMixedHour;
     if (first.isValid()) {
         const qint64 candidate = start - first.toMSecsSinceEpoch();
-        const auto offsetAt = [](qint64 instant) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
-            return wallOf(local.date(), local.time()) - instant;
-        };
         // One offset from well before the hour's first instant to well after its last: no change near it.
-        if (candidate % 1000 == 0 && offsetAt(start - candidate - kMargin) == candidate &&
-            offsetAt(start + kMsPerHour - candidate + kMargin) == candidate)
+        if (candidate % 1000 == 0 && offsetAtInstant(start - candidate - kMargin) == candidate &&
+            offsetAtInstant(start + kMsPerHour - candidate + kMargin) == candidate)
             offset = int(candidate / 1000);
     }
     cache.byLocalHour.insert(localHour, offset);
+    shareOffsets(cache, {{localHour, offset}}, {});
     return offset;
 }
 
 // The offset of every instant of the UTC hour, or kMixedHour.
 int offsetOfUtcHour(ZoneCache& cache, qint64 utcHour)
 {
-    const auto found = cache.byUtcHour.constFind(utcHour);
+    auto found = cache.byUtcHour.constFind(utcHour);
+    if (found != cache.byUtcHour.cend())
+        return *found;
+    if (const std::optional<int> shared = sharedOffset(cache, false, utcHour)) {
+        cache.byUtcHour.insert(utcHour, *shared);
+        return *shared;
+    }
+    fillUtcDay(cache, utcHour);
+    found = cache.byUtcHour.constFind(utcHour);
     if (found != cache.byUtcHour.cend())
         return *found;
     const qint64 start = utcHour * kMsPerHour;
@@ -148,6 +292,7 @@ int offsetOfUtcHour(ZoneCache& cache, qint64 utcHour)
             offset = int(firstOffset / 1000);
     }
     cache.byUtcHour.insert(utcHour, offset);
+    shareOffsets(cache, {}, {{utcHour, offset}});
     return offset;
 }
 

@@ -15,8 +15,8 @@
 //
 // A value holds its instant and, for local times, the UTC offset of its wall-clock time, so comparing,
 // ordering and reading the date never go through the time-zone rules. Offsets come from a per-thread
-// cache keyed by the hour, dropped when the zone changes; an hour that holds a clock change is worked
-// out one value at a time.
+// cache keyed by the hour, filled a day at a time and shared between threads, dropped when the zone
+// changes; an hour that holds a clock change is worked out one value at a time.
 class DateTime final {
 public:
     // While one lives on a thread, conversions there do not look for a zone switch (TZ, the zone file) each

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <thread>
+#include <vector>
 #include <ctime>
 
 class TstDateTime : public QObject {
@@ -194,6 +195,76 @@ private slots:
         const DateTime later = midnight.addHours(5);
         QCOMPARE(later.toQDateTime().time(), QDateTime::fromMSecsSinceEpoch(later.toMSecsSinceEpoch()).time());
         QCOMPARE(midnight.msecsTo(later), qint64(5) * 3600 * 1000);
+    }
+
+    // Offsets are worked out a day at a time and shared between threads. Every hour of a year in zones with
+    // odd changes (a gap at midnight, a skipped day, two changes a month apart, half-hour steps, negative
+    // summer time), asked for by several fresh threads at once in different orders right after a zone
+    // switch, must give what Qt gives for the same wall-clock time or instant.
+    void sharedDayOffsetsMatchTheZoneRules_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("year");
+        QTest::addRow("Sao Paulo, gap at midnight") << QByteArray("America/Sao_Paulo") << 2018;
+        QTest::addRow("Apia, a skipped day") << QByteArray("Pacific/Apia") << 2011;
+        QTest::addRow("Casablanca, Ramadan") << QByteArray("Africa/Casablanca") << 2012;
+        QTest::addRow("Lord Howe, half hours") << QByteArray("Australia/Lord_Howe") << 2025;
+        QTest::addRow("Dublin, negative summer time") << QByteArray("Europe/Dublin") << 2025;
+        QTest::addRow("Berlin") << QByteArray("Europe/Berlin") << 2025;
+    }
+    void sharedDayOffsetsMatchTheZoneRules()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, year);
+        const QByteArray saved = qgetenv("TZ");
+        (void)DateTime::local(QDate(year, 6, 1), QTime(12, 0)); // the table holds the old zone's hours
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        const qint64 firstHour = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() / 3'600'000;
+        const int hours = QDate(year, 1, 1).daysInYear() * 24;
+        // A wall-clock time that happens twice: which one mktime picks depends on what it was asked before.
+        const auto repeated = [](qint64 wall) {
+            const auto offsetAt = [](qint64 instant) {
+                return qint64(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
+            };
+            const auto wallOf = [&](qint64 instant) { return instant + offsetAt(instant); };
+            const qint64 early = wall - offsetAt(wall - 18 * 3'600'000);
+            const qint64 late = wall - offsetAt(wall + 18 * 3'600'000);
+            return early != late && wallOf(early) == wall && wallOf(late) == wall;
+        };
+        constexpr int kThreads = 4;
+        std::vector<QStringList> faults(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < hours; ++i) {
+                    // Thread t walks the hours with its own stride, so the threads meet each day at other times.
+                    const int k = int((qint64(i) * (2 * t + 1) * 7919 + t * 1000) % hours);
+                    const qint64 wall = (firstHour + k) * 3'600'000 + (qint64(k) * 7'001 + t * 61'000) % 3'600'000;
+                    const QDateTime asUtc = QDateTime::fromMSecsSinceEpoch(wall, Qt::UTC);
+                    QDateTime qt(asUtc.date(), asUtc.time(), Qt::LocalTime);
+                    if (!qt.isValid()) // in a gap: moved forward by it
+                        qt = asUtc.addSecs(
+                            -QDateTime(asUtc.date().addDays(-1), asUtc.time(), Qt::LocalTime).offsetFromUtc());
+                    const DateTime ours = DateTime::local(asUtc.date(), asUtc.time());
+                    if (ours.toMSecsSinceEpoch() != qt.toMSecsSinceEpoch() && !repeated(wall))
+                        faults[t].append(u"wall " + asUtc.toString(Qt::ISODateWithMs));
+                    const DateTime fromInstant = DateTime::localFromMSecs(wall);
+                    const QDateTime qtFromInstant = QDateTime::fromMSecsSinceEpoch(wall, Qt::LocalTime);
+                    if (fromInstant.date() != qtFromInstant.date() || fromInstant.time() != qtFromInstant.time() ||
+                        fromInstant.offsetFromUtc() != qtFromInstant.offsetFromUtc())
+                        faults[t].append(u"instant " + asUtc.toString(Qt::ISODateWithMs));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QStringList& list : faults)
+            QVERIFY2(list.isEmpty(), qPrintable(list.mid(0, 5).join(u", ")));
     }
 
     void fakeClockIsInstalledForItsLifetime()
