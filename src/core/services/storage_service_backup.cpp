@@ -196,6 +196,8 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         for (const auto& [section, array] : sections) {
             // Items and routines are written always (the document has both); the others only when present.
             prefs->setText(_uk(section->storageKey), compactJsonText(array));
+            // The user chose the backup over a list that could not be read: nothing of it to keep now.
+            m_listsNotRead.remove(_uk(section->storageKey));
         }
         if (checkins) {
             prefs->setTextList(_uk(StorageKeys::routineCheckins), checkinKeys);

@@ -206,6 +206,21 @@ private slots:
         QCOMPARE(f.service.keptCopyText(key), stored);
     }
 
+    // An imported backup replaces an unread list by the user's choice: its next save keeps no copy of it.
+    void anImportSettlesAListThatCouldNotBeRead()
+    {
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(2))).failed());
+        const auto backup = waitOutcome(f.service.exportJson());
+        QVERIFY(!backup.failed());
+        f.failing.failingReads.insert(QStringLiteral("items_v1"));
+        QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
+        QCOMPARE(waitOutcome(f.service.importJson(*backup.value)).value, true);
+        f.failing.failingReads.clear();
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(3))).failed());
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), std::nullopt);
+    }
+
     void exportStillRefusesAnUndecodableList()
     {
         StorageFixture f;

@@ -40,6 +40,26 @@ private slots:
         QCOMPARE(f.prefs.boolean(QStringLiteral("storage_ns_migrated_v1")), true);
     }
 
+    // A long list lives in the file once its load has read it: the hand-over copies it from there whole, and
+    // one it cannot read stays under the bare key (nothing removed, no partial copy).
+    void aLongListIsHandedOverFromTheFile()
+    {
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.saveItems(makeItems(600, QStringLiteral("bare-")))).failed());
+        const QStringList ids = idsOf(*waitOutcome(f.service.loadItems()).value);
+        QCOMPARE(ids.size(), 600);
+        f.failing.failingReads.insert(QStringLiteral("items_v1"));
+        QVERIFY(waitOutcome(f.service.adoptLegacyDataFor(QStringLiteral("alice"))).failed());
+        QVERIFY(f.prefs.contains(QStringLiteral("items_v1")));
+        QVERIFY(!f.prefs.contains(QStringLiteral("u:alice:items_v1")));
+
+        f.failing.failingReads.clear();
+        QVERIFY(!waitOutcome(f.service.adoptLegacyDataFor(QStringLiteral("alice"))).failed());
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("alice"))).failed());
+        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), ids);
+        QVERIFY(!f.prefs.contains(QStringLiteral("items_v1")));
+    }
+
     void handOverHappensOncePerMachine()
     {
         StorageFixture f;
