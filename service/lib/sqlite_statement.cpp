@@ -35,12 +35,13 @@ void SqliteStatement::bindText(int index, QByteArrayView utf8)
     // An empty view has no data pointer; SQLite would bind NULL for it.
     const char* data = utf8.isEmpty() ? "" : utf8.data();
     m_failed |= sqlite3_bind_text64(m_statement, index, data, static_cast<sqlite3_uint64>(utf8.size()),
-                                    SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK;
+                                    SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK;
 }
 
 void SqliteStatement::bindText(int index, const QString& text)
 {
-    bindText(index, QByteArrayView(text.toUtf8()));
+    m_held.append(text.toUtf8());
+    bindText(index, QByteArrayView(m_held.last()));
 }
 
 void SqliteStatement::bindInt64(int index, qint64 value)
@@ -90,6 +91,7 @@ void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+    m_held.clear();
     m_failed = false;
 }
 

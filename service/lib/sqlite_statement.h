@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 class QSqlDatabase;
@@ -21,8 +23,9 @@ public:
 
     bool prepare(sqlite3* db, const QString& sql);
 
-    // Parameters count from 1. The bytes are copied: the caller's buffer need not outlive the call.
+    // Parameters count from 1. The bytes are not copied: they must stay until the statement is reset.
     void bindText(int index, QByteArrayView utf8);
+    // Converted to UTF-8 and held by the statement until it is reset.
     void bindText(int index, const QString& text);
     void bindInt64(int index, qint64 value);
 
@@ -40,6 +43,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     bool m_failed = false;
+    QList<QByteArray> m_held; // converted texts, bound until the next reset
 };
 
 // Runs a statement without results once (SAVEPOINT, RELEASE ...).

@@ -37,15 +37,16 @@ QString lookupStatement()
     return sql;
 }
 
-// The stored state of every key the push names that the user already has, a few statements for the push.
+// The stored state of every key the push names from element `from` on that the user already has, a few
+// statements for the push.
 std::optional<QHash<QString, StoredRecordState>> storedStates(SqliteStatement& lookup, const QByteArray& userId,
-                                                              const QList<PushElement>& elements)
+                                                              const QList<PushElement>& elements, qsizetype from)
 {
     QList<const PushedRecord*> records;
-    records.reserve(elements.size());
-    for (const PushElement& element : elements) {
-        if (element.record) {
-            records.append(&*element.record);
+    records.reserve(elements.size() - from);
+    for (qsizetype i = from; i < elements.size(); ++i) {
+        if (elements.at(i).record) {
+            records.append(&*elements.at(i).record);
         }
     }
     QHash<QString, StoredRecordState> states;
@@ -69,6 +70,18 @@ std::optional<QHash<QString, StoredRecordState>> storedStates(SqliteStatement& l
         }
     }
     return states;
+}
+
+// The parameters of the writer's two record statements, in their order.
+void bindRecord(SqliteStatement& statement, const QByteArray& userId, const PushedRecord& record, qint64 sequence)
+{
+    statement.bindText(1, QByteArrayView(userId));
+    statement.bindText(2, record.entity);
+    statement.bindText(3, record.id);
+    statement.bindText(4, QByteArrayView(record.data));
+    statement.bindInt64(5, record.updatedAtMicros);
+    statement.bindInt64(6, record.deleted ? 1 : 0);
+    statement.bindInt64(7, sequence);
 }
 
 bool accountExists(SqliteStatement& query, const QByteArray& userId)
@@ -113,6 +126,10 @@ struct SyncStore::Statements {
     {
         db = sqliteHandle(database);
         return lookup.prepare(db, lookupStatement()) &&
+               insertNew.prepare(db, QStringLiteral(
+                                         "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged,"
+                                         " seq) VALUES (?, ?, ?, ?, ?, ?, 0, ?)"
+                                         " ON CONFLICT (user_id, entity, id) DO NOTHING")) &&
                store.prepare(db, QStringLiteral(
                                      "INSERT INTO records (user_id, entity, id, data, updated_at, deleted, purged, seq)"
                                      " VALUES (?, ?, ?, ?, ?, ?, 0, ?) ON CONFLICT (user_id, entity, id) DO UPDATE SET"
@@ -128,6 +145,7 @@ struct SyncStore::Statements {
 
     sqlite3* db = nullptr;
     SqliteStatement lookup;
+    SqliteStatement insertNew; // a record the user does not have yet
     SqliteStatement store;
     SqliteStatement mark;
     SqliteStatement account;
@@ -303,31 +321,40 @@ SyncChangeResult SyncStore::applyOne(SyncChange& change)
 PushOutcome SyncStore::applyPush(const SyncChange& change, const QByteArray& userId)
 {
     PushOutcome outcome;
-    auto stored = storedStates(m_statements->lookup, userId, change.elements);
-    if (!stored) {
-        return PushOutcome{true, {}, {}, {}};
-    }
-    SqliteStatement& store = m_statements->store;
-    for (const PushElement& element : std::as_const(change.elements)) {
+    // Records new to the service (a device's first sync) are stored with one statement each and need no
+    // lookup; from the first record the service already holds on, the rest of the push is looked up.
+    std::optional<QHash<QString, StoredRecordState>> stored;
+    for (qsizetype i = 0; i < change.elements.size(); ++i) {
+        const PushElement& element = change.elements.at(i);
         if (!element.record) {
             outcome.rejected.append(element.rejection);
             continue;
         }
         const PushedRecord& record = *element.record;
         const QString key = recordKey(record.entity, record.id);
+        if (!stored && judgePush(std::nullopt, record.updatedAtMicros, record.deleted) == PushVerdict::Store) {
+            SqliteStatement& insertNew = m_statements->insertNew;
+            bindRecord(insertNew, userId, record, m_lastSequence + 1);
+            if (!insertNew.execute()) {
+                outcome.rejected.append(StorePushRejection{key, false, kRejectStorage});
+                continue;
+            }
+            if (insertNew.changes() > 0) {
+                ++m_lastSequence;
+                outcome.accepted.append(key);
+                continue;
+            }
+        }
+        if (!stored && !(stored = storedStates(m_statements->lookup, userId, change.elements, i))) {
+            return PushOutcome{true, {}, {}, {}};
+        }
         const auto found = stored->constFind(key);
         const std::optional<StoredRecordState> held =
             found == stored->cend() ? std::nullopt : std::optional<StoredRecordState>(*found);
         switch (judgePush(held, record.updatedAtMicros, record.deleted)) {
         case PushVerdict::Store:
-            store.bindText(1, QByteArrayView(userId));
-            store.bindText(2, record.entity);
-            store.bindText(3, record.id);
-            store.bindText(4, QByteArrayView(record.data));
-            store.bindInt64(5, record.updatedAtMicros);
-            store.bindInt64(6, record.deleted ? 1 : 0);
-            store.bindInt64(7, m_lastSequence + 1);
-            if (store.execute()) {
+            bindRecord(m_statements->store, userId, record, m_lastSequence + 1);
+            if (m_statements->store.execute()) {
                 ++m_lastSequence;
                 // The same key later in this push meets this copy.
                 stored->insert(key, StoredRecordState{record.updatedAtMicros, record.deleted, false});
