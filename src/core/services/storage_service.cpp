@@ -1,5 +1,6 @@
 #include "storage_service.h"
 
+#include "items_read_ahead.h"
 #include "json_worker.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
@@ -136,6 +137,18 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
     }
 }
 
+namespace {
+// The items start-up read ahead from the same text, else a reading of it now.
+template <typename R> QCoro::Task<RecordListCodec::Decoded<R>> readAheadOr(const QString& key, const QByteArray& text)
+{
+    if constexpr (std::is_same_v<R, Item>) {
+        if (std::optional<QCoro::Task<RecordListCodec::Decoded<Item>>> ahead = ItemsReadAhead::take(key, text))
+            return std::move(*ahead);
+    }
+    return RecordListCodec::decode<R>(text);
+}
+} // namespace
+
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
@@ -152,7 +165,8 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         co_return QList<R>();
     }
     QPointer<StorageService> self(this);
-    const RecordListCodec::Decoded<R> decoded = co_await RecordListCodec::decode<R>(text);
+    QCoro::Task<RecordListCodec::Decoded<R>> decoding = readAheadOr<R>(key, text);
+    const RecordListCodec::Decoded<R> decoded = co_await std::move(decoding);
     if (!decoded.records) {
         if (!decoded.decodeError.isEmpty())
             qCInfo(lcStorage).noquote() << QStringLiteral("读取 ") + key + QStringLiteral(" 失败：") +

@@ -14,6 +14,7 @@
 #include "screens/settings_seams.h"
 #include "services/checkin_api.h"
 #include "services/deep_link_service.h"
+#include "services/items_read_ahead.h"
 #include "services/notification_service.h"
 #include "services/prefs_store.h"
 #include "services/shared_list_api.h"
@@ -44,6 +45,7 @@ AppStartup::AppStartup(Options options) : m_options(options) {}
 
 AppStartup::~AppStartup()
 {
+    ItemsReadAhead::drop();
     NotificationService::instance()->onNotificationTap = nullptr;
     if (sharedWishPlanApi() == m_wishPlanApi.get())
         setSharedWishPlanApi(nullptr);
@@ -74,6 +76,9 @@ void AppStartup::start()
     m_windowControl = control.get();
     WindowService::instance()->setControl(std::move(control));
     WindowService::instance()->init();
+    // The stored items are read on the pool threads while the saved session is restored; the central
+    // state's load takes them if it reads the same text.
+    ItemsReadAhead::start(PrefsStore::instance());
 
     // The account service with its saved session, before anything reads it.
     const QString baseUrl =

@@ -1,0 +1,60 @@
+#include "services/items_read_ahead.h"
+#include "services/json_worker.h"
+#include "services/storage_keys.h"
+#include "storage_fixture.h"
+#include "test_registry.h"
+
+class TstItemsReadAhead : public QObject {
+    Q_OBJECT
+private slots:
+    // Start-up reads the stored items ahead; the load takes that reading only when its own key and text are
+    // the ones read, whatever happened in between, and otherwise reads the stored text itself.
+    void loadTakesOnlyAReadingOfWhatItReads_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("expectedPrefix");
+        QTest::addColumn<int>("readings");
+        QTest::addRow("nothing") << "nothing"
+                                 << "a" << 1;
+        QTest::addRow("the list saved again") << "save"
+                                              << "b" << 2;
+        QTest::addRow("the list removed") << "remove"
+                                          << "" << 1;
+        QTest::addRow("read ahead for another owner") << "other owner"
+                                                      << "a" << 2;
+    }
+    void loadTakesOnlyAReadingOfWhatItReads()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, expectedPrefix);
+        QFETCH(int, readings);
+        StorageFixture f;
+        const QList<Item> first = makeItems(600, QStringLiteral("a"));
+        QVERIFY(waitOutcome(f.service.saveItems(first)).ok);
+        if (between == u"other owner") {
+            f.prefs.setText(StorageKeys::dataOwner, QStringLiteral("u1"));
+            f.prefs.setUtf8Text(u"u:u1:" + StorageKeys::items, f.prefs.utf8Text(StorageKeys::items).value());
+        }
+        const int jobsBefore = JsonWorker::backgroundJobs();
+        ItemsReadAhead::start(f.prefs);
+        const QList<Item> second = makeItems(700, QStringLiteral("b"));
+        if (between == u"save")
+            QVERIFY(waitOutcome(f.service.saveItems(second)).ok);
+        else if (between == u"remove")
+            f.prefs.remove(StorageKeys::items);
+        const int savesBetween = JsonWorker::backgroundJobs() - jobsBefore - 1;
+
+        const QList<Item> loaded = waitOutcome(f.service.loadItems()).value.value();
+        const QList<Item>& expected = expectedPrefix == u"a" ? first : expectedPrefix == u"b" ? second : QList<Item>();
+        QCOMPARE(loaded.size(), expected.size());
+        for (qsizetype i = 0; i < loaded.size(); ++i)
+            QCOMPARE(loaded.at(i).toJson(), expected.at(i).toJson());
+        QCOMPARE(JsonWorker::backgroundJobs() - jobsBefore - savesBetween, readings);
+        // Taken or not, the read-ahead is gone: the next load reads the text again.
+        (void)waitOutcome(f.service.loadItems());
+        QCOMPARE(JsonWorker::backgroundJobs() - jobsBefore - savesBetween, readings + (expected.isEmpty() ? 0 : 1));
+    }
+};
+
+PLINDO_TEST(TstItemsReadAhead)
+#include "tst_items_read_ahead.moc"
