@@ -8,8 +8,8 @@ namespace {
 
 struct ReadAhead {
     QString key;
-    QByteArray text;
-    QCoro::Task<RecordListCodec::Decoded<Item>> records;
+    quint64 revision = 0;
+    ItemsReadAhead::Taken taken;
 };
 
 std::optional<ReadAhead>& slot()
@@ -28,6 +28,9 @@ void ItemsReadAhead::start(PrefsStore& prefs)
     const QString key = owner.isEmpty() || owner == StorageKeys::localOwner
                             ? StorageKeys::items
                             : QStringLiteral("u:") + owner + QStringLiteral(":") + StorageKeys::items;
+    const std::optional<quint64> revision = prefs.revision(key);
+    if (!revision)
+        return;
     std::optional<QByteArray> text;
     try {
         text = prefs.utf8Text(key);
@@ -36,16 +39,15 @@ void ItemsReadAhead::start(PrefsStore& prefs)
     }
     if (!text || text->size() < JsonWorker::kBackgroundDecodeChars)
         return; // a short list is read at once by the load itself
-    slot().emplace(ReadAhead{key, *text, RecordListCodec::decode<Item>(*text)});
+    slot().emplace(ReadAhead{key, *revision, {*text, RecordListCodec::decode<Item>(*text)}});
 }
 
-std::optional<QCoro::Task<RecordListCodec::Decoded<Item>>> ItemsReadAhead::take(const QString& key,
-                                                                                 const QByteArray& text)
+std::optional<ItemsReadAhead::Taken> ItemsReadAhead::take(const QString& key, const PrefsStore& prefs)
 {
-    std::optional<ReadAhead> taken = std::exchange(slot(), std::nullopt);
-    if (!taken || taken->key != key || taken->text != text)
+    std::optional<ReadAhead> readAhead = std::exchange(slot(), std::nullopt);
+    if (!readAhead || readAhead->key != key || prefs.revision(key) != readAhead->revision)
         return std::nullopt;
-    return std::move(taken->records);
+    return std::move(readAhead->taken);
 }
 
 void ItemsReadAhead::drop()

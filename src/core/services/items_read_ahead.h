@@ -11,14 +11,20 @@
 class PrefsStore;
 
 // Start-up reads the stored items of the owner the device was last used by while it waits for the saved
-// session, on the pool threads. The central state's load takes those records only when it reads the same
-// text under the same key; otherwise it reads the text itself, as it always did.
+// session, on the pool threads. The central state's load takes that reading only when the store has not
+// written the key since (the store counts its writes); otherwise it reads the stored text itself.
 namespace ItemsReadAhead {
 
-// Starts reading; one read-ahead at a time (a second call lets the first go).
+struct Taken {
+    QByteArray text; // the stored text the records were read from
+    QCoro::Task<RecordListCodec::Decoded<Item>> records;
+};
+
+// Starts reading; one read-ahead at a time (a second call lets the first go). Nothing is read ahead from a
+// store that does not count its writes.
 void start(PrefsStore& prefs);
-// The read-ahead records when they come from `text` under `key`. The read-ahead is let go either way.
-std::optional<QCoro::Task<RecordListCodec::Decoded<Item>>> take(const QString& key, const QByteArray& text);
+// The reading of `key` when nothing wrote that key in `prefs` since it began. Let go either way.
+std::optional<Taken> take(const QString& key, const PrefsStore& prefs);
 // Lets an untaken read-ahead go (its reading finishes on its own).
 void drop();
 

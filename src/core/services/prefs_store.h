@@ -28,6 +28,13 @@ public:
     virtual QStringList keys() const = 0;
 
     virtual bool contains(const QString& key) const { return value(key).has_value(); }
+    // Moves on with every write or removal of the key in this process, so that a reader can tell that a
+    // text it took earlier is still the stored one; none when the store does not keep count.
+    virtual std::optional<quint64> revision(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
 
     // Typed reads: no value when the key is missing or holds another kind.
     std::optional<QString> text(const QString& key) const;

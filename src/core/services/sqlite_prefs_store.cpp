@@ -258,6 +258,7 @@ void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
     const auto [kind, stored] = toRow(value);
     write(key, kind, stored, QStringLiteral("?"));
     m_values.insert(key, toCached(value));
+    m_revisions.insert(key, ++m_writes);
 }
 
 void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
@@ -272,6 +273,7 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
         m_values.insert(key, OnFile{});
     else
         m_values.insert(key, utf8);
+    m_revisions.insert(key, ++m_writes);
 }
 
 void SqlitePrefsStore::remove(const QString& key)
@@ -282,6 +284,7 @@ void SqlitePrefsStore::remove(const QString& key)
     if (!q.exec())
         throw StorageError(QStringLiteral("删除偏好 %1 失败：%2").arg(key, q.lastError().text()));
     m_values.remove(key);
+    m_revisions.insert(key, ++m_writes);
 }
 
 QStringList SqlitePrefsStore::keys() const

@@ -41,6 +41,7 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     bool contains(const QString& key) const override { return m_values.contains(key); }
+    std::optional<quint64> revision(const QString& key) const override { return m_revisions.value(key, 0); }
 
     const QString& path() const { return m_path; }
 
@@ -56,4 +57,6 @@ private:
 
     // A UTF-8 read hands a long text over and lets go of it.
     mutable QHash<QString, CachedValue> m_values;
+    QHash<QString, quint64> m_revisions; // the writes count at each key's last write or removal
+    quint64 m_writes = 0;
 };

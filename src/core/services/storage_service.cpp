@@ -137,36 +137,36 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
     }
 }
 
-namespace {
-// The items start-up read ahead from the same text, else a reading of it now.
-template <typename R> QCoro::Task<RecordListCodec::Decoded<R>> readAheadOr(const QString& key, const QByteArray& text)
-{
-    if constexpr (std::is_same_v<R, Item>) {
-        if (std::optional<QCoro::Task<RecordListCodec::Decoded<Item>>> ahead = ItemsReadAhead::take(key, text))
-            return std::move(*ahead);
-    }
-    return RecordListCodec::decode<R>(text);
-}
-} // namespace
-
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
     const QString owner = m_owner;
     QByteArray text;
-    try {
-        text = m_prefs.utf8Text(key).value_or(QByteArray());
-        m_listsNotRead.remove(key);
-    } catch (const StorageError& e) {
-        // Not an empty list: the records are still stored, and a save must not replace them unseen.
-        qCWarning(lcStorageRecovery).noquote()
-            << QStringLiteral("读取 ") + key + QStringLiteral(" 失败，本次按空列表载入，原数据保留：") + e.message();
-        m_listsNotRead.insert(key, owner);
-        co_return QList<R>();
+    std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
+    if constexpr (std::is_same_v<R, Item>) {
+        // The items start-up read ahead, when nothing has written them since.
+        if (std::optional<ItemsReadAhead::Taken> taken = ItemsReadAhead::take(key, m_prefs)) {
+            text = std::move(taken->text);
+            decoding.emplace(std::move(taken->records));
+            m_listsNotRead.remove(key);
+        }
+    }
+    if (!decoding) {
+        try {
+            text = m_prefs.utf8Text(key).value_or(QByteArray());
+            m_listsNotRead.remove(key);
+        } catch (const StorageError& e) {
+            // Not an empty list: the records are still stored, and a save must not replace them unseen.
+            qCWarning(lcStorageRecovery).noquote() << QStringLiteral("读取 ") + key +
+                                                          QStringLiteral(" 失败，本次按空列表载入，原数据保留：") +
+                                                          e.message();
+            m_listsNotRead.insert(key, owner);
+            co_return QList<R>();
+        }
+        decoding.emplace(RecordListCodec::decode<R>(text));
     }
     QPointer<StorageService> self(this);
-    QCoro::Task<RecordListCodec::Decoded<R>> decoding = readAheadOr<R>(key, text);
-    const RecordListCodec::Decoded<R> decoded = co_await std::move(decoding);
+    const RecordListCodec::Decoded<R> decoded = co_await std::move(*decoding);
     if (!decoded.records) {
         if (!decoded.decodeError.isEmpty())
             qCInfo(lcStorage).noquote() << QStringLiteral("读取 ") + key + QStringLiteral(" 失败：") +

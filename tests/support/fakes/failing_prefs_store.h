@@ -22,6 +22,7 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override { return m_inner.keys(); }
     bool contains(const QString& key) const override { return m_inner.contains(key); }
+    std::optional<quint64> revision(const QString& key) const override { return m_inner.revision(key); }
 
 private:
     void check(const QString& key);
