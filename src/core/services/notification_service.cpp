@@ -24,41 +24,59 @@ void NotificationService::setInstance(NotificationService* service)
     g_installed = service;
 }
 
+namespace {
+
+quint32 hashUnit(quint32 h, char16_t unit)
+{
+    return ((h ^ unit) * 0x01000193u) & 0x7FFFFFFFu;
+}
+
+// The hash continued over the decimal text of the value; no text is built (a reminder rebuild asks for
+// occurrence ids tens of thousands of times).
+quint32 hashNumber(quint32 h, int value)
+{
+    char digits[12];
+    qsizetype count = 0;
+    qint64 rest = value;
+    if (rest < 0) {
+        h = hashUnit(h, u'-');
+        rest = -rest;
+    }
+    do {
+        digits[count++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    while (count > 0)
+        h = hashUnit(h, char16_t(digits[--count]));
+    return h;
+}
+
+constexpr quint32 kHashStart = 0x811C9DC5u;
+
+} // namespace
+
 int NotificationService::idFor(QStringView key)
 {
-    quint32 h = 0x811C9DC5u;
-    for (const QChar unit : key) {
-        h = (h ^ unit.unicode()) * 0x01000193u;
-        h &= 0x7FFFFFFFu;
-    }
+    quint32 h = kHashStart;
+    for (const QChar unit : key)
+        h = hashUnit(h, unit.unicode());
     // The start value itself has the top bit set: an empty key must still give an id below 2^31.
     return static_cast<int>(h & 0x7FFFFFFFu);
 }
 
 int NotificationService::occurrenceId(int id, int index)
 {
-    // The key "<id>#<index>" written on the stack: a reminder rebuild asks for it tens of thousands of times.
-    char16_t key[24];
-    qsizetype length = 0;
-    const auto appendNumber = [&key, &length](int value) {
-        char digits[12];
-        qsizetype count = 0;
-        qint64 rest = value;
-        if (rest < 0) {
-            key[length++] = u'-';
-            rest = -rest;
-        }
-        do {
-            digits[count++] = char('0' + rest % 10);
-            rest /= 10;
-        } while (rest > 0);
-        while (count > 0)
-            key[length++] = char16_t(digits[--count]);
-    };
-    appendNumber(id);
-    key[length++] = u'#';
-    appendNumber(index);
-    return idFor(QStringView(key, length));
+    // The id of the key "<id>#<index>".
+    return static_cast<int>(hashNumber(hashUnit(hashNumber(kHashStart, id), u'#'), index) & 0x7FFFFFFFu);
+}
+
+std::array<int, NotificationService::kOccurrenceIdCount> NotificationService::occurrenceIds(int id)
+{
+    const quint32 prefix = hashUnit(hashNumber(kHashStart, id), u'#');
+    std::array<int, kOccurrenceIdCount> ids{};
+    for (int i = 0; i < kOccurrenceIdCount; ++i)
+        ids[i] = static_cast<int>(hashNumber(prefix, i + 1) & 0x7FFFFFFFu);
+    return ids;
 }
 
 QList<DateTime> NotificationService::upcomingOccurrences(const DateTime& first, RepeatKind kind)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringView>
+#include <array>
 #include <functional>
 
 // The one process-wide way to show scheduled reminders. Ids are derived from key texts with idFor and
@@ -28,6 +29,8 @@ public:
     // 31-bit FNV-1a over the key's UTF-16 code units.
     static int idFor(QStringView key);
     static int occurrenceId(int id, int index);
+    // occurrenceId(id, 1) .. occurrenceId(id, kOccurrenceIdCount).
+    static std::array<int, kOccurrenceIdCount> occurrenceIds(int id);
     // The occurrences a repeating reminder is expanded into (daily 7, weekly 4, monthly 3), at the first
     // time's wall-clock hour and minute.
     static QList<DateTime> upcomingOccurrences(const DateTime& first, RepeatKind kind);

@@ -24,6 +24,7 @@ void PlatformNotificationService::init()
     m_zone = QTimeZone::systemTimeZone();
     if (!m_zone.isValid())
         m_zone = QTimeZone(QByteArrayLiteral("Asia/Shanghai"));
+    m_zoneOffsets = ZoneHourOffsets(m_zone);
 
     const PlatformError error = m_facility->initialize(
         {QStringLiteral("Plindo"), QStringLiteral("Norvane.App"), QString::fromLatin1(kActivatorId)});
@@ -84,18 +85,23 @@ PlatformError PlatformNotificationService::scheduleOne(int id, const QString& ti
                                                        const DateTime& time, const QString& payload,
                                                        const QList<NotificationAction>& actions)
 {
-    // A local wall-clock time is read in the scheduling zone; an instant stays what it is.
-    QDateTime at = time.toQDateTime();
-    if (!time.isUtc() && m_zone.isValid())
-        at = QDateTime(at.date(), at.time(), m_zone);
-    if (!at.isValid())
+    // A local wall-clock time (as the zone rules give it now) is read in the scheduling zone; an instant
+    // stays what it is.
+    std::optional<qint64> at;
+    if (time.isValid())
+        at = time.toMSecsSinceEpoch();
+    if (at && !time.isUtc() && m_zone.isValid()) {
+        const DateTime wall = DateTime::localFromMSecs(time.toMSecsSinceEpoch());
+        at = m_zoneOffsets.instantOf(wall.date(), wall.time());
+    }
+    if (!at)
         return QStringLiteral("无效的提醒时间 ") + time.toIsoString();
 
     PendingNotification notification;
     notification.id = id;
     notification.title = title;
     notification.body = body;
-    notification.at = DateTime::utcFromMSecs(at.toMSecsSinceEpoch());
+    notification.at = DateTime::utcFromMSecs(*at);
     notification.launchArgument = payload;
     for (const NotificationAction& action : actions) {
         notification.buttons.append({action.label, u"act:" + action.id + u'|' + QString::number(id) + u'|' + payload});
@@ -121,8 +127,8 @@ void PlatformNotificationService::cancel(int id)
         return;
     // Each id on its own: one that fails must not leave the later occurrences scheduled.
     (void)m_facility->cancel(id);
-    for (int i = 1; i <= kOccurrenceIdCount; ++i)
-        (void)m_facility->cancel(occurrenceId(id, i));
+    for (const int occurrence : occurrenceIds(id))
+        (void)m_facility->cancel(occurrence);
 }
 
 void PlatformNotificationService::cancelAll()

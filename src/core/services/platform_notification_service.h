@@ -3,6 +3,7 @@
 #include "notification_facility.h"
 #include "notification_service.h"
 #include "platform_error.h"
+#include "utils/zone_hour_offsets.h"
 
 #include <QTimeZone>
 #include <functional>
@@ -47,6 +48,7 @@ private:
 
     std::unique_ptr<NotificationFacility> m_facility;
     QTimeZone m_zone;
+    ZoneHourOffsets m_zoneOffsets;
     bool m_ready = false;
     bool m_initStarted = false;
 };

@@ -19,7 +19,9 @@ void returnFreedHeapMemoryLater()
     if (scheduled)
         return;
     scheduled = true;
-    QTimer::singleShot(0, [] {
+    // A second on, the writes that follow a load (the pending reminders after their rebuild, each ~1 MB with
+    // its SQLite copies for 10,000 items) have freed their buffers too.
+    QTimer::singleShot(1000, [] {
         scheduled = false;
         returnFreedHeapMemory();
     });

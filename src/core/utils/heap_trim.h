@@ -4,6 +4,7 @@
 // the system. The allocator keeps freed blocks of every thread that decoded, which would otherwise stay
 // in the process's resident memory for good.
 void returnFreedHeapMemory();
-// The same on the event loop's next turn: a job that ends inside a coroutine still holds its frames and
-// futures (and the records they carry) until the loop has run. Several requests before then trim once.
+// The same once the event loop has settled: a job that ends inside a coroutine still holds its frames and
+// futures (and the records they carry) until the loop has run, and the writes it set off free theirs
+// later. Several requests before then trim once.
 void returnFreedHeapMemoryLater();

@@ -45,6 +45,9 @@ private slots:
                 const QString key = QString::number(id) + u'#' + QString::number(index);
                 QCOMPARE(NotificationService::occurrenceId(id, index), NotificationService::idFor(key));
             }
+            const auto all = NotificationService::occurrenceIds(id);
+            for (int index = 1; index <= NotificationService::kOccurrenceIdCount; ++index)
+                QCOMPARE(all[index - 1], NotificationService::occurrenceId(id, index));
         }
     }
 
