@@ -1,5 +1,8 @@
 #include "sync_writer.h"
 
+#include "sqlite_statement.h"
+#include "wal_checkpointer.h"
+
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUuid>
@@ -83,10 +86,16 @@ void SyncWriter::run(const QString& file, const QString& options)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(options);
+        std::unique_ptr<WalCheckpointer> checkpointer;
         if (db.open()) {
             QSqlQuery pragma(db);
             // An acknowledged push must survive a power cut, not only a crash of the service.
             pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            // Each change's savepoint keeps its undo pages in memory rather than in a new temporary file.
+            pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+            if (sqlite3* handle = sqliteHandle(db)) {
+                checkpointer = std::make_unique<WalCheckpointer>(handle, file);
+            }
         }
         while (true) {
             QList<SyncChange> group;
@@ -109,6 +118,7 @@ void SyncWriter::run(const QString& file, const QString& options)
             m_apply(db, group); // a connection that did not open fails each change
         }
         m_closing();
+        checkpointer.reset();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
