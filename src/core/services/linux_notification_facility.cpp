@@ -15,7 +15,7 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
     m_saveTimer.setInterval(0);
     connect(&m_saveTimer, &QTimer::timeout, this, &LinuxNotificationFacility::flush);
     connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
-        if (m_initialized)
+        if (m_initialized && !m_saveTimer.isActive())
             m_saveTimer.start();
     });
     connect(&m_scheduler, &NotificationScheduler::due, this, &LinuxNotificationFacility::onDue);

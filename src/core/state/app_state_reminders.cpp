@@ -28,20 +28,24 @@ bool atLeastTwoMinutesApart(const DateTime& a, const DateTime& b)
 
 QCoro::Task<void> AppState::_rebuildAllReminders()
 {
-    NotificationService::instance()->cancelAll();
-    for (const Item& item : std::as_const(m_items)) {
-        if (item.deletedAt || item.status == ItemStatus::done)
-            continue;
-        if (item.remindAt || item.remindAnchor || item.deadline || item.scheduledAt)
-            _syncReminder(item);
+    {
+        // Thousands of local times in one go: the zone is looked at once, not for every one of them.
+        const DateTime::ZoneHold zone;
+        NotificationService::instance()->cancelAll();
+        for (const Item& item : std::as_const(m_items)) {
+            if (item.deletedAt || item.status == ItemStatus::done)
+                continue;
+            if (item.remindAt || item.remindAnchor || item.deadline || item.scheduledAt)
+                _syncReminder(item);
+        }
+        _refreshRoutineReminders();
+        _syncPlanReviewReminders();
+        for (const SpecialDay& day : std::as_const(m_specialDays)) {
+            if (!day.deletedAt)
+                _syncSpecialDayReminders(day);
+        }
+        _syncDailyDigest();
     }
-    _refreshRoutineReminders();
-    _syncPlanReviewReminders();
-    for (const SpecialDay& day : std::as_const(m_specialDays)) {
-        if (!day.deletedAt)
-            _syncSpecialDayReminders(day);
-    }
-    _syncDailyDigest();
     if (onRemindersRebuilt) {
         QPointer<AppState> self(this);
         const auto callback = onRemindersRebuilt;
