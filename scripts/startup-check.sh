@@ -4,12 +4,16 @@
 # HOME under Xvfb. Passes when the 10,000-item start takes at most 1.5 times the 10-item start and its
 # memory is at most 20 MB above it (medians over the runs, the two cases taken in turn).
 # Usage: scripts/startup-check.sh [build dir (Release, with tools)] [runs]
+# PLINDO_STARTUP_SIGNED_IN=1 keeps a session for the items' owner in the keyring, so each start restores it
+# and builds the home screen before its first window; by default the program starts signed out.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build-release}"
 RUNS="${2:-5}"
 SMALL=10
 LARGE=10000
+SEED_MODE=()
+[ "${PLINDO_STARTUP_SIGNED_IN:-0}" = 1 ] && SEED_MODE=(--signed-in)
 
 # A desktop session as the program expects one: an X server, a session bus and an unlocked keyring.
 if [ -z "${DISPLAY:-}" ]; then
@@ -27,7 +31,7 @@ one_run() {
     local count=$1 home pid start mapped rss
     home="$(mktemp -d)"
     mkdir -p "$home/.local/share/Norvane/Plindo"
-    "$BUILD/tools/seed_items" "$home/.local/share/Norvane/Plindo/prefs.sqlite" "$count"
+    "$BUILD/tools/seed_items" "$home/.local/share/Norvane/Plindo/prefs.sqlite" "$count" "${SEED_MODE[@]}"
     start=$(now_ms)
     # TZ unset, as on a desktop: local times follow /etc/localtime. No service answers at that address.
     env -u TZ HOME="$home" XDG_DATA_HOME="$home/.local/share" PLINDO_SERVICE_BASE_URL="http://127.0.0.1:9" \
@@ -62,6 +66,7 @@ s_ms=$(printf '%s\n' "${small_ms[@]}" | median)
 l_ms=$(printf '%s\n' "${large_ms[@]}" | median)
 s_rss=$(printf '%s\n' "${small_rss[@]}" | median)
 l_rss=$(printf '%s\n' "${large_rss[@]}" | median)
+echo "mode: $([ ${#SEED_MODE[@]} -gt 0 ] && echo "signed in (home screen)" || echo "signed out (sign-in screen)")"
 echo "first mapped window, ms ($SMALL items): ${small_ms[*]} -> median $s_ms"
 echo "first mapped window, ms ($LARGE items): ${large_ms[*]} -> median $l_ms"
 echo "RSS after 3 s, kB ($SMALL items): ${small_rss[*]} -> median $s_rss"

@@ -1,22 +1,46 @@
 // Writes a preferences file holding a planner's mix of items, for start-up and memory checks:
-//   seed_items <prefs.sqlite> <count>
+//   seed_items <prefs.sqlite> <count> [--signed-in]
+// With --signed-in the items belong to a signed-in user whose session is kept in the system keyring, so the
+// program restores it and starts on the home screen (run it in the same D-Bus session as the program).
 #include "sample_items.h"
 
 #include "services/in_memory_secure_store.h"
+#include "services/secure_store.h"
 #include "services/sqlite_prefs_store.h"
+#include "services/storage_keys.h"
 #include "services/storage_service.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
+#include <exception>
+
+namespace {
+const QString kUserId = QStringLiteral("startup-check-user");
+
+// The session as the account service keeps it after a sign-in (its keys and its compact user object).
+QCoro::Task<void> keepSession(SecureStore& secure)
+{
+    const QJsonObject user{{QStringLiteral("id"), kUserId},
+                           {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                           {QStringLiteral("displayName"), QStringLiteral("测试用户")}};
+    co_await secure.write(QStringLiteral("api_token_v1"), QStringLiteral("startup-check-token"));
+    co_await secure.write(QStringLiteral("api_refresh_v1"), QStringLiteral("startup-check-refresh"));
+    co_await secure.write(QStringLiteral("api_user_v1"),
+                          QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool signedIn = args.removeAll(QStringLiteral("--signed-in")) > 0;
     bool countOk = false;
     const int count = args.size() == 3 ? args.at(2).toInt(&countOk) : 0;
     if (!countOk || count < 0) {
-        std::fprintf(stderr, "usage: seed_items <prefs.sqlite> <count>\n");
+        std::fprintf(stderr, "usage: seed_items <prefs.sqlite> <count> [--signed-in]\n");
         return 2;
     }
     QString error;
@@ -25,9 +49,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(args.at(1)), qPrintable(error));
         return 1;
     }
-    InMemorySecureStore secure;
-    StorageService storage(*prefs, secure);
-    prefs->setBool(QStringLiteral("seeded_v1"), true);
-    QCoro::waitFor(storage.saveItems(sampleItems(count)));
+    InMemorySecureStore unused;
+    StorageService storage(*prefs, signedIn ? SecureStore::instance() : unused);
+    prefs->setBool(StorageKeys::seeded, true);
+    try {
+        if (signedIn) {
+            QCoro::waitFor(keepSession(SecureStore::instance()));
+            // The user's own namespace, already handed over: nothing bare is left to adopt.
+            prefs->setBool(StorageKeys::storageNsMigrated, true);
+            QCoro::waitFor(storage.setOwner(kUserId));
+            storage.saveDataOwner(kUserId);
+        }
+        QCoro::waitFor(storage.saveItems(sampleItems(count)));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "seed_items: %s\n", failure.what());
+        return 1;
+    }
     return 0;
 }
