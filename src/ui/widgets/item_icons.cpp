@@ -293,8 +293,10 @@ QIcon ItemIcons::icon(ItemIcon icon)
 
 QIcon ItemIcons::icon(ItemIcon icon, const QColor& color)
 {
-    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); },
-        {16, 24, 48, 96});
+    // Every today tile and quadrant chip asks for the same few icons: each is drawn once per colour.
+    constexpr int kSet = 3;
+    return IconDrawing::cachedIcon(
+        kSet, int(icon), color, [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {16, 24, 48, 96});
 }
 
 void addLeadingIcon(QLineEdit* field, ItemIcon icon)
