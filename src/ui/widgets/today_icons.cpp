@@ -109,5 +109,8 @@ void TodayIcons::paint(QPainter& p, TodayIcon icon, const QRectF& box, const QCo
 
 QIcon TodayIcons::icon(TodayIcon icon, const QColor& color)
 {
-    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
+    // Asked for by every today tile: each icon is drawn once per colour.
+    constexpr int kSet = 4;
+    return IconDrawing::cachedIcon(
+        kSet, int(icon), color, [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {24, 48});
 }
