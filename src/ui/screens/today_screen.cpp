@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -131,6 +132,13 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     mainColumn->addStretch(1);
     m_mainScroll = columnScroll(m_main, content);
     body->addWidget(m_mainScroll, 1);
+    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_tilesHeld > 0 && value >= m_mainScroll->verticalScrollBar()->maximum() - 400) {
+            m_tileBudget += kTileBatch;
+            m_tilesHeld = 0; // one more batch per rebuild
+            requestRebuild();
+        }
+    });
 
     m_divider = new QFrame(content);
     static_cast<QFrame*>(m_divider)->setFrameShape(QFrame::VLine);
@@ -272,11 +280,22 @@ void TodayScreen::rebuild()
         m_mainSections->addWidget(strip);
         m_mainSections->addSpacing(12);
     }
+    m_tilesHeld = 0;
     QWidget* plan = planSection(choice);
-    QList<QWidget*> sections{taskSection(choice, plan == nullptr), plan};
-    if (!m_wide)
-        sections.append(routinesSection(choice));
-    sections.append(doneSection(choice));
+    QList<QWidget*> sections{taskSection(choice, plan == nullptr)};
+    // While tiles are held back the page is one list that grows as it is read; what follows it comes once
+    // the whole list is there.
+    const bool whole = m_tilesHeld == 0;
+    if (whole) {
+        sections.append(plan);
+        if (!m_wide)
+            sections.append(routinesSection(choice));
+        sections.append(doneSection(choice));
+    } else {
+        delete plan;
+        m_planHeader = nullptr;
+        m_planTiles.clear();
+    }
     bool first = true;
     for (QWidget* section : std::as_const(sections)) {
         if (!section)
@@ -286,7 +305,7 @@ void TodayScreen::rebuild()
         first = false;
         m_mainSections->addWidget(section);
     }
-    if (!allDone) {
+    if (!allDone && whole) {
         m_quote = new TodayQuoteFooter(state.lifeCardQuote());
         connect(m_quote, &TodayQuoteFooter::clicked, this, [this] {
             if (m_state)
@@ -350,26 +369,38 @@ QWidget* TodayScreen::taskSection(const TodayChoice& choice, bool planEmpty)
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("todayTasks"));
     QVBoxLayout* column = sectionColumn(section);
+    int budget = m_tileBudget;
     if (!choice.overdue.isEmpty()) {
         m_overdueHeader = new TodayOverdueHeader(section);
         connect(m_overdueHeader, &TodayOverdueHeader::moveAllChosen, this,
                 [this](int offset) { (void)_rescheduleAll(offset); });
         column->addWidget(m_overdueHeader);
         for (const Item& item : choice.overdue) {
+            if (budget == 0)
+                break;
+            --budget;
             TodayTaskTile* tile = taskTile(item, section);
             m_overdueTiles.append(tile);
             column->addWidget(tile);
         }
+    }
+    if (budget == 0 && choice.ownItems.size() + choice.overdue.size() > m_tileBudget) {
+        m_tilesHeld = int(choice.ownItems.size() + choice.overdue.size()) - m_tileBudget;
+        return section;
     }
     if (!choice.ownItems.isEmpty()) {
         if (!choice.overdue.isEmpty())
             column->addSpacing(kSectionGap - column->spacing());
         column->addWidget(new SectionHeader(QStringLiteral("今天"), section));
         for (const Item& item : choice.ownItems) {
+            if (budget == 0)
+                break;
+            --budget;
             TodayTaskTile* tile = taskTile(item, section);
             m_todayTiles.append(tile);
             column->addWidget(tile);
         }
+        m_tilesHeld = int(choice.ownItems.size() + choice.overdue.size()) - (m_tileBudget - budget);
     } else if (choice.overdue.isEmpty() && planEmpty) {
         auto* hint = todayHintLabel(QStringLiteral("今天没有要做的事，享受专注时光 ☕"), section);
         hint->setAlignment(Qt::AlignHCenter);

@@ -67,6 +67,7 @@ public:
     QList<QWidget*> doneTiles() const;
     // The column each part stands in: the main one, or the side one of wide windows.
     QWidget* mainColumn() const { return m_main; }
+    QScrollArea* mainScroll() const { return m_mainScroll; }
     QWidget* sideColumn() const { return m_side; }
     // The section widgets of the main column in their order (each has its object name).
     QStringList mainSections() const;
@@ -126,6 +127,11 @@ private:
     bool m_focusRunning = false;
     bool m_focusUnderWay = false;
     QStringList m_shownOverdueIds;
+    // Overdue and today tiles are built in batches: a list of thousands would hold the window for seconds.
+    // More are built as the reader nears the end of what is shown.
+    static constexpr int kTileBatch = 60;
+    int m_tileBudget = kTileBatch;
+    int m_tilesHeld = 0;
 
     TodayHeader* m_header = nullptr;
     QScrollArea* m_mainScroll = nullptr;

@@ -13,6 +13,8 @@
 #include "widgets/skin_progress_bar.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -161,6 +163,38 @@ private slots:
         QTRY_VERIFY(!f.item(late.id).scheduledAt);
         ItemsFixture::settle();
         QCOMPARE(f.today->overdueTiles().size(), 2);
+    }
+
+    // Hundreds of late or due items do not build hundreds of tiles at once: the list comes in batches as it is
+    // scrolled, and what follows it (the quote) once it is whole.
+    void longListsGrowAsTheyAreRead()
+    {
+        TodayRig f;
+        for (int i = 0; i < 100; ++i)
+            f.addScheduled(QStringLiteral("晚 %1").arg(i), TodayRig::at(3, 9, 15, 0));
+        for (int i = 0; i < 30; ++i)
+            f.addScheduled(QStringLiteral("今 %1").arg(i), TodayRig::at(3, 10, 15, 0));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size(), 60);
+        QVERIFY(f.today->todayTiles().isEmpty());
+        QVERIFY(!f.today->quoteFooter());
+
+        QScrollBar* bar = f.today->mainScroll()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size(), 100);
+        QCOMPARE(f.today->todayTiles().size(), 20);
+        QCOMPARE(f.today->overdueTiles().first()->item().title, QStringLiteral("晚 0"));
+        QVERIFY(!f.today->quoteFooter());
+
+        bar->setValue(bar->maximum());
+        ItemsFixture::settle();
+        QCOMPARE(f.today->todayTiles().size(), 30);
+        QVERIFY(f.today->quoteFooter());
+        // Once grown, an edit keeps what was shown.
+        f.addScheduled(QStringLiteral("今 30"), TodayRig::at(3, 10, 16, 0));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size() + f.today->todayTiles().size(), 131);
     }
 
     void narrowAndWideLayouts()
