@@ -132,8 +132,11 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     mainColumn->addStretch(1);
     m_mainScroll = columnScroll(m_main, content);
     body->addWidget(m_mainScroll, 1);
-    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_tilesHeld > 0 && value >= m_mainScroll->verticalScrollBar()->maximum() - 400) {
+    // Only the reader's own scrolling grows the list: a rebuild's passing layouts move the value too, and
+    // growing on those would build the whole list after all.
+    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        const QScrollBar* bar = m_mainScroll->verticalScrollBar();
+        if (m_tilesHeld > 0 && bar->sliderPosition() >= bar->maximum() - 400) {
             m_tileBudget += kTileBatch;
             m_tilesHeld = 0; // one more batch per rebuild
             requestRebuild();

@@ -180,21 +180,26 @@ private slots:
         QVERIFY(!f.today->quoteFooter());
 
         QScrollBar* bar = f.today->mainScroll()->verticalScrollBar();
+        // Rebuilds and the value they move do not grow it; the reader's scrolling does.
         bar->setValue(bar->maximum());
+        f.addScheduled(QStringLiteral("今 29b"), TodayRig::at(3, 10, 15, 30));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->overdueTiles().size(), 60);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
         ItemsFixture::settle();
         QCOMPARE(f.today->overdueTiles().size(), 100);
         QCOMPARE(f.today->todayTiles().size(), 20);
         QCOMPARE(f.today->overdueTiles().first()->item().title, QStringLiteral("晚 0"));
         QVERIFY(!f.today->quoteFooter());
 
-        bar->setValue(bar->maximum());
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
         ItemsFixture::settle();
-        QCOMPARE(f.today->todayTiles().size(), 30);
+        QCOMPARE(f.today->todayTiles().size(), 31);
         QVERIFY(f.today->quoteFooter());
         // Once grown, an edit keeps what was shown.
         f.addScheduled(QStringLiteral("今 30"), TodayRig::at(3, 10, 16, 0));
         ItemsFixture::settle();
-        QCOMPARE(f.today->overdueTiles().size() + f.today->todayTiles().size(), 131);
+        QCOMPARE(f.today->overdueTiles().size() + f.today->todayTiles().size(), 132);
     }
 
     void narrowAndWideLayouts()
