@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "odd_zones.h"
 #include "test_registry.h"
 #include "utils/date_time.h"
 
@@ -203,13 +204,7 @@ private slots:
     // switch, must give what Qt gives for the same wall-clock time or instant.
     void sharedDayOffsetsMatchTheZoneRules_data()
     {
-        QTest::addColumn<QByteArray>("zone");
-        QTest::addColumn<int>("year");
-        QTest::addRow("Sao Paulo, gap at midnight") << QByteArray("America/Sao_Paulo") << 2018;
-        QTest::addRow("Apia, a skipped day") << QByteArray("Pacific/Apia") << 2011;
-        QTest::addRow("Casablanca, Ramadan") << QByteArray("Africa/Casablanca") << 2012;
-        QTest::addRow("Lord Howe, half hours") << QByteArray("Australia/Lord_Howe") << 2025;
-        QTest::addRow("Dublin, negative summer time") << QByteArray("Europe/Dublin") << 2025;
+        addOddClockChangeZones();
         QTest::addRow("Berlin") << QByteArray("Europe/Berlin") << 2025;
     }
     void sharedDayOffsetsMatchTheZoneRules()

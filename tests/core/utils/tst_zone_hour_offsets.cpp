@@ -1,3 +1,4 @@
+#include "odd_zones.h"
 #include "test_registry.h"
 #include "utils/zone_hour_offsets.h"
 
@@ -11,13 +12,7 @@ private slots:
     // days: each instant must be the one QDateTime gives in that zone, and invalid where it is invalid.
     void matchesQDateTimeInTheZone_data()
     {
-        QTest::addColumn<QByteArray>("zone");
-        QTest::addColumn<int>("year");
-        QTest::addRow("Sao Paulo, gap at midnight") << QByteArray("America/Sao_Paulo") << 2018;
-        QTest::addRow("Apia, a skipped day") << QByteArray("Pacific/Apia") << 2011;
-        QTest::addRow("Casablanca, Ramadan") << QByteArray("Africa/Casablanca") << 2012;
-        QTest::addRow("Lord Howe, half hours") << QByteArray("Australia/Lord_Howe") << 2025;
-        QTest::addRow("Dublin, negative summer time") << QByteArray("Europe/Dublin") << 2025;
+        addOddClockChangeZones();
         QTest::addRow("New York") << QByteArray("America/New_York") << 2025;
         QTest::addRow("Shanghai") << QByteArray("Asia/Shanghai") << 2025;
     }
