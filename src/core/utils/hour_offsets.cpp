@@ -100,7 +100,7 @@ void Table::add(const HourRun& local, const HourRun& utc)
 {
     for (qint64 hour = local.first; hour < local.first + local.count; ++hour)
         m_byLocalHour.insert(hour, local.offset);
-    for (qint64 hour = utc.first; hour < utc.first + utc.count; ++hour)
+    for (qint64 hour = utc.first; m_keepUtcHours && hour < utc.first + utc.count; ++hour)
         m_byUtcHour.insert(hour, utc.offset);
 }
 

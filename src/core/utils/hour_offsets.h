@@ -69,6 +69,9 @@ public:
 
 class Table final {
 public:
+    // A table read only by wall-clock times keeps no UTC hours: a steady day would add a day of them.
+    explicit Table(bool keepUtcHours = true) : m_keepUtcHours(keepUtcHours) {}
+
     // The offset (seconds) of every wall-clock time of the local hour, or kMixedHour.
     int offsetOfLocalHour(OffsetSource& source, qint64 localHour)
     {
@@ -91,6 +94,7 @@ private:
 
     QHash<qint64, int> m_byLocalHour;
     QHash<qint64, int> m_byUtcHour;
+    bool m_keepUtcHours = true;
 };
 
 } // namespace hour_offsets

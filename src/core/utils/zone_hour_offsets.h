@@ -29,5 +29,5 @@ private:
     };
 
     Rules m_rules;
-    hour_offsets::Table m_hours;
+    hour_offsets::Table m_hours{false};
 };
