@@ -62,12 +62,13 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     center->setContentsMargins(0, 0, 0, 0);
     center->setSpacing(0);
     m_fade = new TabFade(this);
-    m_fade->addScreen(new CaptureScreen(state));
-    m_fade->addScreen(new MatrixScreen(state));
-    m_fade->addScreen(new ScheduleScreen(state));
-    m_fade->addScreen(new TodayScreen(state, focusTimer));
-    m_fade->addScreen(new MomentsScreen(state));
-    m_fade->addScreen(new CheckinScreen);
+    // Each tab is made on its first showing (or when a request needs it), not before the first frame.
+    m_fade->addScreen([state] { return new CaptureScreen(state); });
+    m_fade->addScreen([state] { return new MatrixScreen(state); });
+    m_fade->addScreen([state] { return new ScheduleScreen(state); });
+    m_fade->addScreen([state, focusTimer] { return new TodayScreen(state, focusTimer); });
+    m_fade->addScreen([state] { return new MomentsScreen(state); });
+    m_fade->addScreen([] { return new CheckinScreen; });
     center->addWidget(m_fade, 1);
     m_bottomBar = new BottomNavBar(this);
     center->addWidget(m_bottomBar);
@@ -159,12 +160,12 @@ int HomeShell::narrowSelected() const
     return narrowDestinations().contains(m_current) ? m_current : todayTab;
 }
 
-QWidget* HomeShell::tabScreen(int tab) const
+QWidget* HomeShell::tabScreen(int tab)
 {
     return m_fade->screen(tab);
 }
 
-QWidget* HomeShell::shownScreen() const
+QWidget* HomeShell::shownScreen()
 {
     return m_fade->currentScreen();
 }
@@ -174,6 +175,8 @@ void HomeShell::switchTab(int tab)
     if (tab < 0 || tab >= kTabCount)
         return;
     const int previous = m_current;
+    // The requests below reach only a screen that exists.
+    m_fade->screen(tab);
     if (tab != previous) {
         ItemDetailController::close();
         disarmBack();
@@ -270,6 +273,7 @@ void HomeShell::onTabRequest()
 
 void HomeShell::focusQuickCapture()
 {
+    m_fade->screen(m_current);
     if (m_current == scheduleTab) {
         ScheduleScreen::requestQuickAdd();
     } else if (m_current == todayTab) {

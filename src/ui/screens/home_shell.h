@@ -68,8 +68,9 @@ public:
     // The one way the current tab changes.
     void switchTab(int tab);
 
-    QWidget* tabScreen(int tab) const;
-    QWidget* shownScreen() const;
+    // Both make the screen if it was not shown yet.
+    QWidget* tabScreen(int tab);
+    QWidget* shownScreen();
     GroupedRail* rail() const { return m_rail; }
     BottomNavBar* bottomBar() const { return m_bottomBar; }
     TabFade* tabFade() const { return m_fade; }

@@ -30,35 +30,72 @@ TabFade::TabFade(QWidget* parent)
     m_stack->setGraphicsEffect(m_effect);
 }
 
-void TabFade::addScreen(QWidget* screen)
+void TabFade::addScreen(ScreenMaker make)
 {
-    m_stack->addWidget(screen);
+    Slot slot;
+    slot.make = std::move(make);
+    // An empty stand-in keeps the stack's indexes those of the tabs until the screen is made.
+    slot.placeholder = new QWidget(m_stack);
+    m_stack->addWidget(slot.placeholder);
+    m_slots.append(std::move(slot));
 }
 
-QWidget* TabFade::screen(int index) const
+bool TabFade::isMade(int index) const
 {
-    return m_stack->widget(index);
+    return index >= 0 && index < m_slots.size() && m_slots.at(index).screen;
 }
 
-QWidget* TabFade::currentScreen() const
+QWidget* TabFade::screen(int index)
 {
-    return m_stack->currentWidget();
+    if (index < 0 || index >= m_slots.size())
+        return nullptr;
+    Slot& slot = m_slots[index];
+    if (slot.screen)
+        return slot.screen;
+    // Taken out first: a screen that asks for itself while being made must not be made twice.
+    const ScreenMaker make = std::exchange(slot.make, nullptr);
+    QWidget* screen = make ? make() : nullptr;
+    if (!screen)
+        screen = new QWidget;
+    const bool wasCurrent = m_stack->currentIndex() == index;
+    m_stack->insertWidget(index, screen);
+    m_stack->removeWidget(slot.placeholder);
+    delete std::exchange(slot.placeholder, nullptr);
+    if (wasCurrent)
+        m_stack->setCurrentIndex(index);
+    slot.screen = screen;
+    return screen;
+}
+
+QWidget* TabFade::currentScreen()
+{
+    return screen(currentIndex());
 }
 
 int TabFade::currentIndex() const
 {
-    return m_stack->currentIndex();
+    return m_chosen;
 }
 
 void TabFade::setCurrentIndex(int index)
 {
-    if ((m_shown && index == m_stack->currentIndex()) || index < 0 || index >= m_stack->count())
+    if (index < 0 || index >= m_slots.size())
         return;
+    m_chosen = index;
+    if (isVisible())
+        present(index, m_shown && !motion::reduceMotion());
+}
+
+void TabFade::present(int index, bool animate)
+{
+    screen(index);
+    if (m_shown && index == m_stack->currentIndex())
+        return;
+    m_shown = true;
     m_stack->setCurrentIndex(index);
     if (m_animation)
         m_animation->stop();
-    // The first tab shows without animation.
-    if (!std::exchange(m_shown, true) || motion::reduceMotion()) {
+    if (!animate) {
         applyProgress(1.0);
         return;
     }
@@ -72,6 +109,15 @@ void TabFade::setCurrentIndex(int index)
     m_animation = animation;
     applyProgress(0.0);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TabFade::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Made here, inside the window it will stay in, so its widgets are styled once. A switch made while
+    // hidden shows without the fade: nobody saw the tab it leaves.
+    if (m_chosen >= 0)
+        present(m_chosen, false);
 }
 
 bool TabFade::isAnimating() const

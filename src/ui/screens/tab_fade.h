@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QGraphicsOpacityEffect;
 class QStackedWidget;
@@ -9,20 +12,27 @@ class QVariantAnimation;
 
 // Shows one of the kept-alive tab screens; switching fades the new one in from 0.4 while it settles from
 // a slight downward shift (220 ms). No animation when motion is reduced.
+// A screen is made the first time it is shown or asked for: with thousands of items, building every tab
+// before the first frame held the window back, and most runs never visit most tabs.
 class TabFade final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TabFade)
 public:
+    using ScreenMaker = std::function<QWidget*()>;
+
     static constexpr int kDurationMs = 220;
     static constexpr double kStartOpacity = 0.4;
     static constexpr double kStartShift = 0.006; // of the content's height
 
     explicit TabFade(QWidget* parent = nullptr);
 
-    void addScreen(QWidget* screen);
-    QWidget* screen(int index) const;
-    QWidget* currentScreen() const;
+    void addScreen(ScreenMaker make);
+    // Makes the screen if it does not exist yet.
+    QWidget* screen(int index);
+    bool isMade(int index) const;
+    QWidget* currentScreen();
     int currentIndex() const;
+    // While the fade is hidden, the screen is only chosen; it is made once the fade shows.
     void setCurrentIndex(int index);
 
     bool isAnimating() const;
@@ -32,13 +42,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void present(int index, bool animate);
     void applyProgress(double t);
+
+    struct Slot {
+        ScreenMaker make;
+        QWidget* placeholder = nullptr;
+        QWidget* screen = nullptr;
+    };
 
     QStackedWidget* m_stack;
     QGraphicsOpacityEffect* m_effect;
     QPointer<QVariantAnimation> m_animation;
+    QList<Slot> m_slots;
+    int m_chosen = -1;
     double m_shift = 0;
     bool m_shown = false;
 };

@@ -51,6 +51,9 @@ private slots:
     {
         ShellWindow w(1000);
         QCOMPARE(w.shell->currentTab(), int(HomeShell::todayTab));
+        // Only the shown tab is made for the first frame; the others wait for their first showing.
+        for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
+            QCOMPARE(w.shell->tabFade()->isMade(tab), tab == HomeShell::todayTab);
         QVERIFY(qobject_cast<TodayScreen*>(w.shell->shownScreen()));
         QList<QWidget*> screens;
         for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
@@ -64,6 +67,23 @@ private slots:
         QCOMPARE(w.shell->currentTab(), int(HomeShell::momentsTab));
         for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
             QCOMPARE(w.shell->tabScreen(tab), screens[tab]);
+    }
+
+    void switchWhileCoveredMakesTheScreen()
+    {
+        motion::setReduceMotion(false);
+        ShellWindow w(1000);
+        w.navigator->push(new QWidget);
+        QTRY_VERIFY(!w.shell->isVisible());
+        // The switch's requests (clipboard check, entered hooks) go to a screen that must exist by then.
+        w.shell->switchTab(HomeShell::checkinTab);
+        QVERIFY(w.shell->tabFade()->isMade(HomeShell::checkinTab));
+        QVERIFY(!w.shell->tabFade()->isMade(HomeShell::momentsTab));
+        w.navigator->pop();
+        QTRY_VERIFY(w.shell->isVisible());
+        QCOMPARE(w.shell->shownScreen(), w.shell->tabScreen(HomeShell::checkinTab));
+        QVERIFY(w.shell->shownScreen()->isVisible());
+        QVERIFY(!w.shell->tabFade()->isAnimating()); // nobody saw the tab it left
     }
 
     void layoutByWidth_data()
