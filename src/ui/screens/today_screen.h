@@ -111,7 +111,7 @@ private:
     void clearColumn(QVBoxLayout* column);
     QWidget* taskSection(const TodayChoice& choice, bool planEmpty);
     QWidget* planSection(const TodayChoice& choice);
-    QWidget* routinesSection(const TodayChoice& choice);
+    QWidget* routinesSection(const TodayChoice& choice, QWidget* host);
     QWidget* doneSection(const TodayChoice& choice);
     TodayTaskTile* taskTile(const Item& item, QWidget* parent);
     void placeFab();
