@@ -32,8 +32,9 @@ class ScheduleScreen final : public QWidget {
 public:
     static constexpr int kWaitingColumnWidth = 320;
     static constexpr int kListEndSpace = 96;
-    static constexpr int kWaitingBatch = 100;
-    static constexpr int kDayBatch = 60;
+    // About a tall window's worth each; a taller one is filled batch by batch.
+    static constexpr int kWaitingBatch = 30;
+    static constexpr int kDayBatch = 30;
 
     // Without a state the calendar shows no items.
     explicit ScheduleScreen(AppState* state = nullptr, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "screens/capture_list_view.h"
 #include "screens/capture_screen.h"
 #include "screens/matrix_body.h"
+#include "screens/matrix_container.h"
 #include "test_registry.h"
 #include "todo_rig.h"
 #include "widgets/confirm_dialog.h"
@@ -310,11 +311,15 @@ private slots:
         clickWidget(row);
         QVERIFY(!f.overlay<ModalOverlay>());
         QVERIFY(row->metaTexts().contains(QStringLiteral("重要·紧急")));
+        // The matrix not shown makes no chips, even on a change; it catches up when it shows.
+        const Item later = f.add(QStringLiteral("买灯泡"), fields);
+        QVERIFY(screen->matrixBody()->cell(Quadrant::importantUrgent)->chips().isEmpty());
 
         screen->viewSwitch()->button(1)->click();
         ItemsFixture::settle();
         QVERIFY(screen->showsMatrix());
         QVERIFY(screen->matrixBody()->isVisible());
+        QVERIFY(screen->matrixBody()->cell(Quadrant::importantUrgent)->chipFor(later.id));
         QVERIFY(!screen->filterBar()->isVisible());
         QVERIFY(screen->quickAddBar()->isVisible());
         // Wide again: the list, and the switch goes; the choice stays for the next narrow layout.
