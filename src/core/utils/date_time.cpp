@@ -1,7 +1,7 @@
 #include "date_time.h"
 
-#include <QHash>
-#include <QList>
+#include "hour_offsets.h"
+
 #include <QRegularExpression>
 #include <array>
 #include <atomic>
@@ -26,44 +26,27 @@ QDateTime makeLocalUncached(QDate date, QTime time)
     return dt;
 }
 
-constexpr qint64 kMsPerHour = 3'600'000;
-constexpr qint64 kMsPerDay = 86'400'000;
-constexpr qint64 kJulianDayOfEpoch = 2'440'588; // 1970-01-01
-constexpr int kMixedHour = std::numeric_limits<int>::min();
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-qint64 wallOf(QDate date, QTime time)
-{
-    return (date.toJulianDay() - kJulianDayOfEpoch) * kMsPerDay + time.msecsSinceStartOfDay();
-}
-
-QDate dateOfWall(qint64 wall)
-{
-    return QDate::fromJulianDay(floorDiv(wall, kMsPerDay) + kJulianDayOfEpoch);
-}
-
-QTime timeOfWall(qint64 wall)
-{
-    return QTime::fromMSecsSinceStartOfDay(int(wall - floorDiv(wall, kMsPerDay) * kMsPerDay));
-}
+using hour_offsets::Clock;
+using hour_offsets::dateOfWall;
+using hour_offsets::floorDiv;
+using hour_offsets::HourRun;
+using hour_offsets::kJulianDayOfEpoch;
+using hour_offsets::kMixedHour;
+using hour_offsets::kMsPerDay;
+using hour_offsets::kMsPerHour;
+using hour_offsets::timeOfWall;
+using hour_offsets::wallOf;
 
 // Zone changes seen by any thread's cache, for localZoneGeneration.
 std::atomic<quint64> zoneChanges{0};
 
 // Qt converts every local time under one process-wide lock, through mktime and tzset, and with TZ unset
-// each tzset looks at /etc/localtime. Offsets are the same for every time of an hour unless the clocks
-// change within it, so each thread keeps the offset of every hour it has met: by local hour for wall-clock
-// times, by UTC hour for instants. TZ is compared on every call; with TZ unset the zone file is looked at
-// once a second, and a change drops every entry.
-struct ZoneCache {
+// each tzset looks at /etc/localtime. So each thread keeps the offset of every hour it has met: by local
+// hour for wall-clock times, by UTC hour for instants. TZ is compared on every call; with TZ unset the
+// zone file is looked at once a second, and a change drops every entry.
+struct ZoneCache final : hour_offsets::OffsetSource {
     static constexpr qint64 kFileCheckNs = 1'000'000'000;
-    QHash<qint64, int> byLocalHour; // kMixedHour: the clocks change within that hour
-    QHash<qint64, int> byUtcHour;
+    hour_offsets::Table offsets;
     std::string zone;
     bool zoneSet = false;
     std::optional<qint64> fileCheckedNs; // none until the first look at /etc/localtime
@@ -90,8 +73,7 @@ struct ZoneCache {
         if (same)
             return;
         zoneChanges.fetch_add(1, std::memory_order_relaxed);
-        byLocalHour.clear();
-        byUtcHour.clear();
+        offsets.clear();
         zoneSet = tz != nullptr;
         zone = tz ? tz : "";
     }
@@ -101,6 +83,25 @@ struct ZoneCache {
     {
         return set == zoneSet && (zoneSet ? name == zone : file == fileSignature);
     }
+
+    std::optional<qint64> offsetAt(qint64 instant) const override
+    {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        return wallOf(local.date(), local.time()) - instant;
+    }
+
+    std::optional<qint64> instantOf(qint64 wall) const override
+    {
+        const QDateTime local(dateOfWall(wall), timeOfWall(wall), Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        return local.toMSecsSinceEpoch();
+    }
+
+    std::optional<int> known(Clock clock, qint64 hour) const override;
+    void learned(const HourRun& local, const HourRun& utc) override;
 };
 
 // Offsets every thread has worked out, for the zone the last writer saw: the threads reading one stored
@@ -111,26 +112,35 @@ struct SharedOffsets {
     bool zoneSet = false;
     std::string zone;
     std::array<qint64, 4> fileSignature{};
-    QHash<qint64, int> byLocalHour;
-    QHash<qint64, int> byUtcHour;
-
-    // Called with the lock held.
-    void follow(const ZoneCache& cache)
-    {
-        if (cache.sameZoneAs(zoneSet, zone, fileSignature))
-            return;
-        zoneSet = cache.zoneSet;
-        zone = cache.zone;
-        fileSignature = cache.fileSignature;
-        byLocalHour.clear();
-        byUtcHour.clear();
-    }
+    hour_offsets::Table offsets;
 };
 
 SharedOffsets& sharedOffsets()
 {
     static SharedOffsets shared;
     return shared;
+}
+
+std::optional<int> ZoneCache::known(Clock clock, qint64 hour) const
+{
+    SharedOffsets& shared = sharedOffsets();
+    const std::lock_guard guard(shared.lock);
+    if (!sameZoneAs(shared.zoneSet, shared.zone, shared.fileSignature))
+        return std::nullopt;
+    return shared.offsets.find(clock, hour);
+}
+
+void ZoneCache::learned(const HourRun& local, const HourRun& utc)
+{
+    SharedOffsets& shared = sharedOffsets();
+    const std::lock_guard guard(shared.lock);
+    if (!sameZoneAs(shared.zoneSet, shared.zone, shared.fileSignature)) {
+        shared.zoneSet = zoneSet;
+        shared.zone = zone;
+        shared.fileSignature = fileSignature;
+        shared.offsets.clear();
+    }
+    shared.offsets.add(local, utc);
 }
 
 thread_local int t_zoneHeld = 0; // open DateTime::ZoneHold scopes on this thread
@@ -141,169 +151,6 @@ ZoneCache& zoneCache()
     if (t_zoneHeld == 0)
         cache.followZone();
     return cache;
-}
-
-constexpr qint64 kMargin = 3 * kMsPerHour; // wider than any clock change
-constexpr qint64 kProbeStep = 6 * kMsPerHour;
-
-qint64 offsetAtInstant(qint64 instant)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
-    return wallOf(local.date(), local.time()) - instant;
-}
-
-std::optional<int> sharedOffset(const ZoneCache& cache, bool byLocal, qint64 hour)
-{
-    SharedOffsets& shared = sharedOffsets();
-    const std::lock_guard guard(shared.lock);
-    if (!cache.sameZoneAs(shared.zoneSet, shared.zone, shared.fileSignature))
-        return std::nullopt;
-    const QHash<qint64, int>& table = byLocal ? shared.byLocalHour : shared.byUtcHour;
-    const auto found = table.constFind(hour);
-    if (found == table.cend())
-        return std::nullopt;
-    return *found;
-}
-
-void shareOffsets(const ZoneCache& cache, const QList<std::pair<qint64, int>>& local,
-                  const QList<std::pair<qint64, int>>& utc)
-{
-    SharedOffsets& shared = sharedOffsets();
-    const std::lock_guard guard(shared.lock);
-    shared.follow(cache);
-    for (const auto& [hour, offset] : local)
-        shared.byLocalHour.insert(hour, offset);
-    for (const auto& [hour, offset] : utc)
-        shared.byUtcHour.insert(hour, offset);
-}
-
-// One offset holds over the instants [from, to]: every UTC hour inside it has that offset, and so has
-// every local hour whose instants lie inside it with the margin on both sides (no gap or repeat near it).
-void fillSpan(ZoneCache& cache, qint64 from, qint64 to, qint64 offsetMs)
-{
-    QList<std::pair<qint64, int>> local;
-    QList<std::pair<qint64, int>> utc;
-    const int offset = int(offsetMs / 1000);
-    for (qint64 hour = floorDiv(from - 1, kMsPerHour) + 1; (hour + 1) * kMsPerHour - 1 <= to; ++hour) {
-        cache.byUtcHour.insert(hour, offset);
-        utc.append({hour, offset});
-    }
-    for (qint64 hour = floorDiv(from + kMargin + offsetMs - 1, kMsPerHour) + 1;
-         (hour + 1) * kMsPerHour - offsetMs + kMargin <= to; ++hour) {
-        cache.byLocalHour.insert(hour, offset);
-        local.append({hour, offset});
-    }
-    shareOffsets(cache, local, utc);
-}
-
-// Probes every six hours from `from` to `to` (and `to` itself): one offset at all of them holds over the
-// whole span unless the clocks changed there and back between two probes (the per-hour check assumes the
-// same over seven hours). None when they differ.
-std::optional<qint64> steadyOffset(qint64 from, qint64 to)
-{
-    const qint64 offset = offsetAtInstant(from);
-    if (offset % 1000 != 0)
-        return std::nullopt;
-    for (qint64 at = from + kProbeStep; at < to; at += kProbeStep) {
-        if (offsetAtInstant(at) != offset)
-            return std::nullopt;
-    }
-    if (offsetAtInstant(to) != offset)
-        return std::nullopt;
-    return offset;
-}
-
-// The offsets of a whole local day (and of the UTC hours under it) at once, when one offset holds from
-// before its first hour to after its last.
-void fillLocalDay(ZoneCache& cache, qint64 localHour)
-{
-    const qint64 dayStart = floorDiv(localHour, 24) * 24 * kMsPerHour;
-    const QDateTime midnight(dateOfWall(dayStart), QTime(0, 0), Qt::LocalTime);
-    if (!midnight.isValid())
-        return;
-    const qint64 first = midnight.toMSecsSinceEpoch();
-    const qint64 from = first - kMargin;
-    const qint64 to = first + kMsPerDay + kMargin;
-    const std::optional<qint64> offset = steadyOffset(from, to);
-    if (offset && *offset == dayStart - first)
-        fillSpan(cache, from, to, *offset);
-}
-
-void fillUtcDay(ZoneCache& cache, qint64 utcHour)
-{
-    const qint64 from = floorDiv(utcHour, 24) * kMsPerDay;
-    const qint64 to = from + kMsPerDay - 1;
-    if (const std::optional<qint64> offset = steadyOffset(from, to))
-        fillSpan(cache, from, to, *offset);
-}
-
-// The offset of every wall-clock time of the local hour, or kMixedHour when the clocks change near it: a
-// wall-clock time in a gap or a repeated stretch is left to Qt's own rules, one value at a time.
-int offsetOfLocalHour(ZoneCache& cache, qint64 localHour)
-{
-    auto found = cache.byLocalHour.constFind(localHour);
-    if (found != cache.byLocalHour.cend())
-        return *found;
-    if (const std::optional<int> shared = sharedOffset(cache, true, localHour)) {
-        cache.byLocalHour.insert(localHour, *shared);
-        return *shared;
-    }
-    fillLocalDay(cache, localHour);
-    found = cache.byLocalHour.constFind(localHour);
-    if (found != cache.byLocalHour.cend())
-        return *found;
-    const qint64 start = localHour * kMsPerHour;
-    const QDateTime first(dateOfWall(start), timeOfWall(start), Qt::LocalTime);
-    int offset = kMixedHour;
-    if (first.isValid()) {
-        const qint64 candidate = start - first.toMSecsSinceEpoch();
-        // One offset from well before the hour's first instant to well after its last: no change near it.
-        if (candidate % 1000 == 0 && offsetAtInstant(start - candidate - kMargin) == candidate &&
-            offsetAtInstant(start + kMsPerHour - candidate + kMargin) == candidate)
-            offset = int(candidate / 1000);
-    }
-    cache.byLocalHour.insert(localHour, offset);
-    shareOffsets(cache, {{localHour, offset}}, {});
-    return offset;
-}
-
-// The offset of every instant of the UTC hour, or kMixedHour.
-int offsetOfUtcHour(ZoneCache& cache, qint64 utcHour)
-{
-    auto found = cache.byUtcHour.constFind(utcHour);
-    if (found != cache.byUtcHour.cend())
-        return *found;
-    if (const std::optional<int> shared = sharedOffset(cache, false, utcHour)) {
-        cache.byUtcHour.insert(utcHour, *shared);
-        return *shared;
-    }
-    fillUtcDay(cache, utcHour);
-    found = cache.byUtcHour.constFind(utcHour);
-    if (found != cache.byUtcHour.cend())
-        return *found;
-    const qint64 start = utcHour * kMsPerHour;
-    const QDateTime first = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime);
-    const QDateTime last = QDateTime::fromMSecsSinceEpoch(start + kMsPerHour - 1, Qt::LocalTime);
-    int offset = kMixedHour;
-    if (first.isValid() && last.isValid()) {
-        const qint64 firstOffset = wallOf(first.date(), first.time()) - start;
-        const qint64 lastOffset = wallOf(last.date(), last.time()) - (start + kMsPerHour - 1);
-        if (firstOffset == lastOffset && firstOffset % 1000 == 0)
-            offset = int(firstOffset / 1000);
-    }
-    cache.byUtcHour.insert(utcHour, offset);
-    shareOffsets(cache, {}, {{utcHour, offset}});
-    return offset;
-}
-
-// Years 1..9999, told by the Julian day: asking a QDate for its year goes through the calendar.
-constexpr qint64 kFirstCachedJulianDay = 1'721'426; // 0001-01-01
-constexpr qint64 kLastCachedJulianDay = 5'373'484;  // 9999-12-31
-
-bool cacheable(QDate date)
-{
-    const qint64 day = date.toJulianDay();
-    return day >= kFirstCachedJulianDay && day <= kLastCachedJulianDay;
 }
 
 char16_t unitAt(QStringView s, qsizetype pos)
@@ -445,8 +292,9 @@ DateTime DateTime::local(QDate date, QTime time)
     if (!date.isValid() || !time.isValid())
         return {};
     const qint64 wall = wallOf(date, time);
-    if (cacheable(date)) {
-        const int offset = offsetOfLocalHour(zoneCache(), floorDiv(wall, kMsPerHour));
+    if (hour_offsets::covers(date)) {
+        ZoneCache& cache = zoneCache();
+        const int offset = cache.offsets.offsetOfLocalHour(cache, floorDiv(wall, kMsPerHour));
         if (offset != kMixedHour)
             return DateTime(wall - qint64(offset) * 1000, offset, 0, Form::Local);
     }
@@ -460,8 +308,9 @@ DateTime DateTime::local(QDate date, QTime time)
 DateTime DateTime::localFromMSecs(qint64 msecsSinceEpoch)
 {
     const QDate utcDate = dateOfWall(msecsSinceEpoch);
-    if (cacheable(utcDate)) {
-        const int offset = offsetOfUtcHour(zoneCache(), floorDiv(msecsSinceEpoch, kMsPerHour));
+    if (hour_offsets::covers(utcDate)) {
+        ZoneCache& cache = zoneCache();
+        const int offset = cache.offsets.offsetOfUtcHour(cache, floorDiv(msecsSinceEpoch, kMsPerHour));
         if (offset != kMixedHour)
             return DateTime(msecsSinceEpoch, offset, 0, Form::Local);
     }

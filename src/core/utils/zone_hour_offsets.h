@@ -1,14 +1,15 @@
 #pragma once
 
+#include "hour_offsets.h"
+
 #include <QDate>
-#include <QHash>
 #include <QTime>
 #include <QTimeZone>
 #include <optional>
 
-// Wall-clock times of one fixed zone turned into instants through an offset kept per hour, worked out a
-// day at a time: QDateTime with a QTimeZone looks the zone's transitions up for every value, and a
-// reminder rebuild converts thousands. Hours near a clock change are left to QDateTime, value by value.
+// Wall-clock times of one fixed zone turned into instants through an offset kept per hour: QDateTime with
+// a QTimeZone looks the zone's transitions up for every value, and a reminder rebuild converts thousands.
+// Hours near a clock change are left to QDateTime, value by value.
 class ZoneHourOffsets final {
 public:
     explicit ZoneHourOffsets(QTimeZone zone = QTimeZone());
@@ -18,10 +19,15 @@ public:
     std::optional<qint64> instantOf(QDate date, QTime time);
 
 private:
-    int offsetOfHour(qint64 localHour);
-    void fillDay(qint64 localHour);
-    qint64 offsetAt(qint64 instant) const;
+    class Rules final : public hour_offsets::OffsetSource {
+    public:
+        explicit Rules(QTimeZone zone) : zone(std::move(zone)) {}
+        std::optional<qint64> offsetAt(qint64 instant) const override;
+        std::optional<qint64> instantOf(qint64 wall) const override;
 
-    QTimeZone m_zone;
-    QHash<qint64, int> m_byLocalHour;
+        QTimeZone zone;
+    };
+
+    Rules m_rules;
+    hour_offsets::Table m_hours{false};
 };
