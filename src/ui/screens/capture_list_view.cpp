@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "widgets/app_card.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/haptics.h"
 #include "widgets/item_commands.h"
 #include "widgets/item_editor_sheet.h"
@@ -81,9 +82,11 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     outer->addStretch(1);
     setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_entryWidgets.size() < m_list.entries.size() && value >= verticalScrollBar()->maximum() - 400)
-            appendEntries(kBatch);
+    growAsRead(this, Qt::Vertical, 400, [this] {
+        if (m_entryWidgets.size() >= m_list.entries.size())
+            return false;
+        appendEntries(kBatch);
+        return true;
     });
 }
 
@@ -110,6 +113,7 @@ void CaptureListView::appendEntries(int count)
     for (int i = int(m_entryWidgets.size()); i < end; ++i) {
         QWidget* widget = makeEntry(m_list.entries.at(i));
         m_column->addWidget(widget);
+        widget->show();
         m_entryWidgets.append(widget);
     }
 }
@@ -303,10 +307,11 @@ void CaptureListView::autoScroll(QPoint global)
 {
     const int y = viewport()->mapFromGlobal(global).y();
     QScrollBar* bar = verticalScrollBar();
+    // Through the slider position, so a drag held at the bottom edge reaches the rows not made yet.
     if (y < 32)
-        bar->setValue(bar->value() - 16);
+        bar->setSliderPosition(bar->value() - 16);
     else if (y > viewport()->height() - 32)
-        bar->setValue(bar->value() + 16);
+        bar->setSliderPosition(bar->value() + 16);
 }
 
 QList<CaptureItemRow*> CaptureListView::rows() const

@@ -63,12 +63,13 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     center->setSpacing(0);
     m_fade = new TabFade(this);
     // Each tab is made on its first showing (or when a request needs it), not before the first frame.
-    m_fade->addScreen([state] { return new CaptureScreen(state); });
-    m_fade->addScreen([state] { return new MatrixScreen(state); });
-    m_fade->addScreen([state] { return new ScheduleScreen(state); });
-    m_fade->addScreen([state, focusTimer] { return new TodayScreen(state, focusTimer); });
-    m_fade->addScreen([state] { return new MomentsScreen(state); });
-    m_fade->addScreen([] { return new CheckinScreen; });
+    m_fade->addScreen([state](QWidget* parent) { return new CaptureScreen(state, parent); });
+    m_fade->addScreen([state](QWidget* parent) { return new MatrixScreen(state, parent); });
+    m_fade->addScreen([state](QWidget* parent) { return new ScheduleScreen(state, parent); });
+    m_fade->addScreen(
+        [state, focusTimer](QWidget* parent) { return new TodayScreen(state, focusTimer, nullptr, parent); });
+    m_fade->addScreen([state](QWidget* parent) { return new MomentsScreen(state, nullptr, parent); });
+    m_fade->addScreen([](QWidget* parent) { return new CheckinScreen(parent); });
     center->addWidget(m_fade, 1);
     m_bottomBar = new BottomNavBar(this);
     center->addWidget(m_bottomBar);

@@ -10,6 +10,7 @@
 #include "utils/inspiration_texts.h"
 #include "widgets/app_feedback.h"
 #include "widgets/empty_state.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/life_icons.h"
 #include "widgets/list_page_body.h"
 #include "widgets/page_bar.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,9 +67,11 @@ InspirationScreen::InspirationScreen(AppState& state, QWidget* parent) : QWidget
     connect(m_bar, &PageBar::backRequested, this, &InspirationScreen::backRequested);
     connect(m_search, &QToolButton::clicked, this, &InspirationScreen::_openSearch);
     connect(m_fab, &QPushButton::clicked, this, &InspirationScreen::_newNote);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_shown < m_total && value >= m_scroll->verticalScrollBar()->maximum() - 400)
-            appendRows(kBatch);
+    growAsRead(m_scroll, Qt::Vertical, 400, [this] {
+        if (m_shown >= m_total)
+            return false;
+        appendRows(kBatch);
+        return true;
     });
     connect(&state, &AppState::changed, this, &InspirationScreen::rebuild);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &InspirationScreen::restyle);
@@ -152,6 +154,7 @@ void InspirationScreen::appendRows(int count)
             header->setProperty("textRole", QStringLiteral("labelLarge"));
             header->setContentsMargins(4, i == 0 ? 4 : 10, 4, 0);
             m_rows->addWidget(header);
+            header->show();
         }
         auto* card = new InspirationNoteCard(note, m_list);
         connect(card, &InspirationNoteCard::openRequested, this, &InspirationScreen::_openNote);
@@ -159,6 +162,7 @@ void InspirationScreen::appendRows(int count)
         connect(card, &InspirationNoteCard::convertRequested, this,
                 [this](const QString& id) { (void)_convertToItem(id); });
         m_rows->addWidget(card);
+        card->show();
     }
     m_shown = end;
 }

@@ -8,6 +8,7 @@
 #include "utils/quadrant_info.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/item_icons.h"
 
 #include <QBoxLayout>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 
 namespace {
@@ -156,10 +156,11 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
     }
     column->addWidget(body, tray ? 0 : 1);
 
-    QScrollBar* bar = tray ? m_scroll->horizontalScrollBar() : m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (m_chips.size() < m_items.size() && value >= bar->maximum() - 300)
-            appendChips(kBatch);
+    growAsRead(m_scroll, tray ? Qt::Horizontal : Qt::Vertical, 300, [this] {
+        if (m_chips.size() >= m_items.size())
+            return false;
+        appendChips(kBatch);
+        return true;
     });
     refreshTexts();
 }
@@ -188,6 +189,7 @@ void MatrixContainer::appendChips(int count)
         auto* chip = new MatrixChip(*m_state, m_items.at(i), isTray(), m_drag, m_strip);
         // Before the stretch at the end.
         m_stripLayout->insertWidget(m_stripLayout->count() - 1, chip, 0, isTray() ? Qt::AlignVCenter : Qt::Alignment());
+        chip->show();
         m_chips.append(chip);
     }
 }

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "widgets/calendar_icons.h"
 #include "widgets/empty_state.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/inspiration_entry_button.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/skin_background.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -94,6 +94,13 @@ QWidget* headingRow(CalendarIcon icon, QLabel** label, bool error, QWidget* pare
     (*label)->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     row->addWidget(*label, 1);
     return box;
+}
+
+// Shown at once: left to Qt's deferred showing, the next layout pass would skip it and shrink the list.
+void addShown(QVBoxLayout* layout, QWidget* widget)
+{
+    layout->addWidget(widget);
+    widget->show();
 }
 
 void clearLayout(QVBoxLayout* layout)
@@ -241,8 +248,10 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     connect(m_calendar, &CalendarView::pageChanged, this, [this](QDate shown) { m_shown = shown; });
     connect(m_calendar, &CalendarView::formatChanged, this, [this](CalendarFormat format) { m_format = format; });
     connect(m_calendar, &CalendarView::itemDropped, this, &ScheduleScreen::onItemDropped);
-    for (QScrollArea* scroll : {m_waitingScroll, m_narrowScroll})
-        connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleScreen::maybeAppendWaiting);
+    // Narrow, one list holds the day and then the waiting items.
+    growAsRead(m_dayScroll, Qt::Vertical, 400, [this] { return m_wide && growDayList(); });
+    growAsRead(m_waitingScroll, Qt::Vertical, 400, [this] { return m_wide && growWaitingList(); });
+    growAsRead(m_narrowScroll, Qt::Vertical, 400, [this] { return !m_wide && (growDayList() || growWaitingList()); });
 
     connect(&ItemDetailController::selectedId(), &ObservableBase::changed, this, &ScheduleScreen::_onDetailSelection);
     connect(&quickAddRequests(), &ObservableBase::changed, this, &ScheduleScreen::_openQuickAdd);
@@ -313,7 +322,7 @@ void ScheduleScreen::applyLayout(bool wide)
     m_wideBody->setVisible(wide);
     m_narrowBody->setVisible(!wide);
     m_dayList->show();
-    m_waitingList->show();
+    placeWaitingList();
     m_card->show();
     refreshPickLook();
 }
@@ -432,6 +441,8 @@ ScheduleRow* ScheduleScreen::makeRow(ScheduleRow::Kind kind, const Item& item)
 
 void ScheduleScreen::rebuildDayList()
 {
+    // The same day keeps as many rows as were shown, so the reader keeps their place.
+    const int keep = m_dayListDay == m_selected ? std::max(kDayBatch, m_dayShown) : kDayBatch;
     clearLayout(m_dayRows);
     m_dayEmpty = nullptr;
     m_deadlineHeading = nullptr;
@@ -439,12 +450,13 @@ void ScheduleScreen::rebuildDayList()
     m_dayHeading->setObjectName(QStringLiteral("dayHeading"));
     m_dayHeading->setFont(currentTheme().text.titleMedium.font());
     m_dayHeading->setContentsMargins(4, 4, 4, 0);
-    m_dayRows->addWidget(m_dayHeading);
+    addShown(m_dayRows, m_dayHeading);
 
-    const QList<Item> scheduled = m_state ? m_state->scheduledOn(m_selected) : QList<Item>();
-    for (const Item& item : scheduled)
-        m_dayRows->addWidget(makeRow(ScheduleRow::Kind::scheduled, item));
-    if (scheduled.isEmpty()) {
+    m_dayListDay = m_selected;
+    m_dayScheduled = m_state ? m_state->scheduledOn(m_selected) : QList<Item>();
+    m_dayDeadlines = m_state ? m_state->deadlinesOn(m_selected) : QList<Item>();
+    m_dayShown = 0;
+    if (m_dayScheduled.isEmpty()) {
         EmptyStateContent empty;
         empty.brandProgress = 0;
         empty.title = QStringLiteral("这天还空着");
@@ -452,26 +464,55 @@ void ScheduleScreen::rebuildDayList()
         empty.actionLabel = QStringLiteral("给这天添加一件事");
         empty.onAction = [this] { _openQuickAdd(); };
         m_dayEmpty = new EmptyState(empty, m_dayList);
-        m_dayRows->addWidget(m_dayEmpty);
+        addShown(m_dayRows, m_dayEmpty);
     }
+    appendDayRows(keep);
+}
 
-    const QList<Item> deadlines = m_state ? m_state->deadlinesOn(m_selected) : QList<Item>();
-    if (!deadlines.isEmpty()) {
-        m_dayRows->addSpacing(16 - m_dayRows->spacing());
-        m_dayRows->addWidget(headingRow(CalendarIcon::flagOutline, &m_deadlineHeading, true, m_dayList));
-        m_deadlineHeading->setText(QStringLiteral("截止 ") + QString::number(deadlines.size()));
-        for (const Item& item : deadlines)
-            m_dayRows->addWidget(makeRow(ScheduleRow::Kind::deadline, item));
+// The scheduled rows, then the deadlines under their heading (which counts them all) once those are reached.
+void ScheduleScreen::appendDayRows(int count)
+{
+    const int scheduled = int(m_dayScheduled.size());
+    const int end = std::min(scheduled + int(m_dayDeadlines.size()), m_dayShown + count);
+    for (int i = m_dayShown; i < end; ++i) {
+        if (i < scheduled) {
+            addShown(m_dayRows, makeRow(ScheduleRow::Kind::scheduled, m_dayScheduled.at(i)));
+            continue;
+        }
+        if (i == scheduled) {
+            m_dayRows->addSpacing(16 - m_dayRows->spacing());
+            addShown(m_dayRows, headingRow(CalendarIcon::flagOutline, &m_deadlineHeading, true, m_dayList));
+            m_deadlineHeading->setText(QStringLiteral("截止 ") + QString::number(m_dayDeadlines.size()));
+        }
+        addShown(m_dayRows, makeRow(ScheduleRow::Kind::deadline, m_dayDeadlines.at(i - scheduled)));
     }
+    m_dayShown = end;
+    placeWaitingList();
+}
+
+bool ScheduleScreen::growDayList()
+{
+    if (m_dayShown >= m_dayScheduled.size() + m_dayDeadlines.size())
+        return false;
+    appendDayRows(kDayBatch);
+    return true;
+}
+
+// Narrow, the waiting items follow the day's list once all of it is made.
+void ScheduleScreen::placeWaitingList()
+{
+    m_waitingList->setVisible(m_wide || m_dayShown >= m_dayScheduled.size() + m_dayDeadlines.size());
 }
 
 void ScheduleScreen::rebuildWaitingList()
 {
+    // As many rows as were shown, so the reader keeps their place.
+    const int keep = std::max(kWaitingBatch, m_waitingShown);
     clearLayout(m_waitingRows);
     m_waitingEmpty = nullptr;
     m_waitingItems = m_state ? m_state->unscheduledItems() : QList<Item>();
     m_waitingShown = 0;
-    m_waitingRows->addWidget(headingRow(CalendarIcon::pendingActions, &m_waitingHeading, false, m_waitingList));
+    addShown(m_waitingRows, headingRow(CalendarIcon::pendingActions, &m_waitingHeading, false, m_waitingList));
     m_waitingHeading->setText(QStringLiteral("待排期 ") + QString::number(m_waitingItems.size()));
     if (m_waitingItems.isEmpty()) {
         EmptyStateContent empty;
@@ -480,27 +521,26 @@ void ScheduleScreen::rebuildWaitingList()
         empty.subtitle = QStringLiteral("未完成的事项都安排好啦");
         empty.compact = true;
         m_waitingEmpty = new EmptyState(empty, m_waitingList);
-        m_waitingRows->addWidget(m_waitingEmpty);
+        addShown(m_waitingRows, m_waitingEmpty);
         return;
     }
-    appendWaitingRows(kWaitingBatch);
+    appendWaitingRows(keep);
 }
 
 void ScheduleScreen::appendWaitingRows(int count)
 {
     const int end = std::min<int>(int(m_waitingItems.size()), m_waitingShown + count);
     for (int i = m_waitingShown; i < end; ++i)
-        m_waitingRows->addWidget(makeRow(ScheduleRow::Kind::waiting, m_waitingItems.at(i)));
+        addShown(m_waitingRows, makeRow(ScheduleRow::Kind::waiting, m_waitingItems.at(i)));
     m_waitingShown = end;
 }
 
-void ScheduleScreen::maybeAppendWaiting()
+bool ScheduleScreen::growWaitingList()
 {
     if (m_waitingShown >= m_waitingItems.size())
-        return;
-    QScrollBar* bar = (m_wide ? m_waitingScroll : m_narrowScroll)->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - 400)
-        appendWaitingRows(kWaitingBatch);
+        return false;
+    appendWaitingRows(kWaitingBatch);
+    return true;
 }
 
 QString ScheduleScreen::dayHeading() const

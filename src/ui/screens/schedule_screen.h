@@ -33,6 +33,7 @@ public:
     static constexpr int kWaitingColumnWidth = 320;
     static constexpr int kListEndSpace = 96;
     static constexpr int kWaitingBatch = 100;
+    static constexpr int kDayBatch = 60;
 
     // Without a state the calendar shows no items.
     explicit ScheduleScreen(AppState* state = nullptr, QWidget* parent = nullptr);
@@ -97,9 +98,12 @@ private:
     void onItemDropped(const QString& itemId, QDate day);
     void rebuild();
     void rebuildDayList();
+    void appendDayRows(int count);
+    bool growDayList();
     void rebuildWaitingList();
     void appendWaitingRows(int count);
-    void maybeAppendWaiting();
+    bool growWaitingList();
+    void placeWaitingList();
     void refreshPickLook();
     ScheduleRow* makeRow(ScheduleRow::Kind kind, const Item& item);
     QList<ItemAction> actionsFor(ScheduleRow::Kind kind, const Item& item);
@@ -135,6 +139,10 @@ private:
     QLabel* m_waitingHeading = nullptr;
     EmptyState* m_dayEmpty = nullptr;
     EmptyState* m_waitingEmpty = nullptr;
+    QList<Item> m_dayScheduled;
+    QList<Item> m_dayDeadlines;
+    int m_dayShown = 0; // rows of both lists made so far
+    QDate m_dayListDay;
     QList<Item> m_waitingItems;
     int m_waitingShown = 0;
 

@@ -54,7 +54,7 @@ QWidget* TabFade::screen(int index)
         return slot.screen;
     // Taken out first: a screen that asks for itself while being made must not be made twice.
     const ScreenMaker make = std::exchange(slot.make, nullptr);
-    QWidget* screen = make ? make() : nullptr;
+    QWidget* screen = make ? make(m_stack) : nullptr;
     if (!screen)
         screen = new QWidget;
     const bool wasCurrent = m_stack->currentIndex() == index;

@@ -18,7 +18,8 @@ class TabFade final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TabFade)
 public:
-    using ScreenMaker = std::function<QWidget*()>;
+    // Makes the screen with the given parent, so it is styled where it stays.
+    using ScreenMaker = std::function<QWidget*(QWidget* parent)>;
 
     static constexpr int kDurationMs = 220;
     static constexpr double kStartOpacity = 0.4;

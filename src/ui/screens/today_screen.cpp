@@ -292,7 +292,7 @@ void TodayScreen::rebuild()
     if (whole) {
         sections.append(plan);
         if (!m_wide)
-            sections.append(routinesSection(choice));
+            sections.append(routinesSection(choice, m_main));
         sections.append(doneSection(choice));
     } else {
         delete plan;
@@ -322,7 +322,7 @@ void TodayScreen::rebuild()
                                      state.overdueCount());
         m_sideSections->addWidget(m_stats);
         m_sideSections->addSpacing(16);
-        m_sideSections->addWidget(routinesSection(choice));
+        m_sideSections->addWidget(routinesSection(choice, m_side));
     }
     // After this frame is drawn: the plans' daily bookkeeping, once per logical day.
     QTimer::singleShot(0, this, [self = QPointer<TodayScreen>(this)] {
@@ -369,7 +369,8 @@ TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)
 
 QWidget* TodayScreen::taskSection(const TodayChoice& choice, bool planEmpty)
 {
-    auto* section = new QWidget;
+    // Made in the column it goes into: moved there once full, every tile in it would be restyled.
+    auto* section = new QWidget(m_main);
     section->setObjectName(QStringLiteral("todayTasks"));
     QVBoxLayout* column = sectionColumn(section);
     int budget = m_tileBudget;
@@ -425,7 +426,7 @@ QWidget* TodayScreen::planSection(const TodayChoice& choice)
     const QList<PlanReview> reviews = state.planReviewsDue();
     if (choice.planItems.isEmpty() && choice.planRoutines.isEmpty() && notices.isEmpty() && reviews.isEmpty())
         return nullptr;
-    auto* section = new QWidget;
+    auto* section = new QWidget(m_main);
     section->setObjectName(QStringLiteral("todayPlan"));
     QVBoxLayout* column = sectionColumn(section);
     int done = 0;
@@ -456,10 +457,10 @@ QWidget* TodayScreen::planSection(const TodayChoice& choice)
     return section;
 }
 
-QWidget* TodayScreen::routinesSection(const TodayChoice& choice)
+QWidget* TodayScreen::routinesSection(const TodayChoice& choice, QWidget* host)
 {
     AppState& state = *m_state;
-    auto* section = new QWidget;
+    auto* section = new QWidget(host);
     section->setObjectName(QStringLiteral("todayRoutines"));
     QVBoxLayout* column = sectionColumn(section);
     int done = 0;
@@ -492,7 +493,7 @@ QWidget* TodayScreen::doneSection(const TodayChoice& choice)
     const int count = int(choice.doneItems.size() + doneRoutines.size());
     if (count == 0)
         return nullptr;
-    auto* section = new QWidget;
+    auto* section = new QWidget(m_main);
     section->setObjectName(QStringLiteral("todayDone"));
     QVBoxLayout* column = sectionColumn(section);
     column->setSpacing(2);

@@ -39,6 +39,10 @@ class TodayScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodayScreen)
 public:
+    // Overdue and today tiles are built in batches, the first one about a tall window's worth: a list of
+    // thousands would hold the window for seconds. More are built as the reader nears the end of what is shown.
+    static constexpr int kTileBatch = 20;
+
     static constexpr int kWideFrom = 840;
     static constexpr int kSideWidth = 300;
 
@@ -107,7 +111,7 @@ private:
     void clearColumn(QVBoxLayout* column);
     QWidget* taskSection(const TodayChoice& choice, bool planEmpty);
     QWidget* planSection(const TodayChoice& choice);
-    QWidget* routinesSection(const TodayChoice& choice);
+    QWidget* routinesSection(const TodayChoice& choice, QWidget* host);
     QWidget* doneSection(const TodayChoice& choice);
     TodayTaskTile* taskTile(const Item& item, QWidget* parent);
     void placeFab();
@@ -127,9 +131,6 @@ private:
     bool m_focusRunning = false;
     bool m_focusUnderWay = false;
     QStringList m_shownOverdueIds;
-    // Overdue and today tiles are built in batches: a list of thousands would hold the window for seconds.
-    // More are built as the reader nears the end of what is shown.
-    static constexpr int kTileBatch = 60;
     int m_tileBudget = kTileBatch;
     int m_tilesHeld = 0;
 

@@ -64,7 +64,7 @@ TodayTaskTile::TodayTaskTile(AppState& state, QWidget* screen, const Item& item,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_swipe = new SwipeRow(buildCard(view), this);
+    m_swipe = new SwipeRow([this, &view](QWidget* row) { return buildCard(view, row); }, this);
     m_swipe->setObjectName(QStringLiteral("today_") + item.id);
     m_swipe->setOnSwipe([this](SwipeDirection direction) {
         if (m_actions.onSwipe)
@@ -78,7 +78,7 @@ TodayTaskTile::TodayTaskTile(AppState& state, QWidget* screen, const Item& item,
     }
 }
 
-QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
+QWidget* TodayTaskTile::buildCard(const TodayTileView& view, QWidget* parent)
 {
     const AppThemeData& theme = currentTheme();
     const ColorScheme& s = theme.scheme;
@@ -90,7 +90,7 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view)
         m_project ? std::optional<double>(state.progressOf(m_item.id)) : std::nullopt;
     m_metaText = TodayTexts::taskMeta(m_item, AppState::isPastScheduled(m_item), progress, LogicalDay::today());
 
-    auto* card = new AppCard;
+    auto* card = new AppCard(parent);
     auto* row = new QHBoxLayout(card);
     row->setSpacing(8);
     m_check = new DoneCheck(done, card);

@@ -56,7 +56,7 @@ public:
     QList<ItemActionsMenu*> subtaskMenus() const;
 
 private:
-    QWidget* buildCard(const TodayTileView& view);
+    QWidget* buildCard(const TodayTileView& view, QWidget* parent);
     QWidget* buildSubtasks();
     QWidget* subtaskRow(const Item& child);
     void onCardTapped();

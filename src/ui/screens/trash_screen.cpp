@@ -10,6 +10,7 @@
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
 #include "widgets/trash_icons.h"
@@ -182,14 +183,13 @@ TrashScreen::TrashScreen(AppState& state, QWidget* parent) : QWidget(parent), m_
             (void)_emptyTrash(int(m_state->trashEntries().size()));
     });
     connect(m_search, &QLineEdit::textChanged, this, &TrashScreen::refilter);
-    // Rows come in batches as the list nears its end, and until a tall window is filled.
-    const auto moreRows = [this] {
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
-        if (m_shown < m_filtered.size() && bar->value() >= bar->maximum() - 400)
-            appendRows(kBatch);
-    };
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, moreRows);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, moreRows);
+    // Rows come in batches as the reader nears the end of the list, and until a tall window is filled.
+    growAsRead(m_scroll, Qt::Vertical, 400, [this] {
+        if (m_shown >= m_filtered.size())
+            return false;
+        appendRows(kBatch);
+        return true;
+    });
     connect(&state, &AppState::changed, this, &TrashScreen::reload);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &TrashScreen::restyle);
     restyle();
@@ -217,9 +217,9 @@ void TrashScreen::setKindFilter(std::optional<TrashKind> kind)
 
 void TrashScreen::refilter()
 {
-    // Another filter starts at the top with one batch; left at the end, the list would build batch after batch.
+    // Another filter starts at the top with one batch.
     m_scroll->verticalScrollBar()->setValue(0);
-    rebuild();
+    rebuild(kBatch);
 }
 
 QList<TrashRow*> TrashScreen::rows() const
@@ -250,10 +250,11 @@ void TrashScreen::reload()
 {
     // Read once per change of the state: a keystroke in the search only filters again.
     m_entries = m_state ? m_state->trashEntries() : QList<TrashEntry>();
-    rebuild();
+    // As many rows as were shown, so the reader keeps their place.
+    rebuild(std::max(kBatch, m_shown));
 }
 
-void TrashScreen::rebuild()
+void TrashScreen::rebuild(int keep)
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -274,7 +275,7 @@ void TrashScreen::rebuild()
     m_filters->setVisible(!entries.isEmpty());
     m_filtered = TrashTexts::filter(entries, m_kind, m_search->text());
     if (!m_filtered.isEmpty()) {
-        appendRows(kBatch);
+        appendRows(keep);
         return;
     }
     EmptyStateContent empty;
@@ -305,6 +306,7 @@ void TrashScreen::appendRows(int count)
         connect(row, &TrashRow::restoreRequested, this, [this, entry] { (void)_restore(entry); });
         connect(row, &TrashRow::purgeRequested, this, [this, entry] { (void)_purgeOne(entry); });
         m_rows->addWidget(row);
+        row->show();
     }
     m_shown = end;
 }

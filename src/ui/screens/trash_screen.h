@@ -55,7 +55,7 @@ signals:
 private:
     void reload();
     void refilter();
-    void rebuild();
+    void rebuild(int keep);
     void appendRows(int count);
     void restyle();
 

@@ -23,6 +23,13 @@ SwipeRow::SwipeRow(QWidget* content, QWidget* parent) : QWidget(parent), m_conte
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+SwipeRow::SwipeRow(const ContentMaker& makeContent, QWidget* parent) : QWidget(parent), m_content(makeContent(this))
+{
+    if (m_content->parentWidget() != this)
+        m_content->setParent(this);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
 QSize SwipeRow::sizeHint() const
 {
     return m_content->sizeHint();

@@ -18,7 +18,12 @@ public:
     static constexpr double kThreshold = 0.4;
     static constexpr int kSlideBackMs = 200;
 
+    using ContentMaker = std::function<QWidget*(QWidget* row)>;
+
     explicit SwipeRow(QWidget* content, QWidget* parent = nullptr);
+    // The content is made with the row as its parent: a finished tree moved under the row would be
+    // restyled widget by widget under the application's style sheet.
+    explicit SwipeRow(const ContentMaker& makeContent, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
     void setOnSwipe(std::function<void(SwipeDirection)> handler) { m_onSwipe = std::move(handler); }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -346,6 +348,30 @@ private slots:
         settle();
         QCOMPARE(rig.state->dataOwner(), QStringLiteral("local"));
         QCOMPARE(rig.state->inspirationCount(), 0);
+    }
+
+    // A long list comes in batches that grow with the reader's scrolling, not with a value moved for them;
+    // a new note keeps the cards made and the place.
+    void longListGrowsAsItIsRead()
+    {
+        LifeRig rig;
+        for (int i = 0; i < 2 * InspirationScreen::kBatch + 10; ++i)
+            await(rig.state->addInspiration(QStringLiteral("灵感 %1").arg(i)));
+        InspirationScreen* list = openList(rig);
+        QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+        QCOMPARE(list->cards().size(), InspirationScreen::kBatch);
+        bar->setValue(bar->maximum());
+        settle();
+        QCOMPARE(list->cards().size(), InspirationScreen::kBatch);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        settle();
+        QCOMPARE(list->cards().size(), 2 * InspirationScreen::kBatch);
+        bar->setValue(bar->maximum());
+        const int place = bar->value();
+        await(rig.state->addInspiration(QStringLiteral("新的")));
+        settle();
+        QCOMPARE(list->cards().size(), 2 * InspirationScreen::kBatch);
+        QCOMPARE(bar->value(), place);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +32,71 @@ class TstScheduleScreen : public QObject {
     Q_OBJECT
 private slots:
     void init() { ScheduleScreen::requestedDay().set(std::nullopt); }
+
+    // Long lists come in batches that grow with the reader's scrolling (not with a value moved for them): the
+    // day's items, then its deadlines under a heading that counts them all; narrow, the waiting items follow
+    // once the day is whole. An edit keeps the rows made.
+    void longListsGrowAsTheyAreRead_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide") << 1000;
+        QTest::addRow("narrow") << 700;
+    }
+    void longListsGrowAsTheyAreRead()
+    {
+        QFETCH(int, width);
+        ScheduleFixture f(QSize(width, 800));
+        const int onDay = ScheduleScreen::kDayBatch + 20;
+        const int waiting = ScheduleScreen::kWaitingBatch + 20;
+        QList<Item>& stored = AppStateTestAccess::items(*f.state);
+        for (int i = 0; i < onDay + waiting + 3; ++i) {
+            Item item(QStringLiteral("s-%1").arg(i), QStringLiteral("事 %1").arg(i), f.clock.now(), f.clock.now());
+            item.order = i;
+            if (i < onDay)
+                item.scheduledAt = FakeClock::at(2025, 3, 10, 12, 0);
+            if (i >= onDay + waiting) {
+                item.scheduledAt = FakeClock::at(2025, 3, 12, 12, 0);
+                item.deadline = FakeClock::at(2025, 3, 10, 18, 0);
+            }
+            stored.append(item);
+        }
+        f.add(QStringLiteral("等一等"));
+        ScheduleScreen* screen = f.schedule;
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), ScheduleScreen::kDayBatch);
+        QVERIFY(screen->deadlineHeading().isEmpty());
+        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).size(), ScheduleScreen::kWaitingBatch);
+        QCOMPARE(screen->waitingHeading(), QStringLiteral("待排期 %1").arg(waiting + 1));
+        const auto barOf = [screen](ScheduleRow::Kind kind) {
+            for (QScrollArea* scroll : screen->findChildren<QScrollArea*>()) {
+                if (scroll->widget()->isAncestorOf(screen->rows(kind).first()))
+                    return scroll->verticalScrollBar();
+            }
+            return static_cast<QScrollBar*>(nullptr);
+        };
+        const bool narrow = width < 840;
+        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).first()->isVisibleTo(f.window.get()), !narrow);
+
+        QScrollBar* dayBar = barOf(ScheduleRow::Kind::scheduled);
+        dayBar->setValue(dayBar->maximum());
+        ItemsFixture::settle();
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), ScheduleScreen::kDayBatch);
+        dayBar->triggerAction(QAbstractSlider::SliderToMaximum);
+        ItemsFixture::settle();
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), onDay);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::deadline).size(), 3);
+        QCOMPARE(screen->deadlineHeading(), QStringLiteral("截止 3"));
+        QVERIFY(screen->rows(ScheduleRow::Kind::waiting).first()->isVisibleTo(f.window.get()));
+
+        QScrollBar* waitingBar = barOf(ScheduleRow::Kind::waiting);
+        waitingBar->triggerAction(QAbstractSlider::SliderToMaximum);
+        ItemsFixture::settle();
+        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).size(), waiting + 1);
+        f.add(QStringLiteral("又一件"));
+        ItemsFixture::settle();
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), onDay);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::deadline).size(), 3);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).size(), waiting + 1);
+    }
 
     void startsOnTodayWithEmptyLists()
     {

@@ -148,7 +148,8 @@ private slots:
         QCOMPARE(f.trash->emptyState()->content().title, QStringLiteral("回收站是空的"));
     }
 
-    // A long bin shows a batch of rows, the next batch near the end of the list, and fills a tall window.
+    // A long bin shows a batch of rows, the next batch when the reader nears the end of the list (not when the
+    // value is moved for them), and fills a tall window.
     void longBinComesInBatches()
     {
         TrashFixture f;
@@ -166,6 +167,13 @@ private slots:
         }
         QVERIFY(list && list->verticalScrollBar()->maximum() > 0);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ItemsFixture::settle();
+        QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch);
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        ItemsFixture::settle();
+        QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch * 2);
+        // A change of the bin keeps the rows shown.
+        await(f.state->deleteItem(f.add(QStringLiteral("又一件")).id));
         ItemsFixture::settle();
         QCOMPARE(f.trash->rows().size(), TrashScreen::kBatch * 2);
 

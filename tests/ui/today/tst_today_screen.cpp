@@ -175,7 +175,8 @@ private slots:
         for (int i = 0; i < 30; ++i)
             f.addScheduled(QStringLiteral("今 %1").arg(i), TodayRig::at(3, 10, 15, 0));
         ItemsFixture::settle();
-        QCOMPARE(f.today->overdueTiles().size(), 60);
+        constexpr int batch = TodayScreen::kTileBatch;
+        QCOMPARE(f.today->overdueTiles().size(), batch);
         QVERIFY(f.today->todayTiles().isEmpty());
         QVERIFY(!f.today->quoteFooter());
 
@@ -184,18 +185,23 @@ private slots:
         bar->setValue(bar->maximum());
         f.addScheduled(QStringLiteral("今 29b"), TodayRig::at(3, 10, 15, 30));
         ItemsFixture::settle();
-        QCOMPARE(f.today->overdueTiles().size(), 60);
+        QCOMPARE(f.today->overdueTiles().size(), batch);
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
         ItemsFixture::settle();
-        QCOMPARE(f.today->overdueTiles().size(), 100);
-        QCOMPARE(f.today->todayTiles().size(), 20);
+        QCOMPARE(f.today->overdueTiles().size(), 2 * batch);
         QCOMPARE(f.today->overdueTiles().first()->item().title, QStringLiteral("晚 0"));
         QVERIFY(!f.today->quoteFooter());
 
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        ItemsFixture::settle();
+        // A batch per scroll to the end, the late ones first, then today's; the quote once all are there.
+        int scrolls = 0;
+        while (!f.today->quoteFooter() && scrolls++ < 20) {
+            QVERIFY(f.today->todayTiles().isEmpty() || f.today->overdueTiles().size() == 100);
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            ItemsFixture::settle();
+        }
+        QCOMPARE(scrolls, (131 + batch - 1) / batch - 2);
+        QCOMPARE(f.today->overdueTiles().size(), 100);
         QCOMPARE(f.today->todayTiles().size(), 31);
-        QVERIFY(f.today->quoteFooter());
         // Once grown, an edit keeps what was shown.
         f.addScheduled(QStringLiteral("今 30"), TodayRig::at(3, 10, 16, 0));
         ItemsFixture::settle();

@@ -344,7 +344,8 @@ private slots:
         QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
     }
 
-    // Thousands of items: only the first rows are made; scrolling down makes more.
+    // Thousands of items: only the first rows are made; the reader's scrolling makes more, a value moved by
+    // a layout does not, and an edit keeps the rows made and the place.
     void rowsAreMadeAsTheyScrollIntoReach()
     {
         ItemsFixture f;
@@ -358,10 +359,20 @@ private slots:
         CaptureListView* list = screen->listView();
         QCOMPARE(list->list().entries.size(), 3000);
         QCOMPARE(list->madeEntryCount(), CaptureListView::kBatch);
-        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
         ItemsFixture::settle();
-        QVERIFY(list->madeEntryCount() > CaptureListView::kBatch);
-        QVERIFY(list->madeEntryCount() < 3000);
+        QCOMPARE(list->madeEntryCount(), CaptureListView::kBatch);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        ItemsFixture::settle();
+        QCOMPARE(list->madeEntryCount(), 2 * CaptureListView::kBatch);
+
+        bar->setValue(bar->maximum());
+        const int place = bar->value();
+        f.add(QStringLiteral("新事项"));
+        ItemsFixture::settle();
+        QCOMPARE(list->madeEntryCount(), 2 * CaptureListView::kBatch);
+        QCOMPARE(bar->value(), place);
     }
 };
 

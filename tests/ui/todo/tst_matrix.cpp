@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -205,6 +207,46 @@ private slots:
         ItemsFixture::settle();
         QTRY_COMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("收件"), QStringLiteral("昨天的")}));
         QCOMPARE(f.barText(), QStringLiteral("已放回未归类"));
+    }
+
+    // Long containers come in batches that grow with the reader's scrolling, down a cell and along the tray;
+    // a value moved for them grows nothing, and an edit keeps the chips made and the place.
+    void longContainersGrowAsTheyAreRead()
+    {
+        ItemsFixture f;
+        QList<Item>& stored = AppStateTestAccess::items(*f.state);
+        for (int i = 0; i < 2 * MatrixContainer::kBatch + 20; ++i) {
+            for (const Quadrant quadrant : {Quadrant::unsorted, Quadrant::importantUrgent}) {
+                Item item(QStringLiteral("m-%1-%2").arg(int(quadrant)).arg(i), QStringLiteral("事 %1").arg(i),
+                          f.clock.now(), f.clock.now());
+                item.quadrant = quadrant;
+                item.order = i;
+                stored.append(item);
+            }
+        }
+        MatrixBody* body = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        const QList<MatrixContainer*> containers{body->tray(), body->cell(Quadrant::importantUrgent)};
+        QList<int> places;
+        for (MatrixContainer* container : containers) {
+            auto* scroll = container->findChild<QScrollArea*>();
+            QScrollBar* bar = container->isTray() ? scroll->horizontalScrollBar() : scroll->verticalScrollBar();
+            QCOMPARE(container->chips().size(), MatrixContainer::kBatch);
+            bar->setValue(bar->maximum());
+            ItemsFixture::settle();
+            QCOMPARE(container->chips().size(), MatrixContainer::kBatch);
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            ItemsFixture::settle();
+            QCOMPARE(container->chips().size(), 2 * MatrixContainer::kBatch);
+            places.append(bar->value());
+        }
+        f.add(QStringLiteral("新事项"));
+        ItemsFixture::settle();
+        for (MatrixContainer* container : containers) {
+            auto* scroll = container->findChild<QScrollArea*>();
+            QScrollBar* bar = container->isTray() ? scroll->horizontalScrollBar() : scroll->verticalScrollBar();
+            QCOMPARE(container->chips().size(), 2 * MatrixContainer::kBatch);
+            QCOMPARE(bar->value(), places.takeFirst());
+        }
     }
 };
 
