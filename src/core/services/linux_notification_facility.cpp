@@ -39,14 +39,18 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
     m_initialized = true;
 
     const DateTime oldest = clockNow().addSecs(-kLateOnStartSecs);
-    bool dropped = false;
-    for (const PendingNotification& notification : m_store.load()) {
-        if (notification.at < oldest)
-            dropped = true;
-        else
-            m_scheduler.add(notification);
+    const QList<PendingNotification> stored = m_store.load();
+    QList<PendingNotification> kept;
+    kept.reserve(stored.size());
+    for (const PendingNotification& notification : stored) {
+        if (notification.at >= oldest)
+            kept.append(notification);
     }
-    if (dropped)
+    m_scheduler.add(kept);
+    // Then the save after the reminder rebuild writes only if the set changed in net.
+    if (m_store.holdsLastList())
+        m_scheduler.markStoredIfPendingIs(stored);
+    if (kept.size() != stored.size())
         m_saveTimer.start();
     return std::nullopt;
 }
@@ -86,7 +90,13 @@ PlatformError LinuxNotificationFacility::cancelAll()
 void LinuxNotificationFacility::flush()
 {
     m_saveTimer.stop();
+    if (m_store.holdsLastList() && m_scheduler.matchesStored())
+        return;
     m_store.save(m_scheduler.pending());
+    if (m_store.holdsLastList())
+        m_scheduler.markStored();
+    else
+        m_scheduler.forgetStored();
 }
 
 void LinuxNotificationFacility::onDue(const PendingNotification& notification)

@@ -9,6 +9,15 @@ bool dueBefore(const PendingNotification& a, const PendingNotification& b)
 {
     return a.at != b.at ? a.at < b.at : a.id < b.id;
 }
+
+// Field for field, as the stored text tells them apart: the time by its milliseconds and microseconds
+// (equality of DateTime saturates far from the epoch).
+bool sameEntry(const PendingNotification& a, const PendingNotification& b)
+{
+    return a.id == b.id && a.at.isNull() == b.at.isNull() && a.at.toMSecsSinceEpoch() == b.at.toMSecsSinceEpoch() &&
+           a.at.microsecond() == b.at.microsecond() && a.title == b.title && a.body == b.body &&
+           a.launchArgument == b.launchArgument && a.buttons == b.buttons;
+}
 } // namespace
 
 NotificationScheduler::NotificationScheduler(QObject* parent) : QObject(parent)
@@ -20,6 +29,24 @@ NotificationScheduler::NotificationScheduler(QObject* parent) : QObject(parent)
 
 void NotificationScheduler::add(const PendingNotification& notification)
 {
+    insert(notification);
+    emit changed();
+    rearm();
+}
+
+void NotificationScheduler::add(const QList<PendingNotification>& notifications)
+{
+    if (notifications.isEmpty())
+        return;
+    m_pending.reserve(m_pending.size() + notifications.size());
+    for (const PendingNotification& notification : notifications)
+        insert(notification);
+    emit changed();
+    rearm();
+}
+
+void NotificationScheduler::insert(const PendingNotification& notification)
+{
     m_pending.insert(notification.id, notification);
     if (m_firstId == notification.id) {
         m_firstId.reset(); // the first one moved: look again
@@ -30,14 +57,14 @@ void NotificationScheduler::add(const PendingNotification& notification)
         if (dueBefore(notification, *first))
             m_firstId = notification.id;
     }
-    emit changed();
-    rearm();
 }
 
 bool NotificationScheduler::remove(int id)
 {
-    if (!m_pending.remove(id))
+    // Looked up first: removing copies a shared set even when the id is not in it.
+    if (!m_pending.contains(id))
         return false;
+    m_pending.remove(id);
     if (m_firstId == id)
         m_firstId.reset();
     emit changed();
@@ -66,14 +93,13 @@ void NotificationScheduler::checkDue()
 {
     const DateTime now = clockNow();
     QList<PendingNotification> dueNow;
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->at <= now) {
-            dueNow.append(*it);
-            it = m_pending.erase(it);
-        } else {
-            ++it;
-        }
+    // Read first, so that a check with nothing due leaves a shared set shared.
+    for (const PendingNotification& notification : std::as_const(m_pending)) {
+        if (notification.at <= now)
+            dueNow.append(notification);
     }
+    for (const PendingNotification& notification : std::as_const(dueNow))
+        m_pending.remove(notification.id);
     // Taken out before anyone hears of them, so a listener may schedule or cancel freely.
     if (!dueNow.isEmpty()) {
         m_firstId.reset();
@@ -88,6 +114,49 @@ void NotificationScheduler::checkDue()
 int NotificationScheduler::armedIntervalMs() const
 {
     return m_timer.isActive() ? m_timer.interval() : -1;
+}
+
+void NotificationScheduler::markStored()
+{
+    m_stored = m_pending;
+}
+
+bool NotificationScheduler::markStoredIfPendingIs(const QList<PendingNotification>& stored)
+{
+    m_stored.reset();
+    if (stored.size() != m_pending.size())
+        return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const auto held = m_pending.constFind(stored.at(i).id);
+        // Strictly in due order, so that the ids differ and pending() gives this order.
+        if (held == m_pending.constEnd() || !sameEntry(*held, stored.at(i)) ||
+            (i > 0 && !dueBefore(stored.at(i - 1), stored.at(i))))
+            return false;
+    }
+    markStored();
+    return true;
+}
+
+void NotificationScheduler::forgetStored()
+{
+    m_stored.reset();
+}
+
+bool NotificationScheduler::matchesStored()
+{
+    if (!m_stored)
+        return false;
+    if (m_pending.isSharedWith(*m_stored))
+        return true;
+    if (m_pending.size() != m_stored->size())
+        return false;
+    for (auto it = m_stored->cbegin(); it != m_stored->cend(); ++it) {
+        const auto held = m_pending.constFind(it.key());
+        if (held == m_pending.constEnd() || !sameEntry(*held, it.value()))
+            return false;
+    }
+    markStored();
+    return true;
 }
 
 void NotificationScheduler::rearm()

@@ -22,6 +22,8 @@ public:
     // Replaces a notification with the same id. One already due is handed out on the next turn of the
     // event loop, never from inside this call.
     void add(const PendingNotification& notification);
+    // The same as adding each in turn, with one change reported.
+    void add(const QList<PendingNotification>& notifications);
     bool remove(int id);
     void clear();
     bool contains(int id) const { return m_pending.contains(id); }
@@ -33,17 +35,30 @@ public:
     // The wait of the armed check in milliseconds; -1 when nothing is pending.
     int armedIntervalMs() const;
 
+    // What the stored pending list holds, so that it is written only when the set changed in net (a
+    // reminder rebuild cancels everything and schedules the same again). markStored: the current set.
+    void markStored();
+    // markStored() when pending() would give exactly `stored`, entry for entry and field for field.
+    bool markStoredIfPendingIs(const QList<PendingNotification>& stored);
+    void forgetStored();
+    // Whether the set is exactly the one marked stored; when it is, the mark takes the current set's
+    // copy, so that one copy stays.
+    bool matchesStored();
+
 signals:
     void due(const PendingNotification& notification);
     // The set of pending notifications changed.
     void changed();
 
 private:
+    void insert(const PendingNotification& notification);
     void rearm();
 
     QHash<int, PendingNotification> m_pending;
     // The first notification due, kept up to date so that adding thousands (a reminder rebuild) stays
     // linear; none when it must be looked for again.
     std::optional<int> m_firstId;
+    // Shares m_pending's data until either changes.
+    std::optional<QHash<int, PendingNotification>> m_stored;
     QTimer m_timer;
 };

@@ -91,10 +91,23 @@ PendingNotificationStore::PendingNotificationStore(PrefsStore& prefs) : m_prefs(
 
 QList<PendingNotification> PendingNotificationStore::load()
 {
+    const QString key = QString::fromLatin1(kKey);
+    m_lastListRevision.reset();
     try {
-        const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kKey));
+        const auto utf8 = m_prefs.utf8Text(key);
         m_notRead = false;
-        return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+        if (!utf8) {
+            if (!m_prefs.contains(key))
+                noteStoredRevision(); // nothing stored: what saving an empty list leaves
+            return {};
+        }
+        // A save of nothing removes the key, so "[]" is not what it writes.
+        if (std::optional<QList<PendingNotification>> written = readWrittenForm(*utf8);
+            written && !written->isEmpty()) {
+            noteStoredRevision();
+            return std::move(*written);
+        }
+        return decodeAsJson(*utf8);
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("读取待发提醒失败，原数据保留：") + error.message();
         m_notRead = true;
@@ -105,6 +118,7 @@ QList<PendingNotification> PendingNotificationStore::load()
 bool PendingNotificationStore::save(const QList<PendingNotification>& notifications)
 {
     const QString key = QString::fromLatin1(kKey);
+    m_lastListRevision.reset();
     try {
         QList<PendingNotification> all = notifications;
         if (m_notRead) {
@@ -121,12 +135,24 @@ bool PendingNotificationStore::save(const QList<PendingNotification>& notificati
             m_prefs.remove(key);
         else
             m_prefs.setUtf8Text(key, encodeUtf8(all));
+        if (all.size() == notifications.size())
+            noteStoredRevision();
         m_notRead = false;
         return true;
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + error.message();
         return false;
     }
+}
+
+bool PendingNotificationStore::holdsLastList() const
+{
+    return m_lastListRevision && m_prefs.revision(QString::fromLatin1(kKey)) == m_lastListRevision;
+}
+
+void PendingNotificationStore::noteStoredRevision()
+{
+    m_lastListRevision = m_prefs.revision(QString::fromLatin1(kKey));
 }
 
 QString PendingNotificationStore::encode(const QList<PendingNotification>& notifications)
@@ -157,6 +183,13 @@ QList<PendingNotification> PendingNotificationStore::decode(const QString& text)
 }
 
 QList<PendingNotification> PendingNotificationStore::decodeUtf8(const QByteArray& utf8)
+{
+    if (std::optional<QList<PendingNotification>> written = readWrittenForm(utf8))
+        return std::move(*written);
+    return decodeAsJson(utf8);
+}
+
+QList<PendingNotification> PendingNotificationStore::decodeAsJson(const QByteArray& utf8)
 {
     QList<PendingNotification> result;
     if (utf8.trimmed().isEmpty())

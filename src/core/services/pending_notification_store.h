@@ -3,6 +3,8 @@
 #include "notification_types.h"
 #include "prefs_store.h"
 
+#include <QByteArrayView>
+
 // The notifications still to be shown, kept as JSON text in the preferences so that a restart re-arms
 // them.
 class PendingNotificationStore final {
@@ -18,14 +20,28 @@ public:
     QList<PendingNotification> load();
     // False when the store could not keep it.
     bool save(const QList<PendingNotification>& notifications);
+    // Whether the stored value is still exactly what save() would write for the list load() gave or save()
+    // was last given: known when load() found the text in the written form (or nothing stored) or save()
+    // wrote that list as given, and only while the store has counted no write of the key since.
+    bool holdsLastList() const;
 
     static QString encode(const QList<PendingNotification>& notifications);
     // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.
     static QByteArray encodeUtf8(const QList<PendingNotification>& notifications);
     static QList<PendingNotification> decode(const QString& text);
+    // readWrittenForm() when it takes the text, else decodeAsJson(): the same list either way.
     static QList<PendingNotification> decodeUtf8(const QByteArray& utf8);
+    // Reads exactly the text encodeUtf8() writes for a list (each string, number and time spelled as it
+    // writes them, nothing between the tokens), straight from the bytes; nothing for any other text.
+    static std::optional<QList<PendingNotification>> readWrittenForm(QByteArrayView utf8);
+    // The general reader: the text parsed by QJsonDocument, each entry judged on its own.
+    static QList<PendingNotification> decodeAsJson(const QByteArray& utf8);
 
 private:
+    void noteStoredRevision();
+
     PrefsStore& m_prefs;
     bool m_notRead = false;
+    // The key's write count when it was last known to hold the last list's written form.
+    std::optional<quint64> m_lastListRevision;
 };

@@ -63,7 +63,9 @@ public:
     virtual std::optional<qint64> offsetAt(qint64 instant) const = 0;
     // The instant Qt gives the wall-clock time; none where it is invalid there.
     virtual std::optional<qint64> instantOf(qint64 wall) const = 0;
+    // An hour's offset another table of the same zone already holds: asked before the rules.
     virtual std::optional<int> known(Clock, qint64 /*hour*/) const { return std::nullopt; }
+    // What a miss worked out, for such other tables.
     virtual void learned(const HourRun& /*local*/, const HourRun& /*utc*/) {}
 };
 

@@ -1,5 +1,7 @@
 #include "json_utf8_reader.h"
 
+#include "json_utf8.h"
+
 #include <cstring>
 #include <limits>
 
@@ -233,6 +235,26 @@ bool JsonUtf8Reader::string(QString& out)
         return false;
     out = decode(scanned);
     return true;
+}
+
+bool JsonUtf8Reader::writtenString(QString& out)
+{
+    Scanned scanned;
+    if (!scanString(scanned))
+        return false;
+    if (!scanned.escaped) {
+        // Everything else the scan let through (valid UTF-8 past the controls) the writer writes as it is.
+        for (const char* p = scanned.begin; p < scanned.end; ++p) {
+            if (uchar(*p) < 0x20)
+                return false;
+        }
+        out = QString::fromUtf8(scanned.begin, scanned.end - scanned.begin);
+        return true;
+    }
+    out = decode(scanned);
+    QByteArray again;
+    JsonUtf8::appendString(again, out);
+    return again == QByteArrayView(scanned.begin - 1, scanned.end + 1);
 }
 
 bool JsonUtf8Reader::plainString(QByteArrayView& out)

@@ -24,6 +24,9 @@ public:
     // -?(0|[1-9][0-9]{0,14}), then kept inside int as record readers keep numbers.
     bool integer(int& out);
     bool string(QString& out);
+    // A string spelled exactly as JsonUtf8::appendString writes its value (no other escapes, no raw control
+    // characters), so that writing the value back gives the same bytes.
+    bool writtenString(QString& out);
     // The raw UTF-8 between the quotes of a string without escapes.
     bool plainString(QByteArrayView& out);
     // A text or null.

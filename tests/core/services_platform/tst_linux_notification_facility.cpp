@@ -1,11 +1,13 @@
 #include "fake_clock.h"
-#include "fakes/fake_notification_presenter.h"
 #include "fakes/failing_prefs_store.h"
+#include "fakes/fake_notification_presenter.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/linux_notification_facility.h"
+#include "services/sqlite_prefs_store.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The desktop facility: keeps what is pending across a restart, shows what falls due and turns the
@@ -14,9 +16,7 @@ class TstLinuxNotificationFacility : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        explicit Fixture(MemoryPrefsStore& prefs) : facility(prefs, std::unique_ptr<NotificationPresenter>(presenter))
-        {
-        }
+        explicit Fixture(PrefsStore& prefs) : facility(prefs, std::unique_ptr<NotificationPresenter>(presenter)) {}
         FakeNotificationPresenter* presenter = new FakeNotificationPresenter;
         LinuxNotificationFacility facility;
     };
@@ -97,6 +97,80 @@ private slots:
         QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
     }
 
+    // A start reads the stored list, then the reminder rebuild cancels everything and schedules it again:
+    // the list is written only when the set changed in net, or when the stored text is not known to be
+    // exactly what a save would write (another spelling, another order, an id twice, written since).
+    void rebuildWritesOnlyANetChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("writes");
+        for (const char* change : {"none", "title", "body", "argument", "button label", "button argument",
+                                   "button dropped", "a millisecond later", "another id", "one more", "one fewer"})
+            QTest::addRow("%s", change) << QString::fromLatin1(change) << (QByteArrayView(change) != "none");
+        for (const char* stored : {"stored in another spelling", "stored out of order", "stored with an id twice",
+                                   "written by another store since"})
+            QTest::addRow("%s", stored) << QString::fromLatin1(stored) << true;
+    }
+    void rebuildWritesOnlyANetChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, writes);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        const QList<PendingNotification> list{reminder(1, clock.now().addSecs(3600)),
+                                              reminder(2, clock.now().addSecs(7200)),
+                                              reminder(3, clock.now().addSecs(9000))};
+        QByteArray stored = PendingNotificationStore::encodeUtf8(list);
+        if (change == "stored in another spelling")
+            stored.insert(1, ' ');
+        else if (change == "stored out of order")
+            stored = PendingNotificationStore::encodeUtf8({list.at(1), list.at(0), list.at(2)});
+        else if (change == "stored with an id twice")
+            stored = PendingNotificationStore::encodeUtf8({list.at(0), list.at(0), list.at(1), list.at(2)});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+        SqlitePrefsStore::open(path)->setUtf8Text(key, stored);
+
+        const auto prefs = SqlitePrefsStore::open(path);
+        Fixture f(*prefs);
+        QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
+        QCOMPARE(f.facility.scheduler().pending(), list);
+        if (change == "written by another store since")
+            PendingNotificationStore(*prefs).save(list.mid(1));
+        const quint64 before = prefs->revision(key).value_or(0);
+
+        QList<PendingNotification> rebuilt = list;
+        PendingNotification& second = rebuilt[1];
+        if (change == "title")
+            second.title += u'!';
+        else if (change == "body")
+            second.body.chop(1);
+        else if (change == "argument")
+            second.launchArgument += u'2';
+        else if (change == "button label")
+            second.buttons[1].label = QStringLiteral("推迟");
+        else if (change == "button argument")
+            second.buttons[0].argument.replace(QStringLiteral("done"), QStringLiteral("Done"));
+        else if (change == "button dropped")
+            second.buttons.removeLast();
+        else if (change == "a millisecond later")
+            second.at = second.at.addMSecs(1);
+        else if (change == "another id")
+            second.id = 22;
+        else if (change == "one more")
+            rebuilt.append(reminder(4, clock.now().addSecs(600)));
+        else if (change == "one fewer")
+            rebuilt.removeLast();
+        QVERIFY(!f.facility.cancelAll());
+        for (const PendingNotification& n : std::as_const(rebuilt))
+            QVERIFY(!f.facility.schedule(n));
+        QTest::qWait(0); // the save timer
+        QCOMPARE(prefs->revision(key).value_or(0) != before, writes);
+        QCOMPARE(PendingNotificationStore(*prefs).load(), f.facility.scheduler().pending());
+        if (!writes)
+            QCOMPARE(prefs->utf8Text(key), stored);
+    }
+
     void clicksComeBackInTheArgumentForm()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
@@ -150,10 +224,8 @@ private slots:
     void directTextMatchesTheJsonDocumentForm()
     {
         QList<PendingNotification> list;
-        const QStringList texts{QString(),
-                                QStringLiteral("交报告 \"引号\" \\ / \t\n\r\b\f"),
-                                QString::fromUtf16(u"\x01\x1f\x7f 😀 é"),
-                                QString(QChar(0xd800)) + u"x" + QChar(0xdc00),
+        const QStringList texts{QString(), QStringLiteral("交报告 \"引号\" \\ / \t\n\r\b\f"),
+                                QString::fromUtf16(u"\x01\x1f\x7f 😀 é"), QString(QChar(0xd800)) + u"x" + QChar(0xdc00),
                                 QStringLiteral("act:done|12|item:a|1")};
         for (int i = 0; i < 40; ++i) {
             PendingNotification n;

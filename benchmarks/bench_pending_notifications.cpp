@@ -1,0 +1,146 @@
+// The stored pending-reminder list on a real SQLite file: the start (store opened cold from the file, the
+// facility initialized, i.e. the list read and scheduled), and the write after a reminder rebuild that
+// ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
+// figures time the flush alone; "writes" counts what reached the store per flush.
+#include "bench_main.h"
+#include "services/linux_notification_facility.h"
+#include "services/notification_presenter.h"
+#include "services/notification_service.h"
+#include "services/sqlite_prefs_store.h"
+#include "utils/clock.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+class SilentPresenter final : public NotificationPresenter {
+public:
+    PlatformError initialize(const QString&) override { return std::nullopt; }
+    void show(const PendingNotification&) override {}
+    void close(int) override {}
+    void closeAll() override {}
+};
+
+// As the reminder rebuild makes them: three kinds per item, the item's two buttons.
+QList<PendingNotification> sampleReminders(int count)
+{
+    static const QStringList titles{QStringLiteral("日程提醒"), QStringLiteral("排期到了"), QStringLiteral("临近截止")};
+    const DateTime base = clockNow().addDays(1);
+    QList<PendingNotification> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString itemId = QStringLiteral("0b6c3f7e-5d1a-4c2b-9e8f-%1").arg(i / 3, 12, 10, QLatin1Char('0'));
+        PendingNotification n;
+        n.id = NotificationService::idFor(QStringLiteral("%1:%2").arg(i % 3).arg(itemId));
+        n.title = titles.at(i % 3);
+        n.body = QStringLiteral("「整理第 %1 份会议纪要并发给大家」排在现在").arg(i / 3);
+        n.at = DateTime::utcFromMSecs(base.toMSecsSinceEpoch() + qint64(i) * 60'000);
+        n.launchArgument = u"item:" + itemId;
+        for (const NotificationAction& action : NotificationService::itemActions())
+            n.buttons.append(
+                {action.label, u"act:" + action.id + u'|' + QString::number(n.id) + u'|' + n.launchArgument});
+        list.append(n);
+    }
+    return list;
+}
+
+struct StoredList {
+    explicit StoredList(int count) : reminders(sampleReminders(count))
+    {
+        auto prefs = SqlitePrefsStore::open(path());
+        LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
+        (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
+        for (const PendingNotification& n : reminders)
+            (void)facility.schedule(n);
+        facility.flush();
+    }
+    QString path() const { return dir.filePath(QStringLiteral("prefs.sqlite")); }
+
+    QTemporaryDir dir;
+    QList<PendingNotification> reminders;
+};
+
+void BM_PendingStartColdFile(benchmark::State& state)
+{
+    StoredList stored(int(state.range(0)));
+    qsizetype scheduled = 0;
+    for (auto _ : state) {
+        auto prefs = SqlitePrefsStore::open(stored.path());
+        LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
+        (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
+        scheduled = facility.scheduler().pending().size();
+        state.PauseTiming();
+        facility.flush(); // the write the start may leave for the next turn of the event loop, not timed here
+        state.ResumeTiming();
+    }
+    if (scheduled != state.range(0))
+        state.SkipWithError("scheduled a different number of reminders");
+}
+
+// The stored list read alone, without scheduling it.
+void BM_PendingLoadColdFile(benchmark::State& state)
+{
+    StoredList stored(int(state.range(0)));
+    qsizetype loaded = 0;
+    for (auto _ : state) {
+        auto prefs = SqlitePrefsStore::open(stored.path());
+        loaded = PendingNotificationStore(*prefs).load().size();
+    }
+    if (loaded != state.range(0))
+        state.SkipWithError("read a different number of reminders");
+}
+
+// The rebuild after a start: every reminder cancelled and scheduled again; `changed` of them differ.
+void flushAfterRebuild(benchmark::State& state, int changed)
+{
+    StoredList stored(int(state.range(0)));
+    auto prefs = SqlitePrefsStore::open(stored.path());
+    LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
+    (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
+    const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+    quint64 writes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)facility.cancelAll();
+        for (qsizetype i = 0; i < stored.reminders.size(); ++i) {
+            PendingNotification n = stored.reminders.at(i);
+            if (i < changed)
+                n.title += QString::number(round);
+            (void)facility.schedule(n);
+        }
+        ++round;
+        const quint64 before = prefs->revision(key).value_or(0);
+        state.ResumeTiming();
+        facility.flush();
+        state.PauseTiming();
+        writes += prefs->revision(key).value_or(0) - before;
+        state.ResumeTiming();
+    }
+    state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PendingFlushSameListAfterRebuild(benchmark::State& state)
+{
+    flushAfterRebuild(state, 0);
+}
+
+void BM_PendingFlushOneChangedAfterRebuild(benchmark::State& state)
+{
+    flushAfterRebuild(state, 1);
+}
+
+} // namespace
+
+BENCHMARK(BM_PendingStartColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PendingLoadColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    return runBenchmarksIn<QCoreApplication>(argc, argv);
+}
