@@ -88,6 +88,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildAppBar(QVBoxLayout* column, QWidget* content);
@@ -123,6 +124,7 @@ private:
     bool m_layoutApplied = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
+    bool m_stale = false; // changed while hidden
 
     QLabel* m_titleLabel = nullptr;
     QToolButton* m_today = nullptr;

@@ -349,6 +349,18 @@ private slots:
         QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
     }
 
+    // A tab not shown leaves its list as it was on a change and catches up on its next showing.
+    void hiddenTabCatchesUpWhenShown()
+    {
+        ItemsFixture f;
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        screen->hide();
+        const Item item = f.add(QStringLiteral("写周报"));
+        QVERIFY(!screen->listView()->rowFor(item.id));
+        screen->show();
+        QVERIFY(screen->listView()->rowFor(item.id));
+    }
+
     // Thousands of items: only the first rows are made; the reader's scrolling makes more, a value moved by
     // a layout does not, and an edit keeps the rows made and the place.
     void rowsAreMadeAsTheyScrollIntoReach()
