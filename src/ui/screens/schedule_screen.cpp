@@ -436,7 +436,9 @@ ScheduleRow* ScheduleScreen::makeRow(ScheduleRow::Kind kind, const Item& item)
 {
     const std::optional<Item> picked = pickedItem();
     const bool isPicked = picked && picked->id == item.id;
-    auto* row = new ScheduleRow(kind, item, isPicked, actionsFor(kind, item));
+    // Made in its column: a row moved there afterwards is styled a second time.
+    QWidget* column = kind == ScheduleRow::Kind::waiting ? m_waitingList : m_dayList;
+    auto* row = new ScheduleRow(kind, item, isPicked, actionsFor(kind, item), column);
     connect(row, &ScheduleRow::tapped, this, [this, item] { onRowTapped(item); });
     if (kind == ScheduleRow::Kind::scheduled) {
         connect(row, &ScheduleRow::doneToggled, this, [this, id = item.id] {

@@ -302,7 +302,7 @@ void TrashScreen::appendRows(int count)
     const int end = std::min<int>(int(m_filtered.size()), m_shown + count);
     for (int i = m_shown; i < end; ++i) {
         const TrashEntry& entry = m_filtered.at(i);
-        auto* row = new TrashRow(entry, TrashTexts::subtitle(entry, day, period));
+        auto* row = new TrashRow(entry, TrashTexts::subtitle(entry, day, period), m_scroll->widget());
         connect(row, &TrashRow::restoreRequested, this, [this, entry] { (void)_restore(entry); });
         connect(row, &TrashRow::purgeRequested, this, [this, entry] { (void)_purgeOne(entry); });
         m_rows->addWidget(row);
