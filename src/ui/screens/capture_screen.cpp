@@ -196,6 +196,8 @@ void CaptureScreen::resizeEvent(QResizeEvent* event)
 void CaptureScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
     relayout();
 }
 
@@ -221,6 +223,12 @@ void CaptureScreen::rebuild()
 {
     if (!m_state)
         return;
+    // A tab not shown catches up on its next showing: an edit elsewhere need not sort every item for it.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_builtWide = isWide();
     CaptureList list = CaptureList::build(*m_state, m_filters);
     m_filterBar->setVisible(list.showFilterBar());

@@ -74,6 +74,7 @@ private:
     CaptureFilters m_filters;
     View m_view = View::list;
     bool m_builtWide = false; // the window width class the rows were last built for
+    bool m_stale = false;     // changed while hidden
 
     TabTitleBar* m_bar = nullptr;
     QToolButton* m_search = nullptr;

@@ -57,10 +57,24 @@ MatrixContainer* MatrixBody::cell(Quadrant quadrant) const
     return nullptr;
 }
 
+void MatrixBody::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void MatrixBody::rebuild()
 {
     if (!m_state)
         return;
+    // The to-do tab keeps a matrix that wide windows never show, and a tab left keeps its own: 200 chips
+    // made again on every change for nobody.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     // A drop that is still landing keeps its hover marks off the old chips.
     m_drag->cancel();
     MatrixModel model = MatrixModel::build(*m_state);

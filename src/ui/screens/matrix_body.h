@@ -10,7 +10,8 @@ class MatrixContainer;
 class MatrixDrag;
 
 // The quadrant matrix: the tray of unsorted items across the top and the four cells below it, two by
-// two. It reads the central state on every change and moves items only through it.
+// two. It reads the central state on every change while shown (hidden, on its next showing) and moves
+// items only through it.
 class MatrixBody final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MatrixBody)
@@ -21,6 +22,9 @@ public:
     MatrixContainer* cell(Quadrant quadrant) const;
     MatrixDrag* drag() const { return m_drag; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
 
@@ -28,4 +32,5 @@ private:
     MatrixDrag* m_drag = nullptr;
     MatrixContainer* m_tray = nullptr;
     QList<MatrixContainer*> m_cells;
+    bool m_stale = false;
 };

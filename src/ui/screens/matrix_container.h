@@ -20,7 +20,8 @@ class MatrixContainer final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MatrixContainer)
 public:
-    static constexpr int kBatch = 40;
+    // About a tall cell's worth; a taller one is filled batch by batch.
+    static constexpr int kBatch = 20;
     static constexpr int kStripHeight = 56;
     static constexpr int kTrayBarHeight = 6;
 

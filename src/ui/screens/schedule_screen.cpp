@@ -334,6 +334,13 @@ void ScheduleScreen::resizeEvent(QResizeEvent* event)
     placeFab();
 }
 
+void ScheduleScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void ScheduleScreen::placeFab()
 {
     const QSize size = m_fab->sizeHint();
@@ -403,6 +410,12 @@ void ScheduleScreen::rebuild()
         return;
     }
     m_rebuildPending = false;
+    // A tab not shown catches up on its next showing: an edit elsewhere need not index every item for it.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_index = std::make_unique<CalendarDayIndex>(m_state ? m_state->items() : QList<Item>());
     m_calendar->setDayIndex(m_index.get());
     rebuildDayList();

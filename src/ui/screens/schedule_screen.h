@@ -32,8 +32,9 @@ class ScheduleScreen final : public QWidget {
 public:
     static constexpr int kWaitingColumnWidth = 320;
     static constexpr int kListEndSpace = 96;
-    static constexpr int kWaitingBatch = 100;
-    static constexpr int kDayBatch = 60;
+    // About a tall window's worth each; a taller one is filled batch by batch.
+    static constexpr int kWaitingBatch = 30;
+    static constexpr int kDayBatch = 30;
 
     // Without a state the calendar shows no items.
     explicit ScheduleScreen(AppState* state = nullptr, QWidget* parent = nullptr);
@@ -87,6 +88,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildAppBar(QVBoxLayout* column, QWidget* content);
@@ -122,6 +124,7 @@ private:
     bool m_layoutApplied = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
+    bool m_stale = false; // changed while hidden
 
     QLabel* m_titleLabel = nullptr;
     QToolButton* m_today = nullptr;

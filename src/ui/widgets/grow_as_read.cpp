@@ -53,13 +53,28 @@ private:
             this,
             [this] {
                 m_fillQueued = false;
-                if (m_area->isVisible() && bar()->maximum() <= 0)
+                if (m_area->isVisible() && bar()->maximum() <= 0 && shorterThanViewport())
                     m_grow();
             },
             Qt::QueuedConnection);
     }
 
     // Also called while the area is being destroyed (its focus is cleared then): only the content is read.
+    // The bar's range can still be the one from before the last layout pass (on a first showing it has
+    // not been set yet); the content's own wish for space is up to date.
+    bool shorterThanViewport() const
+    {
+        const QWidget* content = m_content;
+        if (!content)
+            return false;
+        const QSize view = m_area->viewport()->size();
+        if (m_orientation == Qt::Horizontal)
+            return content->sizeHint().width() <= view.width();
+        const int need =
+            content->hasHeightForWidth() ? content->heightForWidth(view.width()) : content->sizeHint().height();
+        return need <= view.height();
+    }
+
     void focusMoved(QWidget* now)
     {
         const QWidget* content = m_content;

@@ -36,6 +36,17 @@ private slots:
     // Long lists come in batches that grow with the reader's scrolling (not with a value moved for them): the
     // day's items, then its deadlines under a heading that counts them all; narrow, the waiting items follow
     // once the day is whole. An edit keeps the rows made.
+    // A tab not shown leaves its lists as they were on a change and catches up on its next showing.
+    void hiddenTabCatchesUpWhenShown()
+    {
+        ScheduleFixture f;
+        f.schedule->hide();
+        const Item item = f.scheduled(QStringLiteral("写周报"), FakeClock::at(2025, 3, 10, 14, 0));
+        QVERIFY(!f.row(ScheduleRow::Kind::scheduled, item.id));
+        f.schedule->show();
+        QVERIFY(f.row(ScheduleRow::Kind::scheduled, item.id));
+    }
+
     void longListsGrowAsTheyAreRead_data()
     {
         QTest::addColumn<int>("width");

@@ -4,6 +4,7 @@
 #include "screens/capture_list_view.h"
 #include "screens/capture_screen.h"
 #include "screens/matrix_body.h"
+#include "screens/matrix_container.h"
 #include "test_registry.h"
 #include "todo_rig.h"
 #include "widgets/confirm_dialog.h"
@@ -310,11 +311,15 @@ private slots:
         clickWidget(row);
         QVERIFY(!f.overlay<ModalOverlay>());
         QVERIFY(row->metaTexts().contains(QStringLiteral("重要·紧急")));
+        // The matrix not shown makes no chips, even on a change; it catches up when it shows.
+        const Item later = f.add(QStringLiteral("买灯泡"), fields);
+        QVERIFY(screen->matrixBody()->cell(Quadrant::importantUrgent)->chips().isEmpty());
 
         screen->viewSwitch()->button(1)->click();
         ItemsFixture::settle();
         QVERIFY(screen->showsMatrix());
         QVERIFY(screen->matrixBody()->isVisible());
+        QVERIFY(screen->matrixBody()->cell(Quadrant::importantUrgent)->chipFor(later.id));
         QVERIFY(!screen->filterBar()->isVisible());
         QVERIFY(screen->quickAddBar()->isVisible());
         // Wide again: the list, and the switch goes; the choice stays for the next narrow layout.
@@ -342,6 +347,18 @@ private slots:
         sendMouse(row, QEvent::MouseButtonRelease, row->mapFromGlobal(below));
         ItemsFixture::settle();
         QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    }
+
+    // A tab not shown leaves its list as it was on a change and catches up on its next showing.
+    void hiddenTabCatchesUpWhenShown()
+    {
+        ItemsFixture f;
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        screen->hide();
+        const Item item = f.add(QStringLiteral("写周报"));
+        QVERIFY(!screen->listView()->rowFor(item.id));
+        screen->show();
+        QVERIFY(screen->listView()->rowFor(item.id));
     }
 
     // Thousands of items: only the first rows are made; the reader's scrolling makes more, a value moved by

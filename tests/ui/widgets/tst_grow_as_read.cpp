@@ -24,7 +24,7 @@ struct ListRig {
     QList<QPushButton*> rows;
     static constexpr int kTotal = 100;
 
-    explicit ListRig(int height, bool shown = true)
+    explicit ListRig(int height, bool shown = true, bool filled = true)
     {
         area.setWidgetResizable(true);
         auto* content = new QWidget;
@@ -40,7 +40,8 @@ struct ListRig {
             append();
             return true;
         });
-        append();
+        if (filled)
+            append();
         if (shown) {
             area.show();
             QApplication::setActiveWindow(&area);
@@ -107,7 +108,8 @@ private slots:
         QCOMPARE(rig.rows.size(), made);
     }
 
-    // A window taller than the rows gets batches until it overflows, and no more; a hidden list waits.
+    // A window taller than the rows gets batches until it overflows, and no more; a hidden list waits, and a
+    // list filled as it first shows adds nothing once it overflows (its bar's range lags behind its layout).
     void fillsAShownViewportOnce()
     {
         ListRig tall(1000);
@@ -122,6 +124,12 @@ private slots:
         hidden.area.resize(300, 1500);
         settle();
         QCOMPARE(hidden.rows.size(), 40);
+
+        ListRig late(200, false, false);
+        late.area.show();
+        late.append();
+        settle();
+        QCOMPARE(late.rows.size(), 10);
     }
 };
 
