@@ -69,11 +69,13 @@ void BM_PendingStartColdFile(benchmark::State& state)
     qsizetype scheduled = 0;
     for (auto _ : state) {
         auto prefs = SqlitePrefsStore::open(stored.path());
-        LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
-        (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
-        scheduled = facility.scheduler().pending().size();
+        auto facility = std::make_unique<LinuxNotificationFacility>(*prefs, std::make_unique<SilentPresenter>());
+        (void)facility->initialize({QStringLiteral("Plindo"), {}, {}});
+        // Counted, and a write the start may leave for the next turn of the event loop made, untimed.
         state.PauseTiming();
-        facility.flush(); // the write the start may leave for the next turn of the event loop, not timed here
+        scheduled = facility->scheduler().pending().size();
+        facility->flush();
+        facility.reset();
         state.ResumeTiming();
     }
     if (scheduled != state.range(0))
@@ -93,7 +95,23 @@ void BM_PendingLoadColdFile(benchmark::State& state)
         state.SkipWithError("read a different number of reminders");
 }
 
-// The rebuild after a start: every reminder cancelled and scheduled again; `changed` of them differ.
+// The facility's part of the reminder rebuild after a start: every reminder cancelled and scheduled again.
+void BM_PendingRebuild(benchmark::State& state)
+{
+    StoredList stored(int(state.range(0)));
+    auto prefs = SqlitePrefsStore::open(stored.path());
+    LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
+    (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
+    for (auto _ : state) {
+        (void)facility.cancelAll();
+        for (const PendingNotification& n : std::as_const(stored.reminders)) {
+            (void)facility.cancel(n.id);
+            (void)facility.schedule(n);
+        }
+    }
+}
+
+// The flush after such a rebuild, with `changed` of the reminders differing.
 void flushAfterRebuild(benchmark::State& state, int changed)
 {
     StoredList stored(int(state.range(0)));
@@ -137,6 +155,7 @@ void BM_PendingFlushOneChangedAfterRebuild(benchmark::State& state)
 
 BENCHMARK(BM_PendingStartColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingLoadColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PendingRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

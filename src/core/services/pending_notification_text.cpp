@@ -1,6 +1,7 @@
 #include "pending_notification_store.h"
-
 #include "utils/json_utf8_reader.h"
+
+#include <limits>
 
 namespace {
 
@@ -25,13 +26,14 @@ bool readShared(JsonUtf8Reader& r, SharedText& last, QString& out)
     return true;
 }
 
-// An id as appendInt writes one the general reader keeps: 0 .. 2^31 - 1, decimal, no sign or leading zero.
+// An id as appendInt writes one the general reader keeps: 0 .. 2^31 - 1. The reader takes only plain
+// decimals without a leading zero, but holds larger ones at the int's limit.
 bool readId(JsonUtf8Reader& r, int& out)
 {
     const char* const start = r.pos();
     if (!r.integer(out) || out < 0)
         return false;
-    return QByteArrayView(start, r.pos()) == QByteArray::number(out);
+    return out != std::numeric_limits<int>::max() || QByteArrayView(start, r.pos()) == "2147483647";
 }
 
 // The time as toUtcIsoString() writes it, so that it reads back to what was written.

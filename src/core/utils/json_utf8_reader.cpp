@@ -239,22 +239,51 @@ bool JsonUtf8Reader::string(QString& out)
 
 bool JsonUtf8Reader::writtenString(QString& out)
 {
-    Scanned scanned;
-    if (!scanString(scanned))
+    if (m_pos == m_end || *m_pos != '"')
         return false;
-    if (!scanned.escaped) {
-        // Everything else the scan let through (valid UTF-8 past the controls) the writer writes as it is.
-        for (const char* p = scanned.begin; p < scanned.end; ++p) {
-            if (uchar(*p) < 0x20)
-                return false;
-        }
-        out = QString::fromUtf8(scanned.begin, scanned.end - scanned.begin);
-        return true;
+    const char* const begin = m_pos + 1;
+    // Neither byte occurs inside a UTF-8 sequence: without a backslash, the first quote ends the string.
+    const auto* const quote = static_cast<const char*>(std::memchr(begin, '"', m_end - begin));
+    if (!quote)
+        return false;
+    if (std::memchr(begin, '\\', quote - begin)) {
+        Scanned scanned;
+        if (!scanString(scanned))
+            return false;
+        out = decode(scanned);
+        QByteArray again;
+        JsonUtf8::appendString(again, out);
+        return again == QByteArrayView(scanned.begin - 1, scanned.end + 1);
     }
-    out = decode(scanned);
-    QByteArray again;
-    JsonUtf8::appendString(again, out);
-    return again == QByteArrayView(scanned.begin - 1, scanned.end + 1);
+    // Checked and converted in one pass; everything but the controls the writer writes as it is.
+    QString text(quote - begin, Qt::Uninitialized);
+    auto* const first = reinterpret_cast<char16_t*>(text.data());
+    char16_t* w = first;
+    const auto* p = reinterpret_cast<const uchar*>(begin);
+    const auto* const end = reinterpret_cast<const uchar*>(quote);
+    while (p < end) {
+        const uchar c = *p;
+        if (c >= 0x20 && c < 0x80) {
+            *w++ = c;
+            ++p;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = c < 0x20 ? 0 : utf8Sequence(p, end, code);
+        if (length == 0)
+            return false;
+        if (code >= 0x10000) {
+            *w++ = char16_t(0xd800 + ((code - 0x10000) >> 10));
+            *w++ = char16_t(0xdc00 + ((code - 0x10000) & 0x3ff));
+        } else {
+            *w++ = char16_t(code);
+        }
+        p += length;
+    }
+    text.resize(w - first);
+    out = std::move(text);
+    m_pos = quote + 1;
+    return true;
 }
 
 bool JsonUtf8Reader::plainString(QByteArrayView& out)
