@@ -20,6 +20,7 @@
 #include "widgets/app_feedback.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/grow_as_read.h"
 #include "widgets/haptics.h"
 #include "widgets/item_icons.h"
 #include "widgets/life_quotes_editor_sheet.h"
@@ -132,15 +133,13 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     mainColumn->addStretch(1);
     m_mainScroll = columnScroll(m_main, content);
     body->addWidget(m_mainScroll, 1);
-    // Only the reader's own scrolling grows the list: a rebuild's passing layouts move the value too, and
-    // growing on those would build the whole list after all.
-    connect(m_mainScroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
-        const QScrollBar* bar = m_mainScroll->verticalScrollBar();
-        if (m_tilesHeld > 0 && bar->sliderPosition() >= bar->maximum() - 400) {
-            m_tileBudget += kTileBatch;
-            m_tilesHeld = 0; // one more batch per rebuild
-            requestRebuild();
-        }
+    growAsRead(m_mainScroll, Qt::Vertical, 400, [this] {
+        if (m_tilesHeld <= 0)
+            return false;
+        m_tileBudget += kTileBatch;
+        m_tilesHeld = 0; // one more batch per rebuild
+        requestRebuild();
+        return true;
     });
 
     m_divider = new QFrame(content);
@@ -230,9 +229,24 @@ void TodayScreen::clearColumn(QVBoxLayout* column)
     }
 }
 
+void TodayScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void TodayScreen::rebuild()
 {
     m_rebuildQueued = false;
+    // Hidden behind another tab it catches up on its next showing: an edit there need not rebuild every tile
+    // here. The plans' daily bookkeeping still runs.
+    if (!isVisible()) {
+        m_stale = true;
+        refreshPlansAfterThisFrame();
+        return;
+    }
+    m_stale = false;
     m_wide = windowIsWide();
     m_divider->setVisible(m_wide);
     m_sideScroll->setVisible(m_wide);
@@ -324,7 +338,12 @@ void TodayScreen::rebuild()
         m_sideSections->addSpacing(16);
         m_sideSections->addWidget(routinesSection(choice, m_side));
     }
-    // After this frame is drawn: the plans' daily bookkeeping, once per logical day.
+    refreshPlansAfterThisFrame();
+}
+
+void TodayScreen::refreshPlansAfterThisFrame()
+{
+    // The plans' daily bookkeeping, once per logical day.
     QTimer::singleShot(0, this, [self = QPointer<TodayScreen>(this)] {
         if (self && self->m_state)
             (void)self->m_state->refreshWishPlansIfStale();

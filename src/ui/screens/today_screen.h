@@ -103,9 +103,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void requestRebuild();
+    void refreshPlansAfterThisFrame();
     void onFocusChanged();
     bool windowIsWide() const;
     void clearColumn(QVBoxLayout* column);
@@ -126,6 +128,7 @@ private:
     QSet<QString> m_expandedProjects;
     bool m_wide = false;
     bool m_rebuildQueued = false;
+    bool m_stale = false; // a rebuild was skipped while hidden
     // What the focus timer showed at the last rebuild: target item, running, a focus under way.
     std::optional<QString> m_focusItem;
     bool m_focusRunning = false;

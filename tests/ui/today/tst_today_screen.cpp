@@ -202,10 +202,33 @@ private slots:
         QCOMPARE(scrolls, (131 + batch - 1) / batch - 2);
         QCOMPARE(f.today->overdueTiles().size(), 100);
         QCOMPARE(f.today->todayTiles().size(), 31);
-        // Once grown, an edit keeps what was shown.
+        // Once grown, an edit keeps what was shown and where the reader is.
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
         f.addScheduled(QStringLiteral("今 30"), TodayRig::at(3, 10, 16, 0));
         ItemsFixture::settle();
         QCOMPARE(f.today->overdueTiles().size() + f.today->todayTiles().size(), 132);
+        QCOMPARE(bar->value(), place);
+    }
+
+    // Behind another tab it does not rebuild on every change; it catches up when shown again.
+    void hiddenTabCatchesUpWhenShown()
+    {
+        TodayRig f;
+        f.addScheduled(QStringLiteral("写周报"), TodayRig::at(3, 10, 14, 0));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->todayTiles().size(), 1);
+        const TodayTaskTile* tile = f.today->todayTiles().first();
+
+        f.today->hide();
+        f.addScheduled(QStringLiteral("买菜"), TodayRig::at(3, 10, 15, 0));
+        ItemsFixture::settle();
+        QCOMPARE(f.today->todayTiles().size(), 1);
+        QCOMPARE(f.today->todayTiles().first(), tile);
+
+        f.today->show();
+        QCOMPARE(f.today->todayTiles().size(), 2);
+        QCOMPARE(f.today->todayTiles().at(1)->item().title, QStringLiteral("买菜"));
     }
 
     void narrowAndWideLayouts()
