@@ -67,9 +67,9 @@ private slots:
         shell = shellOf(startup);
         QVERIFY(shell);
         m.links.deliver(QUrl(QStringLiteral("tavrel://checkin?code=") + code.toLower()));
-        settle();
+        // The tab is made by the link's switch; it asks once its start has read the check-in state.
+        QTRY_VERIFY(openOverlay<ChoiceDialog>(window));
         ChoiceDialog* ask = openOverlay<ChoiceDialog>(window);
-        QVERIFY(ask);
         QVERIFY2(dialogText(ask).contains(QStringLiteral("检测到邀请码 ") + code), qPrintable(dialogText(ask)));
         QTRY_COMPARE(shell->currentTab(), int(HomeShell::checkinTab));
         ask->button(QStringLiteral("加入"))->click();
