@@ -8,7 +8,7 @@
 #include <array>
 
 class ItemList;
-struct Item;
+class Item;
 
 // What the archive, the unscheduled list and the top-level list read of each item, kept beside the state's
 // list so that a query after one edit neither rehashes every id nor sorts from scratch. The list tells which items were
