@@ -14,6 +14,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/item_icons.h"
 #include "widgets/quick_add_bar.h"
+#include "widgets/rebuild_when_shown.h"
 #include "widgets/skin_background.h"
 #include "widgets/tab_title_bar.h"
 #include "widgets/window_pin_handle.h"
@@ -53,6 +54,7 @@ int CaptureScreen::requestQuickAddFocus()
 CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("captureScreen"));
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
@@ -196,8 +198,6 @@ void CaptureScreen::resizeEvent(QResizeEvent* event)
 void CaptureScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_stale)
-        rebuild();
     relayout();
 }
 
@@ -224,11 +224,8 @@ void CaptureScreen::rebuild()
     if (!m_state)
         return;
     // A tab not shown catches up on its next showing: an edit elsewhere need not sort every item for it.
-    if (!isVisible()) {
-        m_stale = true;
+    if (!m_whenShown->now())
         return;
-    }
-    m_stale = false;
     m_builtWide = isWide();
     CaptureList list = CaptureList::build(*m_state, m_filters);
     m_filterBar->setVisible(list.showFilterBar());

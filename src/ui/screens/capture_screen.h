@@ -16,6 +16,7 @@ class MatrixBody;
 class QStackedLayout;
 class QToolButton;
 class QuickAddBar;
+class RebuildWhenShown;
 class SegmentedChoice;
 class TabTitleBar;
 
@@ -74,7 +75,7 @@ private:
     CaptureFilters m_filters;
     View m_view = View::list;
     bool m_builtWide = false; // the window width class the rows were last built for
-    bool m_stale = false;     // changed while hidden
+    RebuildWhenShown* m_whenShown = nullptr;
 
     TabTitleBar* m_bar = nullptr;
     QToolButton* m_search = nullptr;

@@ -5,6 +5,7 @@
 #include "matrix_drop.h"
 #include "state/app_state.h"
 #include "state/matrix_model.h"
+#include "widgets/rebuild_when_shown.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 MatrixBody::MatrixBody(AppState& state, QWidget* parent) : QWidget(parent), m_state(&state)
 {
     setObjectName(QStringLiteral("matrixBody"));
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     m_drag = new MatrixDrag(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -57,24 +59,14 @@ MatrixContainer* MatrixBody::cell(Quadrant quadrant) const
     return nullptr;
 }
 
-void MatrixBody::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_stale)
-        rebuild();
-}
-
 void MatrixBody::rebuild()
 {
     if (!m_state)
         return;
     // The to-do tab keeps a matrix that wide windows never show, and a tab left keeps its own: 200 chips
     // made again on every change for nobody.
-    if (!isVisible()) {
-        m_stale = true;
+    if (!m_whenShown->now())
         return;
-    }
-    m_stale = false;
     // A drop that is still landing keeps its hover marks off the old chips.
     m_drag->cancel();
     MatrixModel model = MatrixModel::build(*m_state);

@@ -8,6 +8,7 @@
 class AppState;
 class MatrixContainer;
 class MatrixDrag;
+class RebuildWhenShown;
 
 // The quadrant matrix: the tray of unsorted items across the top and the four cells below it, two by
 // two. It reads the central state on every change while shown (hidden, on its next showing) and moves
@@ -22,9 +23,6 @@ public:
     MatrixContainer* cell(Quadrant quadrant) const;
     MatrixDrag* drag() const { return m_drag; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void rebuild();
 
@@ -32,5 +30,5 @@ private:
     MatrixDrag* m_drag = nullptr;
     MatrixContainer* m_tray = nullptr;
     QList<MatrixContainer*> m_cells;
-    bool m_stale = false;
+    RebuildWhenShown* m_whenShown = nullptr;
 };

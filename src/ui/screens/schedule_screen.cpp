@@ -11,6 +11,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/grow_as_read.h"
 #include "widgets/inspiration_entry_button.h"
+#include "widgets/rebuild_when_shown.h"
 #include "widgets/settings_nav_button.h"
 #include "widgets/skin_background.h"
 
@@ -169,6 +170,7 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     : QWidget(parent), m_state(state), m_selected(calendarToday()), m_shown(m_selected)
 {
     setObjectName(QStringLiteral("schedule"));
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     setAccessibleName(QStringLiteral("排期"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -334,13 +336,6 @@ void ScheduleScreen::resizeEvent(QResizeEvent* event)
     placeFab();
 }
 
-void ScheduleScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_stale)
-        rebuild();
-}
-
 void ScheduleScreen::placeFab()
 {
     const QSize size = m_fab->sizeHint();
@@ -411,11 +406,8 @@ void ScheduleScreen::rebuild()
     }
     m_rebuildPending = false;
     // A tab not shown catches up on its next showing: an edit elsewhere need not index every item for it.
-    if (!isVisible()) {
-        m_stale = true;
+    if (!m_whenShown->now())
         return;
-    }
-    m_stale = false;
     m_index = std::make_unique<CalendarDayIndex>(m_state ? m_state->items() : QList<Item>());
     m_calendar->setDayIndex(m_index.get());
     rebuildDayList();

@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class RebuildWhenShown;
 class ScheduleCalendarCard;
 class SchedulePickBanner;
 
@@ -88,7 +89,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildAppBar(QVBoxLayout* column, QWidget* content);
@@ -124,7 +124,7 @@ private:
     bool m_layoutApplied = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
-    bool m_stale = false; // changed while hidden
+    RebuildWhenShown* m_whenShown = nullptr;
 
     QLabel* m_titleLabel = nullptr;
     QToolButton* m_today = nullptr;

@@ -27,6 +27,7 @@
 #include "today_plan_cards.h"
 #include "widgets/plan_task_actions.h"
 #include "widgets/quick_add_sheet.h"
+#include "widgets/rebuild_when_shown.h"
 #include "widgets/reminder_health_banner.h"
 #include "widgets/section_header.h"
 #include "widgets/skin_background.h"
@@ -97,6 +98,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     : QWidget(parent), m_state(state), m_focusTimer(focusTimer)
 {
     setObjectName(QStringLiteral("today"));
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     setAccessibleName(QStringLiteral("今日"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -229,24 +231,15 @@ void TodayScreen::clearColumn(QVBoxLayout* column)
     }
 }
 
-void TodayScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_stale)
-        rebuild();
-}
-
 void TodayScreen::rebuild()
 {
     m_rebuildQueued = false;
     // Hidden behind another tab it catches up on its next showing: an edit there need not rebuild every tile
     // here. The plans' daily bookkeeping still runs.
-    if (!isVisible()) {
-        m_stale = true;
+    if (!m_whenShown->now()) {
         refreshPlansAfterThisFrame();
         return;
     }
-    m_stale = false;
     m_wide = windowIsWide();
     m_divider->setVisible(m_wide);
     m_sideScroll->setVisible(m_wide);

@@ -19,6 +19,7 @@ struct FocusFinish;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class RebuildWhenShown;
 class TimerSource;
 class TodayAllDoneCard;
 class TodayDoneHeader;
@@ -103,7 +104,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void requestRebuild();
@@ -128,7 +128,7 @@ private:
     QSet<QString> m_expandedProjects;
     bool m_wide = false;
     bool m_rebuildQueued = false;
-    bool m_stale = false; // a rebuild was skipped while hidden
+    RebuildWhenShown* m_whenShown = nullptr;
     // What the focus timer showed at the last rebuild: target item, running, a focus under way.
     std::optional<QString> m_focusItem;
     bool m_focusRunning = false;
