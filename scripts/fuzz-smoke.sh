@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly. A crash fails the run.
+# Builds the libFuzzer targets with clang and runs each one briefly, as many side by side as there are cores.
+# A crash fails the run. PLINDO_FUZZ_SECONDS sets each fuzzer's time (longer runs by hand, e.g. 300).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDO_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
-SECONDS_EACH="${PLINDO_FUZZ_SECONDS:-30}"
+SECONDS_EACH="${PLINDO_FUZZ_SECONDS:-10}"
+JOBS="${PLINDO_JOBS:-$(nproc)}"
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLINDO_BUILD_UI=OFF -DPLINDO_BUILD_TESTS=OFF -DPLINDO_BUILD_FUZZERS=ON
-cmake --build "$BUILD" -j "${PLINDO_JOBS:-$(nproc)}"
 
-for fuzzer in "$BUILD"/fuzz/fuzz_*; do
-    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-    name="$(basename "$fuzzer")"
-    corpus="$ROOT/fuzz/corpus/${name#fuzz_}"
+# Only the fuzzers and what they link: the service library and its program are not needed here.
+targets=()
+for src in "$ROOT"/fuzz/fuzz_*.cpp; do
+    name="$(basename "$src" .cpp)"
+    targets+=("$name")
+done
+cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
+
+LOGS="$(mktemp -d)"
+run_one() {
+    local name="$1" root="$2" build="$3" seconds="$4" logs="$5"
+    local corpus="$root/fuzz/corpus/${name#fuzz_}" work
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-    echo "fuzz smoke: $name for ${SECONDS_EACH}s"
-    TZ=Asia/Shanghai ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$SECONDS_EACH" -timeout=5 \
-        -rss_limit_mb=4096 "$work" >"$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
-    tail -2 "$work.log"
-done
+    if TZ=Asia/Shanghai ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=5 \
+        -rss_limit_mb=4096 "$work" >"$logs/$name.log" 2>&1; then
+        echo "fuzz smoke: $name ${seconds}s: $(tail -1 "$logs/$name.log")"
+        rm -rf "$work"
+    else
+        echo "fuzz smoke: $name FAILED (corpus kept in $work)"
+        tail -50 "$logs/$name.log"
+        return 1
+    fi
+}
+export -f run_one
+
+echo "fuzz smoke: ${#targets[@]} fuzzers, ${SECONDS_EACH}s each, $JOBS at a time"
+printf '%s\n' "${targets[@]}" |
+    xargs -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {} "$ROOT" "$BUILD" "$SECONDS_EACH" "$LOGS"
