@@ -1,0 +1,84 @@
+# Build-time settings: a faster linker, precompiled headers and unity batches. None of them changes what is
+# built; each can be turned off to check that the sources still stand on their own.
+
+# mold links the sanitized test executables and shared libraries several times faster than ld.bfd; lld is
+# the fall-back. PLINDO_LINKER=default keeps the compiler's own choice.
+set(PLINDO_LINKER "auto" CACHE STRING "Linker passed as -fuse-ld: auto (mold, else lld, else default), or a name")
+include(CheckLinkerFlag)
+set(_plindo_linker "")
+if(PLINDO_LINKER STREQUAL "auto")
+    foreach(candidate mold lld)
+        string(TOUPPER "${candidate}" upper)
+        check_linker_flag(CXX "-fuse-ld=${candidate}" PLINDO_HAVE_LD_${upper})
+        if(PLINDO_HAVE_LD_${upper})
+            set(_plindo_linker ${candidate})
+            break()
+        endif()
+    endforeach()
+elseif(NOT PLINDO_LINKER STREQUAL "default")
+    set(_plindo_linker ${PLINDO_LINKER})
+endif()
+if(_plindo_linker)
+    add_link_options(-fuse-ld=${_plindo_linker})
+endif()
+
+# An executable only needs relinking when its own objects change, not when a shared library it loads does:
+# touching one file of the UI library then relinks that library alone.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+option(PLINDO_PCH "Precompile the Qt, QCoro and standard headers nearly every file includes" ON)
+option(PLINDO_UNITY "Compile the sources of each target in batches" ON)
+set(PLINDO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")
+
+# clang's fuzz build gives files different sanitizer flags, which a shared precompiled header cannot follow.
+if(PLINDO_BUILD_FUZZERS)
+    set(PLINDO_PCH OFF)
+endif()
+
+set(PLINDO_PCH_CORE
+    <algorithm> <array> <chrono> <cmath> <functional> <limits> <memory> <optional> <utility> <vector>
+    <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument>
+    <QJsonObject> <QJsonValue> <QList> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString>
+    <QStringList> <QTimer> <QUrl> <QVariant>)
+set(PLINDO_PCH_ASYNC <QCoroTask> <QNetworkAccessManager> <QNetworkReply>)
+set(PLINDO_PCH_WIDGETS
+    <QAbstractButton> <QApplication> <QColor> <QEvent> <QFrame> <QHBoxLayout> <QIcon> <QImage> <QKeyEvent>
+    <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QPlainTextEdit> <QPushButton> <QScrollArea>
+    <QScrollBar> <QToolButton> <QVBoxLayout> <QVariantAnimation> <QWidget>)
+set(PLINDO_PCH_TEST <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# plindo_use_pch(target KIND...): gives the target its own precompiled header of the named header groups
+# (CORE ASYNC WIDGETS TEST).
+function(plindo_use_pch target)
+    if(NOT PLINDO_PCH)
+        return()
+    endif()
+    set(headers)
+    foreach(kind IN LISTS ARGN)
+        list(APPEND headers ${PLINDO_PCH_${kind}})
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# plindo_reuse_pch(target host): compiles the target against the host's precompiled header. Only for
+# targets whose compile flags match the host's (same sanitizers, same Qt modules).
+function(plindo_reuse_pch target host)
+    if(PLINDO_PCH AND TARGET ${host})
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
+endfunction()
+
+# plindo_use_unity(target [BATCH n]): compiles the target's sources in unity batches. Files in one batch
+# share a translation unit: file-local names (anonymous namespaces, statics) must not repeat across files
+# of one target, and a .cpp must not put `using namespace` at file scope.
+function(plindo_use_unity target)
+    cmake_parse_arguments(A "" "BATCH" "" ${ARGN})
+    if(NOT PLINDO_UNITY)
+        return()
+    endif()
+    if(NOT A_BATCH)
+        set(A_BATCH ${PLINDO_UNITY_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${A_BATCH}
+                                               UNITY_BUILD_MODE BATCH)
+endfunction()
