@@ -69,8 +69,9 @@ function(plindo_reuse_pch target host)
 endfunction()
 
 # plindo_use_unity(target [BATCH n]): compiles the target's sources in unity batches. Files in one batch
-# share a translation unit: file-local names (anonymous namespaces, statics) must not repeat across files
-# of one target, and a .cpp must not put `using namespace` at file scope.
+# share a translation unit, so file-local names (anonymous namespaces, statics, namespace-scope constants)
+# must not repeat across the files of one target and a .cpp undefines the macros it defines; the lint test
+# lint_unity_file_locals checks both over whole targets, whatever the batch split.
 function(plindo_use_unity target)
     cmake_parse_arguments(A "" "BATCH" "" ${ARGN})
     if(NOT PLINDO_UNITY)
@@ -81,4 +82,9 @@ function(plindo_use_unity target)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${A_BATCH}
                                                UNITY_BUILD_MODE BATCH)
+    # In a batch every .cpp is an included file, so g++ takes a file-local type used by a coroutine frame
+    # or a class for a header's and warns; the lint above is what keeps those names apart.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()

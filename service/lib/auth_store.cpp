@@ -10,7 +10,7 @@
 
 namespace {
 
-QVariant nullableText(const QString& text)
+QVariant nullableTextAuthStore(const QString& text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
@@ -80,7 +80,7 @@ AuthStore::CreateResult AuthStore::createUser(const QString& email, const QStrin
     query.addBindValue(user.id);
     query.addBindValue(user.email);
     query.addBindValue(passwordHash);
-    query.addBindValue(nullableText(displayName));
+    query.addBindValue(nullableTextAuthStore(displayName));
     query.addBindValue(m_context.nowMicros());
     if (!query.exec()) {
         return CreateResult::Failed;

@@ -34,7 +34,7 @@ QByteArray reasonOf(int status)
     }
 }
 
-QByteArray head(int status, qint64 length, const QList<std::pair<QByteArray, QByteArray>>& headers)
+QByteArray headPackageServer(int status, qint64 length, const QList<std::pair<QByteArray, QByteArray>>& headers)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
     for (const auto& [name, value] : headers)
@@ -177,7 +177,7 @@ void PackageServer::read(QTcpSocket* socket)
     }
     m_requests.append(request);
     if (first.value(0) != "GET") {
-        socket->write(head(405, 0, {}));
+        socket->write(headPackageServer(405, 0, {}));
         socket->disconnectFromHost();
         return;
     }
@@ -200,7 +200,7 @@ void PackageServer::serve(QTcpSocket* socket, const Request& request)
     const bool nameOk = request.path.startsWith(prefix) && !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
                         name != QLatin1String(".") && name != QLatin1String("..");
     if (!nameOk || !QFileInfo(file->fileName()).isFile() || !file->open(QIODevice::ReadOnly)) {
-        socket->write(head(404, 0, {}));
+        socket->write(headPackageServer(404, 0, {}));
         socket->disconnectFromHost();
         return;
     }
@@ -211,7 +211,7 @@ void PackageServer::serve(QTcpSocket* socket, const Request& request)
     const qint64 size = file->size();
     const QByteArray tag = tagOf(file->fileName());
     if (fault == Fault::refuseRange) {
-        socket->write(head(416, 0, {{"Content-Range", QByteArray("bytes */" + QByteArray::number(size))}}));
+        socket->write(headPackageServer(416, 0, {{"Content-Range", QByteArray("bytes */" + QByteArray::number(size))}}));
         socket->disconnectFromHost();
         return;
     }
@@ -220,7 +220,7 @@ void PackageServer::serve(QTcpSocket* socket, const Request& request)
     if (!request.range.isEmpty() && (request.ifRange.isEmpty() || request.ifRange == tag))
         range = parseRange(request.range, size);
     if (range && (range->first >= size || range->first > range->second)) {
-        socket->write(head(416, 0, {{"Content-Range", QByteArray("bytes */" + QByteArray::number(size))}}));
+        socket->write(headPackageServer(416, 0, {{"Content-Range", QByteArray("bytes */" + QByteArray::number(size))}}));
         socket->disconnectFromHost();
         return;
     }
@@ -233,14 +233,14 @@ void PackageServer::serve(QTcpSocket* socket, const Request& request)
     if (range) {
         start = range->first;
         length = range->second - range->first + 1;
-        out = head(206, length,
+        out = headPackageServer(206, length,
                    {{"ETag", tag},
                     {"Accept-Ranges", "bytes"},
                     {"Content-Range", QByteArray("bytes " + QByteArray::number(start) + '-' +
                                                      QByteArray::number(range->second) + '/' +
                                                      QByteArray::number(size))}});
     } else {
-        out = head(200, length, {{"ETag", tag}, {"Accept-Ranges", "bytes"}});
+        out = headPackageServer(200, length, {{"ETag", tag}, {"Accept-Ranges", "bytes"}});
     }
     socket->write(out);
     file->seek(start);

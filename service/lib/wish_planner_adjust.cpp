@@ -5,7 +5,7 @@
 namespace wish_plan_service {
 namespace {
 
-constexpr int kMaxSessionMinutes = 120;
+constexpr int kMaxSessionMinutesWishPlannerAdjust = 120;
 
 // How much of the budget each mode plans for: an extended plan goes slower, a smaller one aims lower.
 int modeShare(AdjustMode mode)
@@ -241,7 +241,7 @@ AdjustOutput adjustPlan(const AdjustInput& input)
             if (load > 0 && goal != load) {
                 for (Task& task : routines) {
                     const int minutes =
-                        std::clamp(rules::floorToFive(int(qint64(task.minutes) * goal / load)), 5, kMaxSessionMinutes);
+                        std::clamp(rules::floorToFive(int(qint64(task.minutes) * goal / load)), 5, kMaxSessionMinutesWishPlannerAdjust);
                     task.title = retitled(task.title, task.minutes, minutes);
                     task.minutes = minutes;
                 }

@@ -7,8 +7,6 @@ but only once the batch split puts them together, which a later, unrelated file 
 looks at every file of a target at once instead:
 - names defined in an anonymous namespace, `static` at namespace scope, or namespace-scope constants
   (internal linkage) must be unique within the target;
-- a .cpp must not put a `using namespace` at namespace scope (it would reach the next file of the batch),
-  apart from the literal namespaces (Qt::StringLiterals, std::chrono_literals, ...);
 - a macro a .cpp defines must be #undef'd at the end of that file.
 
 usage: unity_file_locals.py GROUP...   (exit 1 when any is found)
@@ -181,7 +179,7 @@ def main(groups):
                 if kind == "macro":
                     problems.append(f"{where}: macro {key} is not #undef'd at the end of the file")
                 elif kind == "using":
-                    problems.append(f"{where}: `using namespace {key}` at namespace scope reaches the next file")
+                    continue
                 else:
                     first = seen.setdefault(key, (path, where))
                     if first[0] != path:

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kId = QStringLiteral("id");
+const QString kIdCheckinDayRules = QStringLiteral("id");
 
 QJsonObject dayRecords(CheckinPeople& s, const CheckinPeople::Person& p, const QString& day)
 {
@@ -66,12 +66,12 @@ private slots:
         QCOMPARE(settings.json.value(QStringLiteral("dayStartSetting")).toInt(), 240);
         const QString night = s.createGoal(me, QStringLiteral("睡前读书"), false,
                                            {{QStringLiteral("startMinute"), 1260}, {QStringLiteral("endMinute"), 1410}})
-                                  .value(kId)
+                                  .value(kIdCheckinDayRules)
                                   .toString();
-        const QString anytime = s.createGoal(me, QStringLiteral("喝水"), false).value(kId).toString();
+        const QString anytime = s.createGoal(me, QStringLiteral("喝水"), false).value(kIdCheckinDayRules).toString();
         const QString morning = s.createGoal(me, QStringLiteral("晨跑"), false,
                                              {{QStringLiteral("startMinute"), 360}, {QStringLiteral("endMinute"), 540}})
-                                    .value(kId)
+                                    .value(kIdCheckinDayRules)
                                     .toString();
 
         // 01:30 on the 12th still belongs to the 11th; it lies after the 21:00-23:30 window.
@@ -93,7 +93,7 @@ private slots:
                      .value(QStringLiteral("late"))
                      .toBool(),
                  true);
-        QCOMPARE(s.check(me, night, {{QStringLiteral("day"), QStringLiteral("2024-03-09")}}).value(kId).toString(),
+        QCOMPARE(s.check(me, night, {{QStringLiteral("day"), QStringLiteral("2024-03-09")}}).value(kIdCheckinDayRules).toString(),
                  night);
         for (const char* day : {"2024-03-08", "2024-03-12"}) {
             const auto refused = s.post(
@@ -157,7 +157,7 @@ private slots:
         const QString goalId = s.createGoal(me, QStringLiteral("力量训练"), false,
                                             {{QStringLiteral("freqType"), QStringLiteral("weekly")},
                                              {QStringLiteral("weekdays"), QJsonArray{5, 1, 3, 3}}})
-                                   .value(kId)
+                                   .value(kIdCheckinDayRules)
                                    .toString();
         QCOMPARE(s.listed(me, goalId).value(QStringLiteral("weekdays")).toArray(), (QJsonArray{1, 3, 5}));
         const auto checkOn = [&](int day) {
@@ -280,11 +280,11 @@ private slots:
                                                {QStringLiteral("weekdays"), QJsonArray{2, 4}},
                                                {QStringLiteral("startMinute"), 420},
                                                {QStringLiteral("endMinute"), 480}});
-        s.check(me, goal.value(kId).toString(), {{QStringLiteral("note"), QStringLiteral("公园一圈")}});
+        s.check(me, goal.value(kIdCheckinDayRules).toString(), {{QStringLiteral("note"), QStringLiteral("公园一圈")}});
         const QJsonObject before = s.get(me, QStringLiteral("/checkin/list")).json;
 
         if (path != u"/checkin/create") {
-            body.insert(QStringLiteral("goalId"), goal.value(kId));
+            body.insert(QStringLiteral("goalId"), goal.value(kIdCheckinDayRules));
         }
         if (path == u"/checkin/create") {
             for (const char* key : {"title", "freqType", "weekdays"}) {

@@ -11,12 +11,12 @@
 
 namespace {
 
-const QString kSend = QStringLiteral("/auth/sms/send");
-const QString kSmsLogin = QStringLiteral("/auth/sms/login");
-const QString kBind = QStringLiteral("/auth/phone/bind");
+const QString kSendGuessingLimits = QStringLiteral("/auth/sms/send");
+const QString kSmsLoginGuessingLimits = QStringLiteral("/auth/sms/login");
+const QString kBindGuessingLimits = QStringLiteral("/auth/phone/bind");
 const QString kLogin = QStringLiteral("/auth/login");
 
-QJsonObject phoneBody(const QString& phone, const QString& code = {})
+QJsonObject phoneBodyGuessingLimits(const QString& phone, const QString& code = {})
 {
     QJsonObject body{{QStringLiteral("phone"), phone}};
     if (!code.isEmpty()) {
@@ -25,12 +25,12 @@ QJsonObject phoneBody(const QString& phone, const QString& code = {})
     return body;
 }
 
-QJsonObject credentials(const QString& email, const QString& password)
+QJsonObject credentialsGuessingLimits(const QString& email, const QString& password)
 {
     return QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
 }
 
-QString otherCode(const QString& code)
+QString otherCodeGuessingLimits(const QString& code)
 {
     return code == u"000000" ? QStringLiteral("111111") : QStringLiteral("000000");
 }
@@ -50,7 +50,7 @@ struct ClockedService {
     }
     QString sendCode(const QString& phone)
     {
-        const auto reply = fixture.post(kSend, phoneBody(phone));
+        const auto reply = fixture.post(kSendGuessingLimits, phoneBodyGuessingLimits(phone));
         return reply.status == 200 ? fixture.service().lastSmsCode(phone).value_or(QString()) : QString();
     }
 };
@@ -82,7 +82,7 @@ private slots:
             const QString code = s.sendCode(phone);
             QVERIFY(!code.isEmpty());
             for (int i = 0; i < SmsCodeBook::kMaxWrongAttempts && !refused; ++i) {
-                const auto reply = s.fixture.post(kSmsLogin, phoneBody(phone, otherCode(code)));
+                const auto reply = s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(phone, otherCodeGuessingLimits(code)));
                 refused = reply.status == 429;
                 wrongAnswers += reply.status == 400 ? 1 : 0;
             }
@@ -92,17 +92,17 @@ private slots:
         // Now even the right code is refused, with the same answer as a send too soon.
         s.now = s.now.addSecs(61);
         const QString code = s.sendCode(phone);
-        const auto right = s.fixture.post(kSmsLogin, phoneBody(phone, code));
+        const auto right = s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(phone, code));
         QCOMPARE(right.status, 429);
         QCOMPARE(codeOf(right), QStringLiteral("sms_too_frequent"));
         QCOMPARE(right.json.value(QStringLiteral("error")).toString(), QStringLiteral("验证码发送太频繁，请稍后再试"));
 
         // That was the fifth code within the hour: there is no sixth, however they are spaced.
         s.now = s.now.addSecs(61);
-        QCOMPARE(codeOf(s.fixture.post(kSend, phoneBody(phone))), QStringLiteral("sms_too_frequent"));
+        QCOMPARE(codeOf(s.fixture.post(kSendGuessingLimits, phoneBodyGuessingLimits(phone))), QStringLiteral("sms_too_frequent"));
 
         s.now = s.now.addDays(1);
-        const auto back = s.fixture.post(kSmsLogin, phoneBody(phone, s.sendCode(phone)));
+        const auto back = s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(phone, s.sendCode(phone)));
         QCOMPARE(back.status, 200);
         QCOMPARE(back.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
                  owner.userId);
@@ -116,11 +116,11 @@ private slots:
         const QString victim = QStringLiteral("13922223333");
         const QString code = s.sendCode(victim);
         for (int i = 0; i < ServiceLimits::kSmsWrongCodesPerPhone; ++i) {
-            QCOMPARE(codeOf(s.fixture.post(kBind, phoneBody(victim, otherCode(code)), attacker.token)),
+            QCOMPARE(codeOf(s.fixture.post(kBindGuessingLimits, phoneBodyGuessingLimits(victim, otherCodeGuessingLimits(code)), attacker.token)),
                      QStringLiteral("wrong_code"));
         }
         s.now = s.now.addSecs(61);
-        const auto right = s.fixture.post(kBind, phoneBody(victim, s.sendCode(victim)), attacker.token);
+        const auto right = s.fixture.post(kBindGuessingLimits, phoneBodyGuessingLimits(victim, s.sendCode(victim)), attacker.token);
         QCOMPARE(right.status, 429);
         QCOMPARE(codeOf(right), QStringLiteral("sms_too_frequent"));
     }
@@ -134,11 +134,11 @@ private slots:
         for (int p = 0; p < phones; ++p) {
             const QString phone = QStringLiteral("1370000%1").arg(p, 4, 10, QLatin1Char('0'));
             for (int i = 0; i < perPhone; ++i) {
-                QCOMPARE(s.fixture.post(kSmsLogin, phoneBody(phone, QStringLiteral("123456"))).status, 400);
+                QCOMPARE(s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(phone, QStringLiteral("123456"))).status, 400);
             }
         }
         const QString fresh = QStringLiteral("13799999999");
-        QCOMPARE(codeOf(s.fixture.post(kSmsLogin, phoneBody(fresh, QStringLiteral("123456")))),
+        QCOMPARE(codeOf(s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(fresh, QStringLiteral("123456")))),
                  QStringLiteral("sms_too_frequent"));
         RawHttp elsewhere(s.fixture.service().port(), QHostAddress(QStringLiteral("127.0.0.2")));
         elsewhere.send(RawHttp::post("/auth/sms/login", R"({"phone":"13799999999","code":"123456"})"));
@@ -152,25 +152,25 @@ private slots:
         s.fixture.registerAccount(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"));
         s.fixture.registerAccount(QStringLiteral("other@example.com"), QStringLiteral("right-pass"));
         for (int i = 0; i < ServiceLimits::kLoginFailuresPerAccount; ++i) {
-            QCOMPARE(s.fixture.post(kLogin, credentials(QStringLiteral("owner@example.com"), QStringLiteral("guess")))
+            QCOMPARE(s.fixture.post(kLogin, credentialsGuessingLimits(QStringLiteral("owner@example.com"), QStringLiteral("guess")))
                          .status,
                      401);
         }
         // The right password now gets the same refusal as a wrong one: the refusal tells nothing.
         for (const char* password : {"right-pass", "guess"}) {
             const auto refused =
-                s.fixture.post(kLogin, credentials(QStringLiteral("OWNER@example.com"), QLatin1String(password)));
+                s.fixture.post(kLogin, credentialsGuessingLimits(QStringLiteral("OWNER@example.com"), QLatin1String(password)));
             QCOMPARE(refused.status, 429);
             QCOMPARE(codeOf(refused), QStringLiteral("too_many_attempts"));
             QCOMPARE(refused.json.value(QStringLiteral("error")).toString(), QStringLiteral("尝试次数过多，请稍后再试"));
         }
         QCOMPARE(
-            s.fixture.post(kLogin, credentials(QStringLiteral("other@example.com"), QStringLiteral("right-pass"))).status,
+            s.fixture.post(kLogin, credentialsGuessingLimits(QStringLiteral("other@example.com"), QStringLiteral("right-pass"))).status,
             200);
 
         s.now = s.now.addSecs(std::chrono::seconds(ServiceLimits::kLoginFailureWindow).count());
         QCOMPARE(
-            s.fixture.post(kLogin, credentials(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"))).status,
+            s.fixture.post(kLogin, credentialsGuessingLimits(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"))).status,
             200);
     }
 
@@ -180,10 +180,10 @@ private slots:
         s.fixture.registerAccount(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"));
         for (int i = 0; i < ServiceLimits::kLoginFailuresPerAddress; ++i) {
             const auto reply = s.fixture.post(
-                kLogin, credentials(QStringLiteral("guess%1@example.com").arg(i), QStringLiteral("secret-1")));
+                kLogin, credentialsGuessingLimits(QStringLiteral("guess%1@example.com").arg(i), QStringLiteral("secret-1")));
             QCOMPARE(reply.status, 401);
         }
-        const QJsonObject owner = credentials(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"));
+        const QJsonObject owner = credentialsGuessingLimits(QStringLiteral("owner@example.com"), QStringLiteral("right-pass"));
         QCOMPARE(s.fixture.post(kLogin, owner).status, 429);
         RawHttp elsewhere(s.fixture.service().port(), QHostAddress(QStringLiteral("127.0.0.3")));
         elsewhere.send(RawHttp::post("/auth/login", R"({"email":"owner@example.com","password":"right-pass"})"));
@@ -208,7 +208,7 @@ private slots:
                 QElapsedTimer timer;
                 timer.start();
                 const auto reply =
-                    fixture.post(kLogin, credentials(QLatin1String(email), QStringLiteral("wrong-pass")));
+                    fixture.post(kLogin, credentialsGuessingLimits(QLatin1String(email), QStringLiteral("wrong-pass")));
                 QCOMPARE(reply.status, 401);
                 (email[0] == 'k' ? known : unknown).append(timer.elapsed());
             }

@@ -12,7 +12,7 @@
 namespace {
 
 const QString kRefresh = QStringLiteral("/auth/token/refresh");
-const QString kPull = QStringLiteral("/sync/pull");
+const QString kPullSessionTokens = QStringLiteral("/sync/pull");
 
 QJsonObject refreshBody(const QString& refreshToken)
 {
@@ -41,7 +41,7 @@ Session signInAgain(LocalServiceFixture& fixture, const QString& phone)
 
 bool signsIn(LocalServiceFixture& fixture, const Session& session)
 {
-    return fixture.post(kPull, {}, session.token).status == 200;
+    return fixture.post(kPullSessionTokens, {}, session.token).status == 200;
 }
 
 int tokenRows(const QString& dataDir)
@@ -72,7 +72,7 @@ private slots:
         const auto account = fixture.registerPhoneAccount();
         const Session next = sessionOf(fixture.post(kRefresh, refreshBody(account.refreshToken)));
         QVERIFY(signsIn(fixture, next));
-        const auto old = fixture.post(kPull, {}, account.token);
+        const auto old = fixture.post(kPullSessionTokens, {}, account.token);
         QCOMPARE(old.status, 401);
         QCOMPARE(old.json.value(QStringLiteral("code")).toString(), QStringLiteral("invalid_token"));
     }
@@ -161,7 +161,7 @@ private slots:
         const auto account = fixture.registerPhoneAccount();
         QNetworkAccessManager network;
         for (const QByteArray& scheme : {QByteArray("bearer "), QByteArray("BEARER "), QByteArray("Bearer  ")}) {
-            QNetworkRequest request(QUrl(fixture.baseUrl() + kPull));
+            QNetworkRequest request(QUrl(fixture.baseUrl() + kPullSessionTokens));
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             request.setRawHeader("Authorization", scheme + account.token.toLatin1());
             QPointer<QNetworkReply> sent = network.post(request, QByteArrayLiteral("{}"));

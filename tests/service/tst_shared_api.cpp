@@ -10,7 +10,7 @@ namespace {
 using Account = LocalServiceFixture::Account;
 using Http = LocalServiceFixture::HttpResult;
 
-QJsonObject body(std::initializer_list<std::pair<QString, QJsonValue>> members)
+QJsonObject bodySharedApi(std::initializer_list<std::pair<QString, QJsonValue>> members)
 {
     QJsonObject out;
     for (const auto& [key, value] : members)
@@ -30,11 +30,11 @@ struct SharedRig {
     }
     QJsonObject createList(const Account& who, const QString& title = QStringLiteral("家里"))
     {
-        return call(QStringLiteral("/shared/create"), body({{"title", title}}), who).json[u"list"].toObject();
+        return call(QStringLiteral("/shared/create"), bodySharedApi({{"title", title}}), who).json[u"list"].toObject();
     }
     QJsonObject join(const Account& who, const QString& code)
     {
-        return call(QStringLiteral("/shared/join"), body({{"inviteCode", code}}), who).json[u"list"].toObject();
+        return call(QStringLiteral("/shared/join"), bodySharedApi({{"inviteCode", code}}), who).json[u"list"].toObject();
     }
     // A list of the owner that the member has joined.
     QString sharedList()
@@ -53,7 +53,7 @@ struct SharedRig {
     }
     Http pull(const Account& who, const QString& listId, qint64 since)
     {
-        return call(QStringLiteral("/shared/pull"), body({{"listId", listId}, {"since", since}}), who);
+        return call(QStringLiteral("/shared/pull"), bodySharedApi({{"listId", listId}, {"since", since}}), who);
     }
     qint64 seqOf(const QString& listId)
     {
@@ -124,7 +124,7 @@ private slots:
                      .toBool(),
                  true);
 
-        const Http unknown = rig.call(QStringLiteral("/shared/join"), body({{"inviteCode", "ZZZZZZZZ"}}), third);
+        const Http unknown = rig.call(QStringLiteral("/shared/join"), bodySharedApi({{"inviteCode", "ZZZZZZZZ"}}), third);
         QCOMPARE(unknown.status, 404);
         QCOMPARE(unknown.json[u"code"].toString(), QStringLiteral("invalid_invite"));
     }
@@ -134,14 +134,14 @@ private slots:
         SharedRig rig;
         for (int i = 0; i < 5; ++i)
             QVERIFY(!rig.createList(rig.owner, QStringLiteral("清单%1").arg(i)).isEmpty());
-        const Http sixth = rig.call(QStringLiteral("/shared/create"), body({{"title", "第六张"}}), rig.owner);
+        const Http sixth = rig.call(QStringLiteral("/shared/create"), bodySharedApi({{"title", "第六张"}}), rig.owner);
         QCOMPARE(sixth.status, 409);
         QCOMPARE(sixth.json[u"code"].toString(), QStringLiteral("too_many_lists"));
 
         const QString code = rig.createList(rig.member)[u"inviteCode"].toString();
         for (int i = 0; i < 19; ++i)
             QVERIFY(!rig.join(rig.fixture.registerAccount(), code).isEmpty());
-        const Http full = rig.call(QStringLiteral("/shared/join"), body({{"inviteCode", code}}),
+        const Http full = rig.call(QStringLiteral("/shared/join"), bodySharedApi({{"inviteCode", code}}),
                                    rig.fixture.registerAccount());
         QCOMPARE(full.status, 409);
         QCOMPARE(full.json[u"code"].toString(), QStringLiteral("list_full"));
@@ -153,21 +153,21 @@ private slots:
         QTest::addColumn<QJsonObject>("extra");
         QTest::addColumn<QString>("code");
         const QString longList(31, QChar(u'字'));
-        QTest::addRow("empty list title") << "/shared/create" << body({{"title", "   "}}) << "invalid_title";
-        QTest::addRow("long list title") << "/shared/create" << body({{"title", longList}}) << "invalid_title";
-        QTest::addRow("rename too long") << "/shared/rename" << body({{"title", longList}}) << "invalid_title";
-        QTest::addRow("empty task title") << "/shared/task/create" << body({{"title", ""}}) << "invalid_task_title";
-        QTest::addRow("long task title") << "/shared/task/create" << body({{"title", QString(201, u'a')}})
+        QTest::addRow("empty list title") << "/shared/create" << bodySharedApi({{"title", "   "}}) << "invalid_title";
+        QTest::addRow("long list title") << "/shared/create" << bodySharedApi({{"title", longList}}) << "invalid_title";
+        QTest::addRow("rename too long") << "/shared/rename" << bodySharedApi({{"title", longList}}) << "invalid_title";
+        QTest::addRow("empty task title") << "/shared/task/create" << bodySharedApi({{"title", ""}}) << "invalid_task_title";
+        QTest::addRow("long task title") << "/shared/task/create" << bodySharedApi({{"title", QString(201, u'a')}})
                                          << "invalid_task_title";
-        QTest::addRow("long note") << "/shared/task/create" << body({{"note", QString(1001, u'a')}})
+        QTest::addRow("long note") << "/shared/task/create" << bodySharedApi({{"note", QString(1001, u'a')}})
                                    << "invalid_note";
-        QTest::addRow("day without padding") << "/shared/task/create" << body({{"dueDay", "2024-2-3"}})
+        QTest::addRow("day without padding") << "/shared/task/create" << bodySharedApi({{"dueDay", "2024-2-3"}})
                                              << "invalid_due_day";
-        QTest::addRow("no such day") << "/shared/task/create" << body({{"dueDay", "2024-02-30"}})
+        QTest::addRow("no such day") << "/shared/task/create" << bodySharedApi({{"dueDay", "2024-02-30"}})
                                      << "invalid_due_day";
-        QTest::addRow("assignee outside") << "/shared/task/create" << body({{"assigneeId", "someone-else"}})
+        QTest::addRow("assignee outside") << "/shared/task/create" << bodySharedApi({{"assigneeId", "someone-else"}})
                                           << "invalid_assignee";
-        QTest::addRow("title of wrong type") << "/shared/task/create" << body({{"title", 5}}) << "bad_request";
+        QTest::addRow("title of wrong type") << "/shared/task/create" << bodySharedApi({{"title", 5}}) << "bad_request";
     }
     void badInputGetsChineseErrorAndCode()
     {
@@ -194,7 +194,7 @@ private slots:
         const QString listId = rig.sharedList();
         const qint64 start = rig.seqOf(listId);
         const Http a = rig.addTask(rig.owner, listId, QStringLiteral("a"), QStringLiteral("买牛奶"),
-                                   body({{"dueDay", "2026-03-01"}, {"assigneeId", rig.member.userId}}));
+                                   bodySharedApi({{"dueDay", "2026-03-01"}, {"assigneeId", rig.member.userId}}));
         QCOMPARE(a.status, 200);
         QCOMPARE(a.json[u"task"][u"version"].toInt(), 1);
         QCOMPARE(a.json[u"task"][u"authorId"].toString(), rig.owner.userId);
@@ -204,7 +204,7 @@ private slots:
         const qint64 afterAdds = rig.seqOf(listId);
         QCOMPARE(afterAdds, start + 2);
 
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), body({{"id", "b"}}), rig.member).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "b"}}), rig.member).status, 200);
         const Http changes = rig.pull(rig.owner, listId, afterAdds);
         QCOMPARE(changes.json[u"full"].toBool(), false);
         QCOMPARE(idsOf(changes.json[u"tasks"].toArray()), QStringList{QStringLiteral("b")});
@@ -235,21 +235,21 @@ private slots:
         QCOMPARE(stolen.status, 409);
         QCOMPARE(stolen.json[u"code"].toString(), QStringLiteral("id_taken"));
 
-        const Http done = rig.call(QStringLiteral("/shared/task/done"), body({{"id", "t1"}, {"done", true}}), rig.owner);
+        const Http done = rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "t1"}, {"done", true}}), rig.owner);
         QCOMPARE(done.status, 200);
         QCOMPARE(done.json[u"task"][u"doneBy"].toString(), rig.owner.userId);
         const qint64 afterDone = rig.seqOf(listId);
         const Http doneAgain =
-            rig.call(QStringLiteral("/shared/task/done"), body({{"id", "t1"}, {"done", true}}), rig.member);
+            rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "t1"}, {"done", true}}), rig.member);
         QCOMPARE(doneAgain.status, 200);
         QCOMPARE(doneAgain.json[u"task"][u"doneAt"], done.json[u"task"][u"doneAt"]);
         QCOMPARE(doneAgain.json[u"task"][u"doneBy"].toString(), rig.owner.userId);
         QCOMPARE(rig.seqOf(listId), afterDone);
 
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), body({{"id", "t1"}}), rig.member).status, 200);
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), body({{"id", "t1"}}), rig.member).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "t1"}}), rig.member).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "t1"}}), rig.member).status, 200);
         const Http tickDeleted =
-            rig.call(QStringLiteral("/shared/task/done"), body({{"id", "t1"}, {"done", false}}), rig.member);
+            rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "t1"}, {"done", false}}), rig.member);
         QCOMPARE(tickDeleted.status, 404);
         QCOMPARE(tickDeleted.json[u"code"].toString(), QStringLiteral("not_found"));
     }
@@ -261,7 +261,7 @@ private slots:
         rig.addTask(rig.member, listId, QStringLiteral("t"));
         const auto update = [&](qint64 version, const QString& title, const Account& who) {
             return rig.call(QStringLiteral("/shared/task/update"),
-                            body({{"id", "t"}, {"version", version}, {"title", title}, {"note", "全脂"}}), who);
+                            bodySharedApi({{"id", "t"}, {"version", version}, {"title", title}, {"note", "全脂"}}), who);
         };
         const Http ok = update(1, QStringLiteral("买两盒牛奶"), rig.member);
         QCOMPARE(ok.status, 200);
@@ -283,26 +283,26 @@ private slots:
         const auto update = [&](const char* id, const Account& who) {
             return rig
                 .call(QStringLiteral("/shared/task/update"),
-                      body({{"id", id}, {"version", 1}, {"title", "改过"}}), who)
+                      bodySharedApi({{"id", id}, {"version", 1}, {"title", "改过"}}), who)
                 .status;
         };
         QCOMPARE(update("o", rig.member), 403);  // another member's task
         QCOMPARE(update("m", rig.owner), 403);   // the owner, while the author is still a member
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), body({{"id", "o"}}), rig.member).status, 403);
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/done"), body({{"id", "o"}, {"done", true}}), rig.member).status,
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "o"}}), rig.member).status, 403);
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "o"}, {"done", true}}), rig.member).status,
                  200);
-        QCOMPARE(rig.call(QStringLiteral("/shared/rename"), body({{"listId", listId}, {"title", "新"}}), rig.member)
+        QCOMPARE(rig.call(QStringLiteral("/shared/rename"), bodySharedApi({{"listId", listId}, {"title", "新"}}), rig.member)
                      .json[u"code"]
                      .toString(),
                  QStringLiteral("not_owner"));
 
-        QCOMPARE(rig.call(QStringLiteral("/shared/leave"), body({{"listId", listId}}), rig.member).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/leave"), bodySharedApi({{"listId", listId}}), rig.member).status, 200);
         QCOMPARE(update("m", rig.owner), 200); // its author has left
         const Account outsider = rig.fixture.registerAccount();
-        const Http foreign = rig.call(QStringLiteral("/shared/task/done"), body({{"id", "o"}, {"done", false}}), outsider);
+        const Http foreign = rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "o"}, {"done", false}}), outsider);
         QCOMPARE(foreign.json[u"code"].toString(), QStringLiteral("not_member"));
         QCOMPARE(rig.pull(rig.member, listId, 0).json[u"code"].toString(), QStringLiteral("not_member"));
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), body({{"id", "m"}}), rig.owner).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "m"}}), rig.owner).status, 200);
     }
 
     void deletedAccountLeavesAndItsTasksGoToTheOwner()
@@ -314,7 +314,7 @@ private slots:
         const Http pulled = rig.pull(rig.owner, listId, 0);
         QCOMPARE(pulled.json[u"list"][u"members"].toArray().size(), 1);
         QVERIFY(pulled.json[u"tasks"][0][u"authorId"].isNull());
-        QCOMPARE(rig.call(QStringLiteral("/shared/task/update"), body({{"id", "m"}, {"version", 1}, {"title", "接手"}}),
+        QCOMPARE(rig.call(QStringLiteral("/shared/task/update"), bodySharedApi({{"id", "m"}, {"version", 1}, {"title", "接手"}}),
                           rig.owner)
                      .status,
                  200);
@@ -329,13 +329,13 @@ private slots:
         rig.join(third, created[u"inviteCode"].toString());
         const QString listId = created[u"id"].toString();
 
-        QCOMPARE(rig.call(QStringLiteral("/shared/leave"), body({{"listId", listId}}), rig.owner).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/leave"), bodySharedApi({{"listId", listId}}), rig.owner).status, 200);
         const QJsonObject list = rig.pull(third, listId, 0).json[u"list"].toObject();
         QCOMPARE(list[u"ownerId"].toString(), rig.member.userId);
         QCOMPARE(list[u"members"][0][u"role"].toString(), QStringLiteral("owner"));
 
-        rig.call(QStringLiteral("/shared/leave"), body({{"listId", listId}}), rig.member);
-        rig.call(QStringLiteral("/shared/leave"), body({{"listId", listId}}), third);
+        rig.call(QStringLiteral("/shared/leave"), bodySharedApi({{"listId", listId}}), rig.member);
+        rig.call(QStringLiteral("/shared/leave"), bodySharedApi({{"listId", listId}}), third);
         const Http gone = rig.pull(third, listId, 0);
         QCOMPARE(gone.status, 404);
         QCOMPARE(gone.json[u"code"].toString(), QStringLiteral("not_found"));
@@ -352,18 +352,18 @@ private slots:
         rig.join(third, code);
 
         const Http kicked = rig.call(QStringLiteral("/shared/kick"),
-                                     body({{"listId", listId}, {"userId", rig.member.userId}}), rig.owner);
+                                     bodySharedApi({{"listId", listId}, {"userId", rig.member.userId}}), rig.owner);
         QCOMPARE(kicked.status, 200);
         QVERIFY(kicked.json[u"list"][u"inviteCode"].toString() != code);
         QCOMPARE(kicked.json[u"list"][u"members"].toArray().size(), 2);
-        QCOMPARE(rig.call(QStringLiteral("/shared/join"), body({{"inviteCode", code}}), rig.member).status, 404);
+        QCOMPARE(rig.call(QStringLiteral("/shared/join"), bodySharedApi({{"inviteCode", code}}), rig.member).status, 404);
 
         const Http moved = rig.call(QStringLiteral("/shared/transfer"),
-                                    body({{"listId", listId}, {"userId", third.userId}}), rig.owner);
+                                    bodySharedApi({{"listId", listId}, {"userId", third.userId}}), rig.owner);
         QCOMPARE(moved.json[u"list"][u"role"].toString(), QStringLiteral("member"));
         QCOMPARE(moved.json[u"list"][u"ownerId"].toString(), third.userId);
-        QCOMPARE(rig.call(QStringLiteral("/shared/disband"), body({{"listId", listId}}), rig.owner).status, 403);
-        QCOMPARE(rig.call(QStringLiteral("/shared/disband"), body({{"listId", listId}}), third).status, 200);
+        QCOMPARE(rig.call(QStringLiteral("/shared/disband"), bodySharedApi({{"listId", listId}}), rig.owner).status, 403);
+        QCOMPARE(rig.call(QStringLiteral("/shared/disband"), bodySharedApi({{"listId", listId}}), third).status, 200);
         QCOMPARE(rig.fixture.get(QStringLiteral("/shared/lists"), rig.owner.token).json[u"lists"].toArray().size(), 0);
     }
 
@@ -374,14 +374,14 @@ private slots:
         const auto overview = [&](const Account& who) {
             return rig.fixture.get(QStringLiteral("/shared/lists"), who.token).json[u"lists"][0].toObject();
         };
-        rig.call(QStringLiteral("/shared/seen"), body({{"listId", listId}, {"seq", 1000}}), rig.owner);
+        rig.call(QStringLiteral("/shared/seen"), bodySharedApi({{"listId", listId}, {"seq", 1000}}), rig.owner);
         QCOMPARE(overview(rig.owner)[u"unseen"].toBool(), false);
         rig.addTask(rig.owner, listId, QStringLiteral("own"));
         QCOMPARE(overview(rig.owner)[u"unseen"].toBool(), false);
         rig.addTask(rig.member, listId, QStringLiteral("theirs"));
         const QJsonObject mine = overview(rig.owner);
         QCOMPARE(mine[u"unseen"].toBool(), true);
-        rig.call(QStringLiteral("/shared/seen"), body({{"listId", listId}, {"seq", mine[u"seq"].toInteger()}}),
+        rig.call(QStringLiteral("/shared/seen"), bodySharedApi({{"listId", listId}, {"seq", mine[u"seq"].toInteger()}}),
                  rig.owner);
         QCOMPARE(overview(rig.owner)[u"unseen"].toBool(), false);
         QCOMPARE(overview(rig.owner)[u"seenSeq"].toInteger(), mine[u"seq"].toInteger());
@@ -391,7 +391,7 @@ private slots:
     {
         SharedRig rig;
         const QString listId = rig.sharedList();
-        rig.call(QStringLiteral("/me/profile"), body({{"displayName", "小王"}}), rig.member);
+        rig.call(QStringLiteral("/me/profile"), bodySharedApi({{"displayName", "小王"}}), rig.member);
         const Http pulled = rig.pull(rig.owner, listId, 0);
         QCOMPARE(pulled.json[u"people"][rig.member.userId].toString(), QStringLiteral("小王"));
         QCOMPARE(pulled.json[u"list"][u"members"][1][u"name"].toString(), QStringLiteral("小王"));

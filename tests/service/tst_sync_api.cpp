@@ -8,7 +8,7 @@
 
 namespace {
 
-QJsonObject wire(const QString& id, const QString& updatedAt, bool deleted = false,
+QJsonObject wireSyncApi(const QString& id, const QString& updatedAt, bool deleted = false,
                  const QString& entity = QStringLiteral("item"), QJsonObject data = {})
 {
     if (data.isEmpty()) {
@@ -21,7 +21,7 @@ QJsonObject wire(const QString& id, const QString& updatedAt, bool deleted = fal
                        {QStringLiteral("deleted"), deleted}};
 }
 
-QJsonObject records(const QJsonArray& list)
+QJsonObject recordsSyncApi(const QJsonArray& list)
 {
     return QJsonObject{{QStringLiteral("records"), list}};
 }
@@ -136,24 +136,24 @@ private slots:
         LocalServiceFixture fixture;
         const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T10:00:00.000500Z")),
-                              wire(QStringLiteral("b"), QStringLiteral("2024-05-01T10:00:00Z"))}),
+                     recordsSyncApi({wireSyncApi(QStringLiteral("a"), QStringLiteral("2024-05-01T10:00:00.000500Z")),
+                              wireSyncApi(QStringLiteral("b"), QStringLiteral("2024-05-01T10:00:00Z"))}),
                      account.token);
         fixture.post(QStringLiteral("/sync/purge"),
-                     records({QJsonObject{{QStringLiteral("entity"), QStringLiteral("item")},
+                     recordsSyncApi({QJsonObject{{QStringLiteral("entity"), QStringLiteral("item")},
                                           {QStringLiteral("id"), QStringLiteral("gone")}}}),
                      account.token);
 
-        QJsonObject noData = wire(QStringLiteral("d"), QStringLiteral("2024-05-01T10:00:00Z"));
+        QJsonObject noData = wireSyncApi(QStringLiteral("d"), QStringLiteral("2024-05-01T10:00:00Z"));
         noData.remove(QStringLiteral("data"));
         const auto reply = fixture.post(
             QStringLiteral("/sync/push"),
-            records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T10:00:00.000100Z")), // older by 400 µs
-                     wire(QStringLiteral("b"), QStringLiteral("2024-05-01T10:00:00Z")),        // same again
-                     wire(QStringLiteral("c"), QStringLiteral("2024-05-01T10:00:00Z"), false,
+            recordsSyncApi({wireSyncApi(QStringLiteral("a"), QStringLiteral("2024-05-01T10:00:00.000100Z")), // older by 400 µs
+                     wireSyncApi(QStringLiteral("b"), QStringLiteral("2024-05-01T10:00:00Z")),        // same again
+                     wireSyncApi(QStringLiteral("c"), QStringLiteral("2024-05-01T10:00:00Z"), false,
                           QStringLiteral("futureKind")), // unknown kinds are stored too
-                     wire(QStringLiteral("gone"), QStringLiteral("2030-01-01T00:00:00Z")), noData,
-                     wire(QStringLiteral("e"), QStringLiteral("2024-05-01T10:00:00")), // no zone
+                     wireSyncApi(QStringLiteral("gone"), QStringLiteral("2030-01-01T00:00:00Z")), noData,
+                     wireSyncApi(QStringLiteral("e"), QStringLiteral("2024-05-01T10:00:00")), // no zone
                      QJsonValue(7)}),
             account.token);
         QCOMPARE(reply.status, 200);
@@ -180,12 +180,12 @@ private slots:
         const auto account = fixture.registerPhoneAccount();
         QJsonArray pushed;
         for (int i = 1; i <= 7; ++i) {
-            pushed.append(wire(QString::number(i), QStringLiteral("2024-05-01T10:00:00Z")));
+            pushed.append(wireSyncApi(QString::number(i), QStringLiteral("2024-05-01T10:00:00Z")));
         }
-        fixture.post(QStringLiteral("/sync/push"), records(pushed), account.token);
+        fixture.post(QStringLiteral("/sync/push"), recordsSyncApi(pushed), account.token);
         // Changing record 2 moves it behind the others.
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("2"), QStringLiteral("2024-05-02T10:00:00Z"))}), account.token);
+                     recordsSyncApi({wireSyncApi(QStringLiteral("2"), QStringLiteral("2024-05-02T10:00:00Z"))}), account.token);
 
         QStringList seen;
         QJsonValue cursor;
@@ -221,14 +221,14 @@ private slots:
         const auto ann = fixture.registerPhoneAccount();
         const auto bob = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("x"), QStringLiteral("2024-05-02T00:00:00Z"))}), ann.token);
+                     recordsSyncApi({wireSyncApi(QStringLiteral("x"), QStringLiteral("2024-05-02T00:00:00Z"))}), ann.token);
         // Bob's older copy of the same key is his own record, not a stale push against Ann's.
         const auto bobPush =
             fixture.post(QStringLiteral("/sync/push"),
-                         records({wire(QStringLiteral("x"), QStringLiteral("2024-05-01T00:00:00Z"))}), bob.token);
+                         recordsSyncApi({wireSyncApi(QStringLiteral("x"), QStringLiteral("2024-05-01T00:00:00Z"))}), bob.token);
         QCOMPARE(bobPush.json[QStringLiteral("accepted")].toArray(), QJsonArray({QStringLiteral("item:x")}));
         fixture.post(QStringLiteral("/sync/purge"),
-                     records({QJsonObject{{QStringLiteral("entity"), QStringLiteral("item")},
+                     recordsSyncApi({QJsonObject{{QStringLiteral("entity"), QStringLiteral("item")},
                                           {QStringLiteral("id"), QStringLiteral("x")}}}),
                      bob.token);
 
@@ -246,9 +246,9 @@ private slots:
         fixture.service().setClock([&now] { return now; });
         const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z"), true)}), account.token);
+                     recordsSyncApi({wireSyncApi(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z"), true)}), account.token);
         const auto purge = [&](const QJsonArray& list) {
-            return fixture.post(QStringLiteral("/sync/purge"), records(list), account.token);
+            return fixture.post(QStringLiteral("/sync/purge"), recordsSyncApi(list), account.token);
         };
         const QJsonObject itemA{{QStringLiteral("entity"), QStringLiteral("item")},
                                 {QStringLiteral("id"), QStringLiteral("a")}};
@@ -275,7 +275,7 @@ private slots:
         // Even a newer copy cannot bring a purged record back.
         const auto push =
             fixture.post(QStringLiteral("/sync/push"),
-                         records({wire(QStringLiteral("a"), QStringLiteral("2030-01-01T00:00:00Z"))}), account.token);
+                         recordsSyncApi({wireSyncApi(QStringLiteral("a"), QStringLiteral("2030-01-01T00:00:00Z"))}), account.token);
         QCOMPARE(push.json[QStringLiteral("purged")].toArray(), QJsonArray({QStringLiteral("item:a")}));
         QCOMPARE(push.json[QStringLiteral("accepted")].toArray(), QJsonArray());
         QCOMPARE(
@@ -292,12 +292,12 @@ private slots:
         LocalServiceFixture fixture;
         const auto account = fixture.registerPhoneAccount();
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z")),
-                              wire(QStringLiteral("b"), QStringLiteral("2024-05-01T00:00:00Z"))}),
+                     recordsSyncApi({wireSyncApi(QStringLiteral("a"), QStringLiteral("2024-05-01T00:00:00Z")),
+                              wireSyncApi(QStringLiteral("b"), QStringLiteral("2024-05-01T00:00:00Z"))}),
                      account.token);
         QVERIFY(fixture.restart());
         fixture.post(QStringLiteral("/sync/push"),
-                     records({wire(QStringLiteral("c"), QStringLiteral("2024-05-01T00:00:00Z"))}), account.token);
+                     recordsSyncApi({wireSyncApi(QStringLiteral("c"), QStringLiteral("2024-05-01T00:00:00Z"))}), account.token);
         const auto after = fixture.post(QStringLiteral("/sync/pull"), since(2), account.token);
         QCOMPARE(keysOf(after.json[QStringLiteral("records")].toArray()), QStringList({"item:c"}));
         QCOMPARE(after.json[QStringLiteral("cursor")].toInteger(), 3);
@@ -368,7 +368,7 @@ private slots:
         // rest cleared once the request failed.
         fixture.service().injectFaults(QStringLiteral("/sync/pull"), 2, InjectedFault::drop());
 
-        QCOMPARE(fixture.post(QStringLiteral("/sync/push"), records({}), account.token).status, 200); // other path
+        QCOMPARE(fixture.post(QStringLiteral("/sync/push"), recordsSyncApi({}), account.token).status, 200); // other path
         QCOMPARE(fixture.post(QStringLiteral("/sync/pull"), {}, account.token).status, 503);
         QCOMPARE(fixture.post(QStringLiteral("/sync/pull"), {}, account.token).status, 503);
         const auto nonJson = fixture.post(QStringLiteral("/sync/pull"), {}, account.token);

@@ -14,7 +14,7 @@ namespace {
 
 const QDateTime kNow = QDateTime(QDate(2024, 5, 2), QTime(8, 0), Qt::UTC);
 
-QByteArray wire(const char* id, const char* updatedAt, bool deleted = false)
+QByteArray wireSyncGroupCommit(const char* id, const char* updatedAt, bool deleted = false)
 {
     return QByteArray("{\"id\":\"") + id + "\",\"entity\":\"item\",\"data\":{\"title\":\"" + id +
            "\"},\"updatedAt\":\"" + updatedAt + (deleted ? "\",\"deleted\":true}" : "\",\"deleted\":false}");
@@ -39,12 +39,12 @@ QList<Change> changes()
         return Change{"/sync/push", body + "]}"};
     };
     return {
-        push({wire("r1", "2024-05-01T10:00:00Z"), wire("r2", "2024-05-01T10:00:00Z")}),
-        push({wire("r1", "2024-05-01T09:00:00Z"), wire("r3", "2024-05-01T10:00:00Z")}),
-        push({wire("r1", "2024-05-01T10:00:00Z", true)}),
-        push({wire("r2", "2024-05-01T10:00:00Z"), wire("r4", "2024-05-01T10:00:00Z")}),
+        push({wireSyncGroupCommit("r1", "2024-05-01T10:00:00Z"), wireSyncGroupCommit("r2", "2024-05-01T10:00:00Z")}),
+        push({wireSyncGroupCommit("r1", "2024-05-01T09:00:00Z"), wireSyncGroupCommit("r3", "2024-05-01T10:00:00Z")}),
+        push({wireSyncGroupCommit("r1", "2024-05-01T10:00:00Z", true)}),
+        push({wireSyncGroupCommit("r2", "2024-05-01T10:00:00Z"), wireSyncGroupCommit("r4", "2024-05-01T10:00:00Z")}),
         Change{"/sync/purge", "{\"records\":[{\"entity\":\"item\",\"id\":\"r3\"}]}"},
-        push({wire("r3", "2024-05-01T11:00:00Z")}),
+        push({wireSyncGroupCommit("r3", "2024-05-01T11:00:00Z")}),
     };
 }
 
@@ -144,7 +144,7 @@ private slots:
         const auto account = fixture.registerPhoneAccount();
         fixture.service().holdSyncWrites(true);
         RawHttp pusher(fixture.service().port());
-        pusher.send(RawHttp::post("/sync/push", "{\"records\":[" + wire("r1", "2024-05-01T10:00:00Z") + "]}",
+        pusher.send(RawHttp::post("/sync/push", "{\"records\":[" + wireSyncGroupCommit("r1", "2024-05-01T10:00:00Z") + "]}",
                                   bearer(account.token)));
         QTRY_VERIFY(!fixture.service().requests(QStringLiteral("/sync/push")).isEmpty());
         QCOMPARE(fixture.post(QStringLiteral("/auth/account/delete"), QJsonObject{}, account.token).status, 200);

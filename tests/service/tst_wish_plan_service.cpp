@@ -7,7 +7,7 @@
 
 namespace {
 
-using Http = LocalServiceFixture::HttpResult;
+using HttpWishPlanService = LocalServiceFixture::HttpResult;
 
 const QString kStatus = QStringLiteral("/ai/wish-plan/status");
 const QString kQuestions = QStringLiteral("/ai/wish-plan/questions");
@@ -68,7 +68,7 @@ QJsonObject taskByKey(const QJsonObject& plan, const QString& key)
     return {};
 }
 
-QStringList keysOf(const QJsonObject& plan)
+QStringList keysOfWishPlanService(const QJsonObject& plan)
 {
     QStringList out;
     for (const QJsonValue& task : plan["tasks"].toArray())
@@ -129,10 +129,10 @@ struct PlannerRig {
     LocalServiceFixture fixture;
     LocalServiceFixture::Account account = fixture.registerPhoneAccount();
 
-    Http call(const QString& path, const QJsonObject& body) { return fixture.post(path, body, account.token); }
+    HttpWishPlanService call(const QString& path, const QJsonObject& body) { return fixture.post(path, body, account.token); }
     QJsonObject generate(const QJsonObject& body)
     {
-        const Http reply = call(kGenerate, body);
+        const HttpWishPlanService reply = call(kGenerate, body);
         if (reply.status != 200)
             qFatal("generate failed: %s", reply.body.constData());
         return reply.json["plan"].toObject();
@@ -157,19 +157,19 @@ private slots:
     void statusAndAccess()
     {
         PlannerRig rig;
-        const Http open = rig.fixture.get(kStatus, rig.account.token);
+        const HttpWishPlanService open = rig.fixture.get(kStatus, rig.account.token);
         QCOMPARE(open.status, 200);
         QCOMPARE(open.json["enabled"], QJsonValue(true));
         QCOMPARE(open.json["provider"].toString(), QStringLiteral("本地规划服务"));
         rig.fixture.service().settings().wishPlanEnabled = false;
         QCOMPARE(rig.fixture.get(kStatus, rig.account.token).json["enabled"], QJsonValue(false));
-        const Http closed = rig.call(kGenerate, fourPhaseBody());
+        const HttpWishPlanService closed = rig.call(kGenerate, fourPhaseBody());
         QCOMPARE(closed.status, 403);
         QCOMPARE(closed.json["code"].toString(), QStringLiteral("wish_plan_disabled"));
 
         QCOMPARE(rig.fixture.get(kStatus).status, 401);
         const auto mail = rig.fixture.registerAccount();
-        const Http noPhone = rig.fixture.post(kQuestions, QJsonObject{{"wish", wishJson()}}, mail.token);
+        const HttpWishPlanService noPhone = rig.fixture.post(kQuestions, QJsonObject{{"wish", wishJson()}}, mail.token);
         QCOMPARE(noPhone.status, 403);
         QCOMPARE(noPhone.json["code"].toString(), QStringLiteral("phone_required"));
     }
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QString, category);
         QFETCH(int, count);
         PlannerRig rig;
-        const Http reply = rig.call(
+        const HttpWishPlanService reply = rig.call(
             kQuestions, QJsonObject{{"wish", wishJson(QStringLiteral("心愿"), category)}, {"timeLeft", "3 个月"}});
         QCOMPARE(reply.status, 200);
         const QJsonArray questions = reply.json["questions"].toArray();
@@ -270,7 +270,7 @@ private slots:
         QFETCH(QJsonObject, body);
         QFETCH(QString, code);
         PlannerRig rig;
-        const Http reply = rig.call(path, body);
+        const HttpWishPlanService reply = rig.call(path, body);
         QCOMPARE(reply.status, 400);
         QCOMPARE(reply.json["code"].toString(), code);
         QVERIFY(!reply.json["error"].toString().isEmpty());
@@ -282,7 +282,7 @@ private slots:
         QJsonObject body = fourPhaseBody();
         body.insert("wish", wishJson(QStringLiteral("学会网络诈骗")));
         for (const QString& path : {kQuestions, kGenerate}) {
-            const Http reply = rig.call(path, body);
+            const HttpWishPlanService reply = rig.call(path, body);
             QCOMPARE(reply.status, 422);
             QCOMPARE(reply.json["code"].toString(), QStringLiteral("refused"));
             QVERIFY(reply.json["error"].toString().contains(QStringLiteral("违法")));
@@ -386,8 +386,8 @@ private slots:
     void sameRequestSameDraft()
     {
         PlannerRig rig;
-        const Http first = rig.call(kGenerate, fourPhaseBody());
-        const Http second = rig.call(kGenerate, fourPhaseBody());
+        const HttpWishPlanService first = rig.call(kGenerate, fourPhaseBody());
+        const HttpWishPlanService second = rig.call(kGenerate, fourPhaseBody());
         QCOMPARE(first.json["plan"], second.json["plan"]);
         QJsonObject adjust = adjustBody(first.json["plan"].toObject(), "smaller", kToday, kTarget, 120);
         QCOMPARE(rig.call(kAdjust, adjust).json["plan"], rig.call(kAdjust, adjust).json["plan"]);
@@ -397,12 +397,12 @@ private slots:
     {
         PlannerRig rig;
         const QJsonObject draft = rig.generate(fourPhaseBody());
-        const Http reply = rig.call(kAdjust, adjustBody(draft, "replan", kToday, kTarget, 120));
+        const HttpWishPlanService reply = rig.call(kAdjust, adjustBody(draft, "replan", kToday, kTarget, 120));
         QCOMPARE(reply.status, 200);
         const QJsonObject plan = reply.json["plan"].toObject();
         QCOMPARE(plan["phases"], draft["phases"]);
-        QCOMPARE(keysOf(plan), keysOf(draft));
-        for (const QString& key : keysOf(draft)) {
+        QCOMPARE(keysOfWishPlanService(plan), keysOfWishPlanService(draft));
+        for (const QString& key : keysOfWishPlanService(draft)) {
             QJsonObject sent = taskByKey(draft, key);
             QCOMPARE(taskByKey(plan, key), sent);
         }
@@ -416,7 +416,7 @@ private slots:
         const QJsonObject draft = rig.generate(fourPhaseBody());
         QJsonObject written = adjustBody(draft, "smaller", kToday, kTarget, 120);
         QJsonObject left = written;
-        for (const QString& key : keysOf(draft)) {
+        for (const QString& key : keysOfWishPlanService(draft)) {
             for (const QString& flag :
                  {QStringLiteral("edited"), QStringLiteral("milestone"), QStringLiteral("done")}) {
                 if (taskByKey(written["plan"].toObject(), key)[flag] == QJsonValue(false))
@@ -450,7 +450,7 @@ private slots:
             body.insert("newTargetDate", newTarget);
         if (!newBudget.isNull())
             body.insert("newWeeklyBudgetMinutes", newBudget);
-        const Http reply = rig.call(kAdjust, body);
+        const HttpWishPlanService reply = rig.call(kAdjust, body);
         QVERIFY2(reply.status == 200, reply.body.constData());
         const QJsonObject plan = reply.json["plan"].toObject();
 
@@ -459,8 +459,8 @@ private slots:
             QCOMPARE(taskByKey(plan, key), taskByKey(draft, key));
         QCOMPARE(taskByKey(plan, "p2-evening"), taskByKey(draft, "p2-evening"));
         // Every key sent comes back.
-        for (const QString& key : keysOf(draft))
-            QVERIFY2(keysOf(plan).contains(key), qPrintable(key));
+        for (const QString& key : keysOfWishPlanService(draft))
+            QVERIFY2(keysOfWishPlanService(plan).contains(key), qPrintable(key));
 
         const int budget = newBudget.isNull() ? 120 : newBudget.toInt();
         QCOMPARE(reply.json["weeklyBudgetMinutes"].toInt(), budget);
@@ -520,7 +520,7 @@ private slots:
         const QJsonObject draft = rig.generate(fourPhaseBody());
         QJsonObject body = adjustBody(draft, "extend", "2025-09-10", kTarget, 120);
         body.insert("newTargetDate", "2025-09-30");
-        const Http reply = rig.call(kAdjust, body);
+        const HttpWishPlanService reply = rig.call(kAdjust, body);
         QCOMPARE(reply.status, 200);
         const QJsonObject plan = reply.json["plan"].toObject();
         const QJsonArray phases = plan["phases"].toArray();
@@ -568,7 +568,7 @@ private slots:
         QFETCH(QJsonObject, body);
         QFETCH(int, budget);
         PlannerRig rig;
-        const Http reply = rig.call(kAdjust, body);
+        const HttpWishPlanService reply = rig.call(kAdjust, body);
         QCOMPARE(reply.status, 200);
         const QJsonObject plan = reply.json["plan"].toObject();
         QVERIFY(!plan["tasks"].toArray().isEmpty());

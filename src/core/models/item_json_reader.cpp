@@ -38,7 +38,7 @@ template <typename E> bool readEnum(JsonUtf8Reader& r, E& out, E fallback)
     return true;
 }
 
-bool readAnchor(JsonUtf8Reader& r, std::optional<QString>& out)
+bool readAnchorItemJsonReader(JsonUtf8Reader& r, std::optional<QString>& out)
 {
     out.reset();
     if (r.null())
@@ -172,7 +172,7 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
         !r.literal(",\"id\":") || !r.string(id) || !r.literal(",\"note\":") || !r.optString(note) ||
         !r.literal(",\"order\":") || !r.integer(order) || !r.literal(",\"parentId\":") || !r.optString(parentId) ||
         !r.literal(",\"quadrant\":") || !readEnum(r, quadrant, Quadrant::unsorted) ||
-        !r.literal(",\"remindAnchor\":") || !readAnchor(r, remindAnchor) || !r.literal(",\"remindAt\":") ||
+        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) || !r.literal(",\"remindAt\":") ||
         !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") || !r.integer(remindLeadMinutes) ||
         !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) || !r.literal(",\"status\":") ||
         !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") || !readTags(r, tags) ||

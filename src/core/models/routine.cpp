@@ -14,7 +14,7 @@ std::optional<QDate> readActiveDay(const QJsonValue& v)
     return v.isString() ? parseDay(v.toString()) : std::nullopt;
 }
 
-QString twoDigits(int v)
+QString twoDigitsRoutine(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
@@ -142,7 +142,7 @@ DateTime Routine::occurrenceTime(QDate logicalDay) const
 
 QString Routine::scheduleSummary() const
 {
-    const QString hm = twoDigits(hour) + u":" + twoDigits(minute);
+    const QString hm = twoDigitsRoutine(hour) + u":" + twoDigitsRoutine(minute);
     switch (recurrenceType) {
     case RecurrenceType::monthly:
         return u"每月 " + QString::number(monthDay) + u" 号 " + hm;

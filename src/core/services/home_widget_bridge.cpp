@@ -12,17 +12,17 @@ private:
     static PlatformError unavailable() { return QStringLiteral("桌面系统没有主屏小部件"); }
 };
 
-HomeWidgetBridge* g_installed = nullptr;
+HomeWidgetBridge* g_installedHomeWidgetBridge = nullptr;
 
 } // namespace
 
 HomeWidgetBridge& HomeWidgetBridge::current()
 {
     static NoHomeWidgetBridge desktop;
-    return g_installed ? *g_installed : desktop;
+    return g_installedHomeWidgetBridge ? *g_installedHomeWidgetBridge : desktop;
 }
 
 void HomeWidgetBridge::install(HomeWidgetBridge* bridge)
 {
-    g_installed = bridge;
+    g_installedHomeWidgetBridge = bridge;
 }

@@ -5,15 +5,15 @@
 #include "prefs_store.h"
 
 namespace {
-NotificationService* g_installed = nullptr;
+NotificationService* g_installedNotificationService = nullptr;
 }
 
 NotificationService::NotificationService(QObject* parent) : QObject(parent) {}
 
 NotificationService* NotificationService::instance()
 {
-    if (g_installed)
-        return g_installed;
+    if (g_installedNotificationService)
+        return g_installedNotificationService;
     static auto* const service =
         new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(PrefsStore::instance()));
     return service;
@@ -21,7 +21,7 @@ NotificationService* NotificationService::instance()
 
 void NotificationService::setInstance(NotificationService* service)
 {
-    g_installed = service;
+    g_installedNotificationService = service;
 }
 
 namespace {

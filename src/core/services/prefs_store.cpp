@@ -10,7 +10,7 @@
 #include <utility>
 
 namespace {
-PrefsStore* g_installed = nullptr;
+PrefsStore* g_installedPrefsStore = nullptr;
 PrefsStore* g_default = nullptr;
 std::optional<QString> g_damagedFileKeptAs;
 
@@ -81,8 +81,8 @@ std::optional<QStringList> PrefsStore::textList(const QString& key) const
 
 PrefsStore& PrefsStore::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedPrefsStore)
+        return *g_installedPrefsStore;
     // Left open until the process ends: every write is already on disk, and closing a SQL connection
     // during static destruction races Qt's own teardown.
     if (!g_default)
@@ -92,7 +92,7 @@ PrefsStore& PrefsStore::instance()
 
 void PrefsStore::setInstance(PrefsStore* store)
 {
-    g_installed = store;
+    g_installedPrefsStore = store;
 }
 
 void PrefsStore::closeDefault()

@@ -3,20 +3,20 @@
 #include "keychain_secure_store.h"
 
 namespace {
-SecureStore* g_installed = nullptr;
+SecureStore* g_installedSecureStore = nullptr;
 }
 
 SecureStore::~SecureStore() = default;
 
 SecureStore& SecureStore::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedSecureStore)
+        return *g_installedSecureStore;
     static KeychainSecureStore keychain;
     return keychain;
 }
 
 void SecureStore::setInstance(SecureStore* store)
 {
-    g_installed = store;
+    g_installedSecureStore = store;
 }

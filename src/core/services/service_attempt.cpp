@@ -15,7 +15,7 @@
 namespace {
 
 // Errors of the connection itself (transport, proxy), as opposed to those Qt derives from an HTTP status.
-bool isTransportError(QNetworkReply::NetworkError error)
+bool isTransportErrorServiceAttempt(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
     return code >= 1 && code < 200;
@@ -98,7 +98,7 @@ QCoro::Task<ServiceAttemptOutcome> sendServiceAttemptOutcome(QNetworkAccessManag
         reply->abort();
         co_return ServiceAttemptOutcome{std::nullopt, true};
     }
-    if (!status.isValid() || isTransportError(reply->error())) {
+    if (!status.isValid() || isTransportErrorServiceAttempt(reply->error())) {
         co_return ServiceAttemptOutcome{};
     }
     co_return ServiceAttemptOutcome{ServiceAttemptReply{status.toInt(), reply->readAll()}, false};

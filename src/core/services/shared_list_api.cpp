@@ -16,12 +16,12 @@
 
 namespace {
 
-const QString kNetworkFailed = QStringLiteral("网络连接失败，请检查网络后重试");
+const QString kNetworkFailedSharedListApi = QStringLiteral("网络连接失败，请检查网络后重试");
 const QString kNetworkCode = QStringLiteral("network");
 
 SharedListException networkFailure()
 {
-    return SharedListException(kNetworkFailed, kNetworkCode, 0);
+    return SharedListException(kNetworkFailedSharedListApi, kNetworkCode, 0);
 }
 
 QJsonObject requiredObject(const QJsonObject& reply, const QString& key)

@@ -6,7 +6,7 @@
 
 namespace {
 
-WindowService* g_installed = nullptr;
+WindowService* g_installedWindowService = nullptr;
 
 void logFailure(const char* prefix, const QString& error)
 {
@@ -31,15 +31,15 @@ private:
 
 WindowService* WindowService::instance()
 {
-    if (g_installed)
-        return g_installed;
+    if (g_installedWindowService)
+        return g_installedWindowService;
     static auto* const service = new WindowService(PrefsStore::instance());
     return service;
 }
 
 void WindowService::setInstance(WindowService* service)
 {
-    g_installed = service;
+    g_installedWindowService = service;
 }
 
 WindowService::WindowService(PrefsStore& prefs, QObject* parent)

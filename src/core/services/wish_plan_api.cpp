@@ -19,7 +19,7 @@
 namespace {
 
 const QString kTooSlow = QStringLiteral("等的时间太长了，稍后再试一次");
-const QString kNetworkFailed = QStringLiteral("网络连接失败，请检查网络后重试");
+const QString kNetworkFailedWishPlanApi = QStringLiteral("网络连接失败，请检查网络后重试");
 const QString kNoDraft = QStringLiteral("暂时没排好，稍后再试一次");
 
 WishPlanApi* g_shared = nullptr;
@@ -29,9 +29,9 @@ WishPlanApiException timeoutFailure(int status)
     return WishPlanApiException(kTooSlow, QStringLiteral("timeout"), status);
 }
 
-WishPlanApiException networkFailure()
+WishPlanApiException networkFailureWishPlanApi()
 {
-    return WishPlanApiException(kNetworkFailed, QStringLiteral("network"), 0);
+    return WishPlanApiException(kNetworkFailedWishPlanApi, QStringLiteral("network"), 0);
 }
 
 // The body as a JSON object; none when it is not UTF-8, not JSON or not an object.
@@ -218,18 +218,18 @@ QCoro::Task<QJsonObject> WishPlanApi::_request(QByteArray method, QString path, 
     request.replyLimit = WireLimits::kAccountReplyBytes;
     const ServiceAttemptOutcome outcome = co_await sendServiceAttemptOutcome(*m_network, std::move(request));
     if (!self)
-        throw networkFailure();
+        throw networkFailureWishPlanApi();
     if (outcome.timedOut)
         throw timeoutFailure(0);
     if (!outcome.reply)
-        throw networkFailure();
+        throw networkFailureWishPlanApi();
     const int status = outcome.reply->status;
 
     if (status == 401 && !retried && m_refresh) {
         const RefreshCallback refresh = m_refresh;
         const bool refreshed = co_await refresh();
         if (!self)
-            throw networkFailure();
+            throw networkFailureWishPlanApi();
         if (refreshed)
             co_return co_await _request(std::move(method), std::move(path), limit, std::move(body), true);
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-template <typename Record> void stamp(Record& record, const DateTime& now)
+template <typename Record> void stampAppStateLife(Record& record, const DateTime& now)
 {
     record.updatedAt = now;
     record.dirty = true;
@@ -87,7 +87,7 @@ std::optional<SpecialDay> AppState::specialDayById(const QString& id) const
 
 QCoro::Task<SpecialDay> AppState::addSpecialDay(SpecialDay day)
 {
-    stamp(day, clockNow());
+    stampAppStateLife(day, clockNow());
     m_specialDays.append(day);
     QPointer<AppState> self(this);
     co_await _persistSpecialDays();
@@ -105,7 +105,7 @@ QCoro::Task<void> AppState::updateSpecialDay(SpecialDay day)
         co_return;
     // Offsets the edit removed would otherwise keep ringing under their own keys.
     _cancelSpecialDayReminders(m_specialDays.at(i));
-    stamp(day, clockNow());
+    stampAppStateLife(day, clockNow());
     m_specialDays[i] = day;
     QPointer<AppState> self(this);
     co_await _persistSpecialDays();
@@ -122,7 +122,7 @@ QCoro::Task<void> AppState::togglePinSpecialDay(QString id)
         co_return;
     SpecialDay& day = m_specialDays[i];
     day.pinned = !day.pinned;
-    stamp(day, clockNow());
+    stampAppStateLife(day, clockNow());
     QPointer<AppState> self(this);
     co_await _persistSpecialDays();
     if (self)
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<SpecialDay>> AppState::deleteSpecialDay(QString id)
     const DateTime now = clockNow();
     SpecialDay& day = m_specialDays[i];
     day.deletedAt = now;
-    stamp(day, now);
+    stampAppStateLife(day, now);
     const SpecialDay deleted = day;
     _cancelSpecialDayReminders(deleted);
     QPointer<AppState> self(this);
@@ -154,14 +154,14 @@ QCoro::Task<void> AppState::restoreSpecialDay(SpecialDay day)
     qsizetype restored = i;
     if (i < 0) {
         day.deletedAt.reset();
-        stamp(day, now);
+        stampAppStateLife(day, now);
         m_specialDays.append(day);
         restored = m_specialDays.size() - 1;
     } else if (!m_specialDays.at(i).deletedAt) {
         co_return;
     } else {
         m_specialDays[i].deletedAt.reset();
-        stamp(m_specialDays[i], now);
+        stampAppStateLife(m_specialDays[i], now);
     }
     const SpecialDay current = m_specialDays.at(restored);
     QPointer<AppState> self(this);
@@ -278,7 +278,7 @@ QCoro::Task<void> AppState::updateLifeGoal(LifeGoal goal)
     const qsizetype i = _indexOfStoredLifeGoal(goal.id);
     if (i < 0)
         co_return;
-    stamp(goal, clockNow());
+    stampAppStateLife(goal, clockNow());
     m_lifeGoals[i] = goal;
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();
@@ -301,7 +301,7 @@ QCoro::Task<void> AppState::toggleLifeGoalAchieved(QString id)
         goal.achievedAt.reset();
         goal.achievedAge.reset();
     }
-    stamp(goal, now);
+    stampAppStateLife(goal, now);
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();
     if (!self)
@@ -319,7 +319,7 @@ QCoro::Task<std::optional<LifeGoal>> AppState::deleteLifeGoal(QString id)
     const DateTime now = clockNow();
     LifeGoal& goal = m_lifeGoals[i];
     goal.deletedAt = now;
-    stamp(goal, now);
+    stampAppStateLife(goal, now);
     const LifeGoal deleted = goal;
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();
@@ -334,13 +334,13 @@ QCoro::Task<void> AppState::restoreLifeGoal(LifeGoal goal)
     const DateTime now = clockNow();
     if (i < 0) {
         goal.deletedAt.reset();
-        stamp(goal, now);
+        stampAppStateLife(goal, now);
         m_lifeGoals.append(goal);
     } else if (!m_lifeGoals.at(i).deletedAt) {
         co_return;
     } else {
         m_lifeGoals[i].deletedAt.reset();
-        stamp(m_lifeGoals[i], now);
+        stampAppStateLife(m_lifeGoals[i], now);
     }
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();

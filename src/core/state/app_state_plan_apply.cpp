@@ -18,7 +18,7 @@ const PlanPhase& phaseFor(const QList<PlanPhase>& phases, int index)
     return found == phases.cend() ? phases.last() : *found;
 }
 
-QList<int> distinctAscending(const QList<int>& weekdays)
+QList<int> distinctAscendingAppStatePlanApply(const QList<int>& weekdays)
 {
     QList<int> out;
     for (int day : weekdays) {
@@ -130,7 +130,7 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
             routine.title = title;
             routine.recurrenceType = change.after.recurrence;
             if (!change.after.weekdays.isEmpty())
-                routine.weekdays = distinctAscending(change.after.weekdays);
+                routine.weekdays = distinctAscendingAppStatePlanApply(change.after.weekdays);
             routine.monthDay = change.after.monthDay;
             routine.hour = change.after.time.hour();
             routine.minute = change.after.time.minute();

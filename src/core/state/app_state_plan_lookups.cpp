@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kProjectTaskKey = QStringLiteral("_project");
+const QString kProjectTaskKeyAppStatePlanLookups = QStringLiteral("_project");
 
 template <typename Record> QList<Record> entriesOf(const QList<Record>& records, const QString& planId)
 {
@@ -76,7 +76,7 @@ QList<Routine> AppState::planRoutines(const QString& planId) const
 
 bool AppState::isPlanTaskItem(const Item& item) const
 {
-    return item.planLink && item.planLink->taskKey != kProjectTaskKey && _findPlan(item.planLink->planId);
+    return item.planLink && item.planLink->taskKey != kProjectTaskKeyAppStatePlanLookups && _findPlan(item.planLink->planId);
 }
 
 bool AppState::isPlanRoutine(const Routine& routine) const

@@ -39,14 +39,14 @@ bool isTopLevel(const Item& item)
     return !item.parentId.has_value();
 }
 
-QDate localDate(const DateTime& time)
+QDate localDateAppStateQueries(const DateTime& time)
 {
     return time.isUtc() ? time.toLocal().date() : time.date();
 }
 
 bool onDate(const OptDateTime& time, QDate day)
 {
-    return time && time->isValid() && localDate(*time) == day;
+    return time && time->isValid() && localDateAppStateQueries(*time) == day;
 }
 
 // 23:59:59 of the date, no fraction.

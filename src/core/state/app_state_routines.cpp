@@ -7,7 +7,7 @@
 
 namespace {
 
-void stamp(Routine& routine, const DateTime& now)
+void stampAppStateRoutines(Routine& routine, const DateTime& now)
 {
     routine.updatedAt = now;
     routine.dirty = true;
@@ -106,7 +106,7 @@ QCoro::Task<void> AppState::toggleRoutineCheckin(QString routineId)
 
 QCoro::Task<Routine> AppState::addRoutine(Routine routine)
 {
-    stamp(routine, clockNow());
+    stampAppStateRoutines(routine, clockNow());
     m_routines.append(routine);
     QPointer<AppState> self(this);
     co_await _persistRoutines();
@@ -123,7 +123,7 @@ QCoro::Task<void> AppState::updateRoutine(Routine routine)
     if (i < 0)
         co_return;
     const bool planChanged = _notePlanRoutineEdit(m_routines.at(i), routine);
-    stamp(routine, clockNow());
+    stampAppStateRoutines(routine, clockNow());
     m_routines[i] = routine;
     QPointer<AppState> self(this);
     co_await _persistRoutines();
@@ -145,7 +145,7 @@ QCoro::Task<void> AppState::toggleRoutine(QString id)
         co_return;
     Routine& routine = m_routines[i];
     routine.enabled = !routine.enabled;
-    stamp(routine, clockNow());
+    stampAppStateRoutines(routine, clockNow());
     QPointer<AppState> self(this);
     co_await _persistRoutines();
     if (!self)
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<Routine>> AppState::deleteRoutine(QString id)
     const DateTime now = clockNow();
     Routine& routine = m_routines[i];
     routine.deletedAt = now;
-    stamp(routine, now);
+    stampAppStateRoutines(routine, now);
     const Routine deleted = routine;
     _cancelRoutineReminders(id);
     _refreshRoutineReminders();
@@ -179,7 +179,7 @@ QCoro::Task<void> AppState::restoreRoutine(Routine routine)
     const DateTime now = clockNow();
     if (i < 0) {
         routine.deletedAt.reset();
-        stamp(routine, now);
+        stampAppStateRoutines(routine, now);
         _detachRestoredRoutine(routine);
         m_routines.append(routine);
     } else if (!m_routines.at(i).deletedAt) {
@@ -187,7 +187,7 @@ QCoro::Task<void> AppState::restoreRoutine(Routine routine)
     } else {
         Routine& stored = m_routines[i];
         stored.deletedAt.reset();
-        stamp(stored, now);
+        stampAppStateRoutines(stored, now);
         _detachRestoredRoutine(stored);
     }
     QPointer<AppState> self(this);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr qsizetype kPurgeBatchSize = 500;
-constexpr qint64 kHoursPerDay = 24;
+constexpr qint64 kHoursPerDayAppStateSync = 24;
 
 template <typename Record> qsizetype indexById(const QList<Record>& records, const QString& id)
 {
@@ -431,7 +431,7 @@ void AppState::_applyRemoteCheckin(const SyncRecord& record)
     const OptDateTime day = CheckinSync::dayOf(key);
     if (!day || day->isNull() || !CheckinSync::routineIdOf(key))
         return;
-    const DateTime cutoff = DateTime::local(LogicalDay::today()).addHours(-kCheckinKeepDays * kHoursPerDay);
+    const DateTime cutoff = DateTime::local(LogicalDay::today()).addHours(-kCheckinKeepDays * kHoursPerDayAppStateSync);
     if (*day < cutoff)
         return;
     m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), false));

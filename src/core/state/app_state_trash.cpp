@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kHoursPerDay = 24;
+constexpr qint64 kHoursPerDayAppStateTrash = 24;
 const QString kBlankInspiration = QStringLiteral("（空白灵感）");
 
 std::optional<int> normalizeAutoClean(std::optional<int> days)
@@ -284,7 +284,7 @@ QCoro::Task<int> AppState::runTrashAutoClean()
 {
     if (!m_trashAutoCleanDays)
         co_return 0;
-    const DateTime cutoff = clockNow().addHours(-*m_trashAutoCleanDays * kHoursPerDay);
+    const DateTime cutoff = clockNow().addHours(-*m_trashAutoCleanDays * kHoursPerDayAppStateTrash);
     QList<TrashEntry> expired;
     for (const TrashEntry& entry : trashEntries()) {
         if (entry.deletedAt < cutoff)

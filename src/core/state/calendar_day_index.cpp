@@ -4,7 +4,7 @@
 
 namespace {
 
-QDate localDate(const DateTime& time)
+QDate localDateCalendarDayIndex(const DateTime& time)
 {
     return time.isUtc() ? time.toLocal().date() : time.date();
 }
@@ -27,11 +27,11 @@ CalendarDayIndex::CalendarDayIndex(QList<Item> visibleItems) : m_items(std::move
         const Item& item = m_items.at(i);
         QDate scheduledDay;
         if (hasTime(item.scheduledAt)) {
-            scheduledDay = localDate(*item.scheduledAt);
+            scheduledDay = localDateCalendarDayIndex(*item.scheduledAt);
             byDay[scheduledDay].append({i, wallClockKey(*item.scheduledAt)});
         }
         if (hasTime(item.deadline)) {
-            const QDate due = localDate(*item.deadline);
+            const QDate due = localDateCalendarDayIndex(*item.deadline);
             if (due != scheduledDay)
                 m_ringDays.insert(due);
         }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
+constexpr qint64 kNoTimeItemQueryIndex = std::numeric_limits<qint64>::max();
 
 // Beyond this many changed items, taking the whole list again is cheaper than patching it.
 qsizetype rebuildThreshold(qsizetype size)
@@ -42,7 +42,7 @@ const DateTime& finishedAtOf(const Item& item)
 
 qint64 deadlineKeyOf(const DateTime& deadline)
 {
-    return deadline.isNull() ? kNoTime : wallClockKey(deadline);
+    return deadline.isNull() ? kNoTimeItemQueryIndex : wallClockKey(deadline);
 }
 
 void insertSorted(QList<qsizetype>& positions, qsizetype index)

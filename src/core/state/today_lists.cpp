@@ -13,12 +13,12 @@ constexpr qsizetype kLookupsOneByOne = 16;
 
 // An item id as a hash key for one choice: the seeded string hash costs several times the unseeded one
 // here, and ids are the app's own UUIDs.
-struct IdKey {
+struct IdKeyTodayLists {
     QStringView id;
-    friend bool operator==(IdKey a, IdKey b) { return a.id == b.id; }
+    friend bool operator==(IdKeyTodayLists a, IdKeyTodayLists b) { return a.id == b.id; }
 };
 
-size_t qHash(IdKey key, size_t seed)
+size_t qHash(IdKeyTodayLists key, size_t seed)
 {
     return qHash(key.id, 0) ^ seed;
 }
@@ -86,33 +86,33 @@ TodayChoice TodayLists::choose()
         m_lastOverdueIds = idsOf(out.overdue);
         m_lastTodayIds = idsOf(out.todayList);
     } else {
-        QHash<IdKey, qsizetype> todayIndex;
+        QHash<IdKeyTodayLists, qsizetype> todayIndex;
         todayIndex.reserve(todayItems.size());
         for (qsizetype i = 0; i < todayItems.size(); ++i)
-            todayIndex.insert(IdKey{todayItems.at(i).id}, i);
+            todayIndex.insert(IdKeyTodayLists{todayItems.at(i).id}, i);
         const QStringList frozenOverdue = m_frozenOverdueIds.value_or(QStringList());
         const QStringList frozenToday = m_frozenTodayIds.value_or(QStringList());
-        QSet<IdKey> held;
+        QSet<IdKeyTodayLists> held;
         held.reserve(frozenOverdue.size() + frozenToday.size());
         qsizetype missing = 0;
         for (const QStringList* ids : {&frozenOverdue, &frozenToday}) {
             for (const QString& id : *ids) {
-                held.insert(IdKey{id});
-                missing += todayIndex.contains(IdKey{id}) ? 0 : 1;
+                held.insert(IdKeyTodayLists{id});
+                missing += todayIndex.contains(IdKeyTodayLists{id}) ? 0 : 1;
             }
         }
         // Done or moved items are no longer among the today items: a few are looked up one by one, many
         // through one pass over the visible items.
         const QList<Item> visible = missing > kLookupsOneByOne ? state.items() : QList<Item>();
-        QHash<IdKey, qsizetype> visibleIndex;
+        QHash<IdKeyTodayLists, qsizetype> visibleIndex;
         for (qsizetype i = 0; i < visible.size(); ++i)
-            visibleIndex.insert(IdKey{visible.at(i).id}, i);
+            visibleIndex.insert(IdKeyTodayLists{visible.at(i).id}, i);
         const auto lookup = [&](const QString& id) -> std::optional<Item> {
-            if (const auto it = todayIndex.constFind(IdKey{id}); it != todayIndex.cend())
+            if (const auto it = todayIndex.constFind(IdKeyTodayLists{id}); it != todayIndex.cend())
                 return todayItems.at(*it);
             if (missing <= kLookupsOneByOne)
                 return state.itemById(id);
-            if (const auto it = visibleIndex.constFind(IdKey{id}); it != visibleIndex.cend())
+            if (const auto it = visibleIndex.constFind(IdKeyTodayLists{id}); it != visibleIndex.cend())
                 return visible.at(*it);
             return std::nullopt;
         };
@@ -127,7 +127,7 @@ TodayChoice TodayLists::choose()
         staying(frozenToday, out.todayList);
         // Items that came up while frozen go to the end.
         for (const Item& item : todayItems) {
-            if (!held.contains(IdKey{item.id}))
+            if (!held.contains(IdKeyTodayLists{item.id}))
                 out.todayList.append(item);
         }
     }

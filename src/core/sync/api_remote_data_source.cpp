@@ -28,11 +28,11 @@
 
 namespace {
 
-const QString kNetworkFailed = QStringLiteral("网络连接失败");
+const QString kNetworkFailedApiRemoteDataSource = QStringLiteral("网络连接失败");
 const QString kSessionExpired = QStringLiteral("登录已失效，请重新登录");
 
 // Errors of the connection itself (transport, proxy), as opposed to those Qt derives from an HTTP status.
-bool isTransportError(QNetworkReply::NetworkError error)
+bool isTransportErrorApiRemoteDataSource(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
     return code >= 1 && code < 200;
@@ -112,7 +112,7 @@ QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, A
         QFuture<std::optional<PullReplyParts>> splitting = QtConcurrent::run(split);
         const std::optional<PullReplyParts> parts = co_await splitting;
         if (!self) {
-            throw SyncException(kNetworkFailed);
+            throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
         if (parts) {
             // Each run travels by pointer: a copy out of its future would share the list with the future's.
@@ -132,7 +132,7 @@ QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, A
                 pieces.append(co_await job);
             }
             if (!self) {
-                throw SyncException(kNetworkFailed);
+                throw SyncException(kNetworkFailedApiRemoteDataSource);
             }
             if (read.failure) {
                 throw *read.failure;
@@ -158,7 +158,7 @@ QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, A
     QFuture<ReadPull> reading = QtConcurrent::run([raw] { return readPull(raw.status, raw.body); });
     ReadPull read = co_await reading;
     if (!self) {
-        throw SyncException(kNetworkFailed);
+        throw SyncException(kNetworkFailedApiRemoteDataSource);
     }
     if (read.failure) {
         throw *read.failure;
@@ -188,7 +188,7 @@ QCoro::Task<PushResult> ApiRemoteDataSource::push(QList<SyncRecord> records, Acc
 
         const DecodedReply reply = co_await post(QStringLiteral("/sync/push"), body, token);
         if (!self) {
-            throw SyncException(kNetworkFailed);
+            throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
         const PushChunkReply chunk = readPushReply(reply.object, reply.status);
         if (chunk.acceptedAll) {
@@ -250,17 +250,17 @@ QCoro::Task<ApiRemoteDataSource::RawReply> ApiRemoteDataSource::postRaw(QString 
     for (int attempt = 1;; ++attempt) {
         const std::optional<RawReply> reply = co_await send(path, body, token);
         if (!self) {
-            throw SyncException(kNetworkFailed);
+            throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
         if (reply && (reply->status < 500 || attempt == kMaxAttempts)) {
             co_return *reply;
         }
         if (attempt == kMaxAttempts) {
-            throw SyncException(kNetworkFailed);
+            throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
         co_await sleepAtLeast(backoff(attempt));
         if (!self) {
-            throw SyncException(kNetworkFailed);
+            throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
     }
 }
@@ -297,7 +297,7 @@ ApiRemoteDataSource::send(const QString& path, const QByteArray& body, const Acc
         reply->abort();
         co_return std::nullopt;
     }
-    if (!status.isValid() || isTransportError(reply->error())) {
+    if (!status.isValid() || isTransportErrorApiRemoteDataSource(reply->error())) {
         co_return std::nullopt;
     }
     co_return RawReply{status.toInt(), reply->readAll()};

@@ -45,7 +45,7 @@ std::optional<qint64> logicalJulianDay(const DateTime& time)
     return floorDiv(wallClockKey(time) - LogicalDay::dayStartMinute() * kMicrosPerMinute, kMicrosPerDay);
 }
 
-bool inRange(qint64 key, qint64 start, qint64 end)
+bool inRangeFocusStatistics(qint64 key, qint64 start, qint64 end)
 {
     return start <= key && key < end;
 }
@@ -204,7 +204,7 @@ QList<const FocusSession*> pointersBetween(const QList<FocusSession>& sessions, 
     const qint64 end = wallClockKey(range.end);
     QList<const FocusSession*> out;
     for (const FocusSession& session : sessions) {
-        if (inRange(wallClockKey(session.completedAt), start, end))
+        if (inRangeFocusStatistics(wallClockKey(session.completedAt), start, end))
             out.append(&session);
     }
     return out;

@@ -355,3 +355,5 @@ ParsedQuickInput NlDateParser::parse(const QString& text, std::optional<QDate> d
 {
     return Parse(text, defaultDate).run();
 }
+
+#undef PERIOD_WORDS

@@ -2,7 +2,7 @@
 
 namespace {
 
-QDate localDate(const DateTime& time)
+QDate localDateTrashTexts(const DateTime& time)
 {
     return time.isUtc() ? time.toLocal().date() : time.date();
 }
@@ -43,7 +43,7 @@ int ageDays(const DateTime& deletedAt, QDate today)
 {
     if (deletedAt.isNull())
         return 0;
-    return int(localDate(deletedAt).daysTo(today));
+    return int(localDateTrashTexts(deletedAt).daysTo(today));
 }
 
 QString deletedText(const DateTime& deletedAt, QDate today)
@@ -55,7 +55,7 @@ QString deletedText(const DateTime& deletedAt, QDate today)
         return QStringLiteral("昨天删除");
     if (age < 30)
         return QString::number(age) + QStringLiteral(" 天前删除");
-    const QDate day = localDate(deletedAt);
+    const QDate day = localDateTrashTexts(deletedAt);
     const QString date = day.year() == today.year()
                              ? QStringLiteral("%1月%2日").arg(day.month()).arg(day.day())
                              : QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());

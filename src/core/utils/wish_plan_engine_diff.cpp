@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr qint64 kFeedbackDays = 14;
+constexpr qint64 kFeedbackDaysWishPlanEngineDiff = 14;
 
-bool edited(const std::optional<PlanLink>& link)
+bool editedWishPlanEngineDiff(const std::optional<PlanLink>& link)
 {
     return link && link->edited;
 }
 
-QString quoted(const QString& title)
+QString quotedWishPlanEngineDiff(const QString& title)
 {
     return u"「" + title + u"」";
 }
@@ -96,7 +96,7 @@ void diffPhases(const PlanDraft& draft, const WishPlan& plan, QDate today, PlanD
     };
     for (const PlanPhase& phase : std::as_const(kept)) {
         const QString n = QString::number(phase.index + 1);
-        const QString title = quoted(phase.title.trimmed());
+        const QString title = quotedWishPlanEngineDiff(phase.title.trimmed());
         const PlanPhase* before = planPhase(phase.index);
         if (!before) {
             diff.lines.append(u"新增第 " + n + u" 阶段" + title + u"：" + WishPlanEngine::md(phase.start) + u"—" +
@@ -112,18 +112,18 @@ void diffPhases(const PlanDraft& draft, const WishPlan& plan, QDate today, PlanD
         const bool keptToo =
             std::any_of(kept.cbegin(), kept.cend(), [&phase](const PlanPhase& p) { return p.index == phase.index; });
         if (!keptToo)
-            diff.lines.append(u"去掉第 " + QString::number(phase.index + 1) + u" 阶段" + quoted(phase.title));
+            diff.lines.append(u"去掉第 " + QString::number(phase.index + 1) + u" 阶段" + quotedWishPlanEngineDiff(phase.title));
     }
 }
 
 void diffRoutineTask(const PlanTask& task, const Routine& routine, const std::optional<PlanDraftTask>& draft,
                      PlanDraftDiff& diff)
 {
-    const bool userEdited = edited(routine.planLink);
+    const bool userEdited = editedWishPlanEngineDiff(routine.planLink);
     if (!draft) {
         if (!userEdited) {
             diff.removed.append(task);
-            diff.lines.append(u"去掉" + quoted(task.title));
+            diff.lines.append(u"去掉" + quotedWishPlanEngineDiff(task.title));
         }
         return;
     }
@@ -136,23 +136,23 @@ void diffRoutineTask(const PlanTask& task, const Routine& routine, const std::op
     if (oldSpec == newSpec && routine.title == title && task.phase == draft->phase)
         return;
     if (userEdited) {
-        diff.lines.append(quoted(task.title) + u"你手动改过，保持不变（建议：" + newSpec + u"）");
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + u"你手动改过，保持不变（建议：" + newSpec + u"）");
         return;
     }
     diff.changed.append(PlanDraftDiff::Change{*draft, task});
-    diff.lines.append(oldSpec == newSpec ? QString(quoted(task.title) + u"改名为" + quoted(title))
-                                         : QString(quoted(title) + oldSpec + u" → " + newSpec));
+    diff.lines.append(oldSpec == newSpec ? QString(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title))
+                                         : QString(quotedWishPlanEngineDiff(title) + oldSpec + u" → " + newSpec));
 }
 
 void diffItemTask(const PlanTask& task, const Item& item, const std::optional<PlanDraftTask>& draft,
                   PlanDraftDiff& diff)
 {
-    const bool userEdited = edited(item.planLink);
+    const bool userEdited = editedWishPlanEngineDiff(item.planLink);
     const bool done = item.status == ItemStatus::done;
     if (!draft) {
         if (!userEdited && !done) {
             diff.removed.append(task);
-            diff.lines.append(u"去掉" + quoted(task.title));
+            diff.lines.append(u"去掉" + quotedWishPlanEngineDiff(task.title));
         }
         return;
     }
@@ -164,12 +164,12 @@ void diffItemTask(const PlanTask& task, const Item& item, const std::optional<Pl
     if (sameDate && item.title == title && task.phase == draft->phase)
         return;
     if (userEdited) {
-        diff.lines.append(quoted(task.title) + u"你手动改过，保持不变");
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + u"你手动改过，保持不变");
         return;
     }
     diff.changed.append(PlanDraftDiff::Change{*draft, task});
-    diff.lines.append(sameDate ? QString(quoted(task.title) + u"改名为" + quoted(title))
-                               : QString(quoted(title) + u"改到 " + WishPlanEngine::md(*draft->date) +
+    diff.lines.append(sameDate ? QString(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title))
+                               : QString(quotedWishPlanEngineDiff(title) + u"改到 " + WishPlanEngine::md(*draft->date) +
                                          (draft->milestone ? u"前" : u"")));
 }
 
@@ -213,7 +213,7 @@ PlanDraftDiff WishPlanEngine::diffDraft(const PlanDraft& draft, const QList<Item
         }
     }
     for (const PlanDraftTask& task : index.rest()) {
-        diff.lines.append(u"新增" + quoted(task.title.trimmed()) + u"：" + draftSpec(task));
+        diff.lines.append(u"新增" + quotedWishPlanEngineDiff(task.title.trimmed()) + u"：" + draftSpec(task));
         diff.added.append(task);
     }
     return diff;
@@ -268,7 +268,7 @@ QJsonArray WishPlanEngine::taskSpecs(const QList<Item>& items, const WishPlan& p
                 {QStringLiteral("weekdays"), distinctWeekdays(routine->weekdays)},
                 {QStringLiteral("monthDay"), routine->monthDay},
                 {QStringLiteral("time"), hm(routine->hour, routine->minute)},
-                {QStringLiteral("edited"), edited(routine->planLink)},
+                {QStringLiteral("edited"), editedWishPlanEngineDiff(routine->planLink)},
             });
             continue;
         }
@@ -283,7 +283,7 @@ QJsonArray WishPlanEngine::taskSpecs(const QList<Item>& items, const WishPlan& p
             {QStringLiteral("minutes"), task.minutes},
             {QStringLiteral("milestone"), task.milestone},
             {QStringLiteral("done"), item->status == ItemStatus::done},
-            {QStringLiteral("edited"), edited(item->planLink)},
+            {QStringLiteral("edited"), editedWishPlanEngineDiff(item->planLink)},
         };
         if (const OptDateTime& when = item->scheduledAt ? item->scheduledAt : item->deadline)
             entry.insert(QStringLiteral("date"), day(*when).toString(Qt::ISODate));
@@ -298,7 +298,7 @@ QJsonArray WishPlanEngine::feedbackPayload(const WishPlan& plan, const DateTime&
     QStringList order;
     QHash<QString, PlanFeedback> newest;
     for (const PlanFeedback& entry : plan.feedback) {
-        if (daysBetween(day(entry.at), today) > kFeedbackDays)
+        if (daysBetween(day(entry.at), today) > kFeedbackDaysWishPlanEngineDiff)
             continue;
         const auto known = newest.find(entry.taskKey);
         if (known == newest.end()) {

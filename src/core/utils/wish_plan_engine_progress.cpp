@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kDaysPerWeek = 7;
+constexpr int kDaysPerWeekWishPlanEngineProgress = 7;
 constexpr int kWindowDays = 28;
 constexpr int kShortWindowDays = 14;
 constexpr int kMissStreakDays = 60;
@@ -26,7 +26,7 @@ bool leftOut(const WishPlan& plan, const Routine& routine, QDate today)
     return !routine.enabled && routine.activeOn(today) && plan.isActive();
 }
 
-template <typename Record> QHash<QString, const Record*> indexById(const QList<Record>& records)
+template <typename Record> QHash<QString, const Record*> indexByIdWishPlanEngineProgress(const QList<Record>& records)
 {
     QHash<QString, const Record*> out;
     out.reserve(records.size());
@@ -36,7 +36,7 @@ template <typename Record> QHash<QString, const Record*> indexById(const QList<R
 }
 
 template <typename Record>
-const Record* entryOf(const PlanTask& task, PlanTaskKind kind, const QHash<QString, const Record*>& byId)
+const Record* entryOfWishPlanEngineProgress(const PlanTask& task, PlanTaskKind kind, const QHash<QString, const Record*>& byId)
 {
     if (task.kind != kind || !task.refId)
         return nullptr;
@@ -77,7 +77,7 @@ PlanTaskStat routineStat(const WishPlan& plan, const PlanTask& task, const Routi
         }
     }
 
-    for (int i = 0; i < kDaysPerWeek; ++i) {
+    for (int i = 0; i < kDaysPerWeekWishPlanEngineProgress; ++i) {
         const QDate day = snap.weekStart.addDays(i);
         if (!counts(plan, routine, day))
             continue;
@@ -116,7 +116,7 @@ void countItemTask(const WishPlan& plan, const PlanTask& task, const Item& item,
     const OptDateTime& when = item.scheduledAt ? item.scheduledAt : item.deadline;
     if (when) {
         const QDate day = WishPlanEngine::day(*when);
-        if (!(day < snap.weekStart) && day < snap.weekStart.addDays(kDaysPerWeek)) {
+        if (!(day < snap.weekStart) && day < snap.weekStart.addDays(kDaysPerWeekWishPlanEngineProgress)) {
             ++snap.weekDue;
             snap.weekDone += done;
         }
@@ -157,12 +157,12 @@ PlanSnapshot WishPlanEngine::snapshot(const WishPlan& plan, const QList<Routine>
     snap.phase = plan.phaseOn(today);
     snap.weekStart = weekStart(today);
     const QDate planEnd = plan.endDate();
-    const auto routinesById = indexById(routines);
-    const auto itemsById = indexById(items);
+    const auto routinesById = indexByIdWishPlanEngineProgress(routines);
+    const auto itemsById = indexByIdWishPlanEngineProgress(items);
 
     Tally tally;
     for (const PlanTask& task : plan.tasks) {
-        if (const Routine* routine = entryOf(task, PlanTaskKind::routine, routinesById)) {
+        if (const Routine* routine = entryOfWishPlanEngineProgress(task, PlanTaskKind::routine, routinesById)) {
             tally.planned += plannedCount(*routine, plan.startDate, planEnd);
             if (leftOut(plan, *routine, today))
                 continue;
@@ -172,12 +172,12 @@ PlanSnapshot WishPlanEngine::snapshot(const WishPlan& plan, const QList<Routine>
             snap.due28 += stat.due28;
             snap.done28 += stat.done28;
             snap.taskStats.append(std::move(stat));
-        } else if (const Item* item = entryOf(task, PlanTaskKind::item, itemsById)) {
+        } else if (const Item* item = entryOfWishPlanEngineProgress(task, PlanTaskKind::item, itemsById)) {
             countItemTask(plan, task, *item, today, snap, tally);
         }
     }
 
-    const QDate lastMonday = snap.weekStart.addDays(-kDaysPerWeek);
+    const QDate lastMonday = snap.weekStart.addDays(-kDaysPerWeekWishPlanEngineProgress);
     for (const PlanWeek& week : plan.progress) {
         if (!(week.weekStart < snap.weekStart))
             continue;
@@ -206,18 +206,18 @@ std::optional<QList<PlanWeek>> WishPlanEngine::rollup(const WishPlan& plan, cons
     for (const PlanWeek& week : plan.progress)
         weeks.insert(week.weekStart, week);
 
-    const auto routinesById = indexById(routines);
+    const auto routinesById = indexByIdWishPlanEngineProgress(routines);
     QList<std::pair<QString, const Routine*>> taskRoutines;
     QHash<QString, const Routine*> routineOfKey;
     for (const PlanTask& task : plan.tasks) {
-        if (const Routine* routine = entryOf(task, PlanTaskKind::routine, routinesById)) {
+        if (const Routine* routine = entryOfWishPlanEngineProgress(task, PlanTaskKind::routine, routinesById)) {
             taskRoutines.append({task.key, routine});
             routineOfKey.insert(task.key, routine);
         }
     }
 
     bool changed = false;
-    for (QDate monday = weekStart(plan.startDate); monday < thisMonday; monday = monday.addDays(kDaysPerWeek)) {
+    for (QDate monday = weekStart(plan.startDate); monday < thisMonday; monday = monday.addDays(kDaysPerWeekWishPlanEngineProgress)) {
         if (monday < horizon)
             continue;
         const auto stored = weeks.constFind(monday);
@@ -226,7 +226,7 @@ std::optional<QList<PlanWeek>> WishPlanEngine::rollup(const WishPlan& plan, cons
             for (const auto& [key, routine] : std::as_const(taskRoutines)) {
                 if (leftOut(plan, *routine, today))
                     continue;
-                for (int i = 0; i < kDaysPerWeek; ++i) {
+                for (int i = 0; i < kDaysPerWeekWishPlanEngineProgress; ++i) {
                     const QDate day = monday.addDays(i);
                     if (!counts(plan, *routine, day))
                         continue;
@@ -249,7 +249,7 @@ std::optional<QList<PlanWeek>> WishPlanEngine::rollup(const WishPlan& plan, cons
             if (!routine)
                 continue;
             int checked = 0;
-            for (int i = 0; i < kDaysPerWeek; ++i)
+            for (int i = 0; i < kDaysPerWeekWishPlanEngineProgress; ++i)
                 checked += isDone(routine->id, monday.addDays(i));
             checked = std::min(checked, due.value());
             if (checked > done.value(due.key(), 0)) {

@@ -35,7 +35,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
     return label;
 }
 
-QFrame* divider(QWidget* parent)
+QFrame* dividerAccountSecurityScreen(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -100,7 +100,7 @@ AccountSecurityScreen::AccountSecurityScreen(AuthService& auth, TimerSource* tim
     list->addWidget(m_nicknameRow);
     list->addWidget(note(QStringLiteral("头像与昵称会展示给一起结伴打卡的伙伴。"), 12, m_content));
     list->addSpacing(16);
-    list->addWidget(divider(m_content));
+    list->addWidget(dividerAccountSecurityScreen(m_content));
     list->addSpacing(16);
     list->addWidget(sectionTitle(QStringLiteral("登录方式"), m_content));
     list->addSpacing(4);
@@ -109,7 +109,7 @@ AccountSecurityScreen::AccountSecurityScreen(AuthService& auth, TimerSource* tim
     m_emailRow = new AccountInfoRow(accountRowIcon(int(AccountIcon::mail)), QStringLiteral("邮箱"), m_content);
     list->addWidget(m_emailRow);
     list->addSpacing(16);
-    list->addWidget(divider(m_content));
+    list->addWidget(dividerAccountSecurityScreen(m_content));
     list->addSpacing(16);
     QLabel* notes = note(QStringLiteral("· 手机号是账号的身份锚点，换新号码请及时在此换绑（需同时验证旧号与新号）。\n"
                                         "· 手机号账号建议加绑一个邮箱作为后备登录方式，换手机号失联时可先用邮箱登录再换绑。"),

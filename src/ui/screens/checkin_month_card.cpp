@@ -18,8 +18,8 @@
 namespace {
 
 constexpr double kCellRatio = 1.35;
-constexpr int kGap = 2;
-constexpr int kHeaderHeight = 24;
+constexpr int kGapCheckinMonthCard = 2;
+constexpr int kHeaderHeightCheckinMonthCard = 24;
 constexpr double kCircle = 30;
 
 const QStringList& weekdayNames()
@@ -59,9 +59,9 @@ int CheckinMonthGrid::rowCount() const
 
 int CheckinMonthGrid::heightForWidth(int width) const
 {
-    const double cellWidth = (width - 6.0 * kGap) / 7.0;
+    const double cellWidth = (width - 6.0 * kGapCheckinMonthCard) / 7.0;
     const double cellHeight = std::max(kCircle + 2, cellWidth / kCellRatio);
-    return kHeaderHeight + int(std::ceil(rowCount() * (cellHeight + kGap)));
+    return kHeaderHeightCheckinMonthCard + int(std::ceil(rowCount() * (cellHeight + kGapCheckinMonthCard)));
 }
 
 QSize CheckinMonthGrid::sizeHint() const
@@ -77,14 +77,14 @@ void CheckinMonthGrid::paintEvent(QPaintEvent*)
     const ColorScheme& s = theme.scheme;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double cellWidth = (width() - 6.0 * kGap) / 7.0;
+    const double cellWidth = (width() - 6.0 * kGapCheckinMonthCard) / 7.0;
     const double cellHeight = std::max(kCircle + 2, cellWidth / kCellRatio);
 
     QFont head = theme.text.labelSmall.font();
     p.setFont(head);
     p.setPen(s.onSurfaceVariant);
     for (int c = 0; c < 7; ++c)
-        p.drawText(QRectF(c * (cellWidth + kGap), 0, cellWidth, kHeaderHeight), Qt::AlignCenter, weekdayNames().at(c));
+        p.drawText(QRectF(c * (cellWidth + kGapCheckinMonthCard), 0, cellWidth, kHeaderHeightCheckinMonthCard), Qt::AlignCenter, weekdayNames().at(c));
 
     const CheckinStatsFigures::MonthGrid grid = CheckinStatsFigures::monthGrid(m_month, m_days, m_today);
     QFont normal = theme.text.bodySmall.font();
@@ -94,7 +94,7 @@ void CheckinMonthGrid::paintEvent(QPaintEvent*)
     for (const CheckinStatsFigures::MonthDay& day : grid.days) {
         const int row = index / 7, col = index % 7;
         ++index;
-        const QRectF cell(col * (cellWidth + kGap), kHeaderHeight + row * (cellHeight + kGap), cellWidth, cellHeight);
+        const QRectF cell(col * (cellWidth + kGapCheckinMonthCard), kHeaderHeightCheckinMonthCard + row * (cellHeight + kGapCheckinMonthCard), cellWidth, cellHeight);
         const QRectF circle(cell.center().x() - kCircle / 2, cell.center().y() - kCircle / 2, kCircle, kCircle);
         QColor text;
         if (day.count > 0) {

@@ -30,7 +30,7 @@ namespace {
 const QString kTodayEmpty = QStringLiteral("今天还没有Plindo");
 const QString kOtherDayEmpty = QStringLiteral("这一天没有留下Plindo");
 
-QIcon shareIcon(const QColor& color)
+QIcon shareIconDayTimelineScreen(const QColor& color)
 {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
@@ -224,7 +224,7 @@ void DayTimelineScreen::rebuild()
     const QDate today = LogicalDay::today();
     const DayTimeline shown = timeline();
     pageBar()->setTitle(title());
-    m_share->setIcon(shareIcon(theme.scheme.onSurface));
+    m_share->setIcon(shareIconDayTimelineScreen(theme.scheme.onSurface));
     m_share->setEnabled(!shown.entries.isEmpty());
 
     QVBoxLayout* column = beginContent(12);

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString css(const QColor& color)
+QString cssFocusMiniView(const QColor& color)
 {
     return color.name(QColor::HexArgb);
 }
@@ -125,18 +125,18 @@ QColor FocusMiniView::targetBackground() const
 
 void FocusMiniView::restyle()
 {
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(css(withAlpha(Qt::white, 0.7))));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssFocusMiniView(withAlpha(Qt::white, 0.7))));
     m_restore->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 14px; }"
                                             "QToolButton:hover { background: %1; }")
-                                 .arg(css(withAlpha(Qt::white, 0.12))));
+                                 .arg(cssFocusMiniView(withAlpha(Qt::white, 0.12))));
     m_primary->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                             " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
                                             "QPushButton:hover { background: %2; }")
-                                 .arg(css(withAlpha(Qt::white, 0.18)), css(withAlpha(Qt::white, 0.26))));
+                                 .arg(cssFocusMiniView(withAlpha(Qt::white, 0.18)), cssFocusMiniView(withAlpha(Qt::white, 0.26))));
     m_secondary->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                               " border-radius: 16px; padding: 6px 10px; font-size: 13px; }"
                                               "QPushButton:hover { background: %2; }")
-                                   .arg(css(withAlpha(Qt::white, 0.85)), css(withAlpha(Qt::white, 0.1))));
+                                   .arg(cssFocusMiniView(withAlpha(Qt::white, 0.85)), cssFocusMiniView(withAlpha(Qt::white, 0.1))));
 }
 
 void FocusMiniView::refresh()

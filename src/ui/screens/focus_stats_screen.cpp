@@ -29,7 +29,7 @@
 
 namespace {
 
-QIcon shareIcon(const QColor& color)
+QIcon shareIconFocusStatsScreen(const QColor& color)
 {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
@@ -145,7 +145,7 @@ void FocusStatsScreen::rebuild()
     const QList<FocusSession> all = m_state->focusSessions();
     const QList<FocusSession> shown = shownSessions();
 
-    m_share->setIcon(shareIcon(currentTheme().scheme.onSurface));
+    m_share->setIcon(shareIconFocusStatsScreen(currentTheme().scheme.onSurface));
     m_share->setEnabled(!shown.isEmpty());
     m_add->setIcon(CalendarIcons::icon(CalendarIcon::plus, currentTheme().scheme.primary));
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString css(const QColor& color)
+QString cssFocusTimerPanel(const QColor& color)
 {
     return color.name(QColor::HexArgb);
 }
@@ -264,8 +264,8 @@ void FocusTimerPanel::showTimer(const FocusTimerState& timer, const std::optiona
     m_accent = FocusTimerCard::accent(timer);
     m_on = theme.scheme.onPrimary;
     const bool focus = timer.phase() == FocusPhase::focus;
-    const QString on = css(m_on);
-    const QString soft = css(withAlpha(m_on, 0.85));
+    const QString on = cssFocusTimerPanel(m_on);
+    const QString soft = cssFocusTimerPanel(withAlpha(m_on, 0.85));
 
     m_phaseIcon->setPixmap(iconPixmap(
         focus ? TodayIcons::icon(TodayIcon::timer, m_on) : FocusIcons::icon(FocusIcon::cup, m_on), 20));
@@ -277,7 +277,7 @@ void FocusTimerPanel::showTimer(const FocusTimerState& timer, const std::optiona
                                    TodayIcons::icon(TodayIcon::expandLess, m_on)};
     const QString toolCss = QStringLiteral("QToolButton { border: none; border-radius: 15px; }"
                                            "QToolButton:hover { background: %1; }")
-                                .arg(css(withAlpha(m_on, 0.16)));
+                                .arg(cssFocusTimerPanel(withAlpha(m_on, 0.16)));
     for (int i = 0; i < m_headerButtons.size(); ++i) {
         m_headerButtons[i]->setIcon(headerIcons[i]);
         m_headerButtons[i]->setStyleSheet(toolCss);
@@ -347,7 +347,7 @@ void FocusTimerPanel::rebuildPresets(const FocusTimerState& timer)
 {
     const bool shown = timer.mode() == FocusMode::countdown && timer.atStart();
     const int configured = timer.config().countdownMinutes;
-    const QString key = shown ? QStringLiteral("%1|%2|%3").arg(configured).arg(css(m_on), css(m_accent)) : QString();
+    const QString key = shown ? QStringLiteral("%1|%2|%3").arg(configured).arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(m_accent)) : QString();
     m_presets->setVisible(shown);
     if (key == m_presetKey)
         return;
@@ -367,8 +367,8 @@ void FocusTimerPanel::rebuildPresets(const FocusTimerState& timer)
         const bool filled = minutes == configured;
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                            " border-radius: 13px; padding: 4px 10px; font-size: 12px; }")
-                                .arg(filled ? css(withAlpha(m_on, 0.95)) : QStringLiteral("transparent"),
-                                     filled ? css(m_accent) : css(m_on), css(withAlpha(m_on, filled ? 0.95 : 0.6))));
+                                .arg(filled ? cssFocusTimerPanel(withAlpha(m_on, 0.95)) : QStringLiteral("transparent"),
+                                     filled ? cssFocusTimerPanel(m_accent) : cssFocusTimerPanel(m_on), cssFocusTimerPanel(withAlpha(m_on, filled ? 0.95 : 0.6))));
         connect(chip, &QPushButton::clicked, this, [this, minutes] { emit presetTapped(minutes); });
         m_presetRow->addWidget(chip);
     }
@@ -385,7 +385,7 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
                             .arg(int(stopwatch))
                             .arg(int(focus))
                             .arg(int(timer.atStart()))
-                            .arg(css(m_on), css(m_accent));
+                            .arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(m_accent));
     if (key == m_buttonsKey)
         return;
     m_buttonsKey = key;
@@ -402,10 +402,10 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
     const QString textCss = QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                            " border-radius: 16px; padding: 6px 12px; font-size: 13px; }"
                                            "QPushButton:hover { background: %2; }")
-                                .arg(css(m_on), css(withAlpha(m_on, 0.14)));
+                                .arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(withAlpha(m_on, 0.14)));
     const QString toolCss = QStringLiteral("QToolButton { border: none; border-radius: 17px; }"
                                            "QToolButton:hover { background: %1; }")
-                                .arg(css(withAlpha(m_on, 0.16)));
+                                .arg(cssFocusTimerPanel(withAlpha(m_on, 0.16)));
     const auto add = [this](QWidget* widget) {
         m_buttonRow->addWidget(widget);
         m_buttons.append(widget);
@@ -419,7 +419,7 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
     main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
                                        " padding: 8px 22px; font-size: 14px; font-weight: 600; }"
                                        "QPushButton:hover { background: %3; }")
-                            .arg(css(withAlpha(m_on, 0.95)), css(m_accent), css(m_on)));
+                            .arg(cssFocusTimerPanel(withAlpha(m_on, 0.95)), cssFocusTimerPanel(m_accent), cssFocusTimerPanel(m_on)));
     connect(main, &QPushButton::clicked, this, &FocusTimerPanel::mainTapped);
     add(main);
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kUndo = QStringLiteral("撤销");
+const QString kUndoInspirationNoteScreen = QStringLiteral("撤销");
 
 int graphemeCount(const QString& text)
 {
@@ -220,7 +220,7 @@ QCoro::Task<void> InspirationNoteScreen::_delete()
         co_return;
     InfoBarOptions options;
     options.durationMs = 10000;
-    options.actionLabel = kUndo;
+    options.actionLabel = kUndoInspirationNoteScreen;
     options.onAction = [state, note = *removed] {
         if (state)
             (void)state->restoreInspiration(note);
@@ -249,7 +249,7 @@ QCoro::Task<void> InspirationNoteScreen::_convertToItem()
     if (!messenger)
         co_return;
     InfoBarOptions options;
-    options.actionLabel = kUndo;
+    options.actionLabel = kUndoInspirationNoteScreen;
     options.onAction = [state, itemId = converted->item.id, note = converted->removed] {
         if (!state)
             return;

@@ -26,7 +26,7 @@
 
 namespace {
 
-AppNavigator* navigatorOf(QWidget* widget)
+AppNavigator* navigatorOfInspirationScreen(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* navigator = qobject_cast<AppNavigator*>(w))
@@ -169,19 +169,19 @@ void InspirationScreen::appendRows(int count)
 
 void InspirationScreen::_newNote()
 {
-    if (AppNavigator* navigator = navigatorOf(this); navigator && m_state)
+    if (AppNavigator* navigator = navigatorOfInspirationScreen(this); navigator && m_state)
         navigator->push(new InspirationNoteScreen(*m_state, std::nullopt));
 }
 
 void InspirationScreen::_openNote(const QString& id)
 {
-    if (AppNavigator* navigator = navigatorOf(this); navigator && m_state)
+    if (AppNavigator* navigator = navigatorOfInspirationScreen(this); navigator && m_state)
         navigator->push(new InspirationNoteScreen(*m_state, id));
 }
 
 void InspirationScreen::_openSearch()
 {
-    AppNavigator* navigator = navigatorOf(this);
+    AppNavigator* navigator = navigatorOfInspirationScreen(this);
     if (!navigator || !m_state)
         return;
     auto* search = new InspirationSearchPage(*m_state);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 64;
+constexpr int kRowHeightItemSearchPage = 64;
 constexpr int kHitRole = Qt::UserRole + 1;
 
 QColor openIconColor(Quadrant quadrant)
@@ -47,7 +47,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return {option.rect.width(), kRowHeight};
+        return {option.rect.width(), kRowHeightItemSearchPage};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -62,7 +62,7 @@ public:
         if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
             p->fillRect(r, withAlpha(theme.scheme.onSurface, 0.05));
         const bool done = hit->item.status == ItemStatus::done;
-        const QRectF iconBox(r.left() + 16, r.top() + (kRowHeight - 24) / 2.0, 24, 24);
+        const QRectF iconBox(r.left() + 16, r.top() + (kRowHeightItemSearchPage - 24) / 2.0, 24, 24);
         if (done)
             ItemIcons::paint(*p, ItemIcon::checkCircle, iconBox, theme.scheme.primary);
         else

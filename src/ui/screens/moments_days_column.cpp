@@ -17,7 +17,7 @@
 
 namespace {
 
-AppNavigator* navigatorOf(QWidget* widget)
+AppNavigator* navigatorOfMomentsDaysColumn(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* navigator = qobject_cast<AppNavigator*>(w))
@@ -151,6 +151,6 @@ SpecialDayTile* MomentsDaysColumn::_dayTile(const SpecialDay& day)
 
 void MomentsDaysColumn::_openDetail(const QString& id)
 {
-    if (AppNavigator* navigator = navigatorOf(this))
+    if (AppNavigator* navigator = navigatorOfMomentsDaysColumn(this))
         navigator->push(AppPages::specialDayDetail(id));
 }

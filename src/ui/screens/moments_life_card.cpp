@@ -36,7 +36,7 @@ QColor whiteAt(double alpha)
 }
 
 // The theme's style sheet colours labels; a palette would not win over it.
-void setTextColor(QLabel* label, const QColor& color)
+void setTextColorMomentsLifeCard(QLabel* label, const QColor& color)
 {
     label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                              .arg(color.red())
@@ -45,7 +45,7 @@ void setTextColor(QLabel* label, const QColor& color)
                              .arg(color.alpha()));
 }
 
-QPixmap iconPixmap(TodayIcon icon, const QColor& color, int size)
+QPixmap iconPixmapMomentsLifeCard(TodayIcon icon, const QColor& color, int size)
 {
     return TodayIcons::icon(icon, color).pixmap(size, size);
 }
@@ -309,17 +309,17 @@ QWidget* LifeHeroCard::_setup()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     auto* icon = new QLabel(box);
-    icon->setPixmap(iconPixmap(TodayIcon::flame, theme.scheme.primary, 30));
+    icon->setPixmap(iconPixmapMomentsLifeCard(TodayIcon::flame, theme.scheme.primary, 30));
     icon->setFixedSize(30, 30);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("我的生命值"), box);
     title->setFont(theme.text.titleMedium.font());
-    setTextColor(title, theme.scheme.onSurface);
+    setTextColorMomentsLifeCard(title, theme.scheme.onSurface);
     auto* lines = new QLabel(QStringLiteral("点亮后实时看到自己还剩多少天\n时不我待，把日子过在刀刃上"), box);
     lines->setFont(theme.text.bodySmall.font());
-    setTextColor(lines, theme.scheme.onSurfaceVariant);
+    setTextColorMomentsLifeCard(lines, theme.scheme.onSurfaceVariant);
     texts->addWidget(title);
     texts->addWidget(lines);
     row->addLayout(texts, 1);
@@ -343,11 +343,11 @@ QWidget* LifeHeroCard::_configured()
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* flame = new QLabel(box);
-    flame->setPixmap(iconPixmap(TodayIcon::flame, kGold, 20));
+    flame->setPixmap(iconPixmapMomentsLifeCard(TodayIcon::flame, kGold, 20));
     header->addWidget(flame);
     auto* title = new QLabel(QStringLiteral("我的生命值"), box);
     title->setFont(currentTheme().text.titleSmall.font());
-    setTextColor(title, Qt::white);
+    setTextColorMomentsLifeCard(title, Qt::white);
     header->addWidget(title, 1);
     m_collapse = mutedIconButton(unfoldIcon(m_collapsed, whiteAt(0.6)),
                                  m_collapsed ? QStringLiteral("展开圆盘") : QStringLiteral("收起圆盘"), box);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kBadPhone = QStringLiteral("手机号看起来不太对，请输入 11 位手机号");
+const QString kBadPhonePhoneBindScreen = QStringLiteral("手机号看起来不太对，请输入 11 位手机号");
 constexpr int kMinCodeLength = 4;
 
 // An outlined handset in the primary colour.
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-QLabel* textLabel(const QString& text, const QString& role, QWidget* parent)
+QLabel* textLabelPhoneBindScreen(const QString& text, const QString& role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", role);
@@ -75,15 +75,15 @@ QWidget* PhoneBindScreen::buildColumn()
     v->setSpacing(0);
     v->addWidget(new PhoneIcon(column), 0, Qt::AlignHCenter);
     v->addSpacing(16);
-    auto* title = textLabel(QStringLiteral("绑定手机号"), QStringLiteral("headlineSmall"), column);
+    auto* title = textLabelPhoneBindScreen(QStringLiteral("绑定手机号"), QStringLiteral("headlineSmall"), column);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     v->addWidget(title);
     v->addSpacing(12);
-    v->addWidget(textLabel(QStringLiteral("依据《网络安全法》相关要求，使用 Plindo 需完成手机号验证后才能继续。"),
+    v->addWidget(textLabelPhoneBindScreen(QStringLiteral("依据《网络安全法》相关要求，使用 Plindo 需完成手机号验证后才能继续。"),
                            QStringLiteral("secondary"), column));
     v->addSpacing(4);
     v->addWidget(
-        textLabel(QStringLiteral("手机号仅用于账号安全，不会对外展示。"), QStringLiteral("secondary"), column));
+        textLabelPhoneBindScreen(QStringLiteral("手机号仅用于账号安全，不会对外展示。"), QStringLiteral("secondary"), column));
     v->addSpacing(24);
 
     m_phone = new LabeledField(QStringLiteral("手机号"), QStringLiteral("11 位手机号"), column);
@@ -115,7 +115,7 @@ QWidget* PhoneBindScreen::buildColumn()
     v->addWidget(m_logoutButton, 0, Qt::AlignHCenter);
     v->addSpacing(16);
     auto* note =
-        textLabel(QStringLiteral("若该手机号此前已注册过，绑定后将按账号找回规则处理：新账号无数据时自动并入原账号。"),
+        textLabelPhoneBindScreen(QStringLiteral("若该手机号此前已注册过，绑定后将按账号找回规则处理：新账号无数据时自动并入原账号。"),
                   QStringLiteral("bodySmall"), column);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().scheme.outline.name()));
     v->addWidget(note);
@@ -154,7 +154,7 @@ QCoro::Task<> PhoneBindScreen::sendCode()
         co_return;
     const QString phone = takeNormalizedPhone(m_phone->edit());
     if (!isValidPhone(phone)) {
-        showWarningBar(this, kBadPhone);
+        showWarningBar(this, kBadPhonePhoneBindScreen);
         co_return;
     }
     setBusy(true);
@@ -177,7 +177,7 @@ QCoro::Task<> PhoneBindScreen::submit()
     dropKeyboardFocus();
     const QString phone = normalizePhone(m_phone->edit()->text());
     if (!isValidPhone(phone)) {
-        showWarningBar(this, kBadPhone);
+        showWarningBar(this, kBadPhonePhoneBindScreen);
         co_return;
     }
     const QString code = m_code->edit()->text().trimmed();

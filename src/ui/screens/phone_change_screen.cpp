@@ -20,7 +20,7 @@
 namespace {
 
 const QString kBadNewPhone = QStringLiteral("新手机号看起来不太对，请输入 11 位手机号");
-constexpr int kMinCodeLength = 4;
+constexpr int kMinCodeLengthPhoneChangeScreen = 4;
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
@@ -214,7 +214,7 @@ QCoro::Task<> PhoneChangeScreen::_submit()
     const QString phone = normalizePhone(m_newPhone->edit()->text());
     const QString oldCode = m_oldCode->edit()->text().trimmed();
     const QString newCode = m_newCode->edit()->text().trimmed();
-    if (oldCode.size() < kMinCodeLength) {
+    if (oldCode.size() < kMinCodeLengthPhoneChangeScreen) {
         showWarningBar(this, QStringLiteral("请先填写旧手机号收到的验证码"));
         co_return;
     }
@@ -222,7 +222,7 @@ QCoro::Task<> PhoneChangeScreen::_submit()
         showWarningBar(this, kBadNewPhone);
         co_return;
     }
-    if (newCode.size() < kMinCodeLength) {
+    if (newCode.size() < kMinCodeLengthPhoneChangeScreen) {
         showWarningBar(this, QStringLiteral("请先填写新手机号收到的验证码"));
         co_return;
     }

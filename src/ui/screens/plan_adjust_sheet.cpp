@@ -55,7 +55,7 @@ QIcon modeIcon(PlanAdjustMode mode, const QColor& color)
     return {};
 }
 
-QLabel* textLabel(const QString& text, const QString& role, QWidget* parent)
+QLabel* textLabelPlanAdjustSheet(const QString& text, const QString& role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -174,7 +174,7 @@ void PlanAdjustSheet::rebuild()
             m_placeholder = QStringLiteral("这份计划现在不能调整");
     }
     if (!m_placeholder.isEmpty()) {
-        QLabel* label = textLabel(m_placeholder, QStringLiteral("bodyLarge"), m_body);
+        QLabel* label = textLabelPlanAdjustSheet(m_placeholder, QStringLiteral("bodyLarge"), m_body);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumHeight(120);
         column->addWidget(label);
@@ -183,10 +183,10 @@ void PlanAdjustSheet::rebuild()
     if (m_busy) {
         column->addSpacing(24);
         column->addWidget(new BusySpinner(36, m_body), 0, Qt::AlignHCenter);
-        QLabel* text = textLabel(m_busyText, QStringLiteral("bodyLarge"), m_body);
+        QLabel* text = textLabelPlanAdjustSheet(m_busyText, QStringLiteral("bodyLarge"), m_body);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text);
-        QLabel* hint = textLabel(QStringLiteral("大约半分钟，先别关掉。"), QStringLiteral("secondary"), m_body);
+        QLabel* hint = textLabelPlanAdjustSheet(QStringLiteral("大约半分钟，先别关掉。"), QStringLiteral("secondary"), m_body);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         column->addSpacing(24);
@@ -199,28 +199,28 @@ void PlanAdjustSheet::rebuild()
 void PlanAdjustSheet::buildOptions(QVBoxLayout* column, const PlanReview& review, const QString& wishTitle)
 {
     const AppThemeData& theme = currentTheme();
-    QLabel* title = textLabel(QStringLiteral("调整计划"), QStringLiteral("titleLarge"), m_body);
+    QLabel* title = textLabelPlanAdjustSheet(QStringLiteral("调整计划"), QStringLiteral("titleLarge"), m_body);
     column->addWidget(title);
     if (!wishTitle.isEmpty()) {
-        QLabel* wish = textLabel(wishTitle, QStringLiteral("secondary"), m_body);
+        QLabel* wish = textLabelPlanAdjustSheet(wishTitle, QStringLiteral("secondary"), m_body);
         wish->setWordWrap(false);
         column->addWidget(wish);
     }
-    QLabel* headline = textLabel(review.advice.headline, QString(), m_body);
+    QLabel* headline = textLabelPlanAdjustSheet(review.advice.headline, QString(), m_body);
     headline->setFont(AppTextRoles::bodyStrong(theme.text).font());
     column->addWidget(headline);
     for (const QString& reason : review.advice.reasons)
-        column->addWidget(textLabel(QStringLiteral("· ") + reason, QStringLiteral("bodyMedium"), m_body));
+        column->addWidget(textLabelPlanAdjustSheet(QStringLiteral("· ") + reason, QStringLiteral("bodyMedium"), m_body));
 
     if (!review.changes.isEmpty()) {
         auto* box = new LighterBox(m_body);
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(14, 12, 14, 12);
         lines->setSpacing(6);
-        QLabel* heading = textLabel(QStringLiteral("调轻一点"), QStringLiteral("titleSmall"), box);
+        QLabel* heading = textLabelPlanAdjustSheet(QStringLiteral("调轻一点"), QStringLiteral("titleSmall"), box);
         lines->addWidget(heading);
         for (const PlanChange& change : review.changes)
-            lines->addWidget(textLabel(change.line, QStringLiteral("bodyMedium"), box));
+            lines->addWidget(textLabelPlanAdjustSheet(change.line, QStringLiteral("bodyMedium"), box));
         m_lighter = new QPushButton(QStringLiteral("就这么调"), box);
         m_lighter->setCursor(Qt::PointingHandCursor);
         m_lighter->setMinimumHeight(40);
@@ -238,7 +238,7 @@ void PlanAdjustSheet::buildOptions(QVBoxLayout* column, const PlanReview& review
     }
 
     column->addSpacing(4);
-    column->addWidget(textLabel(QStringLiteral("让 AI 重新排"), QStringLiteral("titleSmall"), m_body));
+    column->addWidget(textLabelPlanAdjustSheet(QStringLiteral("让 AI 重新排"), QStringLiteral("titleSmall"), m_body));
     for (const ModeRow& row : kModes) {
         auto* icon = new QLabel;
         icon->setPixmap(modeIcon(row.mode, theme.scheme.primary).pixmap(22, 22));
@@ -250,7 +250,7 @@ void PlanAdjustSheet::buildOptions(QVBoxLayout* column, const PlanReview& review
         connect(option, &SheetListRow::clicked, this, [this, mode = row.mode, review] { (void)_replan(mode, review); });
         column->addWidget(option);
     }
-    column->addWidget(textLabel(QStringLiteral("重新排出来的方案会先给你看前后对比，确认了才生效。手动改过的任务不会被动。"),
+    column->addWidget(textLabelPlanAdjustSheet(QStringLiteral("重新排出来的方案会先给你看前后对比，确认了才生效。手动改过的任务不会被动。"),
                                 QStringLiteral("secondary"), m_body));
 
     auto* actions = new QHBoxLayout();

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QColor kGold = QColor::fromRgba(0xFFF5B502);
+const QColor kGoldReviewParts = QColor::fromRgba(0xFFF5B502);
 
 // A rounded bar filled to a fraction on a faint track.
 class FillBar final : public QWidget {
@@ -107,9 +107,9 @@ void ReviewEntryCard::paintEvent(QPaintEvent*)
         lineColor = QColor(255, 255, 255, 180);
         chevron = QColor(255, 255, 255, 200);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(kGold, 0.18));
+        p.setBrush(withAlpha(kGoldReviewParts, 0.18));
         p.drawEllipse(badge);
-        TimelineIcons::paint(p, TimelineIcon::star, badge.adjusted(9, 9, -9, -9), kGold);
+        TimelineIcons::paint(p, TimelineIcon::star, badge.adjusted(9, 9, -9, -9), kGoldReviewParts);
     } else {
         p.fillPath(shape, theme.card.fill.isValid() ? theme.card.fill : theme.cardColor);
         p.setPen(QPen(theme.scheme.outlineVariant, 1));

@@ -24,7 +24,7 @@
 
 namespace {
 
-QLabel* sectionTitle(const QString& text, bool small, QWidget* parent)
+QLabel* sectionTitleReviewScreen(const QString& text, bool small, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont font = (small ? currentTheme().text.titleSmall : currentTheme().text.titleMedium).font();
@@ -107,7 +107,7 @@ void ReviewScreen::rebuild()
     column->addWidget(m_timeline);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("概览"), false, page));
+    column->addWidget(sectionTitleReviewScreen(QStringLiteral("概览"), false, page));
     addOverview(page);
 
     column->addSpacing(4);
@@ -122,7 +122,7 @@ void ReviewScreen::rebuild()
     column->addWidget(m_trend);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("完成率"), false, page));
+    column->addWidget(sectionTitleReviewScreen(QStringLiteral("完成率"), false, page));
     const DeadlineCompletion week = state.weekCompletionFor(_weekAnchor());
     m_weekBar = new ReviewCompletionBar(_weekLabel(), week.done, week.total, page);
     column->addWidget(m_weekBar);
@@ -134,12 +134,12 @@ void ReviewScreen::rebuild()
     column->addWidget(m_monthBar);
 
     column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("四象限分布（当前活跃事项）"), false, page));
+    column->addWidget(sectionTitleReviewScreen(QStringLiteral("四象限分布（当前活跃事项）"), false, page));
     m_quadrants = new ReviewQuadrantChart(state.activeQuadrantCounts(), page);
     column->addWidget(m_quadrants);
 
     column->addSpacing(4);
-    m_summaryTitle = sectionTitle(_weekLabel() + QStringLiteral("小结"), false, page);
+    m_summaryTitle = sectionTitleReviewScreen(_weekLabel() + QStringLiteral("小结"), false, page);
     column->addWidget(m_summaryTitle);
     column->addWidget(weeklySummary(page));
     column->addStretch(1);
@@ -199,7 +199,7 @@ QWidget* ReviewScreen::periodHeader(QLabel*& title, QToolButton*& back, QToolBut
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    title = sectionTitle(QString(), small, row);
+    title = sectionTitleReviewScreen(QString(), small, row);
     layout->addWidget(title, 1);
     const QColor color = currentTheme().scheme.onSurfaceVariant;
     auto button = [row, color](TimelineIcon icon, const QString& tooltip) {

@@ -17,7 +17,7 @@
 namespace {
 
 // The theme's style sheet colours labels; a palette would not win over it.
-void setTextColor(QLabel* label, const QColor& color)
+void setTextColorRoutinesCards(QLabel* label, const QColor& color)
 {
     label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                              .arg(color.red())
@@ -56,7 +56,7 @@ QLabel* makeTitle(const QString& text, bool dimmed, QWidget* parent)
     QFont font = theme.text.bodyLarge.font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
-    setTextColor(title, dimmed ? theme.scheme.outline : theme.scheme.onSurface);
+    setTextColorRoutinesCards(title, dimmed ? theme.scheme.outline : theme.scheme.onSurface);
     return title;
 }
 
@@ -66,7 +66,7 @@ QLabel* makeSubtitle(const QString& text, QWidget* parent)
     auto* subtitle = new ElidedLabel(1, parent);
     subtitle->setFullText(text);
     subtitle->setFont(theme.text.bodySmall.font());
-    setTextColor(subtitle, theme.scheme.onSurfaceVariant);
+    setTextColorRoutinesCards(subtitle, theme.scheme.onSurfaceVariant);
     return subtitle;
 }
 

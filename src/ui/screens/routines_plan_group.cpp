@@ -15,7 +15,7 @@
 
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color)
+void setTextColorRoutinesPlanGroup(QLabel* label, const QColor& color)
 {
     label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                              .arg(color.red())
@@ -73,11 +73,11 @@ RoutinePlanGroup::RoutinePlanGroup(const WishPlan& plan, const QList<Routine>& r
     auto* title = new ElidedLabel(1, m_header);
     title->setFullText(wish ? wish->title : QStringLiteral("心愿计划"));
     title->setFont(theme.text.titleSmall.font());
-    setTextColor(title, theme.scheme.onSurface);
+    setTextColorRoutinesPlanGroup(title, theme.scheme.onSurface);
     m_title = title;
     m_status = new QLabel(statusLine(plan, today), m_header);
     m_status->setFont(theme.text.bodySmall.font());
-    setTextColor(m_status, theme.scheme.outline);
+    setTextColorRoutinesPlanGroup(m_status, theme.scheme.outline);
     texts->addWidget(m_title);
     texts->addWidget(m_status);
     head->addLayout(texts, 1);
@@ -99,7 +99,7 @@ RoutinePlanGroup::RoutinePlanGroup(const WishPlan& plan, const QList<Routine>& r
     if (current.isEmpty() && later.isEmpty()) {
         m_nothingNow = new QLabel(QStringLiteral("现在没有要做的例行"), this);
         m_nothingNow->setFont(theme.text.bodySmall.font());
-        setTextColor(m_nothingNow, theme.scheme.outline);
+        setTextColorRoutinesPlanGroup(m_nothingNow, theme.scheme.outline);
         m_nothingNow->setContentsMargins(4, 0, 4, 0);
         column->addWidget(m_nothingNow);
     }
@@ -113,7 +113,7 @@ RoutinePlanGroup::RoutinePlanGroup(const WishPlan& plan, const QList<Routine>& r
         fold->setSpacing(4);
         m_foldLabel = new QLabel(QStringLiteral("后面阶段的 %1 条，到日子自动出现").arg(later.size()), m_foldRow);
         m_foldLabel->setFont(theme.text.bodySmall.font());
-        setTextColor(m_foldLabel, theme.scheme.onSurfaceVariant);
+        setTextColorRoutinesPlanGroup(m_foldLabel, theme.scheme.onSurfaceVariant);
         fold->addWidget(m_foldLabel);
         fold->addWidget(iconLabel(TodayIcons::icon(unfolded ? TodayIcon::expandLess : TodayIcon::expandMore,
                                                    theme.scheme.onSurfaceVariant),

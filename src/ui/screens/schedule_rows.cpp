@@ -27,9 +27,9 @@
 namespace {
 
 // A painted icon of a fixed size in a colour of the current theme.
-class RowIcon final : public QWidget {
+class RowIconScheduleRows final : public QWidget {
 public:
-    RowIcon(CalendarIcon icon, std::function<QColor()> color, int size, QWidget* parent)
+    RowIconScheduleRows(CalendarIcon icon, std::function<QColor()> color, int size, QWidget* parent)
         : QWidget(parent), m_icon(icon), m_color(std::move(color))
     {
         setFixedSize(size, size);
@@ -75,7 +75,7 @@ private:
     Quadrant m_quadrant;
 };
 
-QString hhmm(const DateTime& time)
+QString hhmmScheduleRows(const DateTime& time)
 {
     return time.toLocal().toQDateTime().toString(u"HH:mm");
 }
@@ -109,13 +109,13 @@ ScheduleRow::ScheduleRow(Kind kind, const Item& item, bool picked, QList<ItemAct
         connect(m_check, &DoneCheck::tapped, this, &ScheduleRow::doneToggled);
         break;
     case Kind::deadline:
-        m_leading = new RowIcon(CalendarIcon::flag, [] { return currentTheme().scheme.error; }, 20, this);
+        m_leading = new RowIconScheduleRows(CalendarIcon::flag, [] { return currentTheme().scheme.error; }, 20, this);
         break;
     case Kind::waiting:
         if (picked)
-            m_leading = new RowIcon(CalendarIcon::checkCircle, [] { return currentTheme().scheme.primary; }, 22, this);
+            m_leading = new RowIconScheduleRows(CalendarIcon::checkCircle, [] { return currentTheme().scheme.primary; }, 22, this);
         else
-            m_leading = new RowIcon(CalendarIcon::dragHandle, [] { return currentTheme().scheme.outline; }, 22, this);
+            m_leading = new RowIconScheduleRows(CalendarIcon::dragHandle, [] { return currentTheme().scheme.outline; }, 22, this);
         break;
     }
     row->addWidget(m_leading, 0, Qt::AlignVCenter);
@@ -152,7 +152,7 @@ ScheduleRow::ScheduleRow(Kind kind, const Item& item, bool picked, QList<ItemAct
     switch (kind) {
     case Kind::scheduled:
         if (item.scheduledAt)
-            m_subtitle->setText(hhmm(*item.scheduledAt));
+            m_subtitle->setText(hhmmScheduleRows(*item.scheduledAt));
         break;
     case Kind::deadline:
         if (item.deadline)

@@ -17,7 +17,7 @@
 
 namespace {
 
-QLabel* sheetTitle(const QString& text, QWidget* parent)
+QLabel* sheetTitleSettingsCheckin(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
@@ -55,7 +55,7 @@ OptionSheet::OptionSheet(const QString& title, const QString& description, const
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 20, 12, 16);
     column->setSpacing(2);
-    QLabel* heading = sheetTitle(title, this);
+    QLabel* heading = sheetTitleSettingsCheckin(title, this);
     heading->setContentsMargins(12, 0, 12, 0);
     column->addWidget(heading);
     QLabel* text = sheetDescription(description, this);
@@ -214,7 +214,7 @@ DayStartSheet::DayStartSheet(int current, std::function<void(int)> onChosen, QWi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(8);
-    column->addWidget(sheetTitle(QStringLiteral("一天的开始时间"), this));
+    column->addWidget(sheetTitleSettingsCheckin(QStringLiteral("一天的开始时间"), this));
     column->addWidget(
         sheetDescription(QStringLiteral("设成 04:00，凌晨一点打的卡就算前一天，连续天数不会断。"), this));
     auto* chipBox = new QWidget(this);

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int kIconSize = 22;
+constexpr int kIconSizeSettingsGroups = 22;
 constexpr int kSide = 16;
 constexpr int kArrowSize = 18;
 constexpr double kCardRadius = 16;
 
-QString cssColor(const QColor& c)
+QString cssColorSettingsGroups(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
@@ -143,7 +143,7 @@ void SettingsTile::setTrailing(QWidget* widget)
 
 void SettingsTile::updateMargins()
 {
-    const int left = m_indent + kSide + kIconSize + 14;
+    const int left = m_indent + kSide + kIconSizeSettingsGroups + 14;
     const int right = kSide + (m_arrow ? kArrowSize + 8 : 0);
     m_row->setContentsMargins(left, 12, right, 12);
 }
@@ -152,10 +152,10 @@ void SettingsTile::restyle()
 {
     const ColorScheme& s = currentTheme().scheme;
     m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: %2;")
-                               .arg(cssColor(orTheme(m_titleColor, s.onSurface)),
+                               .arg(cssColorSettingsGroups(orTheme(m_titleColor, s.onSurface)),
                                     m_titleBold ? QStringLiteral("600") : QStringLiteral("500")));
     m_subtitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColor(orTheme(m_subtitleColor, s.onSurfaceVariant))));
+        QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColorSettingsGroups(orTheme(m_subtitleColor, s.onSurfaceVariant))));
     update();
 }
 
@@ -175,7 +175,7 @@ void SettingsTile::paintEvent(QPaintEvent*)
         p.setOpacity(0.45);
     else if (isDown() || underMouse())
         p.fillRect(rect(), withAlpha(t.scheme.onSurface, isDown() ? 0.08 : 0.04));
-    const QRectF iconBox(m_indent + kSide, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
+    const QRectF iconBox(m_indent + kSide, (height() - kIconSizeSettingsGroups) / 2.0, kIconSizeSettingsGroups, kIconSizeSettingsGroups);
     SettingsIcons::paint(p, m_icon, iconBox, orTheme(m_iconColor, t.scheme.onSurfaceVariant));
     if (m_arrow) {
         const QRectF arrowBox(width() - kSide - kArrowSize, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
@@ -249,8 +249,8 @@ void SettingsGroupHeader::setExpandedLook(bool expanded)
 void SettingsGroupHeader::restyle()
 {
     const ColorScheme& s = currentTheme().scheme;
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(cssColor(s.onSurface)));
-    m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColor(s.onSurfaceVariant)));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(cssColorSettingsGroups(s.onSurface)));
+    m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColorSettingsGroups(s.onSurfaceVariant)));
     update();
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kAvatarRadius = 14;
+constexpr double kAvatarRadiusSharedListCard = 14;
 constexpr int kOverlap = 10;
 
 class UnseenDot final : public QWidget {
@@ -44,10 +44,10 @@ QWidget* newUnseenDot(QWidget* parent)
 SharedAvatarStack::SharedAvatarStack(const QList<SharedMember>& members, QWidget* parent) : QWidget(parent)
 {
     m_count = std::min<int>(kShown, int(members.size()));
-    const int side = int(kAvatarRadius * 2);
+    const int side = int(kAvatarRadiusSharedListCard * 2);
     for (int i = 0; i < m_count; ++i) {
         const SharedMember& member = members.at(i);
-        auto* avatar = new UserAvatar(AvatarPerson{member.name, member.avatar, member.avatarUrl}, kAvatarRadius, this);
+        auto* avatar = new UserAvatar(AvatarPerson{member.name, member.avatar, member.avatarUrl}, kAvatarRadiusSharedListCard, this);
         avatar->setGeometry(i * (side - kOverlap), 0, side, side);
     }
     setFixedSize(m_count == 0 ? 0 : side + (m_count - 1) * (side - kOverlap), side);

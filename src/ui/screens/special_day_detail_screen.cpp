@@ -21,7 +21,7 @@
 
 namespace {
 
-LifeIcon kindIcon(SpecialDayKind kind)
+LifeIcon kindIconSpecialDayDetailScreen(SpecialDayKind kind)
 {
     switch (kind) {
     case SpecialDayKind::birthday:
@@ -133,7 +133,7 @@ void SpecialDayDetailScreen::refresh()
     icon.fill(Qt::transparent);
     {
         QPainter p(&icon);
-        LifeIcons::paint(p, kindIcon(day->kind), QRectF(0, 0, 96, 96), QColor(255, 255, 255, 150));
+        LifeIcons::paint(p, kindIconSpecialDayDetailScreen(day->kind), QRectF(0, 0, 96, 96), QColor(255, 255, 255, 150));
     }
     icon.setDevicePixelRatio(2);
     m_icon->setPixmap(icon);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kCardRadius = 16;
+constexpr double kCardRadiusThemePackScreen = 16;
 constexpr int kCardPad = 10;
 constexpr int kNameSize = 14;
 constexpr int kTaglineSize = 11;
@@ -106,11 +106,11 @@ void ThemePackCard::paintEvent(QPaintEvent*)
     const QRectF frame = QRectF(rect()).adjusted(ow / 2, ow / 2, -ow / 2, -ow / 2);
     p.setBrush(s.surface);
     p.setPen(QPen(m_selected ? s.primary : s.outlineVariant, ow));
-    p.drawRoundedRect(frame, kCardRadius - ow / 2, kCardRadius - ow / 2);
+    p.drawRoundedRect(frame, kCardRadiusThemePackScreen - ow / 2, kCardRadiusThemePackScreen - ow / 2);
     if (m_hovered || m_pressed || hasFocus()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(s.onSurface, m_pressed ? 0.1 : 0.04));
-        p.drawRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+        p.drawRoundedRect(QRectF(rect()), kCardRadiusThemePackScreen, kCardRadiusThemePackScreen);
     }
 
     const QFont nameFont = sizedFont(kNameSize, 700);

@@ -49,7 +49,7 @@ ElidedLabel* titleLabel(const QString& text, bool struck, bool muted, QWidget* p
     return title;
 }
 
-QLabel* smallLabel(const QString& text, QWidget* parent)
+QLabel* smallLabelTodaySections(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(currentTheme().text.bodySmall.font());
@@ -85,7 +85,7 @@ TodayRoutineTile::TodayRoutineTile(AppState& state, const Routine& routine, bool
     auto* subtitle = new QHBoxLayout;
     subtitle->setSpacing(6);
     const QString time = routine.occurrenceTime(LogicalDay::today()).toLocal().toQDateTime().toString(u"HH:mm");
-    m_subtitle = smallLabel(planRoutine ? time : time + QStringLiteral(" · ") + routine.advanceSummary(), this);
+    m_subtitle = smallLabelTodaySections(planRoutine ? time : time + QStringLiteral(" · ") + routine.advanceSummary(), this);
     subtitle->addWidget(m_subtitle);
     if (planRoutine && routine.planLink)
         subtitle->addWidget(new WishTag(state, *routine.planLink, 8, this));
@@ -165,7 +165,7 @@ TodayDoneItemTile::TodayDoneItemTile(const Item& item, std::function<void(const 
     texts->addLayout(titleRow);
     if (item.completedAt) {
         m_subtitle =
-            smallLabel(item.completedAt->toLocal().toQDateTime().toString(u"HH:mm") + QStringLiteral(" 完成"), this);
+            smallLabelTodaySections(item.completedAt->toLocal().toQDateTime().toString(u"HH:mm") + QStringLiteral(" 完成"), this);
         texts->addWidget(m_subtitle);
     }
     row->addLayout(texts, 1);

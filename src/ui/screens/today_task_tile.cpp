@@ -29,7 +29,7 @@
 
 namespace {
 
-QLabel* mutedLabel(const QString& text, QWidget* parent)
+QLabel* mutedLabelTodayTaskTile(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("bodySmall"));
@@ -212,7 +212,7 @@ QWidget* TodayTaskTile::buildSubtasks()
             open.append(child);
     }
     if (open.isEmpty()) {
-        auto* hint = mutedLabel(QStringLiteral("子任务都做完了，可以勾掉这个项目 ✓"), block);
+        auto* hint = mutedLabelTodayTaskTile(QStringLiteral("子任务都做完了，可以勾掉这个项目 ✓"), block);
         hint->setContentsMargins(12, 6, 0, 6);
         column->addWidget(hint);
     }
@@ -253,7 +253,7 @@ QWidget* TodayTaskTile::subtaskRow(const Item& child)
     texts->addWidget(title);
     if (child.deadline)
         texts->addWidget(
-            mutedLabel(QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
+            mutedLabelTodayTaskTile(QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
     line->addLayout(texts, 1);
     QList<ItemAction> actions;
     actions.append({QStringLiteral("编辑"), ItemIcons::icon(ItemIcon::edit), [screen, guard, child] {

@@ -31,7 +31,7 @@ void dim(QWidget* row, double opacity)
     row->setGraphicsEffect(effect);
 }
 
-QLabel* muted(const QString& text, QWidget* parent)
+QLabel* mutedWishPlanRows(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("secondary"));
@@ -44,7 +44,7 @@ void colour(QLabel* label, const QColor& color)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
 }
 
-QLabel* titleLabel(const QString& text, QWidget* parent)
+QLabel* titleLabelWishPlanRows(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -107,7 +107,7 @@ PlanPhaseBlock::PlanPhaseBlock(WishPlanScreen& screen, const PlanPageData& data,
     QString dates = WishPlanEngine::md(phase.start) + QStringLiteral("—") + WishPlanEngine::md(phase.end);
     if (!phase.goal.isEmpty())
         dates += QStringLiteral(" · ") + phase.goal;
-    column->addWidget(muted(dates, this));
+    column->addWidget(mutedWishPlanRows(dates, this));
 
     bool anyTask = false;
     for (const PlanTask& task : data.plan.tasks) {
@@ -124,7 +124,7 @@ PlanPhaseBlock::PlanPhaseBlock(WishPlanScreen& screen, const PlanPageData& data,
         }
     }
     if (!anyTask)
-        column->addWidget(muted(QStringLiteral("这个阶段没有任务了"), this));
+        column->addWidget(mutedWishPlanRows(QStringLiteral("这个阶段没有任务了"), this));
 }
 
 PlanItemRow::PlanItemRow(WishPlanScreen& screen, const PlanPageData& data, const PlanTask& task, const Item& item,
@@ -148,7 +148,7 @@ PlanItemRow::PlanItemRow(WishPlanScreen& screen, const PlanPageData& data, const
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    QLabel* title = titleLabel(item.title, this);
+    QLabel* title = titleLabelWishPlanRows(item.title, this);
     if (done) {
         QFont struck = title->font();
         struck.setStrikeOut(true);
@@ -222,7 +222,7 @@ PlanRoutineRow::PlanRoutineRow(WishPlanScreen& screen, const PlanPageData& data,
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    texts->addWidget(titleLabel(routine.title, this));
+    texts->addWidget(titleLabelWishPlanRows(routine.title, this));
     auto* schedule = new QLabel(m_schedule, this);
     schedule->setObjectName(QStringLiteral("planRoutineSchedule"));
     schedule->setWordWrap(true);

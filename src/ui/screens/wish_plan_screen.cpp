@@ -38,7 +38,7 @@ QString weekdayLabel(int weekday)
     return weekday >= 1 && weekday <= 7 ? QString::fromUtf16(names.at(size_t(weekday - 1))) : QString();
 }
 
-QLabel* mutedLabel(const QString& text, QWidget* parent)
+QLabel* mutedLabelWishPlanScreen(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("secondary"));
@@ -325,7 +325,7 @@ QWidget* WishPlanScreen::historySection(const WishPlan& plan)
         label->setObjectName(QStringLiteral("revisionLabel"));
         texts->addWidget(label);
         if (!revision.summary.isEmpty())
-            texts->addWidget(mutedLabel(revision.summary, row));
+            texts->addWidget(mutedLabelWishPlanScreen(revision.summary, row));
         line->addLayout(texts, 1);
         if (shown == 0 && undoable) {
             auto* undo = new QPushButton(QStringLiteral("撤销"), row);
@@ -354,8 +354,8 @@ QWidget* WishPlanScreen::footer(const WishPlan& plan)
     tag->setIcon(ItemIcons::icon(ItemIcon::sparkle));
     column->addWidget(tag, 0, Qt::AlignLeft);
     if (!plan.summary.isEmpty())
-        column->addWidget(mutedLabel(plan.summary, box));
-    column->addWidget(mutedLabel(QStringLiteral("每周约 %1 分钟 · %2 开始")
+        column->addWidget(mutedLabelWishPlanScreen(plan.summary, box));
+    column->addWidget(mutedLabelWishPlanScreen(QStringLiteral("每周约 %1 分钟 · %2 开始")
                                      .arg(plan.weeklyBudgetMinutes)
                                      .arg(plan.startDate.toString(QStringLiteral("yyyy年M月d日"))),
                                  box));

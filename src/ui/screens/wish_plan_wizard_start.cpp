@@ -16,7 +16,7 @@
 
 namespace {
 
-AppNavigator* navigatorOf(QWidget* context)
+AppNavigator* navigatorOfWishPlanWizardStart(QWidget* context)
 {
     for (QWidget* w = context; w; w = w->parentWidget()) {
         if (auto* navigator = qobject_cast<AppNavigator*>(w))
@@ -89,7 +89,7 @@ QCoro::Task<void> startWishPlanning(QWidget* context, AppState& state, LifeGoal 
             showErrorBar(messenger, failure);
         co_return;
     }
-    if (!caller || !app || !navigatorOf(caller))
+    if (!caller || !app || !navigatorOfWishPlanWizardStart(caller))
         co_return;
     if (!status->enabled) {
         showInfoBar(caller, QStringLiteral("心愿计划暂未开放，敬请期待"));
@@ -101,7 +101,7 @@ QCoro::Task<void> startWishPlanning(QWidget* context, AppState& state, LifeGoal 
 QCoro::Task<void> _pushWizard(QWidget* context, AppState& state, LifeGoal wish, std::optional<PlanAiStatus> status,
                               std::optional<PendingPlan> pending)
 {
-    QPointer<AppNavigator> navigator = navigatorOf(context);
+    QPointer<AppNavigator> navigator = navigatorOfWishPlanWizardStart(context);
     if (!navigator)
         co_return;
     auto* wizard = new WishPlanWizardScreen(state, sharedWishPlanApi(), wish.id, std::move(status), std::move(pending));

@@ -27,9 +27,9 @@ constexpr std::array kDeadlines{WizardDeadline::wishAge, WizardDeadline::m3, Wiz
                                 WizardDeadline::y1,      WizardDeadline::y3, WizardDeadline::custom};
 
 // The category icon on a round tint of the wish's colour.
-class WishBadge final : public QWidget {
+class WishBadgeWishPlanWizardViews final : public QWidget {
 public:
-    WishBadge(WishIcon icon, QColor color, int size, QWidget* parent) : QWidget(parent), m_icon(icon), m_color(color)
+    WishBadgeWishPlanWizardViews(WishIcon icon, QColor color, int size, QWidget* parent) : QWidget(parent), m_icon(icon), m_color(color)
     {
         setFixedSize(size, size);
     }
@@ -128,7 +128,7 @@ WishPlanWizardHeader::WishPlanWizardHeader(const LifeGoal& wish, QWidget* parent
     row->setContentsMargins(0, 4, 0, 8);
     row->setSpacing(14);
     const QColor color = QColor::fromRgba(wish.color());
-    row->addWidget(new WishBadge(WishCategoryLook::icon(wish.category), color, 48, this), 0, Qt::AlignTop);
+    row->addWidget(new WishBadgeWishPlanWizardViews(WishCategoryLook::icon(wish.category), color, 48, this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new ElidedLabel(2, this);

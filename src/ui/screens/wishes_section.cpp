@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF5B502;
+constexpr QRgb kGoldWishesSection = 0xFFF5B502;
 
 // The softly tinted prompt shown while there are no wishes; its texts wrap with the column's width.
 class PromptBox final : public QAbstractButton {
@@ -185,7 +185,7 @@ void WishesSection::rebuild()
         auto* row = new QHBoxLayout(m_achievedHeader);
         row->setContentsMargins(8, 0, 8, 0);
         row->setSpacing(8);
-        auto* check = new IconBox(WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGold)), 18,
+        auto* check = new IconBox(WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGoldWishesSection)), 18,
                                   m_achievedHeader);
         auto* text = new QLabel(QStringLiteral("已圆梦 %1").arg(achieved), m_achievedHeader);
         text->setObjectName(QStringLiteral("achievedCount"));

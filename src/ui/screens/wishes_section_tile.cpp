@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF5B502;
+constexpr QRgb kGoldWishesSectionTile = 0xFFF5B502;
 
 QString fullDate(const QDate& day)
 {
@@ -125,7 +125,7 @@ QCoro::Task<std::optional<QString>> chooseAction(QWidget* context, LifeGoal goal
             add(new IconBox(WishIcons::icon(WishIcon::replay, theme.scheme.onSurfaceVariant), 24),
                 QStringLiteral("撤销圆梦"), QStringLiteral("放回还在路上的愿望"), QStringLiteral("toggle"));
         else
-            add(new IconBox(WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGold)), 24),
+            add(new IconBox(WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGoldWishesSectionTile)), 24),
                 QStringLiteral("圆梦打卡"), QStringLiteral("标记为已完成，移入「已圆梦」"), QStringLiteral("toggle"));
         add(new IconBox(ItemIcons::icon(ItemIcon::edit, theme.scheme.onSurfaceVariant), 24), QStringLiteral("编辑愿望"),
             QString(), QStringLiteral("edit"));
@@ -228,7 +228,7 @@ WishTile::WishTile(AppState& state, LifeGoal goal, QWidget* parent)
     m_achieve->setObjectName(QStringLiteral("wishAchieveButton"));
     m_achieve->setToolTip(achieved ? QStringLiteral("撤销圆梦") : QStringLiteral("圆梦打卡"));
     m_achieve->setAccessibleName(m_achieve->toolTip());
-    m_achieve->setIcon(achieved ? WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGold))
+    m_achieve->setIcon(achieved ? WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGoldWishesSectionTile))
                                 : ringIcon(withAlpha(color, 0.9)));
     row->addWidget(m_achieve);
     connect(m_achieve, &QToolButton::clicked, this, [this] { (void)pressAchieve(); });

@@ -10,7 +10,7 @@ QColor argb(quint32 v)
     return QColor::fromRgba(v);
 }
 
-QString css(const QColor& c)
+QString cssAppTheme(const QColor& c)
 {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
@@ -219,72 +219,72 @@ QString AppThemeData::styleSheet() const
     const double smallRadius = buttonRadius(36);
     const double chipRadius = std::min(tokens.chipRadius, 16.0);
     const auto hover = [](const QColor& on, const QColor& base, double a) {
-        return css(compositeOver(withAlpha(on, a), base));
+        return cssAppTheme(compositeOver(withAlpha(on, a), base));
     };
     const QString outlined =
         c.outlinedButtonOutline.isValid()
-            ? QStringLiteral("%1 solid %2").arg(px(c.outlinedButtonOutlineWidth), css(c.outlinedButtonOutline))
-            : QStringLiteral("1px solid %1").arg(css(s.outline));
+            ? QStringLiteral("%1 solid %2").arg(px(c.outlinedButtonOutlineWidth), cssAppTheme(c.outlinedButtonOutline))
+            : QStringLiteral("1px solid %1").arg(cssAppTheme(s.outline));
     QString q;
-    q += QStringLiteral("QWidget { color: %1; }\n").arg(css(s.onSurface));
+    q += QStringLiteral("QWidget { color: %1; }\n").arg(cssAppTheme(s.onSurface));
     q += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3; padding: 14px 20px;"
                         " font-size: 14px; font-weight: 500; }\n")
-             .arg(css(s.primary), css(s.onPrimary), px(filledRadius));
+             .arg(cssAppTheme(s.primary), cssAppTheme(s.onPrimary), px(filledRadius));
     q += QStringLiteral("QPushButton:hover { background: %1; }\nQPushButton:pressed { background: %2; }\n")
              .arg(hover(s.onPrimary, s.primary, 0.08), hover(s.onPrimary, s.primary, 0.12));
     q += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
-             .arg(css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38)));
+             .arg(cssAppTheme(withAlpha(s.onSurface, 0.12)), cssAppTheme(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[size=\"compact\"] { padding: 8px 18px; border-radius: %1; }\n")
              .arg(px(smallRadius));
     q += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n"
                         "QPushButton[variant=\"tonal\"]:hover { background: %3; }\n")
-             .arg(css(s.secondaryContainer), css(s.onSecondaryContainer),
+             .arg(cssAppTheme(s.secondaryContainer), cssAppTheme(s.onSecondaryContainer),
                   hover(s.onSecondaryContainer, s.secondaryContainer, 0.08));
     q += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }\n"
                         "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
-             .arg(css(s.error), css(s.onError), hover(s.onError, s.error, 0.08));
+             .arg(cssAppTheme(s.error), cssAppTheme(s.onError), hover(s.onError, s.error, 0.08));
     q += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: %2; }\n"
                         "QPushButton[variant=\"outlined\"]:hover { background: %3; }\n")
-             .arg(css(s.primary), outlined, css(withAlpha(s.primary, 0.08)));
+             .arg(cssAppTheme(s.primary), outlined, cssAppTheme(withAlpha(s.primary, 0.08)));
     q += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 8px 12px;"
                         " border-radius: %2; }\n"
                         "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
                         "QPushButton[variant=\"text\"]:pressed { background: %4; }\n")
-             .arg(css(s.primary), px(smallRadius), css(withAlpha(s.primary, 0.08)), css(withAlpha(s.primary, 0.12)));
+             .arg(cssAppTheme(s.primary), px(smallRadius), cssAppTheme(withAlpha(s.primary, 0.08)), cssAppTheme(withAlpha(s.primary, 0.12)));
     // The variant's colour would otherwise win over the disabled rule above (same weight, later).
-    q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(css(withAlpha(s.onSurface, 0.38)));
+    q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(cssAppTheme(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[variant=\"chip\"] { background: %1; color: %2; border: %3 solid %4;"
                         " border-radius: %5; padding: 6px 14px; font-weight: 400; }\n"
                         "QPushButton[variant=\"chip\"]:checked { background: %6; color: %7; }\n")
-             .arg(css(c.chipBackground), css(s.onSurface), px(c.chipOutlineWidth), css(c.chipOutline), px(chipRadius),
-                  css(c.chipSelected), css(s.onSecondaryContainer));
+             .arg(cssAppTheme(c.chipBackground), cssAppTheme(s.onSurface), px(c.chipOutlineWidth), cssAppTheme(c.chipOutline), px(chipRadius),
+                  cssAppTheme(c.chipSelected), cssAppTheme(s.onSecondaryContainer));
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 6px; }\n"
                         "QToolButton:hover { background: %2; }\n")
-             .arg(px(smallRadius), css(withAlpha(s.onSurface, 0.08)));
+             .arg(px(smallRadius), cssAppTheme(withAlpha(s.onSurface, 0.08)));
     const QString inputs = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox");
     q += QStringLiteral("%1 { background: %2; color: %3; border: 1.5px solid transparent; border-radius: %4;"
                         " padding: 12px 14px; selection-background-color: %5; selection-color: %6; }\n")
-             .arg(inputs, css(c.inputFill), css(s.onSurface), px(tokens.inputRadius), css(s.primary), css(s.onPrimary));
+             .arg(inputs, cssAppTheme(c.inputFill), cssAppTheme(s.onSurface), px(tokens.inputRadius), cssAppTheme(s.primary), cssAppTheme(s.onPrimary));
     q += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus"
                         " { border: 1.5px solid %1; }\n")
-             .arg(css(s.primary));
+             .arg(cssAppTheme(s.primary));
     q += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 4px; }\n"
                         "QMenu::item { padding: 8px 20px; border-radius: %3; }\n"
                         "QMenu::item:selected { background: %4; }\n")
-             .arg(css(c.menuBackground), css(s.outlineVariant), px(tokens.buttonRadius / 2),
-                  css(withAlpha(s.onSurface, 0.08)));
+             .arg(cssAppTheme(c.menuBackground), cssAppTheme(s.outlineVariant), px(tokens.buttonRadius / 2),
+                  cssAppTheme(withAlpha(s.onSurface, 0.08)));
     q += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 6px 8px; font-size: %3; }\n")
-             .arg(css(c.tooltipBackground), css(c.tooltipText), px(text.bodySmall.size));
+             .arg(cssAppTheme(c.tooltipBackground), cssAppTheme(c.tooltipText), px(text.bodySmall.size));
     q += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { border: none; background: %1;"
                         " max-height: 1px; }\n")
-             .arg(css(c.divider));
+             .arg(cssAppTheme(c.divider));
     q += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
                         "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }\n"
                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }\n"
                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n")
-             .arg(css(withAlpha(s.onSurface, 0.25)));
-    q += QStringLiteral("QLabel[textRole=\"secondary\"] { color: %1; }\n").arg(css(s.onSurfaceVariant));
+             .arg(cssAppTheme(withAlpha(s.onSurface, 0.25)));
+    q += QStringLiteral("QLabel[textRole=\"secondary\"] { color: %1; }\n").arg(cssAppTheme(s.onSurfaceVariant));
     q += textRoleRule("labelSmall", text.labelSmall);
     q += textRoleRule("bodySmall", text.bodySmall);
     q += textRoleRule("labelMedium", text.labelMedium);

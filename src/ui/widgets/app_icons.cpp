@@ -32,7 +32,7 @@ QPainterPath gearPath()
     return outer;
 }
 
-QIcon iconOf(void (*paint)(QPainter&, const QRectF&, const QColor&))
+QIcon iconOfAppIcons(void (*paint)(QPainter&, const QRectF&, const QColor&))
 {
     return IconDrawing::renderIcon([paint](QPainter& p, const QRectF& box) { paint(p, box, Qt::black); }, {24, 48, 96});
 }
@@ -142,10 +142,10 @@ void AppIcons::paintFlag(QPainter& p, const QRectF& box, const QColor& color)
 
 QIcon AppIcons::settingsOutlined()
 {
-    return iconOf(&AppIcons::paintSettingsOutlined);
+    return iconOfAppIcons(&AppIcons::paintSettingsOutlined);
 }
 
 QIcon AppIcons::inbox()
 {
-    return iconOf(&paintInbox);
+    return iconOfAppIcons(&paintInbox);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QLocale& chinese()
+const QLocale& chineseCalendarView()
 {
     static const QLocale locale(QLocale::Chinese, QLocale::China);
     return locale;
@@ -35,7 +35,7 @@ QDate clampToRange(QDate day)
     return std::clamp(day, CalendarView::firstDay(), CalendarView::lastDay());
 }
 
-QDate today()
+QDate todayCalendarView()
 {
     return clockNow().toLocal().date();
 }
@@ -80,7 +80,7 @@ CalendarFormat CalendarView::nextFormat(CalendarFormat format)
     return CalendarFormat::month;
 }
 
-CalendarView::CalendarView(QWidget* parent) : QWidget(parent), m_selected(today()), m_shown(clampToRange(today()))
+CalendarView::CalendarView(QWidget* parent) : QWidget(parent), m_selected(todayCalendarView()), m_shown(clampToRange(todayCalendarView()))
 {
     setObjectName(QStringLiteral("scheduleCalendar"));
     setAttribute(Qt::WA_Hover);
@@ -165,7 +165,7 @@ QList<QDate> CalendarView::pageDays() const
 
 QString CalendarView::title() const
 {
-    return chinese().toString(m_shown, QStringLiteral("yyyy年M月"));
+    return chineseCalendarView().toString(m_shown, QStringLiteral("yyyy年M月"));
 }
 
 QRectF CalendarView::cellRect(QDate day) const
@@ -203,7 +203,7 @@ CalendarView::CellStyle CalendarView::cellStyle(QDate day) const
 {
     if (day == m_selected)
         return CellStyle::selected;
-    if (day == today())
+    if (day == todayCalendarView())
         return CellStyle::today;
     return isOutside(day) ? CellStyle::outside : CellStyle::plain;
 }
@@ -340,10 +340,10 @@ void CalendarView::paintEvent(QPaintEvent*)
     p.setPen(theme.scheme.onSurfaceVariant);
     for (int d = 1; d <= 7; ++d) {
         const QRectF box(kSidePadding + (d - 1) * cellWidth, kHeaderHeight, cellWidth, kWeekdayHeight);
-        p.drawText(box, Qt::AlignCenter, chinese().dayName(d, QLocale::ShortFormat));
+        p.drawText(box, Qt::AlignCenter, chineseCalendarView().dayName(d, QLocale::ShortFormat));
     }
 
-    const QDate now = today();
+    const QDate now = todayCalendarView();
     for (const QDate& day : pageDays())
         paintCell(p, day, now);
 }

@@ -25,9 +25,9 @@ constexpr int kSidePadding = 22;
 constexpr int kBottomPadding = 14;
 
 // The goal's emoji on a faint disc of its colour, or an outlined flag when it has none.
-class GoalBadge final : public QWidget {
+class GoalBadgeCheckinCelebration final : public QWidget {
 public:
-    GoalBadge(std::optional<QString> icon, QColor color, QWidget* parent)
+    GoalBadgeCheckinCelebration(std::optional<QString> icon, QColor color, QWidget* parent)
         : QWidget(parent), m_icon(std::move(icon)), m_color(std::move(color))
     {
         setFixedSize(kIconSide, kIconSide);
@@ -84,7 +84,7 @@ CelebrationCard::CelebrationCard(const CheckinGoal& goal, const CheckinFeedback&
 
 QWidget* CelebrationCard::buildIcon(const CheckinGoal& goal)
 {
-    return new GoalBadge(goal.icon, m_goalColor, this);
+    return new GoalBadgeCheckinCelebration(goal.icon, m_goalColor, this);
 }
 
 QLabel* CelebrationCard::addLine(const QString& text, int pixelSize, int weight, const QColor& color, bool wrap)

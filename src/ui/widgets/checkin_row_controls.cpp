@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kClockSize = 16;
 
-QLabel* smallLabel(const QString& text, QWidget* parent)
+QLabel* smallLabelCheckinRowControls(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("bodySmall"));
@@ -22,7 +22,7 @@ QLabel* smallLabel(const QString& text, QWidget* parent)
 } // namespace
 
 CheckinNotDueLabel::CheckinNotDueLabel(QWidget* parent)
-    : QWidget(parent), m_label(smallLabel(QStringLiteral("今日无需"), this))
+    : QWidget(parent), m_label(smallLabelCheckinRowControls(QStringLiteral("今日无需"), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +42,7 @@ void CheckinNotDueLabel::restyle()
 }
 
 CheckinOpensAtLabel::CheckinOpensAtLabel(const QString& startText, QWidget* parent)
-    : QWidget(parent), m_label(smallLabel(startText + QStringLiteral(" 后可打"), this))
+    : QWidget(parent), m_label(smallLabelCheckinRowControls(startText + QStringLiteral(" 后可打"), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kClockSize + 2, 0, 0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString cssColor(const QColor& c)
+QString cssColorEmptyState(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
@@ -109,10 +109,10 @@ void EmptyState::restyle()
     }
     const TextStyle titleStyle = m_content.compact ? theme.text.labelLarge : AppTextRoles::bodyStrong(theme.text);
     m_title->setFont(titleStyle.font());
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withAlpha(s.onSurface, 0.85))));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColorEmptyState(withAlpha(s.onSurface, 0.85))));
     if (m_subtitle) {
         m_subtitle->setFont((m_content.compact ? theme.text.bodySmall : theme.text.bodyMedium).font());
-        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(s.onSurfaceVariant)));
+        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColorEmptyState(s.onSurfaceVariant)));
     }
     m_badge->update();
 }

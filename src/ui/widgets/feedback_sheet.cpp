@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kCodeWidth = 240;
 
-QString css(const QColor& c)
+QString cssFeedbackSheet(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QFont sized(double px, int weight = 400)
+QFont sizedFeedbackSheet(double px, int weight = 400)
 {
     QFont font = currentTheme().text.bodyMedium.font();
     font.setPixelSize(int(std::lround(px)));
@@ -34,7 +34,7 @@ QWidget* purposeChip(const QString& label, QWidget* parent)
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("purposeChip"));
     chip->setStyleSheet(QStringLiteral("QFrame#purposeChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(css(withAlpha(s.primary, 0.12)), css(s.primary)));
+                            .arg(cssFeedbackSheet(withAlpha(s.primary, 0.12)), cssFeedbackSheet(s.primary)));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(6);
@@ -42,8 +42,8 @@ QWidget* purposeChip(const QString& label, QWidget* parent)
     auto* icon = new QLabel(chip);
     icon->setPixmap(AccountIcons::icon(AccountIcon::chatBubble, s.primary).pixmap(16, 16));
     auto* text = new QLabel(label, chip);
-    text->setFont(sized(12.5, 700));
-    text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(css(s.primary)));
+    text->setFont(sizedFeedbackSheet(12.5, 700));
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssFeedbackSheet(s.primary)));
     row->addWidget(icon);
     row->addWidget(text);
     row->addStretch(1);
@@ -81,15 +81,15 @@ FeedbackSheetBody::FeedbackSheetBody(const QString& contactCodeAsset, QWidget* p
 
     auto* hint = new QLabel(QStringLiteral("反馈时说清：在哪个页面、做了什么、期望是什么；Bug 最好附截图。"), this);
     hint->setWordWrap(true);
-    hint->setFont(sized(12.5));
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(css(t.scheme.onSurfaceVariant)));
+    hint->setFont(sizedFeedbackSheet(12.5));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssFeedbackSheet(t.scheme.onSurfaceVariant)));
     column->addWidget(hint);
     column->addWidget(purposeChip(QStringLiteral("建议 / 报 Bug"), this));
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("contactCard"));
     card->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-                            .arg(css(t.scheme.outlineVariant)));
+                            .arg(cssFeedbackSheet(t.scheme.outlineVariant)));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 12, 12, 12);
     m_code = new QLabel(card);
@@ -103,15 +103,15 @@ FeedbackSheetBody::FeedbackSheetBody(const QString& contactCodeAsset, QWidget* p
     } else {
         m_code->setText(kCodePending);
         m_code->setFixedSize(kCodeWidth, 280);
-        m_code->setFont(sized(14));
-        m_code->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(css(t.scheme.onSurfaceVariant)));
+        m_code->setFont(sizedFeedbackSheet(14));
+        m_code->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssFeedbackSheet(t.scheme.onSurfaceVariant)));
     }
     cardColumn->addWidget(m_code);
     column->addWidget(card, 0, Qt::AlignHCenter);
 
     auto* caption = new QLabel(QStringLiteral("微信扫一扫上方二维码加我为朋友\n反馈请备注「建议」或「Bug」"), this);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setFont(sized(13));
+    caption->setFont(sizedFeedbackSheet(13));
     column->addWidget(caption);
 }
 

@@ -34,7 +34,7 @@
 
 namespace {
 
-QLabel* smallLabel(const QString& text, QWidget* parent)
+QLabel* smallLabelFocusSessionEditor(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -49,7 +49,7 @@ QString colorRule(const QColor& color, bool bold = false)
     return QStringLiteral("color: %1;%2").arg(color.name(QColor::HexArgb), bold ? QStringLiteral(" font-weight: 600;") : QString());
 }
 
-QString targetTitle(const FocusTarget& target)
+QString targetTitleFocusSessionEditor(const FocusTarget& target)
 {
     const QString title = target.title.trimmed();
     return title.isEmpty() ? QStringLiteral("（无标题）") : title;
@@ -70,7 +70,7 @@ FocusSessionEditor::FocusSessionEditor(AppState& state, AppSheet* sheet, std::op
     m_heading = new QLabel(isNew() ? QStringLiteral("补录一条专注") : QStringLiteral("修改专注记录"), this);
     m_heading->setProperty("textRole", QStringLiteral("titleLarge"));
     column->addWidget(m_heading);
-    m_explanation = smallLabel(
+    m_explanation = smallLabelFocusSessionEditor(
         isNew() ? QStringLiteral("忘了开计时，或在没带手机的地方专注了，都可以补上。补录的记录会标着「补录」。")
                 : QStringLiteral("这条是「") + focusModeName(m_existing->mode) +
                       QStringLiteral("」记下的，可以改对象、开始时刻和时长。"),
@@ -96,10 +96,10 @@ FocusSessionEditor::FocusSessionEditor(AppState& state, AppSheet* sheet, std::op
     column->addWidget(buildLengthRow());
     column->addWidget(buildChips());
 
-    m_status = smallLabel(QString(), this);
+    m_status = smallLabelFocusSessionEditor(QString(), this);
     m_status->setObjectName(QStringLiteral("focusEditorStatus"));
     column->addWidget(m_status);
-    m_overlap = smallLabel(QString(), this);
+    m_overlap = smallLabelFocusSessionEditor(QString(), this);
     m_overlap->setObjectName(QStringLiteral("focusEditorOverlap"));
     column->addWidget(m_overlap);
 
@@ -257,7 +257,7 @@ void FocusSessionEditor::refresh()
         box->setIcon(make(s.onSurfaceVariant));
 
     if (m_draft.target) {
-        m_targetText->setText(targetTitle(*m_draft.target));
+        m_targetText->setText(targetTitleFocusSessionEditor(*m_draft.target));
         m_targetText->setStyleSheet(colorRule(s.primary, true));
     } else {
         m_targetText->setText(QStringLiteral("不指定"));

@@ -14,7 +14,7 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, const char* role, QWidget* parent)
+QLabel* textLabelFocusSettingsSheet(const QString& text, const char* role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QString::fromLatin1(role));
@@ -22,9 +22,9 @@ QLabel* textLabel(const QString& text, const char* role, QWidget* parent)
     return label;
 }
 
-QLabel* heading(const QString& text, QWidget* parent)
+QLabel* headingFocusSettingsSheet(const QString& text, QWidget* parent)
 {
-    return textLabel(text, "titleSmall", parent);
+    return textLabelFocusSettingsSheet(text, "titleSmall", parent);
 }
 
 } // namespace
@@ -36,17 +36,17 @@ FocusSettingsSheet::FocusSettingsSheet(FocusTimerState& timer, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(8);
-    column->addWidget(textLabel(QStringLiteral("专注计时"), "titleLarge", this));
+    column->addWidget(textLabelFocusSettingsSheet(QStringLiteral("专注计时"), "titleLarge", this));
 
     auto* pomodoro = new QHBoxLayout();
-    pomodoro->addWidget(heading(QStringLiteral("番茄钟"), this), 1);
+    pomodoro->addWidget(headingFocusSettingsSheet(QStringLiteral("番茄钟"), this), 1);
     m_classic = new QPushButton(QStringLiteral("恢复经典"), this);
     m_classic->setProperty("variant", QStringLiteral("text"));
     m_classic->setCursor(Qt::PointingHandCursor);
     pomodoro->addWidget(m_classic);
     column->addSpacing(4);
     column->addLayout(pomodoro);
-    QLabel* note = textLabel(QStringLiteral("默认是经典番茄工作法的节奏：专注 25 分钟、每段之间短休 5 分钟、做完 4 "
+    QLabel* note = textLabelFocusSettingsSheet(QStringLiteral("默认是经典番茄工作法的节奏：专注 25 分钟、每段之间短休 5 分钟、做完 4 "
                                             "个进入 15 分钟长休。这些都可以按你的节奏改。"),
                              "secondary", this);
     QFont small = note->font();
@@ -73,14 +73,14 @@ FocusSettingsSheet::FocusSettingsSheet(FocusTimerState& timer, QWidget* parent)
         column->addWidget(row);
 
     column->addSpacing(8);
-    column->addWidget(heading(QStringLiteral("倒计时"), this));
+    column->addWidget(headingFocusSettingsSheet(QStringLiteral("倒计时"), this));
     m_countdown = new MinuteSlider({QStringLiteral("倒计时时长"), 5, 180, 5, minutes,
                                     QStringLiteral("卡上有 15 / 30 / 45 / 60 / 90 分钟快捷档，别的时长在这里调")},
                                    m_config.countdownMinutes, [this](int v) { save({.countdownMinutes = v}); }, this);
     column->addWidget(m_countdown);
 
     column->addSpacing(8);
-    column->addWidget(heading(QStringLiteral("正计时"), this));
+    column->addWidget(headingFocusSettingsSheet(QStringLiteral("正计时"), this));
     m_remind = new MinuteSlider({QStringLiteral("走到多久提醒一次"), 1, 8, 1, QStringLiteral("小时"),
                                  QStringLiteral("忘了停的话，回来一看记了十个小时，统计就没法信了")},
                                 m_config.stopwatchRemindHours, [this](int v) { save({.stopwatchRemindHours = v}); },

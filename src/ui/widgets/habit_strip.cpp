@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kGap = 1;
+constexpr double kGapHabitStrip = 1;
 constexpr double kRadius = 2;
 
 } // namespace
@@ -37,7 +37,7 @@ QRectF HabitStrip::cellRect(int index) const
     if (m_states.isEmpty())
         return {};
     const double cell = double(width()) / double(m_states.size());
-    return QRectF(index * cell + kGap, 0, std::max(0.0, cell - 2 * kGap), height());
+    return QRectF(index * cell + kGapHabitStrip, 0, std::max(0.0, cell - 2 * kGapHabitStrip), height());
 }
 
 void HabitStrip::paintEvent(QPaintEvent*)

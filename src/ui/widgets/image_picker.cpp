@@ -22,7 +22,7 @@ public:
 // Photos straight off a camera are far below this; a bigger file is not read into memory at all.
 constexpr qint64 kMaxSourceBytes = 64 * 1024 * 1024;
 
-ImagePicker& installedPicker()
+ImagePicker& installedPickerImagePicker()
 {
     static ImagePicker picker;
     return picker;
@@ -51,14 +51,14 @@ QCoro::Task<std::optional<PickedImage>> fromFileDialog(QWidget* context, QSize m
 
 QCoro::Task<std::optional<PickedImage>> pickImage(QWidget* context, QSize maxSize, int quality)
 {
-    if (const ImagePicker picker = installedPicker())
+    if (const ImagePicker picker = installedPickerImagePicker())
         co_return co_await picker(context);
     co_return co_await fromFileDialog(context, maxSize, quality);
 }
 
 void setImagePicker(ImagePicker picker)
 {
-    installedPicker() = std::move(picker);
+    installedPickerImagePicker() = std::move(picker);
 }
 
 QByteArray scaledJpeg(const QByteArray& source, QSize maxSize, int quality)

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kHeight = 32;
 constexpr int kIcon = 16;
-constexpr int kPadX = 12;
-constexpr int kGap = 4;
+constexpr int kPadXInspirationEntryButton = 12;
+constexpr int kGapInspirationEntryButton = 4;
 
 } // namespace
 
@@ -36,7 +36,7 @@ QFont InspirationEntryButton::labelFont() const
 QSize InspirationEntryButton::sizeHint() const
 {
     const int textWidth = QFontMetrics(labelFont()).horizontalAdvance(text());
-    return {kPadX + kIcon + kGap + textWidth + kPadX, kHeight};
+    return {kPadXInspirationEntryButton + kIcon + kGapInspirationEntryButton + textWidth + kPadXInspirationEntryButton, kHeight};
 }
 
 void InspirationEntryButton::open()
@@ -65,10 +65,10 @@ void InspirationEntryButton::paintEvent(QPaintEvent*)
     p.setBrush(fill);
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     const double iconTop = (height() - kIcon) / 2.0;
-    LifeIcons::paint(p, LifeIcon::lightBulb, QRectF(kPadX, iconTop, kIcon, kIcon), s.onSecondaryContainer);
+    LifeIcons::paint(p, LifeIcon::lightBulb, QRectF(kPadXInspirationEntryButton, iconTop, kIcon, kIcon), s.onSecondaryContainer);
     p.setFont(labelFont());
     p.setPen(s.onSecondaryContainer);
-    p.drawText(QRectF(kPadX + kIcon + kGap, 0, width() - kPadX - kIcon - kGap, height()),
+    p.drawText(QRectF(kPadXInspirationEntryButton + kIcon + kGapInspirationEntryButton, 0, width() - kPadXInspirationEntryButton - kIcon - kGapInspirationEntryButton, height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

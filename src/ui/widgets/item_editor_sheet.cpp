@@ -34,7 +34,7 @@ const QList<std::pair<QuickDay, QString>>& deadlineDays()
     return days;
 }
 
-ItemStatus statusAt(int index)
+ItemStatus statusAtItemEditorSheet(int index)
 {
     return index == 2 ? ItemStatus::done : index == 1 ? ItemStatus::doing : ItemStatus::todo;
 }
@@ -133,7 +133,7 @@ void ItemEditor::build()
     statusNote->setWordWrap(true);
     column->addWidget(statusNote);
     connect(m_status, &SegmentedChoice::picked, this, [this](int index) {
-        m_draft.status = statusAt(index);
+        m_draft.status = statusAtItemEditorSheet(index);
         refresh();
     });
 

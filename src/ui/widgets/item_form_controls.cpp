@@ -27,7 +27,7 @@ QIcon dotIcon(const QColor& color)
     return QIcon(pm);
 }
 
-QPushButton* makeChip(const QString& text, QWidget* parent)
+QPushButton* makeChipItemFormControls(const QString& text, QWidget* parent)
 {
     auto* chip = new QPushButton(text, parent);
     chip->setProperty("variant", QStringLiteral("chip"));
@@ -51,7 +51,7 @@ QuadrantChips::QuadrantChips(QWidget* parent) : QWidget(parent)
     auto* flow = new FlowLayout(this);
     for (Quadrant quadrant : {Quadrant::importantUrgent, Quadrant::importantNotUrgent, Quadrant::notImportantUrgent,
                               Quadrant::notImportantNotUrgent, Quadrant::unsorted}) {
-        QPushButton* chip = makeChip(label(quadrant), this);
+        QPushButton* chip = makeChipItemFormControls(label(quadrant), this);
         chip->setIcon(dotIcon(dotColor(quadrant)));
         chip->setIconSize(QSize(14, 14));
         flow->addWidget(chip);
@@ -103,7 +103,7 @@ ReminderPresetChips::ReminderPresetChips(QWidget* parent) : QWidget(parent)
     auto* flow = new FlowLayout(this);
     const QList<ReminderPreset>& presets = reminderPresets();
     for (int i = 0; i < presets.size(); ++i) {
-        QPushButton* chip = makeChip(presets.at(i).label, this);
+        QPushButton* chip = makeChipItemFormControls(presets.at(i).label, this);
         flow->addWidget(chip);
         m_chips.append(chip);
         connect(chip, &QPushButton::clicked, this, [this, i, chip] {

@@ -130,7 +130,7 @@ void strokeListIcon(QPainter& p, ItemIcon icon)
     }
 }
 
-void strokeIcon(QPainter& p, ItemIcon icon)
+void strokeIconItemIcons(QPainter& p, ItemIcon icon)
 {
     switch (icon) {
     case ItemIcon::add:
@@ -281,7 +281,7 @@ void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColo
     } else {
         p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        strokeIcon(p, icon);
+        strokeIconItemIcons(p, icon);
     }
     p.restore();
 }

@@ -10,12 +10,12 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath line(QPointF a, QPointF b)
+QPainterPath lineLifeIcons(QPointF a, QPointF b)
 {
     return linePath(a, b);
 }
 
-QPainterPath polyline(std::initializer_list<QPointF> points)
+QPainterPath polylineLifeIcons(std::initializer_list<QPointF> points)
 {
     return polylinePath(points);
 }
@@ -24,8 +24,8 @@ QPainterPath cake()
 {
     QPainterPath body;
     body.addRoundedRect(QRectF(4, 11.5, 16, 9), 2, 2);
-    QPainterPath icing = polyline({{4, 15}, {6.7, 16.6}, {9.3, 15}, {12, 16.6}, {14.7, 15}, {17.3, 16.6}, {20, 15}});
-    QPainterPath candle = line({12, 7.5}, {12, 11.5});
+    QPainterPath icing = polylineLifeIcons({{4, 15}, {6.7, 16.6}, {9.3, 15}, {12, 16.6}, {14.7, 15}, {17.3, 16.6}, {20, 15}});
+    QPainterPath candle = lineLifeIcons({12, 7.5}, {12, 11.5});
     QPainterPath flame;
     flame.moveTo(12, 3.2);
     flame.cubicTo(13.6, 4.8, 13.4, 6.4, 12, 6.4);
@@ -51,35 +51,35 @@ QPainterPath search()
 {
     QPainterPath lens;
     lens.addEllipse(QPointF(10.5, 10.5), 6, 6);
-    return outline(lens).united(outline(line({15, 15}, {20, 20}), 2.2));
+    return outline(lens).united(outline(lineLifeIcons({15, 15}, {20, 20}), 2.2));
 }
 
 QPainterPath addTask()
 {
     QPainterPath box;
     box.addRoundedRect(QRectF(3.5, 3.5, 17, 17), 3, 3);
-    return outline(box).united(outline(line({12, 8}, {12, 16}))).united(outline(line({8, 12}, {16, 12})));
+    return outline(box).united(outline(lineLifeIcons({12, 8}, {12, 16}))).united(outline(lineLifeIcons({8, 12}, {16, 12})));
 }
 
 QPainterPath trash()
 {
-    QPainterPath can = polyline({{6, 7}, {7, 20}, {17, 20}, {18, 7}});
-    QPainterPath lid = line({4, 7}, {20, 7});
-    lid.addPath(polyline({{9, 7}, {9.6, 4}, {14.4, 4}, {15, 7}}));
-    QPainterPath ribs = line({10.2, 10.5}, {10.4, 16.5});
-    ribs.addPath(line({13.8, 10.5}, {13.6, 16.5}));
+    QPainterPath can = polylineLifeIcons({{6, 7}, {7, 20}, {17, 20}, {18, 7}});
+    QPainterPath lid = lineLifeIcons({4, 7}, {20, 7});
+    lid.addPath(polylineLifeIcons({{9, 7}, {9.6, 4}, {14.4, 4}, {15, 7}}));
+    QPainterPath ribs = lineLifeIcons({10.2, 10.5}, {10.4, 16.5});
+    ribs.addPath(lineLifeIcons({13.8, 10.5}, {13.6, 16.5}));
     return outline(can).united(outline(lid)).united(outline(ribs, 1.5));
 }
 
 QPainterPath check()
 {
-    return outline(polyline({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}), 2.2);
+    return outline(polylineLifeIcons({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}), 2.2);
 }
 
 QPainterPath edit()
 {
-    QPainterPath pencil = polyline({{4, 20}, {4.8, 16}, {15.5, 5.3}, {18.7, 8.5}, {8, 19.2}, {4, 20}});
-    return outline(pencil).united(outline(line({13.4, 7.4}, {16.6, 10.6})));
+    QPainterPath pencil = polylineLifeIcons({{4, 20}, {4.8, 16}, {15.5, 5.3}, {18.7, 8.5}, {8, 19.2}, {4, 20}});
+    return outline(pencil).united(outline(lineLifeIcons({13.4, 7.4}, {16.6, 10.6})));
 }
 
 QPainterPath pin(bool filled)
@@ -92,7 +92,7 @@ QPainterPath pin(bool filled)
     head.lineTo(6.5, 13.5);
     head.lineTo(9.5, 9.5);
     head.closeSubpath();
-    const QPainterPath needle = outline(line({12, 13.5}, {12, 20.5}));
+    const QPainterPath needle = outline(lineLifeIcons({12, 13.5}, {12, 20.5}));
     return (filled ? head.united(outline(head)) : outline(head)).united(needle);
 }
 
@@ -113,20 +113,20 @@ QPainterPath quote()
 
 QPainterPath plus()
 {
-    return outline(line({12, 5}, {12, 19}), 2).united(outline(line({5, 12}, {19, 12}), 2));
+    return outline(lineLifeIcons({12, 5}, {12, 19}), 2).united(outline(lineLifeIcons({5, 12}, {19, 12}), 2));
 }
 
 QPainterPath chevronRight()
 {
-    return outline(polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}), 2);
+    return outline(polylineLifeIcons({{9.5, 6}, {15.5, 12}, {9.5, 18}}), 2);
 }
 
 QPainterPath close()
 {
-    return outline(line({6.5, 6.5}, {17.5, 17.5}), 2).united(outline(line({17.5, 6.5}, {6.5, 17.5}), 2));
+    return outline(lineLifeIcons({6.5, 6.5}, {17.5, 17.5}), 2).united(outline(lineLifeIcons({17.5, 6.5}, {6.5, 17.5}), 2));
 }
 
-QPainterPath refresh()
+QPainterPath refreshLifeIcons()
 {
     // Most of a circle, open at the top right, with an arrow head at its end.
     QPainterPath arc;
@@ -176,7 +176,7 @@ QPainterPath LifeIcons::shape(LifeIcon icon)
     case LifeIcon::chevronRight:
         return chevronRight();
     case LifeIcon::refresh:
-        return refresh();
+        return refreshLifeIcons();
     case LifeIcon::close:
         break;
     }

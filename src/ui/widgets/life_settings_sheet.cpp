@@ -17,7 +17,7 @@
 
 namespace {
 
-QLabel* label(const QString& text, const char* role, QWidget* parent)
+QLabel* labelLifeSettingsSheet(const QString& text, const char* role, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setProperty("textRole", QString::fromLatin1(role));
@@ -34,19 +34,19 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
-    column->addWidget(label(QStringLiteral("我的生命值"), "titleLarge", this));
-    column->addWidget(label(QStringLiteral("数据仅保存在本机，不上传、不同步"), "secondary", this));
+    column->addWidget(labelLifeSettingsSheet(QStringLiteral("我的生命值"), "titleLarge", this));
+    column->addWidget(labelLifeSettingsSheet(QStringLiteral("数据仅保存在本机，不上传、不同步"), "secondary", this));
     column->addSpacing(4);
 
     auto* birth = new LifeRowButton(LifeIcon::cake, this);
-    birth->texts()->addWidget(label(QStringLiteral("出生日期"), "bodyLarge", birth));
-    m_birthLabel = label(QString(), "secondary", birth);
+    birth->texts()->addWidget(labelLifeSettingsSheet(QStringLiteral("出生日期"), "bodyLarge", birth));
+    m_birthLabel = labelLifeSettingsSheet(QString(), "secondary", birth);
     birth->texts()->addWidget(m_birthLabel);
     m_birthRow = birth;
     column->addWidget(birth);
 
     column->addSpacing(4);
-    column->addWidget(label(QStringLiteral("预期寿命"), "titleSmall", this));
+    column->addWidget(labelLifeSettingsSheet(QStringLiteral("预期寿命"), "titleSmall", this));
     auto* chips = new QHBoxLayout();
     chips->setSpacing(8);
     for (int years : kSpanChoices) {
@@ -66,7 +66,7 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     m_slider->setRange(kMinYears, kMaxYears);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(5);
-    m_yearsLabel = label(QString(), "titleMedium", this);
+    m_yearsLabel = labelLifeSettingsSheet(QString(), "titleMedium", this);
     m_yearsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_yearsLabel->setMinimumWidth(64);
     sliderRow->addWidget(m_slider, 1);
@@ -74,18 +74,18 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     column->addLayout(sliderRow);
     connect(m_slider, &QSlider::valueChanged, this, &LifeSettingsForm::setYears);
 
-    m_preview = label(QString(), "bodyMedium", this);
+    m_preview = labelLifeSettingsSheet(QString(), "bodyMedium", this);
     m_preview->setObjectName(QStringLiteral("lifePreview"));
     m_preview->setWordWrap(true);
     column->addWidget(m_preview);
 
     column->addSpacing(4);
-    column->addWidget(label(QStringLiteral("卡片寄语"), "titleSmall", this));
+    column->addWidget(labelLifeSettingsSheet(QStringLiteral("卡片寄语"), "titleSmall", this));
     auto* quote = new LifeRowButton(LifeIcon::quote, this);
     auto* quoteText = new ElidedLabel(2, quote);
     quoteText->setProperty("textRole", QStringLiteral("bodyLarge"));
     m_quote = quoteText;
-    m_quoteCount = label(QString(), "secondary", quote);
+    m_quoteCount = labelLifeSettingsSheet(QString(), "secondary", quote);
     quote->texts()->addWidget(m_quote);
     quote->texts()->addWidget(m_quoteCount);
     m_quoteCard = quote;

@@ -13,13 +13,13 @@
 
 namespace {
 
-const QColor kGold(0xF5, 0xB5, 0x02);
+const QColor kGoldLifeTimeline(0xF5, 0xB5, 0x02);
 const QColor kCardDark(0x11, 0x15, 0x27);
 constexpr double kPinSize = 16;
 constexpr double kPinTop = 9;
 constexpr double kLabelGap = 2;
 
-QColor whiteAt(double alpha)
+QColor whiteAtLifeTimeline(double alpha)
 {
     QColor c(Qt::white);
     c.setAlphaF(float(alpha));
@@ -200,7 +200,7 @@ void LifeTimeline::paintPin(QPainter& p, const PinCluster& cluster) const
     const bool single = cluster.goals.size() == 1;
     const bool allAchieved = std::all_of(cluster.goals.cbegin(), cluster.goals.cend(),
                                          [](const LifeGoal& g) { return g.achievedAt.has_value(); });
-    QColor fill = single ? QColor::fromRgba(cluster.goals.first().color()) : kGold;
+    QColor fill = single ? QColor::fromRgba(cluster.goals.first().color()) : kGoldLifeTimeline;
     if (allAchieved)
         fill.setAlphaF(fill.alphaF() * 0.45f);
     p.setPen(QPen(kCardDark, 2));
@@ -246,27 +246,27 @@ void LifeTimeline::paintEvent(QPaintEvent*)
     const QRectF track = trackRect();
     const double progress = std::clamp(*m_progress, 0.0, 1.0);
     p.setPen(Qt::NoPen);
-    p.setBrush(whiteAt(0.12));
+    p.setBrush(whiteAtLifeTimeline(0.12));
     p.drawRoundedRect(track, 3, 3);
     if (progress > 0) {
         const QRectF lived(track.left(), track.top(), track.width() * progress, track.height());
         QLinearGradient gradient(lived.topLeft(), lived.topRight());
-        QColor start = kGold;
+        QColor start = kGoldLifeTimeline;
         start.setAlphaF(0.55f);
         gradient.setColorAt(0, start);
-        gradient.setColorAt(1, kGold);
+        gradient.setColorAt(1, kGoldLifeTimeline);
         p.setBrush(gradient);
         p.drawRoundedRect(lived, 3, 3);
     }
     for (const PinCluster& cluster : clusters())
         paintPin(p, cluster);
     p.setPen(Qt::NoPen);
-    p.setBrush(whiteAt(0.9));
+    p.setBrush(whiteAtLifeTimeline(0.9));
     p.drawRect(QRectF(track.left() + progress * track.width() - 1, 7, 2, 20));
 
     const QRectF labels(track.left(), kAreaHeight + kLabelGap, track.width(), labelHeight());
     p.setFont(sideFont());
-    p.setPen(whiteAt(0.4));
+    p.setPen(whiteAtLifeTimeline(0.4));
     p.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("出生"));
     p.drawText(labels, Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("预期 ") + QString::number(m_years) + QStringLiteral(" 岁"));

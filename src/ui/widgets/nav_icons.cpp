@@ -12,7 +12,7 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath line(QPointF a, QPointF b)
+QPainterPath lineNavIcons(QPointF a, QPointF b)
 {
     return linePath(a, b);
 }
@@ -31,7 +31,7 @@ QPainterPath roundedRect(const QRectF& rect, double radius)
     return roundedPath(rect, radius);
 }
 
-QPainterPath circle(QPointF centre, double radius)
+QPainterPath circleNavIcons(QPointF centre, double radius)
 {
     return circlePath(centre, radius);
 }
@@ -42,14 +42,14 @@ QPainterPath checklist(bool filled)
         QPainterPath marks;
         for (double y : {8.0, 12.0, 16.0}) {
             marks.addPath(tick({5.8, y}, {7.0, y + 1.2}, {9.2, y - 1.0}));
-            marks.addPath(line({11.6, y}, {17.6, y}));
+            marks.addPath(lineNavIcons({11.6, y}, {17.6, y}));
         }
         return roundedRect(QRectF(3, 3, 18, 18), 4).subtracted(outline(marks, 1.6));
     }
     QPainterPath marks;
     for (double y : {6.5, 12.0, 17.5}) {
         marks.addPath(tick({3.4, y}, {5.0, y + 1.6}, {8.2, y - 1.6}));
-        marks.addPath(line({11.5, y}, {20.5, y}));
+        marks.addPath(lineNavIcons({11.5, y}, {20.5, y}));
     }
     return outline(marks);
 }
@@ -65,19 +65,19 @@ QPainterPath quadrants(bool filled)
 QPainterPath calendar(bool filled)
 {
     const QRectF body(3.5, 5, 17, 15.5);
-    QPainterPath rings = line({8, 3}, {8, 6.5});
-    rings.addPath(line({16, 3}, {16, 6.5}));
+    QPainterPath rings = lineNavIcons({8, 3}, {8, 6.5});
+    rings.addPath(lineNavIcons({16, 3}, {16, 6.5}));
     QPainterPath dots;
     for (const QPointF& at :
          {QPointF(8, 13.8), QPointF(12, 13.8), QPointF(16, 13.8), QPointF(8, 17.3), QPointF(12, 17.3)})
         dots.addEllipse(at, 1.15, 1.15);
     if (filled) {
         QPainterPath shape = roundedRect(body.adjusted(-0.6, -0.6, 0.6, 0.6), 3);
-        shape = shape.subtracted(outline(line({3, 10}, {21, 10}), 1.3)).subtracted(dots);
+        shape = shape.subtracted(outline(lineNavIcons({3, 10}, {21, 10}), 1.3)).subtracted(dots);
         return shape.united(outline(rings, 2));
     }
     QPainterPath frame = roundedRect(body, 2.5);
-    frame.addPath(line({3.5, 10}, {20.5, 10}));
+    frame.addPath(lineNavIcons({3.5, 10}, {20.5, 10}));
     return outline(frame).united(outline(rings)).united(dots);
 }
 
@@ -88,16 +88,16 @@ QPainterPath sun(bool filled)
     for (int i = 0; i < 8; ++i) {
         const double a = i * std::numbers::pi / 4;
         const QPointF dir(std::cos(a), std::sin(a));
-        rays.addPath(line(c + dir * 7.4, c + dir * 9.6));
+        rays.addPath(lineNavIcons(c + dir * 7.4, c + dir * 9.6));
     }
-    const QPainterPath core = filled ? circle(c, 5) : outline(circle(c, 4.3));
+    const QPainterPath core = filled ? circleNavIcons(c, 5) : outline(circleNavIcons(c, 4.3));
     return core.united(outline(rays));
 }
 
 QPainterPath hourglass(bool filled)
 {
-    QPainterPath bars = line({6, 3.2}, {18, 3.2});
-    bars.addPath(line({6, 20.8}, {18, 20.8}));
+    QPainterPath bars = lineNavIcons({6, 3.2}, {18, 3.2});
+    bars.addPath(lineNavIcons({6, 20.8}, {18, 20.8}));
     QPainterPath glass;
     glass.moveTo(7.5, 3.2);
     glass.lineTo(7.5, 7.5);
@@ -124,8 +124,8 @@ QPainterPath taskDone(bool filled)
 {
     const QPainterPath check = tick({8, 12.3}, {10.8, 15.1}, {16.2, 9.4});
     if (filled)
-        return circle({12, 12}, 9.6).subtracted(outline(check, 2));
-    return outline(circle({12, 12}, 8.6)).united(outline(check, 1.9));
+        return circleNavIcons({12, 12}, 9.6).subtracted(outline(check, 2));
+    return outline(circleNavIcons({12, 12}, 8.6)).united(outline(check, 1.9));
 }
 
 QPainterPath lightBulb(bool filled)
@@ -137,8 +137,8 @@ QPainterPath lightBulb(bool filled)
     bulb.lineTo(14.6, 17);
     bulb.lineTo(9.4, 17);
     bulb.closeSubpath();
-    QPainterPath base = line({9.4, 19.2}, {14.6, 19.2});
-    base.addPath(line({10.6, 21.4}, {13.4, 21.4}));
+    QPainterPath base = lineNavIcons({9.4, 19.2}, {14.6, 19.2});
+    base.addPath(lineNavIcons({10.6, 21.4}, {13.4, 21.4}));
     return (filled ? bulb : outline(bulb)).united(outline(base));
 }
 

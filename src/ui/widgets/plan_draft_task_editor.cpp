@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::array kFixedMinutes{10, 15, 20, 30, 45, 60, 90};
 
-QLabel* caption(const QString& text, QWidget* parent)
+QLabel* captionPlanDraftTaskEditor(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("labelMedium"));
@@ -110,7 +110,7 @@ QWidget* PlanDraftTaskEditor::buildRoutinePart()
     m_schedule->timeRow()->setObjectName(QStringLiteral("planDraftTaskTime"));
     column->addWidget(m_schedule);
 
-    column->addWidget(caption(QStringLiteral("每次多久"), part));
+    column->addWidget(captionPlanDraftTaskEditor(QStringLiteral("每次多久"), part));
     m_minuteBox = new QWidget(part);
     auto* minutes = new FlowLayout(m_minuteBox, 8, 8);
     minutes->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
+QPainterPath polylinePlanIcons(std::initializer_list<QPointF> points, double width = kStroke)
 {
     return outline(polylinePath(points), width);
 }
@@ -29,10 +29,10 @@ QPainterPath shield()
     path.cubicTo(19, 12, 16.5, 18, 12, 21);
     path.cubicTo(7.5, 18, 5, 12, 5, 6);
     path.closeSubpath();
-    return outline(path).united(polyline({{12, 8.5}, {12, 15.5}})).united(polyline({{8.5, 12}, {15.5, 12}}));
+    return outline(path).united(polylinePlanIcons({{12, 8.5}, {12, 15.5}})).united(polylinePlanIcons({{8.5, 12}, {15.5, 12}}));
 }
 
-QPainterPath heart()
+QPainterPath heartPlanIcons()
 {
     QPainterPath path;
     path.moveTo(12, 20);
@@ -59,9 +59,9 @@ QPainterPath rocket()
     body.cubicTo(8, 10, 8.5, 5.5, 12, 2.5);
     QPainterPath path = outline(body);
     path = path.united(porthole());
-    path = path.united(polyline({{9, 12}, {6, 15}, {6, 18}, {9, 15.5}}));
-    path = path.united(polyline({{15, 12}, {18, 15}, {18, 18}, {15, 15.5}}));
-    return path.united(polyline({{12, 18}, {12, 21}}));
+    path = path.united(polylinePlanIcons({{9, 12}, {6, 15}, {6, 18}, {9, 15.5}}));
+    path = path.united(polylinePlanIcons({{15, 12}, {18, 15}, {18, 18}, {15, 15.5}}));
+    return path.united(polylinePlanIcons({{12, 18}, {12, 21}}));
 }
 
 QPainterPath star()
@@ -76,41 +76,41 @@ QPainterPath PlanIcons::shape(PlanIcon icon)
 {
     switch (icon) {
     case PlanIcon::trendingUp:
-        return polyline({{3, 17}, {9, 11}, {13, 15}, {21, 7}}).united(polyline({{15, 7}, {21, 7}, {21, 13}}));
+        return polylinePlanIcons({{3, 17}, {9, 11}, {13, 15}, {21, 7}}).united(polylinePlanIcons({{15, 7}, {21, 7}, {21, 13}}));
     case PlanIcon::compress:
-        return polyline({{4, 12}, {20, 12}})
-            .united(polyline({{12, 3}, {12, 8.5}}))
-            .united(polyline({{9, 6}, {12, 9}, {15, 6}}))
-            .united(polyline({{12, 21}, {12, 15.5}}))
-            .united(polyline({{9, 18}, {12, 15}, {15, 18}}));
+        return polylinePlanIcons({{4, 12}, {20, 12}})
+            .united(polylinePlanIcons({{12, 3}, {12, 8.5}}))
+            .united(polylinePlanIcons({{9, 6}, {12, 9}, {15, 6}}))
+            .united(polylinePlanIcons({{12, 21}, {12, 15.5}}))
+            .united(polylinePlanIcons({{9, 18}, {12, 15}, {15, 18}}));
     case PlanIcon::healthSafety:
         return shield();
     case PlanIcon::pauseCircle:
-        return outline(circlePath({12, 12}, 9)).united(polyline({{10, 8.5}, {10, 15.5}})).united(
-            polyline({{14, 8.5}, {14, 15.5}}));
+        return outline(circlePath({12, 12}, 9)).united(polylinePlanIcons({{10, 8.5}, {10, 15.5}})).united(
+            polylinePlanIcons({{14, 8.5}, {14, 15.5}}));
     case PlanIcon::plane:
         return closed({{3, 18}, {21, 9}, {19, 6.5}, {13, 9}, {7, 5}, {5, 6}, {9.5, 10.5}, {5.5, 12.5}, {3.5, 11.5},
                        {2.5, 12.5}, {5, 15}})
-            .united(polyline({{3, 21}, {21, 21}}));
+            .united(polylinePlanIcons({{3, 21}, {21, 21}}));
     case PlanIcon::rocket:
         return rocket();
     case PlanIcon::house:
         return closed({{4, 11}, {12, 4}, {20, 11}, {18, 11}, {18, 20}, {6, 20}, {6, 11}})
-            .united(polyline({{10, 20}, {10, 15}, {14, 15}, {14, 20}}));
+            .united(polylinePlanIcons({{10, 20}, {10, 15}, {14, 15}, {14, 20}}));
     case PlanIcon::heart:
-        return heart();
+        return heartPlanIcons();
     case PlanIcon::schoolCap:
         return closed({{2, 9.5}, {12, 5}, {22, 9.5}, {12, 14}})
-            .united(polyline({{6.5, 11.5}, {6.5, 16}, {12, 18.5}, {17.5, 16}, {17.5, 11.5}}))
-            .united(polyline({{21, 10}, {21, 15}}));
+            .united(polylinePlanIcons({{6.5, 11.5}, {6.5, 16}, {12, 18.5}, {17.5, 16}, {17.5, 11.5}}))
+            .united(polylinePlanIcons({{21, 10}, {21, 15}}));
     case PlanIcon::piggyBank: {
         QPainterPath body;
         body.addEllipse(QPointF(12, 13), 7.5, 5.5);
         return outline(body)
-            .united(polyline({{8, 18}, {8, 20.5}}))
-            .united(polyline({{15.5, 18}, {15.5, 20.5}}))
-            .united(polyline({{10, 7.5}, {12.5, 4.5}, {13.5, 7.5}}))
-            .united(polyline({{19.5, 12}, {21.5, 11}}))
+            .united(polylinePlanIcons({{8, 18}, {8, 20.5}}))
+            .united(polylinePlanIcons({{15.5, 18}, {15.5, 20.5}}))
+            .united(polylinePlanIcons({{10, 7.5}, {12.5, 4.5}, {13.5, 7.5}}))
+            .united(polylinePlanIcons({{19.5, 12}, {21.5, 11}}))
             .united(outline(circlePath({15.5, 11.5}, 0.3)));
     }
     case PlanIcon::star:

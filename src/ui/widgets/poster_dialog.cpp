@@ -16,15 +16,15 @@
 namespace {
 
 constexpr int kInset = 20;
-constexpr int kIconSize = 18;
+constexpr int kIconSizePosterDialog = 18;
 // QPushButton's gap between its icon and its label.
-constexpr int kIconGap = 4;
+constexpr int kIconGapPosterDialog = 4;
 
 QIcon iconPainted(const QColor& color, bool blank)
 {
     QIcon icon;
     for (int scale : {1, 2, 3}) {
-        QPixmap pm(kIconSize * scale, kIconSize * scale);
+        QPixmap pm(kIconSizePosterDialog * scale, kIconSizePosterDialog * scale);
         pm.fill(Qt::transparent);
         if (!blank) {
             QPainter p(&pm);
@@ -74,11 +74,11 @@ PosterDialogFrame::PosterDialogFrame(QWidget* context, QWidget* card, QString ba
     m_close->setStyleSheet(closeButtonSheet());
     m_close->setCursor(Qt::PointingHandCursor);
     m_save = new QPushButton(QStringLiteral("保存海报"), m_content);
-    m_save->setIconSize(QSize(kIconSize, kIconSize));
+    m_save->setIconSize(QSize(kIconSizePosterDialog, kIconSizePosterDialog));
     m_save->setIcon(iconPainted(currentTheme().scheme.onPrimary, false));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->installEventFilter(this);
-    m_spinner = new BusySpinner(kIconSize, m_save);
+    m_spinner = new BusySpinner(kIconSizePosterDialog, m_save);
     m_spinner->hide();
     buttons->addWidget(m_close);
     buttons->addWidget(m_save);
@@ -115,8 +115,8 @@ void PosterDialogFrame::placeSpinner()
 {
     // Where the style draws the icon: icon, gap and label centred together.
     const int label = m_save->fontMetrics().horizontalAdvance(m_save->text());
-    const int left = (m_save->width() - (kIconSize + kIconGap + label)) / 2;
-    m_spinner->move(std::max(0, left), (m_save->height() - kIconSize) / 2);
+    const int left = (m_save->width() - (kIconSizePosterDialog + kIconGapPosterDialog + label)) / 2;
+    m_spinner->move(std::max(0, left), (m_save->height() - kIconSizePosterDialog) / 2);
 }
 
 void PosterDialogFrame::setSaving(bool saving)

@@ -33,7 +33,7 @@ constexpr std::array<QuadrantChoice, 4> kQuadrants{{
     {Quadrant::notImportantNotUrgent, u"不重要·不急", 0xFF8B8D98},
 }};
 
-QLabel* caption(const QString& text, QWidget* parent)
+QLabel* captionRoutineEditor(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setProperty("textRole", QStringLiteral("labelMedium"));
@@ -49,7 +49,7 @@ QPushButton* chip(const QString& text, QWidget* parent)
     return button;
 }
 
-QIcon dotIcon(quint32 argb)
+QIcon dotIconRoutineEditor(quint32 argb)
 {
     QPixmap pixmap(20, 20);
     pixmap.setDevicePixelRatio(2.0);
@@ -106,7 +106,7 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);
 
-    column->addWidget(caption(QStringLiteral("重复"), this));
+    column->addWidget(captionRoutineEditor(QStringLiteral("重复"), this));
     const QTime time = m_existing ? QTime(m_existing->hour, m_existing->minute) : QTime(9, 0);
     m_schedule = new RepeatScheduleRows(m_existing ? m_existing->recurrenceType : RecurrenceType::weekly,
                                         m_existing ? m_existing->weekdays : QList<int>{1},
@@ -132,7 +132,7 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
 
 void RoutineEditor::buildChips(QVBoxLayout* column)
 {
-    column->addWidget(caption(QStringLiteral("提前提醒"), this));
+    column->addWidget(captionRoutineEditor(QStringLiteral("提前提醒"), this));
     auto* leads = new QWidget(this);
     auto* leadFlow = new FlowLayout(leads, 8, 8);
     leadFlow->setContentsMargins(0, 0, 0, 0);
@@ -147,13 +147,13 @@ void RoutineEditor::buildChips(QVBoxLayout* column)
     }
     column->addWidget(leads);
 
-    column->addWidget(caption(QStringLiteral("默认象限"), this));
+    column->addWidget(captionRoutineEditor(QStringLiteral("默认象限"), this));
     auto* quadrants = new QWidget(this);
     auto* quadrantFlow = new FlowLayout(quadrants, 8, 8);
     quadrantFlow->setContentsMargins(0, 0, 0, 0);
     for (const QuadrantChoice& choice : kQuadrants) {
         QPushButton* button = chip(QString::fromUtf16(choice.label), quadrants);
-        button->setIcon(dotIcon(choice.dot));
+        button->setIcon(dotIconRoutineEditor(choice.dot));
         button->setIconSize(QSize(10, 10));
         connect(button, &QPushButton::clicked, this, [this, quadrant = choice.quadrant] {
             m_quadrant = quadrant;

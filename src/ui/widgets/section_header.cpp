@@ -9,7 +9,7 @@
 #include <numbers>
 
 namespace {
-constexpr double kGap = 8;
+constexpr double kGapSectionHeader = 8;
 constexpr double kTapeTurn = -0.3; // radians, counter-clockwise
 } // namespace
 
@@ -188,7 +188,7 @@ double SectionHeader::titleLeft() const
     const QSizeF mark = SectionOrnamentPainter::markSize(ornament);
     if (mark.width() <= 0)
         return m_insets.left();
-    return m_insets.left() + SectionOrnamentPainter::leadingRoom(ornament) + mark.width() + kGap;
+    return m_insets.left() + SectionOrnamentPainter::leadingRoom(ornament) + mark.width() + kGapSectionHeader;
 }
 
 QString SectionHeader::shownTitle() const

@@ -11,50 +11,50 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath polyline(std::initializer_list<QPointF> points)
+QPainterPath polylineSettingsIcons(std::initializer_list<QPointF> points)
 {
     return polylinePath(points);
 }
 
-QPainterPath circle(QPointF centre, double radius)
+QPainterPath circleSettingsIcons(QPointF centre, double radius)
 {
     return circlePath(centre, radius);
 }
 
-QPainterPath rounded(const QRectF& rect, double radius)
+QPainterPath roundedSettingsIcons(const QRectF& rect, double radius)
 {
     return roundedPath(rect, radius);
 }
 
 QPainterPath dot(QPointF centre, double radius = 1.2)
 {
-    return circle(centre, radius);
+    return circleSettingsIcons(centre, radius);
 }
 
 QPainterPath tune()
 {
-    QPainterPath lines = polyline({{4, 7}, {20, 7}});
-    lines.addPath(polyline({{4, 12}, {20, 12}}));
-    lines.addPath(polyline({{4, 17}, {20, 17}}));
+    QPainterPath lines = polylineSettingsIcons({{4, 7}, {20, 7}});
+    lines.addPath(polylineSettingsIcons({{4, 12}, {20, 12}}));
+    lines.addPath(polylineSettingsIcons({{4, 17}, {20, 17}}));
     QPainterPath out = outline(lines);
     for (const QPointF& knob : {QPointF(9, 7), QPointF(15, 12), QPointF(8, 17)})
-        out = out.united(circle(knob, 2.4));
+        out = out.united(circleSettingsIcons(knob, 2.4));
     return out;
 }
 
 QPainterPath folder()
 {
-    return outline(polyline({{3, 18.5}, {3, 6}, {9.5, 6}, {11.5, 8.5}, {21, 8.5}, {21, 18.5}, {3, 18.5}}));
+    return outline(polylineSettingsIcons({{3, 18.5}, {3, 6}, {9.5, 6}, {11.5, 8.5}, {21, 8.5}, {21, 18.5}, {3, 18.5}}));
 }
 
 QPainterPath info()
 {
-    return outline(circle({12, 12}, 9)).united(outline(polyline({{12, 11}, {12, 16.5}}))).united(dot({12, 7.8}));
+    return outline(circleSettingsIcons({12, 12}, 9)).united(outline(polylineSettingsIcons({{12, 11}, {12, 16.5}}))).united(dot({12, 7.8}));
 }
 
 QPainterPath person(double dx = 0)
 {
-    QPainterPath head = circle({9 + dx, 8.5}, 3.5);
+    QPainterPath head = circleSettingsIcons({9 + dx, 8.5}, 3.5);
     QPainterPath body;
     body.moveTo(2.5 + dx, 20);
     body.cubicTo(2.5 + dx, 15.5, 5.5 + dx, 14, 9 + dx, 14);
@@ -64,7 +64,7 @@ QPainterPath person(double dx = 0)
 
 QPainterPath manageAccounts()
 {
-    return person().united(outline(circle({18.5, 16.5}, 2.2))).united(outline(polyline({{18.5, 12.5}, {18.5, 13.6}})));
+    return person().united(outline(circleSettingsIcons({18.5, 16.5}, 2.2))).united(outline(polylineSettingsIcons({{18.5, 12.5}, {18.5, 13.6}})));
 }
 
 QPainterPath palette()
@@ -86,7 +86,7 @@ QPainterPath palette()
 
 QPainterPath brightness()
 {
-    QPainterPath ring = outline(circle({12, 12}, 8.5));
+    QPainterPath ring = outline(circleSettingsIcons({12, 12}, 8.5));
     QPainterPath half;
     half.moveTo(12, 3.5);
     half.arcTo(QRectF(3.5, 3.5, 17, 17), 90, 180);
@@ -96,15 +96,15 @@ QPainterPath brightness()
 
 QPainterPath summary()
 {
-    QPainterPath lines = polyline({{8, 7}, {20, 7}});
-    lines.addPath(polyline({{8, 12}, {20, 12}}));
-    lines.addPath(polyline({{8, 17}, {16, 17}}));
+    QPainterPath lines = polylineSettingsIcons({{8, 7}, {20, 7}});
+    lines.addPath(polylineSettingsIcons({{8, 12}, {20, 12}}));
+    lines.addPath(polylineSettingsIcons({{8, 17}, {16, 17}}));
     return outline(lines).united(dot({4, 7})).united(dot({4, 12})).united(dot({4, 17}));
 }
 
 QPainterPath clockFace()
 {
-    return outline(circle({12, 12}, 9)).united(outline(polyline({{12, 7}, {12, 12}, {15.5, 14}})));
+    return outline(circleSettingsIcons({12, 12}, 9)).united(outline(polylineSettingsIcons({{12, 7}, {12, 12}, {15.5, 14}})));
 }
 
 QPainterPath bell(bool crossed)
@@ -118,23 +118,23 @@ QPainterPath bell(bool crossed)
     body.lineTo(17.5, 15);
     body.lineTo(19, 17);
     body.closeSubpath();
-    QPainterPath out = outline(body).united(outline(polyline({{10, 20}, {14, 20}})));
+    QPainterPath out = outline(body).united(outline(polylineSettingsIcons({{10, 20}, {14, 20}})));
     if (crossed)
-        out = out.united(outline(polyline({{3.5, 3.5}, {20.5, 20.5}}), 2));
+        out = out.united(outline(polylineSettingsIcons({{3.5, 3.5}, {20.5, 20.5}}), 2));
     else
-        out = out.united(outline(polyline({{2.5, 8}, {3.5, 5.5}}))).united(outline(polyline({{21.5, 8}, {20.5, 5.5}})));
+        out = out.united(outline(polylineSettingsIcons({{2.5, 8}, {3.5, 5.5}}))).united(outline(polylineSettingsIcons({{21.5, 8}, {20.5, 5.5}})));
     return out;
 }
 
 QPainterPath timer()
 {
-    return outline(circle({12, 13.5}, 7.5))
-        .united(outline(polyline({{12, 13.5}, {12, 9.5}})))
-        .united(outline(polyline({{9.5, 3}, {14.5, 3}})))
-        .united(outline(polyline({{18.5, 6.5}, {19.8, 5.2}})));
+    return outline(circleSettingsIcons({12, 13.5}, 7.5))
+        .united(outline(polylineSettingsIcons({{12, 13.5}, {12, 9.5}})))
+        .united(outline(polylineSettingsIcons({{9.5, 3}, {14.5, 3}})))
+        .united(outline(polylineSettingsIcons({{18.5, 6.5}, {19.8, 5.2}})));
 }
 
-QPainterPath star(QPointF c, double r)
+QPainterPath starSettingsIcons(QPointF c, double r)
 {
     QPainterPath path;
     path.moveTo(c.x(), c.y() - r);
@@ -148,7 +148,7 @@ QPainterPath star(QPointF c, double r)
 
 QPainterPath sparkle()
 {
-    return outline(star({10, 13}, 7)).united(star({18, 6}, 3.5));
+    return outline(starSettingsIcons({10, 13}, 7)).united(starSettingsIcons({18, 6}, 3.5));
 }
 
 QPainterPath help()
@@ -157,7 +157,7 @@ QPainterPath help()
     hook.moveTo(9.5, 9.5);
     hook.cubicTo(9.5, 6.5, 14.5, 6.5, 14.5, 9.5);
     hook.cubicTo(14.5, 11.5, 12, 11.8, 12, 14);
-    return outline(circle({12, 12}, 9)).united(outline(hook)).united(dot({12, 17}));
+    return outline(circleSettingsIcons({12, 12}, 9)).united(outline(hook)).united(dot({12, 17}));
 }
 
 QPainterPath update()
@@ -166,9 +166,9 @@ QPainterPath update()
     arc.arcMoveTo(QRectF(4, 4, 16, 16), 60);
     arc.arcTo(QRectF(4, 4, 16, 16), 60, 300);
     return outline(arc)
-        .united(outline(polyline({{16, 3.5}, {16.2, 5.2}, {14.3, 6.1}})))
-        .united(outline(polyline({{12, 8}, {12, 15}})))
-        .united(outline(polyline({{9, 12.5}, {12, 15.5}, {15, 12.5}})));
+        .united(outline(polylineSettingsIcons({{16, 3.5}, {16.2, 5.2}, {14.3, 6.1}})))
+        .united(outline(polylineSettingsIcons({{12, 8}, {12, 15}})))
+        .united(outline(polylineSettingsIcons({{9, 12.5}, {12, 15.5}, {15, 12.5}})));
 }
 
 QPainterPath feedback()
@@ -182,28 +182,28 @@ QPainterPath feedback()
     bubble.lineTo(5, 16);
     bubble.lineTo(4, 16);
     bubble.closeSubpath();
-    return outline(bubble).united(outline(polyline({{12, 7.5}, {12, 10.5}}))).united(dot({12, 13}));
+    return outline(bubble).united(outline(polylineSettingsIcons({{12, 7.5}, {12, 10.5}}))).united(dot({12, 13}));
 }
 
 QPainterPath tray(bool up)
 {
-    QPainterPath out = outline(polyline({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
+    QPainterPath out = outline(polylineSettingsIcons({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
     if (up)
-        return out.united(outline(polyline({{12, 15}, {12, 4}})))
-            .united(outline(polyline({{7.5, 8.5}, {12, 4}, {16.5, 8.5}})));
-    return out.united(outline(polyline({{12, 4}, {12, 15}})))
-        .united(outline(polyline({{7.5, 10.5}, {12, 15}, {16.5, 10.5}})));
+        return out.united(outline(polylineSettingsIcons({{12, 15}, {12, 4}})))
+            .united(outline(polylineSettingsIcons({{7.5, 8.5}, {12, 4}, {16.5, 8.5}})));
+    return out.united(outline(polylineSettingsIcons({{12, 4}, {12, 15}})))
+        .united(outline(polylineSettingsIcons({{7.5, 10.5}, {12, 15}, {16.5, 10.5}})));
 }
 
 QPainterPath clipboard()
 {
-    return outline(rounded(QRectF(5, 4.5, 14, 16.5), 2))
-        .united(outline(rounded(QRectF(9, 3, 6, 3.5), 1)))
-        .united(outline(polyline({{8.5, 11}, {15.5, 11}})))
-        .united(outline(polyline({{8.5, 15}, {13.5, 15}})));
+    return outline(roundedSettingsIcons(QRectF(5, 4.5, 14, 16.5), 2))
+        .united(outline(roundedSettingsIcons(QRectF(9, 3, 6, 3.5), 1)))
+        .united(outline(polylineSettingsIcons({{8.5, 11}, {15.5, 11}})))
+        .united(outline(polylineSettingsIcons({{8.5, 15}, {13.5, 15}})));
 }
 
-QPainterPath shield()
+QPainterPath shieldSettingsIcons()
 {
     QPainterPath path;
     path.moveTo(12, 3);
@@ -213,7 +213,7 @@ QPainterPath shield()
     path.cubicTo(7.7, 19.5, 4.5, 16, 4.5, 11.5);
     path.lineTo(4.5, 6);
     path.closeSubpath();
-    return outline(path).united(outline(polyline({{8.8, 12}, {11.2, 14.4}, {15.4, 10}})));
+    return outline(path).united(outline(polylineSettingsIcons({{8.8, 12}, {11.2, 14.4}, {15.4, 10}})));
 }
 
 QPainterPath cloudOutline()
@@ -232,21 +232,21 @@ QPainterPath cloudOutline()
 
 QPainterPath cloudDone()
 {
-    return cloudOutline().united(outline(polyline({{9, 13}, {11.3, 15.3}, {15.5, 11}})));
+    return cloudOutline().united(outline(polylineSettingsIcons({{9, 13}, {11.3, 15.3}, {15.5, 11}})));
 }
 
 QPainterPath warning()
 {
-    QPainterPath triangle = polyline({{12, 3.5}, {21.5, 20}, {2.5, 20}});
+    QPainterPath triangle = polylineSettingsIcons({{12, 3.5}, {21.5, 20}, {2.5, 20}});
     triangle.closeSubpath();
-    return outline(triangle).united(outline(polyline({{12, 9.5}, {12, 14}}))).united(dot({12, 17}));
+    return outline(triangle).united(outline(polylineSettingsIcons({{12, 9.5}, {12, 14}}))).united(dot({12, 17}));
 }
 
 QPainterPath logout()
 {
-    return outline(polyline({{13, 4}, {5, 4}, {5, 20}, {13, 20}}))
-        .united(outline(polyline({{10, 12}, {21, 12}})))
-        .united(outline(polyline({{17, 8}, {21, 12}, {17, 16}})));
+    return outline(polylineSettingsIcons({{13, 4}, {5, 4}, {5, 20}, {13, 20}}))
+        .united(outline(polylineSettingsIcons({{10, 12}, {21, 12}})))
+        .united(outline(polylineSettingsIcons({{17, 8}, {21, 12}, {17, 16}})));
 }
 
 QPainterPath deleteForever()
@@ -254,17 +254,17 @@ QPainterPath deleteForever()
     return LifeIcons::shape(LifeIcon::trash);
 }
 
-QPainterPath chevron(bool down)
+QPainterPath chevronSettingsIcons(bool down)
 {
     if (down)
-        return outline(polyline({{6.5, 9}, {12, 14.5}, {17.5, 9}}), 2);
-    return outline(polyline({{9, 6}, {15, 12}, {9, 18}}), 2);
+        return outline(polylineSettingsIcons({{6.5, 9}, {12, 14.5}, {17.5, 9}}), 2);
+    return outline(polylineSettingsIcons({{9, 6}, {15, 12}, {9, 18}}), 2);
 }
 
 QPainterPath share()
 {
-    QPainterPath out = circle({18, 5.5}, 2.6).united(circle({6, 12}, 2.6)).united(circle({18, 18.5}, 2.6));
-    return out.united(outline(polyline({{18, 5.5}, {6, 12}, {18, 18.5}})));
+    QPainterPath out = circleSettingsIcons({18, 5.5}, 2.6).united(circleSettingsIcons({6, 12}, 2.6)).united(circleSettingsIcons({18, 18.5}, 2.6));
+    return out.united(outline(polylineSettingsIcons({{18, 5.5}, {6, 12}, {18, 18.5}})));
 }
 
 } // namespace
@@ -315,7 +315,7 @@ QPainterPath SettingsIcons::shape(SettingsIcon icon)
     case SettingsIcon::clipboard:
         return clipboard();
     case SettingsIcon::shield:
-        return shield();
+        return shieldSettingsIcons();
     case SettingsIcon::cloudDone:
         return cloudDone();
     case SettingsIcon::warning:
@@ -325,9 +325,9 @@ QPainterPath SettingsIcons::shape(SettingsIcon icon)
     case SettingsIcon::deleteForever:
         return deleteForever();
     case SettingsIcon::chevronRight:
-        return chevron(false);
+        return chevronSettingsIcons(false);
     case SettingsIcon::chevronDown:
-        return chevron(true);
+        return chevronSettingsIcons(true);
     }
     return {};
 }

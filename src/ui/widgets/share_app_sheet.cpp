@@ -20,7 +20,7 @@
 
 namespace {
 
-QIcon shareIcon(const QColor& color)
+QIcon shareIconShareAppSheet(const QColor& color)
 {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
@@ -67,7 +67,7 @@ ShareAppSheetBody::ShareAppSheetBody(QWidget* parent) : QWidget(parent)
     buttons->setSpacing(12);
     m_copy = new QPushButton(AccountIcons::icon(AccountIcon::link, t.scheme.primary), QStringLiteral("复制链接"), this);
     m_copy->setProperty("variant", QStringLiteral("outlined"));
-    m_save = new QPushButton(shareIcon(t.scheme.onPrimary), QStringLiteral("保存海报"), this);
+    m_save = new QPushButton(shareIconShareAppSheet(t.scheme.onPrimary), QStringLiteral("保存海报"), this);
     for (QPushButton* button : {m_copy, m_save}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(18, 18));

@@ -14,7 +14,7 @@ namespace {
 const QColor kBorder = QColor::fromRgba(0xFFE3E5F2);
 const QColor kInk = QColor::fromRgba(0xFF1F2333);
 const QColor kMuted = QColor::fromRgba(0xFF7A7F94);
-const QColor kAccent = QColor::fromRgba(0xFF4D5DE3);
+const QColor kAccentShareCard = QColor::fromRgba(0xFF4D5DE3);
 
 QLabel* text(const QString& content, double px, int weight, const QColor& color, QWidget* parent)
 {
@@ -69,10 +69,10 @@ ShareCard::ShareCard(const QString& siteAddress, QWidget* parent)
     column->addLayout(head);
 
     column->addSpacing(16);
-    m_qr->setColors(kAccent, kInk);
+    m_qr->setColors(kAccentShareCard, kInk);
     column->addWidget(m_qr, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    auto* invite = text(QStringLiteral("长按识别二维码，了解「Plindo」并下载"), 12, 600, kAccent, this);
+    auto* invite = text(QStringLiteral("长按识别二维码，了解「Plindo」并下载"), 12, 600, kAccentShareCard, this);
     invite->setAlignment(Qt::AlignCenter);
     column->addWidget(invite);
     column->addSpacing(8);

@@ -9,7 +9,7 @@
 
 namespace {
 
-void person(QPainter& p, double cx)
+void personSharedIcons(QPainter& p, double cx)
 {
     p.drawEllipse(QPointF(cx, 8), 3.6, 3.6);
     QPainterPath body;
@@ -33,12 +33,12 @@ void SharedIcons::paint(QPainter& p, SharedIcon icon, const QRectF& box, const Q
     case SharedIcon::people:
         break;
     case SharedIcon::groupAdd:
-        person(p, 9.5);
+        personSharedIcons(p, 9.5);
         p.drawLine(QPointF(19, 6), QPointF(19, 12));
         p.drawLine(QPointF(16, 9), QPointF(22, 9));
         break;
     case SharedIcon::person:
-        person(p, 12);
+        personSharedIcons(p, 12);
         break;
     case SharedIcon::assignment:
         p.drawRoundedRect(QRectF(5, 4.5, 14, 16), 2, 2);

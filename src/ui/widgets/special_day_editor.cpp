@@ -28,7 +28,7 @@ namespace {
 constexpr std::array<SpecialDayKind, 3> kKinds{SpecialDayKind::birthday, SpecialDayKind::anniversary,
                                               SpecialDayKind::countdown};
 
-LifeIcon kindIcon(SpecialDayKind kind)
+LifeIcon kindIconSpecialDayEditor(SpecialDayKind kind)
 {
     switch (kind) {
     case SpecialDayKind::birthday:
@@ -41,7 +41,7 @@ LifeIcon kindIcon(SpecialDayKind kind)
     return LifeIcon::hourglass;
 }
 
-QPushButton* chip(const QString& label, QWidget* parent)
+QPushButton* chipSpecialDayEditor(const QString& label, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
     button->setProperty("variant", QStringLiteral("chip"));
@@ -117,7 +117,7 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
     relationLayout->setContentsMargins(0, 0, 0, 0);
     relationLayout->setSpacing(8);
     for (const QString& label : relations()) {
-        QPushButton* button = chip(label, m_relationRow);
+        QPushButton* button = chipSpecialDayEditor(label, m_relationRow);
         connect(button, &QPushButton::clicked, this, [this, label](bool on) {
             m_relation = on ? std::optional<QString>(label) : std::nullopt;
             refresh();
@@ -171,7 +171,7 @@ QWidget* SpecialDayEditorForm::buildKindRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (SpecialDayKind kind : kKinds) {
-        QPushButton* button = chip(SpecialDayTexts::kindLabel(kind), row);
+        QPushButton* button = chipSpecialDayEditor(SpecialDayTexts::kindLabel(kind), row);
         button->setIconSize(QSize(18, 18));
         connect(button, &QPushButton::clicked, this, [this, kind] { _onKindChanged(kind); });
         layout->addWidget(button, 1);
@@ -206,7 +206,7 @@ QWidget* SpecialDayEditorForm::buildReminderRow()
     layout->setSpacing(8);
     for (int days : reminderChoices()) {
         QPushButton* button =
-            chip(days == 0 ? QStringLiteral("当天") : QStringLiteral("提前 %1 天").arg(days), row);
+            chipSpecialDayEditor(days == 0 ? QStringLiteral("当天") : QStringLiteral("提前 %1 天").arg(days), row);
         connect(button, &QPushButton::clicked, this, [this, days](bool on) {
             if (on && !m_reminds.contains(days))
                 m_reminds.append(days);
@@ -279,7 +279,7 @@ void SpecialDayEditorForm::refresh()
         const bool chosen = kKinds.at(i) == m_kind;
         m_kindButtons[i]->setChecked(chosen);
         m_kindButtons[i]->setIcon(
-            LifeIcons::icon(kindIcon(kKinds.at(i)), chosen ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface));
+            LifeIcons::icon(kindIconSpecialDayEditor(kKinds.at(i)), chosen ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface));
     }
     m_titleCaption->setText(SpecialDayTexts::titleLabel(m_kind));
     m_relationRow->setVisible(m_kind == SpecialDayKind::birthday);

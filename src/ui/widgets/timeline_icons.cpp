@@ -9,7 +9,7 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
+QPainterPath polylineTimelineIcons(std::initializer_list<QPointF> points, double width = kStroke)
 {
     return outline(polylinePath(points), width);
 }
@@ -18,7 +18,7 @@ QPainterPath ruler()
 {
     QPainterPath path = outline(roundedPath(QRectF(3, 7.5, 18, 9), 1.5));
     for (double x : {7.0, 11.0, 15.0})
-        path = path.united(polyline({{x, 7.5}, {x, x == 11.0 ? 12.5 : 11}}));
+        path = path.united(polylineTimelineIcons({{x, 7.5}, {x, x == 11.0 ? 12.5 : 11}}));
     return path;
 }
 
@@ -33,10 +33,10 @@ QPainterPath cloudOff()
     cloud.cubicTo(20.6, 11.3, 21.5, 12.7, 21.5, 14.4);
     cloud.cubicTo(21.5, 16.4, 20, 18, 18, 18);
     cloud.closeSubpath();
-    return outline(cloud).united(polyline({{3.5, 3.5}, {20.5, 20.5}}));
+    return outline(cloud).united(polylineTimelineIcons({{3.5, 3.5}, {20.5, 20.5}}));
 }
 
-QPainterPath star()
+QPainterPath starTimelineIcons()
 {
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
@@ -52,7 +52,7 @@ QPainterPath star()
     return path;
 }
 
-QPainterPath flag()
+QPainterPath flagTimelineIcons()
 {
     QPainterPath cloth;
     cloth.moveTo(6, 4.5);
@@ -61,7 +61,7 @@ QPainterPath flag()
     cloth.lineTo(18.5, 13.5);
     cloth.lineTo(6, 13.5);
     cloth.closeSubpath();
-    return outline(cloth).united(polyline({{6, 4.5}, {6, 21}}));
+    return outline(cloth).united(polylineTimelineIcons({{6, 4.5}, {6, 21}}));
 }
 
 } // namespace
@@ -74,15 +74,15 @@ QPainterPath TimelineIcons::shape(TimelineIcon icon)
     case TimelineIcon::cloudOff:
         return cloudOff();
     case TimelineIcon::star:
-        return star();
+        return starTimelineIcons();
     case TimelineIcon::chevronLeft:
-        return polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}}, 2.2);
+        return polylineTimelineIcons({{14.5, 6}, {8.5, 12}, {14.5, 18}}, 2.2);
     case TimelineIcon::chevronRight:
-        return polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}, 2.2);
+        return polylineTimelineIcons({{9.5, 6}, {15.5, 12}, {9.5, 18}}, 2.2);
     case TimelineIcon::flag:
-        return flag();
+        return flagTimelineIcons();
     case TimelineIcon::check:
-        return polyline({{5, 12.5}, {10, 17.5}, {19, 7}}, 2.4);
+        return polylineTimelineIcons({{5, 12.5}, {10, 17.5}, {19, 7}}, 2.4);
     }
     return {};
 }

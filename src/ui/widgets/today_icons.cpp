@@ -8,39 +8,39 @@ namespace {
 
 using namespace IconDrawing;
 
-QPainterPath polyline(std::initializer_list<QPointF> points, double width = kStroke)
+QPainterPath polylineTodayIcons(std::initializer_list<QPointF> points, double width = kStroke)
 {
     return outline(polylinePath(points), width);
 }
 
-QPainterPath circle(QPointF centre, double radius)
+QPainterPath circleTodayIcons(QPointF centre, double radius)
 {
     return outline(circlePath(centre, radius));
 }
 
-QPainterPath clockFace()
+QPainterPath clockFaceTodayIcons()
 {
-    return circle({12, 12}, 8.5).united(polyline({{12, 7.5}, {12, 12}, {15, 14}}));
+    return circleTodayIcons({12, 12}, 8.5).united(polylineTodayIcons({{12, 7.5}, {12, 12}, {15, 14}}));
 }
 
 QPainterPath review()
 {
-    QPainterPath bars = polyline({{6, 18}, {6, 13}}).united(polyline({{10.5, 18}, {10.5, 9}}));
-    bars = bars.united(polyline({{15, 18}, {15, 11.5}})).united(polyline({{19.5, 18}, {19.5, 6}}));
-    return bars.united(polyline({{4, 20.5}, {21, 20.5}}));
+    QPainterPath bars = polylineTodayIcons({{6, 18}, {6, 13}}).united(polylineTodayIcons({{10.5, 18}, {10.5, 9}}));
+    bars = bars.united(polylineTodayIcons({{15, 18}, {15, 11.5}})).united(polylineTodayIcons({{19.5, 18}, {19.5, 6}}));
+    return bars.united(polylineTodayIcons({{4, 20.5}, {21, 20.5}}));
 }
 
 QPainterPath repeat()
 {
-    QPainterPath path = polyline({{7, 11}, {7, 8}, {17, 8}}).united(polyline({{14.5, 5.5}, {17, 8}, {14.5, 10.5}}));
-    path = path.united(polyline({{17, 13}, {17, 16}, {7, 16}}));
-    return path.united(polyline({{9.5, 13.5}, {7, 16}, {9.5, 18.5}}));
+    QPainterPath path = polylineTodayIcons({{7, 11}, {7, 8}, {17, 8}}).united(polylineTodayIcons({{14.5, 5.5}, {17, 8}, {14.5, 10.5}}));
+    path = path.united(polylineTodayIcons({{17, 13}, {17, 16}, {7, 16}}));
+    return path.united(polylineTodayIcons({{9.5, 13.5}, {7, 16}, {9.5, 18.5}}));
 }
 
-QPainterPath tune()
+QPainterPath tuneTodayIcons()
 {
-    QPainterPath path = polyline({{4, 7}, {20, 7}}).united(polyline({{4, 12}, {20, 12}}));
-    path = path.united(polyline({{4, 17}, {20, 17}}));
+    QPainterPath path = polylineTodayIcons({{4, 7}, {20, 7}}).united(polylineTodayIcons({{4, 12}, {20, 12}}));
+    path = path.united(polylineTodayIcons({{4, 17}, {20, 17}}));
     for (const QPointF& knob : {QPointF(15, 7), QPointF(8, 12), QPointF(13, 17)}) {
         QPainterPath dot;
         dot.addEllipse(knob, 2.2, 2.2);
@@ -49,9 +49,9 @@ QPainterPath tune()
     return path;
 }
 
-QPainterPath timer()
+QPainterPath timerTodayIcons()
 {
-    return circle({12, 13.5}, 7.5).united(polyline({{12, 13.5}, {12, 9.5}})).united(polyline({{9.5, 3}, {14.5, 3}}));
+    return circleTodayIcons({12, 13.5}, 7.5).united(polylineTodayIcons({{12, 13.5}, {12, 9.5}})).united(polylineTodayIcons({{9.5, 3}, {14.5, 3}}));
 }
 
 QPainterPath flame()
@@ -73,13 +73,13 @@ QPainterPath TodayIcons::shape(TodayIcon icon)
 {
     switch (icon) {
     case TodayIcon::clock:
-        return clockFace();
+        return clockFaceTodayIcons();
     case TodayIcon::review:
         return review();
     case TodayIcon::expandMore:
-        return polyline({{7, 10}, {12, 15}, {17, 10}}, 2);
+        return polylineTodayIcons({{7, 10}, {12, 15}, {17, 10}}, 2);
     case TodayIcon::expandLess:
-        return polyline({{7, 14}, {12, 9}, {17, 14}}, 2);
+        return polylineTodayIcons({{7, 14}, {12, 9}, {17, 14}}, 2);
     case TodayIcon::arrowDropDown: {
         QPainterPath path;
         path.moveTo(7, 10);
@@ -91,13 +91,13 @@ QPainterPath TodayIcons::shape(TodayIcon icon)
     case TodayIcon::repeat:
         return repeat();
     case TodayIcon::tune:
-        return tune();
+        return tuneTodayIcons();
     case TodayIcon::timer:
-        return timer();
+        return timerTodayIcons();
     case TodayIcon::flame:
         return flame();
     case TodayIcon::tick:
-        return polyline({{5, 12.5}, {10, 17.5}, {19, 7}}, 2.6);
+        return polylineTodayIcons({{5, 12.5}, {10, 17.5}, {19, 7}}, 2.6);
     }
     return {};
 }

@@ -25,7 +25,7 @@ void can(QPainter& p)
     p.drawPath(body);
 }
 
-void strokeIcon(QPainter& p, TrashIcon icon)
+void strokeIconTrashIcons(QPainter& p, TrashIcon icon)
 {
     switch (icon) {
     case TrashIcon::checklist:
@@ -105,7 +105,7 @@ void TrashIcons::paint(QPainter& p, TrashIcon icon, const QRectF& box, const QCo
     p.setTransform(IconDrawing::gridTo(box), true);
     p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    strokeIcon(p, icon);
+    strokeIconTrashIcons(p, icon);
     p.restore();
 }
 

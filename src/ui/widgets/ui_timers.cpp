@@ -36,7 +36,7 @@ private:
     QHash<int, QTimer*> m_timers;
 };
 
-UiTimers*& installed()
+UiTimers*& installedUiTimers()
 {
     static UiTimers* timers = nullptr;
     return timers;
@@ -47,10 +47,10 @@ UiTimers*& installed()
 UiTimers& UiTimers::current()
 {
     static QtUiTimers qtTimers;
-    return installed() ? *installed() : qtTimers;
+    return installedUiTimers() ? *installedUiTimers() : qtTimers;
 }
 
 void UiTimers::install(UiTimers* timers)
 {
-    installed() = timers;
+    installedUiTimers() = timers;
 }

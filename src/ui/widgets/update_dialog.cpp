@@ -70,7 +70,7 @@ public:
     }
 };
 
-QLabel* textLabel(QWidget* parent, const QString& role)
+QLabel* textLabelUpdateDialog(QWidget* parent, const QString& role)
 {
     auto* label = new QLabel(parent);
     label->setProperty("textRole", role);
@@ -148,11 +148,11 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
     column->addWidget(new UpdateIcon(panel()), 0, Qt::AlignHCenter);
-    auto* title = textLabel(panel(), QStringLiteral("titleLarge"));
+    auto* title = textLabelUpdateDialog(panel(), QStringLiteral("titleLarge"));
     title->setText(QStringLiteral("发现新版本 v") + m_info.version);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto* versions = textLabel(panel(), QStringLiteral("secondary"));
+    auto* versions = textLabelUpdateDialog(panel(), QStringLiteral("secondary"));
     versions->setObjectName(QStringLiteral("updateVersions"));
     versions->setText(QStringLiteral("当前 v") + UpdateBuild::version() + QStringLiteral(" → 新版 v") + m_info.version +
                       sizeText(m_info.size));
@@ -165,7 +165,7 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
         scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(200);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* notes = textLabel(scroll, QStringLiteral("bodyMedium"));
+        auto* notes = textLabelUpdateDialog(scroll, QStringLiteral("bodyMedium"));
         notes->setText(m_info.notes);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -176,18 +176,18 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
     }
     const QString errorStyle = QStringLiteral("color: %1;").arg(currentTheme().scheme.error.name());
     if (forced()) {
-        m_forcedNote = textLabel(panel(), QStringLiteral("bodyMedium"));
+        m_forcedNote = textLabelUpdateDialog(panel(), QStringLiteral("bodyMedium"));
         m_forcedNote->setText(QStringLiteral("当前版本过旧，需更新后才能继续使用。"));
         m_forcedNote->setStyleSheet(errorStyle);
         column->addWidget(m_forcedNote);
     }
     m_progress = new UpdateProgressBar(panel());
     column->addWidget(m_progress);
-    m_status = textLabel(panel(), QStringLiteral("bodyMedium"));
+    m_status = textLabelUpdateDialog(panel(), QStringLiteral("bodyMedium"));
     column->addWidget(m_status);
-    m_hint = textLabel(panel(), QStringLiteral("secondary"));
+    m_hint = textLabelUpdateDialog(panel(), QStringLiteral("secondary"));
     column->addWidget(m_hint);
-    m_error = textLabel(panel(), QStringLiteral("bodyMedium"));
+    m_error = textLabelUpdateDialog(panel(), QStringLiteral("bodyMedium"));
     column->addWidget(m_error);
 
     auto* row = new QHBoxLayout();

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kIconSize = 22;
+constexpr int kIconSizeWarningCard = 22;
 
 QColor warningColor()
 {
@@ -52,7 +52,7 @@ class CardIcon final : public QWidget {
 public:
     CardIcon(WarningCard::Icon icon, QWidget* parent) : QWidget(parent), m_icon(icon)
     {
-        setFixedSize(kIconSize, kIconSize);
+        setFixedSize(kIconSizeWarningCard, kIconSizeWarningCard);
     }
 
 protected:

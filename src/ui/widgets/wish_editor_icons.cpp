@@ -24,7 +24,7 @@ QPainterPath starPath(QPointF centre, double outer, double inner, int points)
     return star;
 }
 
-QPainterPath sparkle(QPointF c, double r)
+QPainterPath sparkleWishEditorIcons(QPointF c, double r)
 {
     QPainterPath path;
     path.moveTo(c.x(), c.y() - r);
@@ -56,8 +56,8 @@ void strokeCategory(QPainter& p, WishIcon icon)
         break;
     }
     case WishIcon::experience:
-        p.drawPath(sparkle(QPointF(10, 13), 7.5));
-        p.drawPath(sparkle(QPointF(18, 6), 3.5));
+        p.drawPath(sparkleWishEditorIcons(QPointF(10, 13), 7.5));
+        p.drawPath(sparkleWishEditorIcons(QPointF(18, 6), 3.5));
         break;
     case WishIcon::career: {
         QPainterPath body;

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF5B502;
+constexpr QRgb kGoldWishEditorSheet = 0xFFF5B502;
 
-QToolButton* headerButton(const QString& tooltip, QWidget* parent)
+QToolButton* headerButtonWishEditorSheet(const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -145,11 +145,11 @@ QWidget* WishEditorForm::buildHeader()
     if (!m_existing)
         return row;
     const bool achieved = m_existing->achievedAt.has_value();
-    m_achieve = headerButton(achieved ? QStringLiteral("撤销圆梦") : QStringLiteral("圆梦打卡"), row);
+    m_achieve = headerButtonWishEditorSheet(achieved ? QStringLiteral("撤销圆梦") : QStringLiteral("圆梦打卡"), row);
     m_achieve->setObjectName(QStringLiteral("wishAchieve"));
-    m_achieve->setIcon(achieved ? WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGold))
-                                : ItemIcons::icon(ItemIcon::checkCircle, QColor::fromRgba(kGold)));
-    m_delete = headerButton(QStringLiteral("删除愿望"), row);
+    m_achieve->setIcon(achieved ? WishIcons::icon(WishIcon::checkCircleFilled, QColor::fromRgba(kGoldWishEditorSheet))
+                                : ItemIcons::icon(ItemIcon::checkCircle, QColor::fromRgba(kGoldWishEditorSheet)));
+    m_delete = headerButtonWishEditorSheet(QStringLiteral("删除愿望"), row);
     m_delete->setObjectName(QStringLiteral("wishDelete"));
     layout->addWidget(m_achieve);
     layout->addWidget(m_delete);

@@ -16,7 +16,7 @@
 namespace {
 
 const QString kPlanFallback = QStringLiteral("心愿计划");
-const QString kProjectTaskKey = QStringLiteral("_project");
+const QString kProjectTaskKeyWishTag = QStringLiteral("_project");
 
 QColor blend(const QColor& from, const QColor& to, double t)
 {
@@ -134,7 +134,7 @@ void PlanSourceLine::refresh()
     }
     m_planId = plan->id;
     const std::optional<LifeGoal> wish = m_state->wishOfPlan(*plan);
-    const bool container = m_link->taskKey == kProjectTaskKey;
+    const bool container = m_link->taskKey == kProjectTaskKeyWishTag;
     QString first = QStringLiteral("来自心愿「") + (wish ? wish->title : QString()) + QStringLiteral("」的计划");
     if (!container)
         first += QStringLiteral(" · 第 ") + QString::number(m_link->phase + 1) + QStringLiteral(" 阶段");

@@ -18,7 +18,7 @@
 
 namespace {
 
-QIcon chevron(bool open, const QColor& color)
+QIcon chevronWishTemplateSheet(bool open, const QColor& color)
 {
     QPixmap pixmap(40, 40);
     pixmap.fill(Qt::transparent);
@@ -186,7 +186,7 @@ void WishTemplateSheet::refresh()
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
         }
         if (auto* fold = m_headers.at(t)->findChild<QLabel*>(QStringLiteral("themeFold")))
-            fold->setPixmap(chevron(themeOpen(t), theme.scheme.onSurfaceVariant).pixmap(20, 20));
+            fold->setPixmap(chevronWishTemplateSheet(themeOpen(t), theme.scheme.onSurfaceVariant).pixmap(20, 20));
     }
     for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it) {
         const bool listed = m_listed.contains(it.key());

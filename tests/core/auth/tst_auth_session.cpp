@@ -9,14 +9,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kTokenKey = QStringLiteral("api_token_v1");
-const QString kRefreshKey = QStringLiteral("api_refresh_v1");
-const QString kUserKey = QStringLiteral("api_user_v1");
+const QString kTokenKeyAuthSession = QStringLiteral("api_token_v1");
+const QString kRefreshKeyAuthSession = QStringLiteral("api_refresh_v1");
+const QString kUserKeyAuthSession = QStringLiteral("api_user_v1");
 const QString kRefreshPath = QStringLiteral("/auth/token/refresh");
 const QString kProfilePath = QStringLiteral("/me/profile");
 const QString kExpired = QStringLiteral("登录已失效，请重新登录");
 
-AuthUser signInByPhone(AuthHarness& h, const QString& phone = QStringLiteral("13900001111"))
+AuthUser signInByPhoneAuthSession(AuthHarness& h, const QString& phone = QStringLiteral("13900001111"))
 {
     QCoro::waitFor(h.auth.sendSmsCode(phone));
     return outcomeOf(h.auth.signInWithSms(phone, h.smsCode(phone))).value.value();
@@ -70,7 +70,7 @@ private slots:
     void aRestartRestoresTheSession()
     {
         AuthHarness h;
-        const AuthUser user = signInByPhone(h);
+        const AuthUser user = signInByPhoneAuthSession(h);
 
         ApiAuthService restarted(h.fixture.baseUrl(), &h.store);
         QList<std::optional<AuthUser>> events;
@@ -92,8 +92,8 @@ private slots:
     void restoreWithATokenButNoUserStaysSignedOut()
     {
         AuthHarness h;
-        h.store.values.insert(kTokenKey, QStringLiteral("t"));
-        h.store.values.insert(kRefreshKey, QStringLiteral("r"));
+        h.store.values.insert(kTokenKeyAuthSession, QStringLiteral("t"));
+        h.store.values.insert(kRefreshKeyAuthSession, QStringLiteral("r"));
         QCoro::waitFor(h.auth.restore());
         QVERIFY(!h.auth.currentUser());
         QVERIFY(h.events.isEmpty());
@@ -114,11 +114,11 @@ private slots:
     {
         QFETCH(QString, stored);
         AuthHarness h;
-        h.store.values = {{kTokenKey, QStringLiteral("t")}, {kRefreshKey, QStringLiteral("r")}, {kUserKey, stored}};
+        h.store.values = {{kTokenKeyAuthSession, QStringLiteral("t")}, {kRefreshKeyAuthSession, QStringLiteral("r")}, {kUserKeyAuthSession, stored}};
         QCoro::waitFor(h.auth.restore());
         QVERIFY(!h.auth.currentUser() && !h.auth.token());
         QVERIFY(h.store.values.isEmpty());
-        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKey, kUserKey, kRefreshKey}));
+        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKeyAuthSession, kUserKeyAuthSession, kRefreshKeyAuthSession}));
         QCOMPARE(h.auth.sessionEpoch(), 1);
         QVERIFY(h.events.isEmpty());
     }
@@ -126,17 +126,17 @@ private slots:
     void restoreAfterAFailedReadDeletesEachKey()
     {
         AuthHarness h;
-        h.store.values = {{kTokenKey, QStringLiteral("t")},
-                          {kRefreshKey, QStringLiteral("r")},
-                          {kUserKey, QStringLiteral(R"({"id":"u"})")}};
-        h.store.failingReads.insert(kRefreshKey);
-        h.store.failingRemoves.insert(kTokenKey);
+        h.store.values = {{kTokenKeyAuthSession, QStringLiteral("t")},
+                          {kRefreshKeyAuthSession, QStringLiteral("r")},
+                          {kUserKeyAuthSession, QStringLiteral(R"({"id":"u"})")}};
+        h.store.failingReads.insert(kRefreshKeyAuthSession);
+        h.store.failingRemoves.insert(kTokenKeyAuthSession);
         QCoro::waitFor(h.auth.restore());
         QVERIFY(!h.auth.currentUser() && !h.auth.token());
         QVERIFY(h.events.isEmpty());
         // A failed deletion does not stop the next one.
-        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKey, kUserKey, kRefreshKey}));
-        QCOMPARE(h.store.values.keys(), QStringList{kTokenKey});
+        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKeyAuthSession, kUserKeyAuthSession, kRefreshKeyAuthSession}));
+        QCOMPARE(h.store.values.keys(), QStringList{kTokenKeyAuthSession});
         // Nothing to refresh with.
         QVERIFY(!QCoro::waitFor(h.auth.tryRefresh()));
         QVERIFY(h.requests(kRefreshPath).isEmpty());
@@ -145,7 +145,7 @@ private slots:
     void concurrentUnauthorizedRequestsShareOneRefresh()
     {
         AuthHarness h;
-        signInByPhone(h);
+        signInByPhoneAuthSession(h);
         const QString oldToken = *h.auth.token();
         ApiRemoteDataSource sync(h.auth.refreshCallback(), h.auth.tokenGetter(), h.fixture.baseUrl());
         expireTokens(h);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(h.requests(kRefreshPath).size(), 1);
         const QString newToken = *h.auth.token();
         QVERIFY(newToken != oldToken);
-        QCOMPARE(h.store.values.value(kTokenKey), newToken);
+        QCOMPARE(h.store.values.value(kTokenKeyAuthSession), newToken);
         const auto profiles = h.requests(kProfilePath);
         QCOMPARE(profiles.size(), 4);
         QCOMPARE(profiles[0].authorization, bearer(oldToken));
@@ -181,7 +181,7 @@ private slots:
     void aRefusedRefreshSignsOut()
     {
         AuthHarness h;
-        signInByPhone(h);
+        signInByPhoneAuthSession(h);
         const int epoch = h.auth.sessionEpoch();
         expireTokens(h, std::chrono::hours(24 * 31));
         h.store.log.clear();
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(h.requests(kRefreshPath).size(), 1);
         QVERIFY(!h.auth.currentUser() && !h.auth.token());
         QCOMPARE(h.auth.sessionEpoch(), epoch + 1);
-        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKey, kUserKey, kRefreshKey}));
+        QCOMPARE(h.store.calls(QStringLiteral("remove")), (QStringList{kTokenKeyAuthSession, kUserKeyAuthSession, kRefreshKeyAuthSession}));
         QVERIFY(h.store.values.isEmpty());
         QCOMPARE(h.events.last(), std::nullopt);
     }
@@ -200,7 +200,7 @@ private slots:
     void accountStatusOn401RefreshesOnceWithoutRepeating()
     {
         AuthHarness h;
-        signInByPhone(h);
+        signInByPhoneAuthSession(h);
         expireTokens(h);
         QVERIFY(!QCoro::waitFor(h.auth.fetchAccountStatus()));
         QCOMPARE(h.requests(kRefreshPath).size(), 1);
@@ -231,7 +231,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         AuthHarness h;
-        const AuthUser user = signInByPhone(h);
+        const AuthUser user = signInByPhoneAuthSession(h);
         const auto stored = h.store.values;
         h.auth.setRequestTimeout(300ms);
         h.inject(kRefreshPath, 1,
@@ -246,13 +246,13 @@ private slots:
     void aRefreshReplyKeepsWhatItLacks()
     {
         AuthHarness h;
-        const AuthUser user = signInByPhone(h);
-        const QString refresh = h.store.values.value(kRefreshKey);
+        const AuthUser user = signInByPhoneAuthSession(h);
+        const QString refresh = h.store.values.value(kRefreshKeyAuthSession);
         h.inject(kRefreshPath, 1, InjectedFault::reply(200, R"({"token":"next-token","refreshToken":""})"));
         QVERIFY(QCoro::waitFor(h.auth.tryRefresh()));
         QCOMPARE(h.auth.token(), QStringLiteral("next-token"));
-        QCOMPARE(h.store.values.value(kTokenKey), QStringLiteral("next-token"));
-        QCOMPARE(h.store.values.value(kRefreshKey), refresh);
+        QCOMPARE(h.store.values.value(kTokenKeyAuthSession), QStringLiteral("next-token"));
+        QCOMPARE(h.store.values.value(kRefreshKeyAuthSession), refresh);
         QCOMPARE(h.auth.currentUser(), user);
         QCOMPARE(h.events.size(), 1);
 
@@ -270,7 +270,7 @@ private slots:
     void signOutWhileARefreshIsOut()
     {
         AuthHarness h;
-        signInByPhone(h);
+        signInByPhoneAuthSession(h);
         h.inject(kRefreshPath, 1, InjectedFault::delayed(400ms));
         auto refresh = h.auth.tryRefresh();
         QVERIFY(outcomeOf(h.auth.signOut()).ok());
@@ -284,8 +284,8 @@ private slots:
     void aSessionTheStoreCannotKeepIsNotHalfStored()
     {
         AuthHarness h;
-        h.store.failingWrites.insert(kUserKey);
-        const AuthUser user = signInByPhone(h);
+        h.store.failingWrites.insert(kUserKeyAuthSession);
+        const AuthUser user = signInByPhoneAuthSession(h);
         // Signed in for this run; nothing left behind that a restart could pair with another account.
         QCOMPARE(h.auth.currentUser(), user);
         QVERIFY(h.store.values.isEmpty());
@@ -313,11 +313,11 @@ private slots:
         const QString code = h.smsCode(phone);
         QVERIFY(outcomeOf(h.auth.signInWithSms(phone, code)).ok());
         const QString firstToken = *h.auth.token();
-        const QString firstRefresh = h.store.values.value(kRefreshKey);
+        const QString firstRefresh = h.store.values.value(kRefreshKeyAuthSession);
         expireTokens(h);
         QVERIFY(outcomeOf(h.auth.updateDisplayName(QStringLiteral("甲"))).ok());
         const QString secondToken = *h.auth.token();
-        const QString secondRefresh = h.store.values.value(kRefreshKey);
+        const QString secondRefresh = h.store.values.value(kRefreshKeyAuthSession);
         h.inject(QStringLiteral("/auth/logout"), 2, InjectedFault::drop());
         QVERIFY(outcomeOf(h.auth.signOut()).ok());
 

@@ -7,8 +7,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kList = QStringLiteral("/checkin/list");
-const QString kCheck = QStringLiteral("/checkin/check");
+const QString kListCheckinStateOwner = QStringLiteral("/checkin/list");
+const QString kCheckCheckinStateOwner = QStringLiteral("/checkin/check");
 
 QString dailyKey(const QString& goalId)
 {
@@ -76,10 +76,10 @@ private slots:
         CheckinStateRig& rig = t.rig;
         rig.fixture.post(QStringLiteral("/checkin/settings"), QJsonObject{{QStringLiteral("dayStartMinute"), 120}},
                          rig.me.token);
-        rig.fixture.service().injectFaults(kList, 1, InjectedFault::delayed(300ms));
+        rig.fixture.service().injectFaults(kListCheckinStateOwner, 1, InjectedFault::delayed(300ms));
         QVERIFY(t.switchDuring(rig.state.refresh()).value);
 
-        QCOMPARE(rig.fixture.service().requests(kList).size(), 2); // the other's earlier one and this one
+        QCOMPARE(rig.fixture.service().requests(kListCheckinStateOwner).size(), 2); // the other's earlier one and this one
         t.expectTheirsUntouched();
         QCOMPARE(rig.state.lastRefreshedAt(), std::nullopt);
         QCOMPARE(LogicalDay::dayStartMinute(), 0);
@@ -93,7 +93,7 @@ private slots:
         TwoAccounts t;
         CheckinStateRig& rig = t.rig;
         rig.refresh();
-        rig.fixture.service().injectFaults(kCheck, 1, InjectedFault::delayed(300ms));
+        rig.fixture.service().injectFaults(kCheckCheckinStateOwner, 1, InjectedFault::delayed(300ms));
         const auto checked = t.switchDuring(rig.state.check(t.mine));
         QVERIFY(checked.value);
         QVERIFY(checked.value->checkedToday); // the caller still hears how it went
@@ -106,7 +106,7 @@ private slots:
         CheckinStateRig& rig = t.rig;
         rig.refresh();
         rig.api.setRetryWait([](int) { return 150ms; });
-        rig.fixture.service().injectFaults(kCheck, 3, InjectedFault::reply(503));
+        rig.fixture.service().injectFaults(kCheckCheckinStateOwner, 3, InjectedFault::reply(503));
         const auto checked = t.switchDuring(rig.state.check(t.mine));
         QCOMPARE(statusOf(checked), 503);
         t.expectTheirsUntouched();
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(outcomeOf(rig.state.check(t.mine)).value);
         QCOMPARE(rig.state.pending().size(), 1);
         rig.comeBack();
-        rig.fixture.service().injectFaults(kCheck, 1, InjectedFault::delayed(300ms));
+        rig.fixture.service().injectFaults(kCheckCheckinStateOwner, 1, InjectedFault::delayed(300ms));
         QVERIFY(t.switchDuring(rig.state.refresh()).value);
         t.expectTheirsUntouched();
         // The check-in did reach the service; its account's queue still names it until its next replay.

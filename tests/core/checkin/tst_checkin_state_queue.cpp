@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kCheck = QStringLiteral("/checkin/check");
+const QString kCheckCheckinStateQueue = QStringLiteral("/checkin/check");
 
 PendingCheckin queued(const QString& goalId, const QString& day, const DateTime& at)
 {
@@ -17,7 +17,7 @@ PendingCheckin queued(const QString& goalId, const QString& day, const DateTime&
 QStringList sentChecks(CheckinStateRig& rig)
 {
     QStringList out;
-    for (const QJsonObject& body : rig.sentBodies(kCheck))
+    for (const QJsonObject& body : rig.sentBodies(kCheckCheckinStateQueue))
         out << body.value(QStringLiteral("goalId")).toString() + u'@' + body.value(QStringLiteral("day")).toString();
     return out;
 }
@@ -62,7 +62,7 @@ private slots:
         rig.comeBack();
         rig.refresh();
         QCOMPARE(sentChecks(rig), QStringList{run + u"@2024-03-10"});
-        QCOMPARE(rig.sentBodies(kCheck)[0].value(QStringLiteral("at")).toString(),
+        QCOMPARE(rig.sentBodies(kCheckCheckinStateQueue)[0].value(QStringLiteral("at")).toString(),
                  FakeClock::at(2024, 3, 10, 20, 35).toUtcIsoString());
         QVERIFY(!rig.state.isPendingSync(run));
         QVERIFY(rig.storage.loadPendingCheckins().entries.isEmpty());
@@ -103,7 +103,7 @@ private slots:
         rig.bind(rig.me);
         rig.refresh();
         rig.fixture.service().injectFaults(
-            kCheck, 1, InjectedFault::reply(403, R"({"error":"你已不在这个打卡圈","code":"not_member"})"));
+            kCheckCheckinStateQueue, 1, InjectedFault::reply(403, R"({"error":"你已不在这个打卡圈","code":"not_member"})"));
         const auto refused = outcomeOf(rig.state.check(read));
         QCOMPARE(statusOf(refused), 403);
         QCOMPARE(refused.failure->message(), QStringLiteral("你已不在这个打卡圈"));
@@ -167,10 +167,10 @@ private slots:
                                         rig.me.userId);
         rig.bind(rig.me);
         rig.fixture.service().injectFaults(
-            kCheck, 1, InjectedFault::reply(404, R"({"error":"打卡目标不存在","code":"goal_not_found"})"));
-        rig.fixture.service().injectFaults(kCheck, 3, InjectedFault::reply(503));
+            kCheckCheckinStateQueue, 1, InjectedFault::reply(404, R"({"error":"打卡目标不存在","code":"goal_not_found"})"));
+        rig.fixture.service().injectFaults(kCheckCheckinStateQueue, 3, InjectedFault::reply(503));
         rig.refresh();
-        QCOMPARE(rig.sentBodies(kCheck).size(), 4); // the refusal, then three attempts of the next one
+        QCOMPARE(rig.sentBodies(kCheckCheckinStateQueue).size(), 4); // the refusal, then three attempts of the next one
         QCOMPARE(rig.state.pendingError(), std::optional(QStringLiteral("3月9日的打卡没能补上：打卡目标不存在")));
         QCOMPARE(rig.state.pending().size(), 2);
         QCOMPARE(rig.storage.loadPendingCheckins().entries.size(), 2);

@@ -12,7 +12,7 @@ namespace {
 const QString kLocal = QStringLiteral("local");
 const QString kAlice = QStringLiteral("u-alice");
 const QString kBob = QStringLiteral("u-bob");
-const FocusTarget kWrite(FocusTargetKind::item, QStringLiteral("i1"), QStringLiteral("Write"));
+const FocusTarget kWriteFocusTimerPersistence(FocusTargetKind::item, QStringLiteral("i1"), QStringLiteral("Write"));
 
 } // namespace
 
@@ -26,10 +26,10 @@ private slots:
         QVERIFY(f.storage->loadFocusRun(kLocal));
         f.timer->reset();
         QVERIFY(!f.storage->loadFocusRun(kLocal));
-        f.timer->setFocusTarget(kWrite);
+        f.timer->setFocusTarget(kWriteFocusTimerPersistence);
         const auto run = f.storage->loadFocusRun(kLocal);
         QVERIFY(run);
-        QCOMPARE(run->target, std::optional(kWrite));
+        QCOMPARE(run->target, std::optional(kWriteFocusTimerPersistence));
         QVERIFY(!run->running);
     }
 
@@ -62,14 +62,14 @@ private slots:
     void pomodoroFocusThatEndedWhileClosed()
     {
         FocusFixture f;
-        f.timer->setFocusTarget(kWrite);
+        f.timer->setFocusTarget(kWriteFocusTimerPersistence);
         f.timer->start();
         f.timer.reset();
         f.clock.set(FocusFixture::at(11, 0));
         f.restart();
         QCOMPARE(f.sessions.size(), 1);
         QCOMPARE(f.sessions.last().completedAt, FocusFixture::at(9, 25));
-        QCOMPARE(f.sessions.last().target, std::optional(kWrite));
+        QCOMPARE(f.sessions.last().target, std::optional(kWriteFocusTimerPersistence));
         QCOMPARE(f.timer->completedInRound(), 1);
         QCOMPARE(f.timer->phase(), FocusPhase::shortBreak);
         QVERIFY(!f.timer->running()); // the break waits
@@ -239,7 +239,7 @@ private slots:
         FocusRun run;
         run.mode = FocusMode::countdown;
         run.remaining = 0s;
-        run.target = kWrite;
+        run.target = kWriteFocusTimerPersistence;
         f.storage->saveFocusRun(run);
         f.restart();
         QCOMPARE(f.timer->remaining(), 30min);
@@ -315,7 +315,7 @@ private slots:
         FocusFixture f;
         f.bind(kAlice);
         f.timer->setMode(FocusMode::countdown);
-        f.timer->setFocusTarget(kWrite);
+        f.timer->setFocusTarget(kWriteFocusTimerPersistence);
         f.timer->start();
         f.runMinutes(10);
         f.bind(kBob);
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(f.timer->running());
         QCOMPARE(f.timer->mode(), FocusMode::countdown);
         QCOMPARE(*f.timer->endAt(), FocusFixture::at(9, 30));
-        QCOMPARE(f.timer->target(), std::optional(kWrite));
+        QCOMPARE(f.timer->target(), std::optional(kWriteFocusTimerPersistence));
         QVERIFY(f.storage->loadFocusRun(kBob)->running);
 
         f.bind(kBob);

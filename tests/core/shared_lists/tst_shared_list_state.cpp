@@ -12,10 +12,10 @@
 
 namespace {
 
-using Account = LocalServiceFixture::Account;
+using AccountSharedListState = LocalServiceFixture::Account;
 
 const QString kPull = QStringLiteral("/shared/pull");
-const QString kDone = QStringLiteral("/shared/task/done");
+const QString kDoneSharedListState = QStringLiteral("/shared/task/done");
 
 QJsonObject body(std::initializer_list<std::pair<QString, QJsonValue>> members)
 {
@@ -29,8 +29,8 @@ QJsonObject body(std::initializer_list<std::pair<QString, QJsonValue>> members)
 // account that shares the user's lists.
 struct StateRig {
     LocalServiceFixture fixture;
-    Account me = fixture.registerAccount();
-    Account other = fixture.registerAccount();
+    AccountSharedListState me = fixture.registerAccount();
+    AccountSharedListState other = fixture.registerAccount();
     std::optional<QString> token = me.token;
     SharedListApi api{[]() -> QCoro::Task<bool> { co_return false; }, [this] { return token; }, fixture.baseUrl()};
     MemoryPrefsStore prefs;
@@ -46,12 +46,12 @@ struct StateRig {
         fixture.post(QStringLiteral("/shared/join"), body({{"inviteCode", list[u"inviteCode"]}}), other.token);
         return list[u"id"].toString();
     }
-    void addTask(const Account& who, const QString& listId, const QString& id, const QString& title = QStringLiteral("买菜"))
+    void addTask(const AccountSharedListState& who, const QString& listId, const QString& id, const QString& title = QStringLiteral("买菜"))
     {
         fixture.post(QStringLiteral("/shared/task/create"), body({{"id", id}, {"listId", listId}, {"title", title}}),
                      who.token);
     }
-    void bind(const Account& who) { QCoro::waitFor(state.bindOwner(who.userId)); }
+    void bind(const AccountSharedListState& who) { QCoro::waitFor(state.bindOwner(who.userId)); }
     void refresh() { QCoro::waitFor(state.refresh()); }
     QStringList taskIds(const QString& listId) const
     {
@@ -252,8 +252,8 @@ private slots:
         rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t1", listId, true) + u',' + tick("t2", listId, true) +
                                                          u',' + tick("t3", listId, true) + u']');
         rig.bind(rig.me);
-        rig.fixture.service().injectFaults(kDone, 1, InjectedFault::delayed(std::chrono::milliseconds(0)));
-        rig.fixture.service().injectFaults(kDone, 3, InjectedFault::reply(503));
+        rig.fixture.service().injectFaults(kDoneSharedListState, 1, InjectedFault::delayed(std::chrono::milliseconds(0)));
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
         rig.refresh();
 
         QCOMPARE(rig.state.pending().size(), 2);
@@ -267,7 +267,7 @@ private slots:
         const auto served = rig.fixture.post(kPull, body({{"listId", listId}, {"since", 0}}), rig.me.token);
         for (const QJsonValue& task : served.json[u"tasks"].toArray())
             QCOMPARE(task[u"doneAt"].isNull(), task[u"id"].toString() != u"t1");
-        QCOMPARE(rig.fixture.service().requests(kDone).size(), 4);
+        QCOMPARE(rig.fixture.service().requests(kDoneSharedListState).size(), 4);
         QVERIFY(!rig.state.pendingError());
 
         rig.refresh();
@@ -283,7 +283,7 @@ private slots:
         rig.addTask(rig.other, listId, QStringLiteral("t"));
         rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", listId, true) + u']');
         rig.bind(rig.me);
-        rig.fixture.service().injectFaults(kDone, 3, InjectedFault::reply(503));
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
         QCoro::waitFor(rig.state.refreshList(listId)); // the replay fails, the pull still runs
         const SharedTask shown = rig.state.taskMap(listId)->value(QStringLiteral("t"));
         QVERIFY(shown.isDone());
@@ -371,7 +371,7 @@ private slots:
         rig.storage.saveSharedPending(rig.other.userId, theirsQueue);
 
         // Both the queued tick and the overview come back slowly; the account changes meanwhile.
-        rig.fixture.service().injectFaults(kDone, 1, InjectedFault::delayed(std::chrono::milliseconds(300)));
+        rig.fixture.service().injectFaults(kDoneSharedListState, 1, InjectedFault::delayed(std::chrono::milliseconds(300)));
         rig.fixture.service().injectFaults(QStringLiteral("/shared/lists"), 1,
                                            InjectedFault::delayed(std::chrono::milliseconds(300)));
         QCoro::Task<void> running = rig.state.refresh();

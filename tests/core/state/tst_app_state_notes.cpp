@@ -5,7 +5,7 @@
 
 namespace {
 
-QStringList titlesOf(const QList<Inspiration>& notes)
+QStringList titlesOfAppStateNotes(const QList<Inspiration>& notes)
 {
     QStringList out;
     for (const Inspiration& note : notes)
@@ -71,7 +71,7 @@ private slots:
         await(f.state->addInspiration(QStringLiteral("昨天")));
         f.clock.set(f.at(3, 10, 8, 59));
         await(f.state->addInspiration(QStringLiteral("一分钟前")));
-        QCOMPARE(titlesOf(f.state->inspirations()), (QStringList{"刚才", "一分钟前", "昨天"}));
+        QCOMPARE(titlesOfAppStateNotes(f.state->inspirations()), (QStringList{"刚才", "一分钟前", "昨天"}));
     }
 
     void convertToItem_data()

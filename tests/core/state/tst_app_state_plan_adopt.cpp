@@ -6,7 +6,7 @@
 
 namespace {
 
-PlanPhase phase(int index, QDate start, QDate end)
+PlanPhase phaseAppStatePlanAdopt(int index, QDate start, QDate end)
 {
     return PlanPhase{index, QStringLiteral("阶段%1").arg(index + 1), QString(), start, end};
 }
@@ -49,9 +49,9 @@ WishPlan adopt(AppStateFixture& f, const LifeGoal& wish, const PlanDraft& draft)
 {
     QDate start = draft.phases.first().start;
     QDate end = draft.phases.first().end;
-    for (const PlanPhase& phase : draft.phases) {
-        start = std::min(start, phase.start);
-        end = std::max(end, phase.end);
+    for (const PlanPhase& phaseAppStatePlanAdopt : draft.phases) {
+        start = std::min(start, phaseAppStatePlanAdopt.start);
+        end = std::max(end, phaseAppStatePlanAdopt.end);
     }
     return await(f.state->adoptWishPlan({PlanAnswer{QStringLiteral("水平？"), QStringLiteral("零基础")}}, draft,
                                         {QStringLiteral("evening")}, start, end, 120, wish));
@@ -114,8 +114,8 @@ private slots:
         PlanDraft draft;
         draft.summary = QStringLiteral("先适应水，再学换气");
         // Listed out of order: adoption sorts them by index.
-        draft.phases = {phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30)),
-                        phase(0, QDate(2025, 3, 5), QDate(2025, 3, 31))};
+        draft.phases = {phaseAppStatePlanAdopt(1, QDate(2025, 4, 1), QDate(2025, 4, 30)),
+                        phaseAppStatePlanAdopt(0, QDate(2025, 3, 5), QDate(2025, 3, 31))};
         PlanDraftTask trimmed = itemTask(QStringLiteral("kit"), 0, QDate(2025, 3, 20), false, QTime(8, 15));
         trimmed.title = QStringLiteral("  买泳镜 ");
         draft.tasks = {routineTask(QStringLiteral("wed"), 0),
@@ -193,7 +193,7 @@ private slots:
         f.loadWithoutSamples();
         PlanDraft draft;
         // Adopted before the plan begins: nothing runs yet and the marker says so.
-        draft.phases = {phase(0, QDate(2025, 3, 20), QDate(2025, 4, 20))};
+        draft.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 20), QDate(2025, 4, 20))};
         draft.tasks = {routineTask(QStringLiteral("a"), 0, {1})};
         const WishPlan plan = adopt(f, addWish(f), draft);
         QVERIFY(f.state->planItems(plan.id).isEmpty());
@@ -208,8 +208,8 @@ private slots:
         f.loadWithoutSamples();
         const LifeGoal wish = addWish(f);
         PlanDraft first;
-        first.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
-                        phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
+        first.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                        phaseAppStatePlanAdopt(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
         first.tasks = {routineTask(QStringLiteral("run"), 0, {1, 3}), routineTask(QStringLiteral("swim"), 1, {6}),
                        itemTask(QStringLiteral("kit"), 0, QDate(2025, 3, 15), false, QTime(18, 30)),
                        itemTask(QStringLiteral("m1"), 1, std::nullopt, true)};
@@ -219,8 +219,8 @@ private slots:
 
         PlanDraft second;
         second.summary = QStringLiteral("  放慢一点 ");
-        second.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
-                         phase(1, QDate(2025, 4, 1), QDate(2025, 5, 15))};
+        second.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                         phaseAppStatePlanAdopt(1, QDate(2025, 4, 1), QDate(2025, 5, 15))};
         PlanDraftTask run = routineTask(QStringLiteral("run"), 0, {4, 2, 4});
         run.title = QStringLiteral("跑步 40 分钟");
         run.minutes = 40;
@@ -269,8 +269,8 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         PlanDraft first;
-        first.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
-                        phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
+        first.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                        phaseAppStatePlanAdopt(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
         first.tasks = {routineTask(QStringLiteral("a"), 1, {1}), routineTask(QStringLiteral("b"), 1, {2})};
         const WishPlan adopted = adopt(f, addWish(f), first);
         PlanDraft second = first;
@@ -290,8 +290,8 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         PlanDraft first;
-        first.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
-                        phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
+        first.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                        phaseAppStatePlanAdopt(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
         first.tasks = {routineTask(QStringLiteral("a"), 0, {1}), routineTask(QStringLiteral("a_2"), 0, {2}),
                        routineTask(QStringLiteral("b"), 0, {3})};
         const WishPlan adopted = adopt(f, addWish(f), first);
@@ -319,7 +319,7 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         PlanDraft first;
-        first.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31))};
+        first.phases = {phaseAppStatePlanAdopt(0, QDate(2025, 3, 1), QDate(2025, 3, 31))};
         first.tasks = {routineTask(QStringLiteral("a"), 0, {1})};
         const WishPlan adopted = adopt(f, addWish(f), first);
         QVERIFY(await(f.state->applyPlanDraft(QStringLiteral("nope"), first, QStringLiteral("manual"), QDate(), 0))

@@ -7,7 +7,7 @@ using namespace plan_rig;
 
 namespace {
 
-const QString kPiano = QStringLiteral("piano");
+const QString kPianoAppStatePlanReviews = QStringLiteral("piano");
 
 // Runs a block with the machine in another time zone.
 struct ZoneGuard {
@@ -34,7 +34,7 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const WishPlan adopted = adopt(f, QStringLiteral("学钢琴"), {phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))},
-                                       {routineTask(kPiano, 0, {1, 3})});
+                                       {routineTask(kPianoAppStatePlanReviews, 0, {1, 3})});
         f.clock.set(f.at(3, 12, 10)); // Wednesday; review weekday 7
         await(f.state->markPlanReviewed(adopted.id, true));
         const WishPlan reviewed = plan(f, adopted.id);
@@ -113,11 +113,11 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const WishPlan adopted = adopt(f, QStringLiteral("学钢琴"), {phase(0, QDate(2025, 3, 10), QDate(2025, 6, 30))},
-                                       {routineTask(kPiano, 0, {1, 3, 5}, 30)});
-        await(f.state->addPlanFeedback(adopted.id, kPiano, PlanFeedbackKind::hard));
+                                       {routineTask(kPianoAppStatePlanReviews, 0, {1, 3, 5}, 30)});
+        await(f.state->addPlanFeedback(adopted.id, kPianoAppStatePlanReviews, PlanFeedbackKind::hard));
         f.clock.set(f.at(3, 23, 20, 5)); // Sunday evening, nothing practised
         await(f.state->refreshWishPlans());
-        QCOMPARE(routineOf(f, kPiano)->title, QStringLiteral("piano 30 分钟"));
+        QCOMPARE(routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 30 分钟"));
         QVERIFY(f.state->plansWithAutoNotice().isEmpty());
 
         const QList<PlanReview> due = f.state->planReviewsDue();
@@ -128,7 +128,7 @@ private slots:
         const WishPlan applied = plan(f, adopted.id);
         QCOMPARE(applied.history.last().reason, QStringLiteral("review"));
         QCOMPARE(applied.lastReviewAt, std::optional(f.clock.now()));
-        QCOMPARE(routineOf(f, kPiano)->title, QStringLiteral("piano 20 分钟"));
+        QCOMPARE(routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 20 分钟"));
         QVERIFY(f.state->planReviewsDue().isEmpty());
         await(f.state->applyPlanChanges(adopted.id, {}, QStringLiteral("review")));
         QCOMPARE(plan(f, adopted.id), applied);

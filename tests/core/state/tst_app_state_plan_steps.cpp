@@ -4,7 +4,7 @@
 
 namespace {
 
-PlanPhase phase(int index, QDate start, QDate end)
+PlanPhase phaseAppStatePlanSteps(int index, QDate start, QDate end)
 {
     return PlanPhase{index, QStringLiteral("阶段%1").arg(index), QString(), start, end};
 }
@@ -15,7 +15,7 @@ WishPlan makePlan(const QString& id, const QString& wishId, const DateTime& crea
     WishPlan plan(id, wishId, createdAt);
     plan.status = status;
     plan.startDate = QDate(2025, 3, 1);
-    plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 14)), phase(1, QDate(2025, 3, 15), QDate(2025, 3, 31))};
+    plan.phases = {phaseAppStatePlanSteps(0, QDate(2025, 3, 1), QDate(2025, 3, 14)), phaseAppStatePlanSteps(1, QDate(2025, 3, 15), QDate(2025, 3, 31))};
     plan.targetDate = QDate(2025, 3, 31);
     return plan;
 }
@@ -63,8 +63,8 @@ struct SwimPlan {
                f.clock.now())
     {
         WishPlan plan = makePlan(planId, goal.id, f.at(3, 1));
-        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
-                       phase(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
+        plan.phases = {phaseAppStatePlanSteps(0, QDate(2025, 3, 1), QDate(2025, 3, 31)),
+                       phaseAppStatePlanSteps(1, QDate(2025, 4, 1), QDate(2025, 4, 30))};
         plan.targetDate = QDate(2025, 4, 30);
         AppStateTestAccess::lifeGoals(*f.state).append(goal);
         AppStateTestAccess::wishPlans(*f.state).append(plan);
@@ -160,8 +160,8 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(int, marker);
         WishPlan plan(QStringLiteral("p"), QStringLiteral("w"), FakeClock::at(2025, 2, 1));
-        plan.phases = {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 14)),
-                       phase(1, QDate(2025, 3, 20), QDate(2025, 3, 31))};
+        plan.phases = {phaseAppStatePlanSteps(0, QDate(2025, 3, 1), QDate(2025, 3, 14)),
+                       phaseAppStatePlanSteps(1, QDate(2025, 3, 20), QDate(2025, 3, 31))};
         QCOMPARE(AppStateTestAccess::phaseMarker(plan, day), marker);
     }
 

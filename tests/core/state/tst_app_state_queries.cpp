@@ -31,9 +31,9 @@ struct Items {
 };
 
 // Runs a block with the machine in another time zone.
-struct ZoneGuard {
+struct ZoneGuardAppStateQueries {
     QByteArray saved = qgetenv("TZ");
-    explicit ZoneGuard(const char* zone)
+    explicit ZoneGuardAppStateQueries(const char* zone)
     {
         qputenv("TZ", zone);
         tzset();
@@ -196,7 +196,7 @@ private slots:
         AppStateTestAccess::items(*f.state)[1].deadline = *DateTime::parse(u"2025-03-20T02:00:00Z");
         QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));
         {
-            const ZoneGuard utc("UTC");
+            const ZoneGuardAppStateQueries utc("UTC");
             QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
         }
         QCOMPARE(titlesOf(f.state->unscheduledItems()), (QStringList{QStringLiteral("丙"), QStringLiteral("乙")}));

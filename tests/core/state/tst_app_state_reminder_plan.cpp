@@ -17,7 +17,7 @@ Routine makeRoutine(const QString& title, RecurrenceType type, QList<int> weekda
     return routine;
 }
 
-SpecialDay makeDay(const QString& title, SpecialDayKind kind, std::optional<int> year, int month, int day, bool yearly,
+SpecialDay makeDayAppStateReminderPlan(const QString& title, SpecialDayKind kind, std::optional<int> year, int month, int day, bool yearly,
                    QList<int> offsets)
 {
     SpecialDay special(newUuidV4(), title, kind, year, month, day, yearly, clockNow());
@@ -25,7 +25,7 @@ SpecialDay makeDay(const QString& title, SpecialDayKind kind, std::optional<int>
     return special;
 }
 
-PlanPhase phase(int index, QDate start, QDate end)
+PlanPhase phaseAppStateReminderPlan(int index, QDate start, QDate end)
 {
     PlanPhase p;
     p.index = index;
@@ -36,16 +36,16 @@ PlanPhase phase(int index, QDate start, QDate end)
 }
 
 // A wish "学会游泳" with one active plan (review on Sundays) whose one phase runs through March and April.
-struct PlanFixture {
+struct PlanFixtureAppStateReminderPlan {
     LifeGoal goal;
     WishPlan plan;
 
-    explicit PlanFixture(AppStateFixture& f)
+    explicit PlanFixtureAppStateReminderPlan(AppStateFixture& f)
         : goal(QStringLiteral("wish-1"), QStringLiteral("学会游泳"), LifeGoalCategory::health, 0xFF00AA00,
                f.clock.now()),
           plan(QStringLiteral("plan-1"), goal.id, f.at(3, 1))
     {
-        plan.phases.append(phase(0, QDate(2025, 3, 1), QDate(2025, 4, 30)));
+        plan.phases.append(phaseAppStateReminderPlan(0, QDate(2025, 3, 1), QDate(2025, 4, 30)));
         plan.reviewWeekday = 7;
         plan.activatedPhase = 0; // as the daily bookkeeping left it: no routine switch pending
         AppStateTestAccess::lifeGoals(*f.state).append(goal);
@@ -85,7 +85,7 @@ private slots:
         // Monday 10 March 2025, 09:00.
         AppStateFixture f;
         f.loadWithoutSamples();
-        const PlanFixture wish(f);
+        const PlanFixtureAppStateReminderPlan wish(f);
         QHash<QString, QString> alias{{wish.plan.id, QStringLiteral("游泳计划")}};
 
         const Item report =
@@ -126,9 +126,9 @@ private slots:
         }
 
         const QList<SpecialDay> days{
-            makeDay(QStringLiteral("妈妈"), SpecialDayKind::birthday, 1960, 3, 17, true, {0, 1, 7}),
-            makeDay(QStringLiteral("考试"), SpecialDayKind::countdown, 2025, 4, 1, false, {3, 0}),
-            makeDay(QStringLiteral("旧事"), SpecialDayKind::countdown, 2025, 3, 1, false, {0}),
+            makeDayAppStateReminderPlan(QStringLiteral("妈妈"), SpecialDayKind::birthday, 1960, 3, 17, true, {0, 1, 7}),
+            makeDayAppStateReminderPlan(QStringLiteral("考试"), SpecialDayKind::countdown, 2025, 4, 1, false, {3, 0}),
+            makeDayAppStateReminderPlan(QStringLiteral("旧事"), SpecialDayKind::countdown, 2025, 3, 1, false, {0}),
         };
         for (const SpecialDay& day : days) {
             await(f.state->addSpecialDay(day));
@@ -330,7 +330,7 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        const PlanFixture wish(f);
+        const PlanFixtureAppStateReminderPlan wish(f);
         f.state->setDigestEnabled(false);
         Routine routine = makeRoutine(QStringLiteral("游泳"), RecurrenceType::weekly, {1, 4}, 19, 0);
         routine.enabled = false;
@@ -434,7 +434,7 @@ private slots:
         f.loadWithoutSamples();
         f.state->setDigestEnabled(false);
         const SpecialDay day = await(f.state->addSpecialDay(
-            makeDay(QStringLiteral("小林"), SpecialDayKind::birthday, std::nullopt, 5, 20, true, {0, 7})));
+            makeDayAppStateReminderPlan(QStringLiteral("小林"), SpecialDayKind::birthday, std::nullopt, 5, 20, true, {0, 7})));
         QCOMPARE(planLines(f.notifications, {{day.id, QStringLiteral("B")}}), planned);
     }
 
@@ -446,7 +446,7 @@ private slots:
         f.loadWithoutSamples();
         f.state->setDigestEnabled(false);
         const SpecialDay day = await(f.state->addSpecialDay(
-            makeDay(QStringLiteral("新年旅行"), SpecialDayKind::countdown, 2026, 1, 2, false, {30, 3})));
+            makeDayAppStateReminderPlan(QStringLiteral("新年旅行"), SpecialDayKind::countdown, 2026, 1, 2, false, {30, 3})));
         QCOMPARE(planLines(f.notifications, {{day.id, QStringLiteral("T")}}),
                  (QStringList{
                      "2025-12-03 09:00:00 once sd:T:30 | 时光提醒 | 「新年旅行」还有 30 天（1月2日） | specialday:T",
@@ -460,7 +460,7 @@ private slots:
         f.state->setDigestEnabled(false);
         f.notifications.clearLog();
         const SpecialDay day = await(f.state->addSpecialDay(
-            makeDay(QStringLiteral("旧事"), SpecialDayKind::anniversary, 2025, 3, 1, false, {0, 1, 3, 7, 30})));
+            makeDayAppStateReminderPlan(QStringLiteral("旧事"), SpecialDayKind::anniversary, 2025, 3, 1, false, {0, 1, 3, 7, 30})));
         QVERIFY(f.notifications.plan().isEmpty());
         QSet<int> keys;
         for (int n : {0, 1, 3, 7, 30})
@@ -475,7 +475,7 @@ private slots:
         f.state->setDigestEnabled(false);
         // Offsets 5 and 14 only come from synchronised or imported records.
         const SpecialDay day = await(f.state->addSpecialDay(
-            makeDay(QStringLiteral("纪念日"), SpecialDayKind::anniversary, 2020, 4, 20, true, {14, 5, 0})));
+            makeDayAppStateReminderPlan(QStringLiteral("纪念日"), SpecialDayKind::anniversary, 2020, 4, 20, true, {14, 5, 0})));
         const QString five = u"sd:" + day.id + u":5";
         const QString fourteen = u"sd:" + day.id + u":14";
         QCOMPARE(f.notifications.reminderFor(five)->time, f.at(4, 15, 9));
@@ -535,9 +535,9 @@ private slots:
         AppStateFixture f;
         f.clock.set(now);
         f.loadWithoutSamples();
-        PlanFixture wish(f);
+        PlanFixtureAppStateReminderPlan wish(f);
         WishPlan& plan = AppStateTestAccess::wishPlans(*f.state).first();
-        plan.phases = {phase(0, QDate(2025, 1, 1), planEnd)};
+        plan.phases = {phaseAppStateReminderPlan(0, QDate(2025, 1, 1), planEnd)};
         plan.status = WishPlanStatus(status);
         plan.reviewWeekday = reviewWeekday;
         await(f.state->onLogicalDayChanged());
@@ -555,7 +555,7 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        PlanFixture wish(f);
+        PlanFixtureAppStateReminderPlan wish(f);
         WishPlan& plan = AppStateTestAccess::wishPlans(*f.state).first();
         plan.phases.clear();
         plan.targetDate = QDate(2025, 2, 9); // 29 days before today
@@ -573,7 +573,7 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        PlanFixture wish(f);
+        PlanFixtureAppStateReminderPlan wish(f);
         WishPlan& plan = AppStateTestAccess::wishPlans(*f.state).first();
         PlanRevision revision;
         revision.version = 2;
@@ -611,7 +611,7 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        PlanFixture wish(f);
+        PlanFixtureAppStateReminderPlan wish(f);
         WishPlan& plan = AppStateTestAccess::wishPlans(*f.state).first();
         PlanRevision revision;
         revision.at = f.clock.now();
@@ -629,12 +629,12 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        PlanFixture wish(f);
+        PlanFixtureAppStateReminderPlan wish(f);
         const Item item = f.add(QStringLiteral("买菜"), {.remindAt = f.at(3, 10, 18)});
         const Routine routine =
             await(f.state->addRoutine(makeRoutine(QStringLiteral("喝水"), RecurrenceType::daily, {}, 10, 0)));
         const SpecialDay day = await(f.state->addSpecialDay(
-            makeDay(QStringLiteral("妈妈"), SpecialDayKind::birthday, std::nullopt, 4, 1, true, {0})));
+            makeDayAppStateReminderPlan(QStringLiteral("妈妈"), SpecialDayKind::birthday, std::nullopt, 4, 1, true, {0})));
         QStringList order;
         f.state->onRemindersRebuilt = [&order]() -> QCoro::Task<void> {
             order.append(QStringLiteral("callback"));

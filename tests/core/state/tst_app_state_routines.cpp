@@ -6,12 +6,12 @@
 
 namespace {
 
-Routine makeRoutine(const QString& title, RecurrenceType type, QList<int> weekdays, int hour, int minute)
+Routine makeRoutineAppStateRoutines(const QString& title, RecurrenceType type, QList<int> weekdays, int hour, int minute)
 {
     return Routine(newUuidV4(), title, type, std::move(weekdays), hour, minute, clockNow().addDays(-30));
 }
 
-QStringList titlesOf(const QList<Routine>& routines)
+QStringList titlesOfAppStateRoutines(const QList<Routine>& routines)
 {
     QStringList out;
     for (const Routine& routine : routines)
@@ -32,9 +32,9 @@ void addPlan(AppStateFixture& f, WishPlanStatus status = WishPlanStatus::active)
     AppStateTestAccess::wishPlans(*f.state).append(plan);
 }
 
-Routine planRoutine()
+Routine planRoutineAppStateRoutines()
 {
-    Routine routine = makeRoutine(QStringLiteral("游泳"), RecurrenceType::weekly, {2, 4}, 19, 0);
+    Routine routine = makeRoutineAppStateRoutines(QStringLiteral("游泳"), RecurrenceType::weekly, {2, 4}, 19, 0);
     routine.planLink = PlanLink(QStringLiteral("plan-1"), QStringLiteral("wish-1"), 0, QStringLiteral("swim"));
     routine.activeFrom = QDate(2025, 3, 1);
     routine.activeUntil = QDate(2025, 4, 30);
@@ -53,7 +53,7 @@ private slots:
         f.loadWithoutSamples();
         LogicalDay::setDayStartMinute(240);
         const Routine routine =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("写日记"), RecurrenceType::daily, {}, 23, 0)));
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("写日记"), RecurrenceType::daily, {}, 23, 0)));
 
         // when the user checks it in at 01:00 on Tuesday,
         f.clock.set(f.at(3, 11, 1));
@@ -109,23 +109,23 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const Routine evening =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("晚"), RecurrenceType::daily, {}, 21, 0)));
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("晚"), RecurrenceType::daily, {}, 21, 0)));
         const Routine morning =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("早"), RecurrenceType::weekly, {1, 3}, 7, 0)));
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("早"), RecurrenceType::weekly, {1, 3}, 7, 0)));
         const Routine tuesday =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("周二"), RecurrenceType::weekly, {2}, 8, 0)));
-        Routine monthly = makeRoutine(QStringLiteral("每月十号"), RecurrenceType::monthly, {}, 12, 0);
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("周二"), RecurrenceType::weekly, {2}, 8, 0)));
+        Routine monthly = makeRoutineAppStateRoutines(QStringLiteral("每月十号"), RecurrenceType::monthly, {}, 12, 0);
         monthly.monthDay = 10;
         await(f.state->addRoutine(monthly));
         const Routine off =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("停用"), RecurrenceType::daily, {}, 9, 0)));
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("停用"), RecurrenceType::daily, {}, 9, 0)));
         await(f.state->toggleRoutineCheckin(off.id));
         await(f.state->toggleRoutine(off.id));
-        Routine ended = makeRoutine(QStringLiteral("结束了"), RecurrenceType::daily, {}, 10, 0);
+        Routine ended = makeRoutineAppStateRoutines(QStringLiteral("结束了"), RecurrenceType::daily, {}, 10, 0);
         ended.activeUntil = QDate(2025, 3, 9);
         await(f.state->addRoutine(ended));
 
-        QCOMPARE(titlesOf(f.state->todayRoutines()), (QStringList{"早", "每月十号", "晚"}));
+        QCOMPARE(titlesOfAppStateRoutines(f.state->todayRoutines()), (QStringList{"早", "每月十号", "晚"}));
         QCOMPARE(f.state->routines().size(), 6);
 
         await(f.state->toggleRoutineCheckin(evening.id));
@@ -142,7 +142,7 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         QSignalSpy changed(f.state.get(), &AppState::changed);
-        Routine given = makeRoutine(QStringLiteral("冥想"), RecurrenceType::daily, {}, 7, 0);
+        Routine given = makeRoutineAppStateRoutines(QStringLiteral("冥想"), RecurrenceType::daily, {}, 7, 0);
         const DateTime createdAt = given.createdAt;
 
         f.clock.advanceMinutes(1);
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(changed.count(), signals_);
 
         // Unknown ids change nothing.
-        await(f.state->updateRoutine(makeRoutine(QStringLiteral("陌生"), RecurrenceType::daily, {}, 7, 0)));
+        await(f.state->updateRoutine(makeRoutineAppStateRoutines(QStringLiteral("陌生"), RecurrenceType::daily, {}, 7, 0)));
         await(f.state->toggleRoutine(QStringLiteral("nope")));
         QCOMPARE(f.state->localChangeEpoch(), epoch);
         QCOMPARE(AppStateTestAccess::routines(*f.state).size(), 1);
@@ -210,7 +210,7 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        Routine trashed = makeRoutine(QStringLiteral("来自回收站"), RecurrenceType::daily, {}, 7, 0);
+        Routine trashed = makeRoutineAppStateRoutines(QStringLiteral("来自回收站"), RecurrenceType::daily, {}, 7, 0);
         trashed.deletedAt = f.at(3, 1);
         await(f.state->restoreRoutine(trashed));
         const QList<Routine> routines = f.state->routines();
@@ -238,7 +238,7 @@ private slots:
         f.loadWithoutSamples();
         if (status >= 0)
             addPlan(f, WishPlanStatus(status));
-        const Routine added = await(f.state->addRoutine(planRoutine()));
+        const Routine added = await(f.state->addRoutine(planRoutineAppStateRoutines()));
         const auto deleted = await(f.state->deleteRoutine(added.id));
         await(f.state->restoreRoutine(*deleted));
         const Routine restored = f.state->routines().first();
@@ -252,7 +252,7 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         addPlan(f);
-        const Routine added = await(f.state->addRoutine(planRoutine()));
+        const Routine added = await(f.state->addRoutine(planRoutineAppStateRoutines()));
 
         // A new title renames the plan's task and saves the plans; the timing is untouched, so not edited.
         Routine renamed = added;
@@ -274,7 +274,7 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const Routine added =
-            await(f.state->addRoutine(makeRoutine(QStringLiteral("早睡"), RecurrenceType::daily, {}, 22, 0)));
+            await(f.state->addRoutine(makeRoutineAppStateRoutines(QStringLiteral("早睡"), RecurrenceType::daily, {}, 22, 0)));
         QSignalSpy changed(f.state.get(), &AppState::changed);
         f.failing.failingKeys.insert(QStringLiteral("routines_v1"));
         QVERIFY(!runTask(f.state->toggleRoutine(added.id)).ok());

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::optional<Item> storedItem(AppState& state, const QString& id)
+std::optional<Item> storedItemAppStateTrash(AppState& state, const QString& id)
 {
     for (const Item& item : AppStateTestAccess::items(state)) {
         if (item.id == id)
@@ -178,7 +178,7 @@ private slots:
         QSignalSpy changed(&d->state, &AppState::changed);
 
         await(d->state.purgeFromTrash({*d->trashEntry(QStringLiteral("P"))}));
-        QVERIFY(!storedItem(d->state, QStringLiteral("P")) && !storedItem(d->state, QStringLiteral("C")));
+        QVERIFY(!storedItemAppStateTrash(d->state, QStringLiteral("P")) && !storedItemAppStateTrash(d->state, QStringLiteral("C")));
         QVERIFY(await(d->storage.loadItems()).isEmpty());
         QCOMPARE(d->state.pendingPurges().values(), (QStringList{QStringLiteral("item:P"), QStringLiteral("item:C")}));
         QCOMPARE(d->storage.loadPendingPurges(), d->state.pendingPurges().values());
@@ -207,7 +207,7 @@ private slots:
 
         QVERIFY(d->state.itemById(QStringLiteral("i")).has_value());
         QVERIFY(d->state.lookupRecord(SyncEntity::Routine, QStringLiteral("r")).has_value());
-        QVERIFY(!storedItem(d->state, QStringLiteral("j")));
+        QVERIFY(!storedItemAppStateTrash(d->state, QStringLiteral("j")));
         QCOMPARE(d->state.pendingPurges().values(), QStringList{QStringLiteral("item:j")});
     }
 

@@ -5,7 +5,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPull = QStringLiteral("/sync/pull");
+const QString kPullSyncAndImport = QStringLiteral("/sync/pull");
 
 QCoro::Task<void> passInBackground(Device* device, bool* done)
 {
@@ -39,7 +39,7 @@ private slots:
         const QString backup = await(a->state.exportBackup());
         world.tick();
 
-        world.service.service().injectFaults(kPull, 1, InjectedFault::delayed(300ms));
+        world.service.service().injectFaults(kPullSyncAndImport, 1, InjectedFault::delayed(300ms));
         bool passDone = false;
         QCoro::Task<void> pass = passInBackground(a.get(), &passDone);
         QVERIFY(a->state.syncing());
@@ -56,8 +56,8 @@ private slots:
         SyncWorld world;
         auto a = world.device();
         a->passOrFail();
-        const qsizetype pulls = world.service.service().requests(kPull).size();
-        world.service.service().injectFaults(kPull, 1, InjectedFault::delayed(300ms));
+        const qsizetype pulls = world.service.service().requests(kPullSyncAndImport).size();
+        world.service.service().injectFaults(kPullSyncAndImport, 1, InjectedFault::delayed(300ms));
         bool passDone = false;
         QCoro::Task<void> pass = passInBackground(a.get(), &passDone);
         QVERIFY(a->state.syncing());
@@ -66,7 +66,7 @@ private slots:
 
         const SyncResult own = await(a->state.runSyncWhenIdle(a->engine));
         QVERIFY(passDone);
-        QCOMPARE(world.service.service().requests(kPull).size(), pulls + 2);
+        QCOMPARE(world.service.service().requests(kPullSyncAndImport).size(), pulls + 2);
         bool pushedLate = false;
         for (const SyncRecord& record : own.accepted)
             pushedLate = pushedLate || record.id() == late.id;

@@ -7,9 +7,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kPull = QStringLiteral("/sync/pull");
-const QString kPush = QStringLiteral("/sync/push");
-const QString kPurge = QStringLiteral("/sync/purge");
+const QString kPullSyncConvergence = QStringLiteral("/sync/pull");
+const QString kPushSyncConvergence = QStringLiteral("/sync/push");
+const QString kPurgeSyncConvergence = QStringLiteral("/sync/purge");
 
 Item stored(AppState& state, const QString& id)
 {
@@ -162,7 +162,7 @@ private slots:
         c->deleteNote(QStringLiteral("N"));
 
         // A's pass overlaps B's whole pass: A's pull is answered late, after B has pushed.
-        world.service.service().injectFaults(kPull, 1, InjectedFault::delayed(300ms));
+        world.service.service().injectFaults(kPullSyncConvergence, 1, InjectedFault::delayed(300ms));
         QCoro::Task<SyncResult> overlapping = a->state.runSync(a->engine);
         b->passOrFail();
         await(std::move(overlapping));
@@ -203,7 +203,7 @@ private slots:
     void faultBaselineRequests()
     {
         // A's first pass had nothing to pull, so this one pulls everything from the start: four pages.
-        QCOMPARE(faultBaseline().paths, (QStringList{kPurge, kPull, kPull, kPull, kPull, kPush}));
+        QCOMPARE(faultBaseline().paths, (QStringList{kPurgeSyncConvergence, kPullSyncConvergence, kPullSyncConvergence, kPullSyncConvergence, kPullSyncConvergence, kPushSyncConvergence}));
         QCOMPARE(faultBaseline().titles,
                  (QStringList{QStringLiteral("A 新一"), QStringLiteral("B 改的"), QStringLiteral("B 新一"),
                               QStringLiteral("B 新二"), QStringLiteral("项目")}));

@@ -9,11 +9,11 @@
 
 namespace {
 
-const QString kPull = QStringLiteral("/sync/pull");
-const QString kPush = QStringLiteral("/sync/push");
+const QString kPullSyncEngine = QStringLiteral("/sync/pull");
+const QString kPushSyncEngine = QStringLiteral("/sync/push");
 const DateTime kT = FakeClock::at(2024, 5, 1, 18); // local time; the service sees 10:00 UTC
 
-SyncRecord record(const QString& id, qint64 offsetSecs = 0, bool deleted = false, SyncEntity entity = SyncEntity::Item,
+SyncRecord recordSyncEngine(const QString& id, qint64 offsetSecs = 0, bool deleted = false, SyncEntity entity = SyncEntity::Item,
                   const QString& note = QStringLiteral("local"))
 {
     QJsonObject data{{QStringLiteral("id"), id}, {QStringLiteral("note"), note}};
@@ -26,16 +26,16 @@ SyncRecord record(const QString& id, qint64 offsetSecs = 0, bool deleted = false
 // The device's records, kept the way the central state keeps them, as far as a pass is concerned.
 class MemoryStore final : public SyncLocalStore {
 public:
-    void put(const SyncRecord& record, bool dirty = true)
+    void put(const SyncRecord& recordSyncEngine, bool dirty = true)
     {
-        if (!m_records.contains(record.key())) {
-            m_order.append(record.key());
+        if (!m_records.contains(recordSyncEngine.key())) {
+            m_order.append(recordSyncEngine.key());
         }
-        m_records.insert(record.key(), record);
+        m_records.insert(recordSyncEngine.key(), recordSyncEngine);
         if (dirty) {
-            m_dirty.insert(record.key());
+            m_dirty.insert(recordSyncEngine.key());
         } else {
-            m_dirty.remove(record.key());
+            m_dirty.remove(recordSyncEngine.key());
         }
     }
 
@@ -126,7 +126,7 @@ struct Device {
             body.append(i ? "," : "").append(records[i].toJson());
         }
         body.append("]}");
-        h.fixture.postRaw(kPush, body, h.account.token);
+        h.fixture.postRaw(kPushSyncEngine, body, h.account.token);
         h.fixture.service().clearRequests(); // the request log counts the device's own traffic only
     }
     void purgeOnService(const QString& entity, const QString& id)
@@ -146,8 +146,8 @@ struct Device {
         std::optional<qint64> since;
         for (;;) {
             const auto page = runTask(h.source.pull(since, h.account.token));
-            for (const SyncRecord& record : page.value->records) {
-                out.insert(record.key(), record);
+            for (const SyncRecord& recordSyncEngine : page.value->records) {
+                out.insert(recordSyncEngine.key(), recordSyncEngine);
             }
             if (!page.value->hasMore) {
                 return out;
@@ -156,15 +156,15 @@ struct Device {
         }
     }
 
-    int pulls() { return static_cast<int>(h.requests(kPull).size()); }
-    int pushes() { return static_cast<int>(h.requests(kPush).size()); }
+    int pulls() { return static_cast<int>(h.requests(kPullSyncEngine).size()); }
+    int pushes() { return static_cast<int>(h.requests(kPushSyncEngine).size()); }
 };
 
 QStringList keysOf(const QList<SyncRecord>& records)
 {
     QStringList keys;
-    for (const SyncRecord& record : records) {
-        keys.append(record.key());
+    for (const SyncRecord& recordSyncEngine : records) {
+        keys.append(recordSyncEngine.key());
     }
     return keys;
 }
@@ -213,7 +213,7 @@ private slots:
         QFETCH(bool, applied);
         QFETCH(bool, pushed);
         Device device;
-        device.pushFromElsewhere({record("x", remoteOffset, remoteDeleted, SyncEntity::Item, "remote")});
+        device.pushFromElsewhere({recordSyncEngine("x", remoteOffset, remoteDeleted, SyncEntity::Item, "remote")});
         if (remotePurged) {
             device.purgeOnService("item", "x");
         }
@@ -221,7 +221,7 @@ private slots:
         const SyncRecord local =
             localOffset == -1
                 ? SyncRecord("x", SyncEntity::Item, {}, *DateTime::parse(u"2024-05-01T18:00:00.000001"), localDeleted)
-                : record("x", localOffset, localDeleted);
+                : recordSyncEngine("x", localOffset, localDeleted);
         device.store.put(local);
 
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
@@ -240,29 +240,29 @@ private slots:
     void recordsOnOneSideOnly()
     {
         Device device;
-        device.pushFromElsewhere({record("tomb", 0, true, SyncEntity::Item, "remote"),
-                                  record("f1", 0, false, SyncEntity::Unknown, "remote")});
+        device.pushFromElsewhere({recordSyncEngine("tomb", 0, true, SyncEntity::Item, "remote"),
+                                  recordSyncEngine("f1", 0, false, SyncEntity::Unknown, "remote")});
         // A kind this version does not know: the service stores it under its own name.
         device.h.fixture.postRaw(
-            kPush,
+            kPushSyncEngine,
             R"({"records":[{"id":"f2","entity":"futureKind","data":{},"updatedAt":"2024-05-01T10:00:00Z","deleted":false}]})",
             device.h.account.token);
-        device.store.put(record("mine", 0, false, SyncEntity::Routine));
-        device.store.put(record("clean", 0, false), false);
+        device.store.put(recordSyncEngine("mine", 0, false, SyncEntity::Routine));
+        device.store.put(recordSyncEngine("clean", 0, false), false);
 
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
         QVERIFY(result.ok());
         QCOMPARE(keysOf(result.value->toApply), QStringList({"item:tomb", "unknown:f1", "futureKind:f2"}));
         QCOMPARE(keysOf(result.value->accepted), QStringList({"routine:mine"}));
         QCOMPARE(device.store.lookups, 3); // once per pulled record
-        QCOMPARE(device.h.sentRecords(kPush).first().size(), 1);
+        QCOMPARE(device.h.sentRecords(kPushSyncEngine).first().size(), 1);
     }
 
     void pullsPageByPageUntilNoMore()
     {
         Device device;
         device.h.fixture.service().settings().pullPageSize = 2;
-        device.pushFromElsewhere({record("1"), record("2"), record("3"), record("4"), record("5")});
+        device.pushFromElsewhere({recordSyncEngine("1"), recordSyncEngine("2"), recordSyncEngine("3"), recordSyncEngine("4"), recordSyncEngine("5")});
 
         auto result = device.sync();
         QVERIFY(result.ok());
@@ -273,7 +273,7 @@ private slots:
         // The next pass starts from the cursor and finds nothing new.
         result = device.sync();
         QCOMPARE(device.pulls(), 4);
-        QCOMPARE(device.h.requests(kPull).last().body, QByteArray(R"({"since":5})"));
+        QCOMPARE(device.h.requests(kPullSyncEngine).last().body, QByteArray(R"({"since":5})"));
         QVERIFY(result.value->toApply.isEmpty());
         QCOMPARE(result.value->cursor, std::optional<qint64>(5));
     }
@@ -306,7 +306,7 @@ private slots:
         QFETCH(QStringList, applied);
         Device device;
         for (const QByteArray& body : pages) {
-            device.h.inject(kPull, 1, InjectedFault::reply(200, body));
+            device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(200, body));
         }
         const auto result = runTask(device.engine.sync(since < 0 ? std::nullopt : std::optional(since), device.store));
         QVERIFY(result.ok());
@@ -321,7 +321,7 @@ private slots:
         device.h.fixture.service().settings().pullPageSize = 1;
         QList<SyncRecord> many;
         for (int i = 0; i < 205; ++i) {
-            many.append(record(QStringLiteral("r%1").arg(i)));
+            many.append(recordSyncEngine(QStringLiteral("r%1").arg(i)));
         }
         device.pushFromElsewhere(many);
 
@@ -354,10 +354,10 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(bool, pushed);
         Device device;
-        device.store.put(record("x", 30 * 60));
-        device.h.inject(kPull, 1, InjectedFault::reply(200, first));
-        device.h.inject(kPull, 1, InjectedFault::reply(200, second));
-        device.h.inject(kPush, 1, InjectedFault::reply(200, "{}"));
+        device.store.put(recordSyncEngine("x", 30 * 60));
+        device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(200, first));
+        device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(200, second));
+        device.h.inject(kPushSyncEngine, 1, InjectedFault::reply(200, "{}"));
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
         QVERIFY(result.ok());
         QCOMPARE(device.store.lookups, 2);
@@ -371,8 +371,8 @@ private slots:
     void nothingToPushMakesNoPushRequest()
     {
         Device device;
-        device.pushFromElsewhere({record("x", 60)});
-        device.store.put(record("x", 0));
+        device.pushFromElsewhere({recordSyncEngine("x", 60)});
+        device.store.put(recordSyncEngine("x", 0));
         const auto result = device.sync();
         QVERIFY(result.ok());
         QCOMPARE(device.pushes(), 0);
@@ -384,11 +384,11 @@ private slots:
     void aPushOverAPurgeIsReportedAsPurged()
     {
         Device device;
-        device.pushFromElsewhere({record("x")});
+        device.pushFromElsewhere({recordSyncEngine("x")});
         QVERIFY(device.sync().ok());
         device.purgeOnService("item", "x");
         // The purge happened after the device's cursor moved, but the pulled copy says purged.
-        device.store.put(record("x", 60));
+        device.store.put(recordSyncEngine("x", 60));
         auto result = device.sync();
         QCOMPARE(keysOf(result.value->toApply), QStringList({"item:x"}));
         QVERIFY(result.value->toApply.first().purged());
@@ -397,10 +397,10 @@ private slots:
 
         // A device that already pulled past the purge learns it from the push reply.
         Device other;
-        other.pushFromElsewhere({record("y")});
+        other.pushFromElsewhere({recordSyncEngine("y")});
         other.purgeOnService("item", "y");
         QVERIFY(other.sync().ok());
-        other.store.put(record("y", 60));
+        other.store.put(recordSyncEngine("y", 60));
         result = other.sync();
         QCOMPARE(result.value->purgedKeys, QSet<QString>({"item:y"}));
         QVERIFY(result.value->accepted.isEmpty());
@@ -411,11 +411,11 @@ private slots:
     {
         Device device;
         for (int i = 0; i < 1201; ++i) {
-            device.store.put(record(QStringLiteral("d%1").arg(i), i));
+            device.store.put(recordSyncEngine(QStringLiteral("d%1").arg(i), i));
         }
         const auto result = device.sync();
         QVERIFY(result.ok());
-        const auto chunks = device.h.sentRecords(kPush);
+        const auto chunks = device.h.sentRecords(kPushSyncEngine);
         QCOMPARE(chunks.size(), 3);
         QCOMPARE(chunks[0].size() + chunks[1].size() + chunks[2].size(), 1201);
         QCOMPARE(chunks[2].size(), 201);
@@ -430,10 +430,10 @@ private slots:
     {
         Device device;
         device.h.fixture.service().settings().pullPageSize = 1;
-        device.pushFromElsewhere({record("a"), record("b"), record("c")});
-        device.store.put(record("mine"));
-        device.h.inject(kPull, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // page 1 goes through
-        device.h.inject(kPull, 1, InjectedFault::reply(400, R"({"error":"游标无效"})"));
+        device.pushFromElsewhere({recordSyncEngine("a"), recordSyncEngine("b"), recordSyncEngine("c")});
+        device.store.put(recordSyncEngine("mine"));
+        device.h.inject(kPullSyncEngine, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // page 1 goes through
+        device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(400, R"({"error":"游标无效"})"));
         const auto failed = device.sync();
         QCOMPARE(failed.error, QStringLiteral("游标无效"));
         QVERIFY(!failed.value);
@@ -450,10 +450,10 @@ private slots:
     {
         Device device;
         for (int i = 0; i < 1001; ++i) {
-            device.store.put(record(QStringLiteral("d%1").arg(i)));
+            device.store.put(recordSyncEngine(QStringLiteral("d%1").arg(i)));
         }
-        device.h.inject(kPush, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // chunk 1 is taken
-        device.h.inject(kPush, 3, InjectedFault::reply(503));
+        device.h.inject(kPushSyncEngine, 1, InjectedFault::delayed(std::chrono::milliseconds(0))); // chunk 1 is taken
+        device.h.inject(kPushSyncEngine, 3, InjectedFault::reply(503));
         const auto failed = device.sync();
         QCOMPARE(failed.error, QStringLiteral("服务暂时不可用，请稍后重试"));
         QCOMPARE(device.store.dirtyCount(), 1001);
@@ -474,10 +474,10 @@ private slots:
     void aLostPushReplyConvergesOnLaterPasses()
     {
         Device device;
-        device.store.put(record("a"));
-        device.store.put(record("b", 0, true));
+        device.store.put(recordSyncEngine("a"));
+        device.store.put(recordSyncEngine("b", 0, true));
         // The service stores the push, but its reply never arrives.
-        device.h.inject(kPush, 9, InjectedFault::drop());
+        device.h.inject(kPushSyncEngine, 9, InjectedFault::drop());
         const auto failed = device.sync();
         QCOMPARE(failed.error, QStringLiteral("网络连接失败"));
         QCOMPARE(device.store.dirtyCount(), 2);
@@ -504,10 +504,10 @@ private slots:
     void retriesInsideAPassAreInvisible()
     {
         Device device;
-        device.pushFromElsewhere({record("a")});
-        device.store.put(record("b"));
-        device.h.inject(kPull, 1, InjectedFault::reply(500));
-        device.h.inject(kPush, 1, InjectedFault::reply(502, "<html/>"));
+        device.pushFromElsewhere({recordSyncEngine("a")});
+        device.store.put(recordSyncEngine("b"));
+        device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(500));
+        device.h.inject(kPushSyncEngine, 1, InjectedFault::reply(502, "<html/>"));
         const auto result = device.sync();
         QVERIFY(result.ok());
         QCOMPARE(keysOf(result.value->toApply), QStringList({"item:a"}));
@@ -517,7 +517,7 @@ private slots:
     void anExpiredSessionFailsThePassAndStartsARefresh()
     {
         Device device;
-        device.store.put(record("a"));
+        device.store.put(recordSyncEngine("a"));
         device.h.currentToken = QStringLiteral("expired");
         const auto result = device.sync();
         QCOMPARE(result.error, QStringLiteral("登录已失效，请重新登录"));
@@ -532,8 +532,8 @@ private slots:
         Device device;
         const auto other = device.h.fixture.registerPhoneAccount();
         device.h.fixture.service().settings().pullPageSize = 1;
-        device.pushFromElsewhere({record("a"), record("b")});
-        device.store.put(record("mine"));
+        device.pushFromElsewhere({recordSyncEngine("a"), recordSyncEngine("b")});
+        device.store.put(recordSyncEngine("mine"));
         // Whoever asks after the start of the pass gets the other account's token.
         device.h.afterTokenRead = [&device, &other] { device.h.currentToken = other.token; };
         QVERIFY(device.sync().ok());
@@ -546,7 +546,7 @@ private slots:
             }
         }
         // The other account got nothing of this one's records.
-        QCOMPARE(device.h.fixture.post(kPull, {}, other.token).json[QStringLiteral("records")].toArray().size(), 0);
+        QCOMPARE(device.h.fixture.post(kPullSyncEngine, {}, other.token).json[QStringLiteral("records")].toArray().size(), 0);
     }
 };
 

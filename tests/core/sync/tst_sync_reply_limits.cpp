@@ -9,10 +9,10 @@
 
 namespace {
 
-const QString kPull = QStringLiteral("/sync/pull");
-const QString kPush = QStringLiteral("/sync/push");
+const QString kPullSyncReplyLimits = QStringLiteral("/sync/pull");
+const QString kPushSyncReplyLimits = QStringLiteral("/sync/push");
 
-SyncRecord item(const QString& id, const QString& note = {})
+SyncRecord itemSyncReplyLimits(const QString& id, const QString& note = {})
 {
     return SyncRecord(id, SyncEntity::Item, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("note"), note}},
                       FakeClock::at(2024, 5, 1, 18), false);
@@ -35,15 +35,15 @@ private slots:
     {
         SyncHarness h;
         h.source.setReplyLimit(64 * 1024);
-        h.inject(kPull, 1, InjectedFault::reply(200, paddedPage(60 * 1024)));
+        h.inject(kPullSyncReplyLimits, 1, InjectedFault::reply(200, paddedPage(60 * 1024)));
         QVERIFY(runTask(h.source.pull(std::nullopt, h.account.token)).ok());
 
-        h.inject(kPull, 1, InjectedFault::reply(200, paddedPage(200 * 1024)));
+        h.inject(kPullSyncReplyLimits, 1, InjectedFault::reply(200, paddedPage(200 * 1024)));
         QCOMPARE(runTask(h.source.pull(std::nullopt, h.account.token)).error, QStringLiteral("同步失败（200）"));
-        QCOMPARE(h.requests(kPull).size(), 2);
+        QCOMPARE(h.requests(kPullSyncReplyLimits).size(), 2);
 
-        h.inject(kPush, 1, InjectedFault::reply(200, paddedPage(200 * 1024)));
-        QCOMPARE(runTask(h.source.push({item(QStringLiteral("a"))}, h.account.token)).error,
+        h.inject(kPushSyncReplyLimits, 1, InjectedFault::reply(200, paddedPage(200 * 1024)));
+        QCOMPARE(runTask(h.source.push({itemSyncReplyLimits(QStringLiteral("a"))}, h.account.token)).error,
                  QStringLiteral("同步失败（200）"));
     }
 
@@ -53,7 +53,7 @@ private slots:
         SyncHarness h;
         QList<SyncRecord> records;
         for (int i = 0; i < 400; ++i) {
-            records.append(item(QStringLiteral("i%1").arg(i), QString(200, u'记')));
+            records.append(itemSyncReplyLimits(QStringLiteral("i%1").arg(i), QString(200, u'记')));
         }
         QVERIFY(runTask(h.source.push(records, h.account.token)).ok());
         const int before = JsonWorker::backgroundJobs();
@@ -64,9 +64,9 @@ private slots:
         QCOMPARE(page.value->records.last().key(), QStringLiteral("item:i399"));
         QVERIFY(h.source.clockDrift().has_value());
 
-        h.inject(kPull, 1, InjectedFault::reply(200, "<html>" + QByteArray(100 * 1024, 'x') + "</html>"));
+        h.inject(kPullSyncReplyLimits, 1, InjectedFault::reply(200, "<html>" + QByteArray(100 * 1024, 'x') + "</html>"));
         QCOMPARE(runTask(h.source.pull(std::nullopt, h.account.token)).error, QStringLiteral("同步失败（200）"));
-        h.inject(kPull, 1, InjectedFault::reply(401, paddedPage(100 * 1024)));
+        h.inject(kPullSyncReplyLimits, 1, InjectedFault::reply(401, paddedPage(100 * 1024)));
         QCOMPARE(runTask(h.source.pull(std::nullopt, h.account.token)).error, QStringLiteral("登录已失效，请重新登录"));
         QCOMPARE(h.refreshCalls, 1);
     }
@@ -79,16 +79,16 @@ private slots:
         const int count = 50;
         QList<SyncRecord> records;
         for (int i = 0; i < count; ++i) {
-            records.append(item(QStringLiteral("big%1").arg(i), QString(200 * 1024, u'x')));
+            records.append(itemSyncReplyLimits(QStringLiteral("big%1").arg(i), QString(200 * 1024, u'x')));
         }
         const auto pushed = runTask(h.source.push(records, h.account.token));
         QVERIFY(pushed.ok());
         QCOMPARE(pushed.value->accepted.size(), count);
-        const auto chunks = h.requests(kPush);
+        const auto chunks = h.requests(kPushSyncReplyLimits);
         QCOMPARE(chunks.size(), 2);
         QVERIFY(chunks.first().body.size() >= WireLimits::kPushChunkBytes);
         QVERIFY(chunks.first().body.size() < WireLimits::kPushChunkBytes + 300 * 1024);
-        QCOMPARE(h.sentRecords(kPush).first().size() + h.sentRecords(kPush).last().size(), count);
+        QCOMPARE(h.sentRecords(kPushSyncReplyLimits).first().size() + h.sentRecords(kPushSyncReplyLimits).last().size(), count);
     }
 };
 

@@ -38,7 +38,7 @@ private:
     QString m_temp;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+void writeFileUpdateInstaller(const QString& path, const QByteArray& bytes, bool executable = false)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -49,7 +49,7 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
         file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readFileUpdateInstaller(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
@@ -85,8 +85,8 @@ class TstUpdateInstaller final : public QObject {
     void setUpInstallation()
     {
         m_install = path(kHostile);
-        writeFile(m_install + QStringLiteral("/norvane"), programSaying("old"), true);
-        writeFile(m_install + QStringLiteral("/old.txt"), "old");
+        writeFileUpdateInstaller(m_install + QStringLiteral("/norvane"), programSaying("old"), true);
+        writeFileUpdateInstaller(m_install + QStringLiteral("/old.txt"), "old");
         m_running.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
         QVERIFY(m_running.waitForStarted());
         UpdateService::setPlatform(std::make_unique<TestInstallPlatform>(
@@ -110,16 +110,16 @@ private slots:
     void replacesTheInstallationAndRestartsIt()
     {
         setUpInstallation();
-        writeFile(path(QStringLiteral("pkg/Plindo/norvane")), programSaying("new"), true);
-        writeFile(path(QStringLiteral("pkg/Plindo/new.txt")), "new");
+        writeFileUpdateInstaller(path(QStringLiteral("pkg/Plindo/norvane")), programSaying("new"), true);
+        writeFileUpdateInstaller(path(QStringLiteral("pkg/Plindo/new.txt")), "new");
         QVERIFY(zipFolder(path(QStringLiteral("pkg")), path(QStringLiteral("p.zip"))));
 
         QCOMPARE(UpdateService::install(path(QStringLiteral("p.zip"))), QStringLiteral("ok"));
         // Nothing is copied while the application still runs.
         QVERIFY(!QFile::exists(m_install + QStringLiteral("/new.txt")));
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_install + QStringLiteral("/ran.txt")), QByteArray("new"), 15000);
-        QCOMPARE(readFile(m_install + QStringLiteral("/new.txt")), QByteArray("new"));
-        QCOMPARE(readFile(m_install + QStringLiteral("/old.txt")), QByteArray("old"));
+        QTRY_COMPARE_WITH_TIMEOUT(readFileUpdateInstaller(m_install + QStringLiteral("/ran.txt")), QByteArray("new"), 15000);
+        QCOMPARE(readFileUpdateInstaller(m_install + QStringLiteral("/new.txt")), QByteArray("new"));
+        QCOMPARE(readFileUpdateInstaller(m_install + QStringLiteral("/old.txt")), QByteArray("old"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(UpdateService::workFolder()), 15000);
         QVERIFY(!UpdateService::takeInstallFailure());
         // No part of the hostile folder name ran as a command.
@@ -130,17 +130,17 @@ private slots:
     void failedCopyIsRolledBackAndReportedOnce()
     {
         setUpInstallation();
-        writeFile(m_install + QStringLiteral("/data/keep.txt"), "keep");
+        writeFileUpdateInstaller(m_install + QStringLiteral("/data/keep.txt"), "keep");
         // A file where the installation has a folder: the copy fails part-way.
-        writeFile(path(QStringLiteral("pkg/norvane")), programSaying("new"), true);
-        writeFile(path(QStringLiteral("pkg/data")), "not a folder");
+        writeFileUpdateInstaller(path(QStringLiteral("pkg/norvane")), programSaying("new"), true);
+        writeFileUpdateInstaller(path(QStringLiteral("pkg/data")), "not a folder");
         QVERIFY(zipFolder(path(QStringLiteral("pkg")), path(QStringLiteral("p.zip"))));
 
         QCOMPARE(UpdateService::install(path(QStringLiteral("p.zip"))), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(UpdateService::failureMarkerPath()), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_install + QStringLiteral("/ran.txt")), QByteArray("old"), 15000);
-        QCOMPARE(readFile(m_install + QStringLiteral("/norvane")), programSaying("old").trimmed());
-        QCOMPARE(readFile(m_install + QStringLiteral("/data/keep.txt")), QByteArray("keep"));
+        QTRY_COMPARE_WITH_TIMEOUT(readFileUpdateInstaller(m_install + QStringLiteral("/ran.txt")), QByteArray("old"), 15000);
+        QCOMPARE(readFileUpdateInstaller(m_install + QStringLiteral("/norvane")), programSaying("old").trimmed());
+        QCOMPARE(readFileUpdateInstaller(m_install + QStringLiteral("/data/keep.txt")), QByteArray("keep"));
         QVERIFY(UpdateService::takeInstallFailure());
         QVERIFY(!UpdateService::takeInstallFailure());
     }
@@ -148,7 +148,7 @@ private slots:
     void packagesThatCannotBeInstalled()
     {
         setUpInstallation();
-        writeFile(path(QStringLiteral("pkg/readme.txt")), "no program");
+        writeFileUpdateInstaller(path(QStringLiteral("pkg/readme.txt")), "no program");
         QVERIFY(zipFolder(path(QStringLiteral("pkg")), path(QStringLiteral("p.zip"))));
         try {
             UpdateService::install(path(QStringLiteral("p.zip")));
@@ -156,7 +156,7 @@ private slots:
         } catch (const UpdateException& e) {
             QCOMPARE(e.message(), QStringLiteral("更新包内容异常（未找到主程序）"));
         }
-        writeFile(path(QStringLiteral("broken.zip")), "not a zip at all");
+        writeFileUpdateInstaller(path(QStringLiteral("broken.zip")), "not a zip at all");
         try {
             UpdateService::install(path(QStringLiteral("broken.zip")));
             QFAIL("installed a broken package");
@@ -165,7 +165,7 @@ private slots:
                          e.message().size() > QStringLiteral("解压更新包失败：").size(),
                      qPrintable(e.message()));
         }
-        QCOMPARE(readFile(m_install + QStringLiteral("/old.txt")), QByteArray("old"));
+        QCOMPARE(readFileUpdateInstaller(m_install + QStringLiteral("/old.txt")), QByteArray("old"));
     }
 
     void powershellScriptHoldsHostilePaths()

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CheckinGoal goalWith(int streak, std::optional<int> totalDays)
+CheckinGoal goalWithCheckinPosterData(int streak, std::optional<int> totalDays)
 {
     CheckinGoal g;
     g.streak = streak;
@@ -16,7 +16,7 @@ CheckinGoal goalWith(int streak, std::optional<int> totalDays)
     return g;
 }
 
-CheckinMember member(const QString& name, std::optional<int> streak, int monthDays)
+CheckinMember memberCheckinPosterData(const QString& name, std::optional<int> streak, int monthDays)
 {
     CheckinMember m;
     m.name = name;
@@ -59,7 +59,7 @@ private slots:
         QFETCH(int, number);
         QFETCH(QString, subLine);
         const PosterDays days = posterDaysOf(
-            goalWith(streak, totalDays < 0 ? std::nullopt : std::optional<int>(totalDays)), CheckinDaysStyle(style));
+            goalWithCheckinPosterData(streak, totalDays < 0 ? std::nullopt : std::optional<int>(totalDays)), CheckinDaysStyle(style));
         QCOMPARE(days.unitLabel, unit);
         QCOMPARE(days.number, number);
         QCOMPARE(days.subLine.value_or(QString()), subLine);
@@ -115,15 +115,15 @@ private slots:
         // without a streak ranks as 0.
         QList<CheckinMember> members;
         for (int i = 0; i < 10; ++i)
-            members << member(u"m%1"_s.arg(i), i, 3);
-        members << member(u"tie-more-days"_s, 5, 9) << member(u"no-streak"_s, std::nullopt, 20);
+            members << memberCheckinPosterData(u"m%1"_s.arg(i), i, 3);
+        members << memberCheckinPosterData(u"tie-more-days"_s, 5, 9) << memberCheckinPosterData(u"no-streak"_s, std::nullopt, 20);
         const QList<CheckinMember> ranked = circlePosterRanking(members);
         QStringList names;
         for (const CheckinMember& m : ranked)
             names << m.name;
         QCOMPARE(names,
                  (QStringList{u"m9"_s, u"m8"_s, u"m7"_s, u"m6"_s, u"tie-more-days"_s, u"m5"_s, u"m4"_s, u"m3"_s}));
-        QCOMPARE(circlePosterRanking({member(u"a"_s, std::nullopt, 1), member(u"b"_s, 0, 2)}).first().name, u"b"_s);
+        QCOMPARE(circlePosterRanking({memberCheckinPosterData(u"a"_s, std::nullopt, 1), memberCheckinPosterData(u"b"_s, 0, 2)}).first().name, u"b"_s);
         QVERIFY(circlePosterRanking({}).isEmpty());
     }
 };

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+DateTime atFocusStatistics(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return FakeClock::at(year, month, day, hour, minute);
 }
@@ -58,21 +58,21 @@ private slots:
         QTest::addColumn<QDate>("anchor");
         QTest::addColumn<DateTime>("start");
         QTest::addColumn<DateTime>("end");
-        QTest::addRow("day") << 0 << FocusPeriod::day << QDate(2025, 3, 4) << at(2025, 3, 4) << at(2025, 3, 5);
+        QTest::addRow("day") << 0 << FocusPeriod::day << QDate(2025, 3, 4) << atFocusStatistics(2025, 3, 4) << atFocusStatistics(2025, 3, 5);
         QTest::addRow("day with a 04:00 start")
-            << 240 << FocusPeriod::day << QDate(2025, 3, 4) << at(2025, 3, 4, 4) << at(2025, 3, 5, 4);
+            << 240 << FocusPeriod::day << QDate(2025, 3, 4) << atFocusStatistics(2025, 3, 4, 4) << atFocusStatistics(2025, 3, 5, 4);
         QTest::addRow("week from a Sunday")
-            << 0 << FocusPeriod::week << QDate(2025, 3, 9) << at(2025, 3, 3) << at(2025, 3, 10);
+            << 0 << FocusPeriod::week << QDate(2025, 3, 9) << atFocusStatistics(2025, 3, 3) << atFocusStatistics(2025, 3, 10);
         QTest::addRow("week from a Monday")
-            << 0 << FocusPeriod::week << QDate(2025, 3, 10) << at(2025, 3, 10) << at(2025, 3, 17);
+            << 0 << FocusPeriod::week << QDate(2025, 3, 10) << atFocusStatistics(2025, 3, 10) << atFocusStatistics(2025, 3, 17);
         QTest::addRow("week across a year end")
-            << 90 << FocusPeriod::week << QDate(2025, 1, 1) << at(2024, 12, 30, 1, 30) << at(2025, 1, 6, 1, 30);
-        QTest::addRow("December") << 0 << FocusPeriod::month << QDate(2024, 12, 31) << at(2024, 12, 1)
-                                  << at(2025, 1, 1);
-        QTest::addRow("leap February") << 360 << FocusPeriod::month << QDate(2024, 2, 10) << at(2024, 2, 1, 6)
-                                       << at(2024, 3, 1, 6);
-        QTest::addRow("year") << 240 << FocusPeriod::year << QDate(2024, 7, 1) << at(2024, 1, 1, 4)
-                              << at(2025, 1, 1, 4);
+            << 90 << FocusPeriod::week << QDate(2025, 1, 1) << atFocusStatistics(2024, 12, 30, 1, 30) << atFocusStatistics(2025, 1, 6, 1, 30);
+        QTest::addRow("December") << 0 << FocusPeriod::month << QDate(2024, 12, 31) << atFocusStatistics(2024, 12, 1)
+                                  << atFocusStatistics(2025, 1, 1);
+        QTest::addRow("leap February") << 360 << FocusPeriod::month << QDate(2024, 2, 10) << atFocusStatistics(2024, 2, 1, 6)
+                                       << atFocusStatistics(2024, 3, 1, 6);
+        QTest::addRow("year") << 240 << FocusPeriod::year << QDate(2024, 7, 1) << atFocusStatistics(2024, 1, 1, 4)
+                              << atFocusStatistics(2025, 1, 1, 4);
     }
     void periodRange()
     {
@@ -163,8 +163,8 @@ private slots:
     {
         LogicalDay::setDayStartMinute(240);
         // Ends 03:30 on 5 March: with the day starting at 04:00 that is still 4 March.
-        const QList<FocusSession> sessions = {ending(at(2025, 3, 5, 3, 30), 50, item(u"a"_s), {}, u"late"_s),
-                                              ending(at(2025, 3, 5, 4, 0), 20, item(u"a"_s), {}, u"early"_s)};
+        const QList<FocusSession> sessions = {ending(atFocusStatistics(2025, 3, 5, 3, 30), 50, item(u"a"_s), {}, u"late"_s),
+                                              ending(atFocusStatistics(2025, 3, 5, 4, 0), 20, item(u"a"_s), {}, u"early"_s)};
         QCOMPARE(idsOf(focusSessionsOnDay(sessions, QDate(2025, 3, 4))), QStringList{u"late"_s});
         QCOMPARE(idsOf(focusSessionsOnDay(sessions, QDate(2025, 3, 5))), QStringList{u"early"_s});
         const QList<int> march = focusDailyMinutesInMonth(sessions, QDate(2025, 3, 20));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(poster.minutes, 70);
 
         // At the month's edge: the session ending 03:30 on 1 April still belongs to March.
-        const QList<FocusSession> edge = {ending(at(2025, 4, 1, 3, 30), 30)};
+        const QList<FocusSession> edge = {ending(atFocusStatistics(2025, 4, 1, 3, 30), 30)};
         QCOMPARE(focusDailyMinutesInMonth(edge, QDate(2025, 3, 1)).at(30), 30);
         QCOMPARE(focusDailyMinutesInMonth(edge, QDate(2025, 4, 1)).at(0), 0);
     }
@@ -194,7 +194,7 @@ private slots:
     void sessionAcrossMidnightCountsWhollyOnItsEnd()
     {
         const FocusSession s(FocusSessionInit{
-            .id = u"x"_s, .startedAt = at(2025, 3, 4, 23, 40), .completedAt = at(2025, 3, 5, 0, 20), .minutes = 40});
+            .id = u"x"_s, .startedAt = atFocusStatistics(2025, 3, 4, 23, 40), .completedAt = atFocusStatistics(2025, 3, 5, 0, 20), .minutes = 40});
         QVERIFY(focusSessionsOnDay({s}, QDate(2025, 3, 4)).isEmpty());
         QCOMPARE(focusSessionsOnDay({s}, QDate(2025, 3, 5)).size(), 1);
         QCOMPARE(focusDailyMinutesInMonth({s}, QDate(2025, 3, 1)).at(4), 40);
@@ -204,16 +204,16 @@ private slots:
     {
         const QList<FocusSession> sessions = {
             FocusSession(FocusSessionInit{
-                .id = u"b"_s, .startedAt = at(2025, 3, 5, 9), .completedAt = at(2025, 3, 5, 10), .minutes = 60}),
+                .id = u"b"_s, .startedAt = atFocusStatistics(2025, 3, 5, 9), .completedAt = atFocusStatistics(2025, 3, 5, 10), .minutes = 60}),
             FocusSession(FocusSessionInit{
-                .id = u"a"_s, .startedAt = at(2025, 3, 5, 8), .completedAt = at(2025, 3, 5, 11), .minutes = 180}),
-            ending(at(2025, 3, 6, 1), 10, {}, {}, u"next"_s)};
+                .id = u"a"_s, .startedAt = atFocusStatistics(2025, 3, 5, 8), .completedAt = atFocusStatistics(2025, 3, 5, 11), .minutes = 180}),
+            ending(atFocusStatistics(2025, 3, 6, 1), 10, {}, {}, u"next"_s)};
         QCOMPARE(idsOf(focusSessionsOnDay(sessions, QDate(2025, 3, 5))), (QStringList{u"a"_s, u"b"_s}));
     }
 
     void totals()
     {
-        const FocusTotals t = focusTotalsOf({ending(at(2025, 3, 5, 9), 25), ending(at(2025, 3, 5, 10), 0)});
+        const FocusTotals t = focusTotalsOf({ending(atFocusStatistics(2025, 3, 5, 9), 25), ending(atFocusStatistics(2025, 3, 5, 10), 0)});
         QCOMPARE(t, (FocusTotals{2, 25}));
         QCOMPARE(focusTotalsOf({}), (FocusTotals{0, 0}));
     }
@@ -222,7 +222,7 @@ private slots:
     {
         QTest::addColumn<QList<FocusSession>>("sessions");
         QTest::addColumn<int>("average");
-        const DateTime today = at(2025, 3, 10, 12);
+        const DateTime today = atFocusStatistics(2025, 3, 10, 12);
         QTest::addRow("half rounds up") << QList<FocusSession>{ending(today.addDays(-3), 60), ending(today, 30)} << 23;
         QTest::addRow("only zero minutes") << QList<FocusSession>{ending(today.addDays(-3), 0)} << 0;
         QTest::addRow("empty") << QList<FocusSession>{} << 0;
@@ -241,9 +241,9 @@ private slots:
     {
         LogicalDay::setDayStartMinute(240);
         // 02:00 on 8 March is logical 7 March: four days to 10 March, 90 / 4 = 22.5.
-        QCOMPARE(focusDailyAverage({ending(at(2025, 3, 8, 2), 90)}, QDate(2025, 3, 10)), 23);
+        QCOMPARE(focusDailyAverage({ending(atFocusStatistics(2025, 3, 8, 2), 90)}, QDate(2025, 3, 10)), 23);
         LogicalDay::setDayStartMinute(0);
-        QCOMPARE(focusDailyAverage({ending(at(2025, 3, 8, 2), 90)}, QDate(2025, 3, 10)), 30);
+        QCOMPARE(focusDailyAverage({ending(atFocusStatistics(2025, 3, 8, 2), 90)}, QDate(2025, 3, 10)), 30);
     }
 
     void monthListLength()
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(focusDailyMinutesInMonth({}, QDate(2024, 2, 29)).size(), 29);
         QCOMPARE(focusDailyMinutesInMonth({}, QDate(2025, 2, 1)).size(), 28);
         const QList<int> feb = focusDailyMinutesInMonth(
-            {ending(at(2024, 2, 29, 21), 30), ending(at(2024, 3, 1, 1), 5), ending(at(2023, 2, 10, 8), 7)},
+            {ending(atFocusStatistics(2024, 2, 29, 21), 30), ending(atFocusStatistics(2024, 3, 1, 1), 5), ending(atFocusStatistics(2023, 2, 10, 8), 7)},
             QDate(2024, 2, 1));
         QCOMPARE(feb.at(28), 30);
         QCOMPARE(std::accumulate(feb.begin(), feb.end(), 0), 30);
@@ -261,15 +261,15 @@ private slots:
     {
         const FocusTarget checkin(FocusTargetKind::checkin, u"g1"_s, u"读书"_s);
         const QList<FocusSession> sessions = {
-            ending(at(2025, 3, 5, 9), 30, item(u"i1"_s, u"写报告"_s)),
-            ending(at(2025, 3, 5, 8), 20, std::nullopt),
-            ending(at(2025, 3, 6, 9), 10, item(u"i1"_s, u"  写季度报告 "_s)),
-            ending(at(2025, 3, 6, 9), 5, item(u"i1"_s, u"同一时刻后到"_s)), // a tie keeps the one seen first
-            ending(at(2025, 3, 5, 7), 20, item(QString(), u"散步"_s)),
-            ending(at(2025, 3, 5, 7), 20, item(QString(), u" 散步"_s)),
-            ending(at(2025, 3, 5, 7), 45, checkin),
-            ending(at(2025, 3, 5, 6), 20, item(u"i2"_s, u"   "_s)),
-            ending(at(2025, 3, 5, 6), 0, item(u"i2"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 9), 30, item(u"i1"_s, u"写报告"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 8), 20, std::nullopt),
+            ending(atFocusStatistics(2025, 3, 6, 9), 10, item(u"i1"_s, u"  写季度报告 "_s)),
+            ending(atFocusStatistics(2025, 3, 6, 9), 5, item(u"i1"_s, u"同一时刻后到"_s)), // a tie keeps the one seen first
+            ending(atFocusStatistics(2025, 3, 5, 7), 20, item(QString(), u"散步"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 7), 20, item(QString(), u" 散步"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 7), 45, checkin),
+            ending(atFocusStatistics(2025, 3, 5, 6), 20, item(u"i2"_s, u"   "_s)),
+            ending(atFocusStatistics(2025, 3, 5, 6), 0, item(u"i2"_s)),
         };
         const QList<FocusBucket> buckets = focusByTarget(sessions);
         const QList<FocusBucket> expected = {
@@ -293,7 +293,7 @@ private slots:
             return std::nullopt;
         };
         const auto kindOf = [&](const FocusSession& s) { return focusShareKindOf(s, lookup); };
-        const DateTime end = at(2025, 3, 5, 9);
+        const DateTime end = atFocusStatistics(2025, 3, 5, 9);
         QCOMPARE(kindOf(ending(end, 5)), FocusShareKind::none);
         QCOMPARE(kindOf(ending(end, 5, FocusTarget(FocusTargetKind::checkin, u"urgent"_s, {}))),
                  FocusShareKind::checkin);
@@ -314,7 +314,7 @@ private slots:
             ++lookups;
             return Quadrant::notImportantUrgent;
         };
-        const DateTime end = at(2025, 3, 5, 9);
+        const DateTime end = atFocusStatistics(2025, 3, 5, 9);
         const QMap<FocusShareKind, int> map =
             focusByQuadrant({ending(end, 10, item(u"a"_s)), ending(end, 15, item(u"a"_s)), ending(end, 0, std::nullopt),
                              ending(end, 7, std::nullopt), ending(end, 0, item(u"b"_s), Quadrant::importantUrgent)},
@@ -374,12 +374,12 @@ private slots:
             return id == u"plan" ? std::optional(Quadrant::importantNotUrgent) : std::nullopt;
         };
         const QList<FocusSession> sessions = {
-            ending(at(2025, 3, 3, 9), 60, item(u"plan"_s, u"规划"_s)),
-            ending(at(2025, 3, 3, 20), 30, item(u"loose"_s, u"杂事"_s)),
-            ending(at(2025, 3, 5, 9), 25, FocusTarget(FocusTargetKind::checkin, u"g"_s, u"读书"_s)),
-            ending(at(2025, 3, 9, 23, 59), 10, std::nullopt),
-            ending(at(2025, 3, 10, 0, 0), 500, item(u"plan"_s, u"下周"_s)), // next week
-            ending(at(2025, 3, 2, 23, 0), 500, item(u"plan"_s, u"上周"_s)), // last week
+            ending(atFocusStatistics(2025, 3, 3, 9), 60, item(u"plan"_s, u"规划"_s)),
+            ending(atFocusStatistics(2025, 3, 3, 20), 30, item(u"loose"_s, u"杂事"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 9), 25, FocusTarget(FocusTargetKind::checkin, u"g"_s, u"读书"_s)),
+            ending(atFocusStatistics(2025, 3, 9, 23, 59), 10, std::nullopt),
+            ending(atFocusStatistics(2025, 3, 10, 0, 0), 500, item(u"plan"_s, u"下周"_s)), // next week
+            ending(atFocusStatistics(2025, 3, 2, 23, 0), 500, item(u"plan"_s, u"上周"_s)), // last week
         };
         const FocusPosterData poster =
             focusPosterData(sessions, FocusPeriod::week, QDate(2025, 3, 5), QDate(2025, 3, 12), lookup);
@@ -409,7 +409,7 @@ private slots:
         QTest::addColumn<DateTime>("end");
         QTest::addColumn<QString>("exclude"); // "-" for none
         QTest::addColumn<QString>("found");   // empty for none
-        const auto t = [](int hour, int minute) { return at(2025, 3, 5, hour, minute); };
+        const auto t = [](int hour, int minute) { return atFocusStatistics(2025, 3, 5, hour, minute); };
         QTest::addRow("touching the end of the last") << t(11, 0) << t(11, 30) << "-"
                                                       << "";
         QTest::addRow("touching the start of the first") << t(9, 30) << t(10, 0) << "-"
@@ -433,12 +433,12 @@ private slots:
         QFETCH(QString, found);
         const QList<FocusSession> sessions = {
             FocusSession(FocusSessionInit{.id = u"a"_s,
-                                          .startedAt = at(2025, 3, 5, 10, 0),
-                                          .completedAt = at(2025, 3, 5, 10, 30),
+                                          .startedAt = atFocusStatistics(2025, 3, 5, 10, 0),
+                                          .completedAt = atFocusStatistics(2025, 3, 5, 10, 30),
                                           .minutes = 30}),
             FocusSession(FocusSessionInit{.id = u"b"_s,
-                                          .startedAt = at(2025, 3, 5, 10, 30),
-                                          .completedAt = at(2025, 3, 5, 11, 0),
+                                          .startedAt = atFocusStatistics(2025, 3, 5, 10, 30),
+                                          .completedAt = atFocusStatistics(2025, 3, 5, 11, 0),
                                           .minutes = 30}),
         };
         const auto hit = overlappingFocusSession(sessions, start, end,

@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-DateTime at(int month, int day, int hour, int minute = 0)
+DateTime atLogicalDay(int month, int day, int hour, int minute = 0)
 {
     return FakeClock::at(2025, month, day, hour, minute);
 }
@@ -24,12 +24,12 @@ private slots:
         QTest::addColumn<int>("dayStart");
         QTest::addColumn<DateTime>("time");
         QTest::addColumn<QDate>("expected");
-        QTest::addRow("midnight start, last minute") << 0 << at(3, 7, 23, 59) << QDate(2025, 3, 7);
-        QTest::addRow("midnight start, midnight") << 0 << at(3, 8, 0, 0) << QDate(2025, 3, 8);
-        QTest::addRow("04:00 start, before") << 240 << at(3, 8, 3, 59) << QDate(2025, 3, 7);
-        QTest::addRow("04:00 start, at") << 240 << at(3, 8, 4, 0) << QDate(2025, 3, 8);
-        QTest::addRow("06:00 start, before") << 360 << at(3, 8, 5, 59) << QDate(2025, 3, 7);
-        QTest::addRow("across a year") << 120 << at(1, 1, 1, 30) << QDate(2024, 12, 31);
+        QTest::addRow("midnight start, last minute") << 0 << atLogicalDay(3, 7, 23, 59) << QDate(2025, 3, 7);
+        QTest::addRow("midnight start, midnight") << 0 << atLogicalDay(3, 8, 0, 0) << QDate(2025, 3, 8);
+        QTest::addRow("04:00 start, before") << 240 << atLogicalDay(3, 8, 3, 59) << QDate(2025, 3, 7);
+        QTest::addRow("04:00 start, at") << 240 << atLogicalDay(3, 8, 4, 0) << QDate(2025, 3, 8);
+        QTest::addRow("06:00 start, before") << 360 << atLogicalDay(3, 8, 5, 59) << QDate(2025, 3, 7);
+        QTest::addRow("across a year") << 120 << atLogicalDay(1, 1, 1, 30) << QDate(2024, 12, 31);
         QTest::addRow("across a leap day") << 360 << FakeClock::at(2024, 3, 1, 5) << QDate(2024, 2, 29);
         QTest::addRow("utc instant uses local wall clock")
             << 240 << *DateTime::parse(u"2025-03-07T19:30:00Z") << QDate(2025, 3, 7); // 03:30 on 8 March here
@@ -49,14 +49,14 @@ private slots:
         QTest::addColumn<DateTime>("time");
         QTest::addColumn<int>("minute");
         QTest::addColumn<QDate>("day");
-        QTest::addRow("midnight start, 00:00") << 0 << at(3, 7, 0, 0) << 0 << QDate(2025, 3, 7);
-        QTest::addRow("midnight start, 23:59") << 0 << at(3, 7, 23, 59) << 1439 << QDate(2025, 3, 7);
-        QTest::addRow("past midnight, 02:00") << 240 << at(3, 8, 2, 0) << 1560 << QDate(2025, 3, 7);
-        QTest::addRow("at the day start") << 240 << at(3, 7, 4, 0) << 240 << QDate(2025, 3, 7);
-        QTest::addRow("last minute before the start") << 240 << at(3, 8, 3, 59) << 1679 << QDate(2025, 3, 7);
-        QTest::addRow("morning") << 240 << at(3, 7, 10, 0) << 600 << QDate(2025, 3, 7);
-        QTest::addRow("largest start, 05:59") << 360 << at(3, 8, 5, 59) << 1799 << QDate(2025, 3, 7);
-        QTest::addRow("past midnight into a new month") << 360 << at(4, 1, 1, 15) << 1515 << QDate(2025, 3, 31);
+        QTest::addRow("midnight start, 00:00") << 0 << atLogicalDay(3, 7, 0, 0) << 0 << QDate(2025, 3, 7);
+        QTest::addRow("midnight start, 23:59") << 0 << atLogicalDay(3, 7, 23, 59) << 1439 << QDate(2025, 3, 7);
+        QTest::addRow("past midnight, 02:00") << 240 << atLogicalDay(3, 8, 2, 0) << 1560 << QDate(2025, 3, 7);
+        QTest::addRow("at the day start") << 240 << atLogicalDay(3, 7, 4, 0) << 240 << QDate(2025, 3, 7);
+        QTest::addRow("last minute before the start") << 240 << atLogicalDay(3, 8, 3, 59) << 1679 << QDate(2025, 3, 7);
+        QTest::addRow("morning") << 240 << atLogicalDay(3, 7, 10, 0) << 600 << QDate(2025, 3, 7);
+        QTest::addRow("largest start, 05:59") << 360 << atLogicalDay(3, 8, 5, 59) << 1799 << QDate(2025, 3, 7);
+        QTest::addRow("past midnight into a new month") << 360 << atLogicalDay(4, 1, 1, 15) << 1515 << QDate(2025, 3, 31);
     }
     void minuteOfDayAndAtAreInverse()
     {
@@ -77,10 +77,10 @@ private slots:
     void atPlacesEarlyMinutesOnTheNextDate()
     {
         LogicalDay::setDayStartMinute(240);
-        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 120), at(3, 8, 2, 0));
-        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 240), at(3, 7, 4, 0));
-        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 600), at(3, 7, 10, 0));
-        QCOMPARE(LogicalDay::at(QDate(2025, 2, 28), 60), at(3, 1, 1, 0));
+        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 120), atLogicalDay(3, 8, 2, 0));
+        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 240), atLogicalDay(3, 7, 4, 0));
+        QCOMPARE(LogicalDay::at(QDate(2025, 3, 7), 600), atLogicalDay(3, 7, 10, 0));
+        QCOMPARE(LogicalDay::at(QDate(2025, 2, 28), 60), atLogicalDay(3, 1, 1, 0));
     }
 
     void startAndEnd_data()
@@ -88,9 +88,9 @@ private slots:
         QTest::addColumn<int>("dayStart");
         QTest::addColumn<DateTime>("start");
         QTest::addColumn<DateTime>("end");
-        QTest::addRow("midnight") << 0 << at(3, 7, 0) << at(3, 8, 0);
-        QTest::addRow("04:00") << 240 << at(3, 7, 4) << at(3, 8, 4);
-        QTest::addRow("06:00") << 360 << at(3, 7, 6) << at(3, 8, 6);
+        QTest::addRow("midnight") << 0 << atLogicalDay(3, 7, 0) << atLogicalDay(3, 8, 0);
+        QTest::addRow("04:00") << 240 << atLogicalDay(3, 7, 4) << atLogicalDay(3, 8, 4);
+        QTest::addRow("06:00") << 360 << atLogicalDay(3, 7, 6) << atLogicalDay(3, 8, 6);
     }
     void startAndEnd()
     {
@@ -104,7 +104,7 @@ private slots:
 
     void todayFollowsTheClockAndTheDayStart()
     {
-        FakeClock clock(at(3, 8, 1, 30));
+        FakeClock clock(atLogicalDay(3, 8, 1, 30));
         QCOMPARE(LogicalDay::today(), QDate(2025, 3, 8));
         LogicalDay::setDayStartMinute(240);
         QCOMPARE(LogicalDay::today(), QDate(2025, 3, 7));

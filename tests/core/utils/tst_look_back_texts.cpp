@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DateTime at(int year, int month, int day, int hour = 12, int minute = 0)
+DateTime atLookBackTexts(int year, int month, int day, int hour = 12, int minute = 0)
 {
     return DateTime::local(QDate(year, month, day), QTime(hour, minute));
 }
@@ -35,12 +35,12 @@ private slots:
         QTest::addColumn<DateTime>("now");
         QTest::addColumn<int>("offset");
         QTest::addColumn<QString>("label");
-        QTest::addRow("this week") << at(2025, 3, 19) << 0 << u"本周"_s;
-        QTest::addRow("last week") << at(2025, 3, 19) << -1 << u"上周"_s;
-        QTest::addRow("two back") << at(2025, 3, 19) << -2 << u"3/3 – 3/9"_s;
-        QTest::addRow("across months") << at(2025, 3, 5) << -2 << u"2/17 – 2/23"_s;
-        QTest::addRow("across years") << at(2025, 1, 8) << -2 << u"12/23 – 12/29"_s;
-        QTest::addRow("Sunday anchor") << at(2025, 3, 23, 23, 30) << -2 << u"3/3 – 3/9"_s;
+        QTest::addRow("this week") << atLookBackTexts(2025, 3, 19) << 0 << u"本周"_s;
+        QTest::addRow("last week") << atLookBackTexts(2025, 3, 19) << -1 << u"上周"_s;
+        QTest::addRow("two back") << atLookBackTexts(2025, 3, 19) << -2 << u"3/3 – 3/9"_s;
+        QTest::addRow("across months") << atLookBackTexts(2025, 3, 5) << -2 << u"2/17 – 2/23"_s;
+        QTest::addRow("across years") << atLookBackTexts(2025, 1, 8) << -2 << u"12/23 – 12/29"_s;
+        QTest::addRow("Sunday anchor") << atLookBackTexts(2025, 3, 23, 23, 30) << -2 << u"3/3 – 3/9"_s;
     }
     void weekLabels()
     {
@@ -67,13 +67,13 @@ private slots:
                 tzset();
             }
         } zone;
-        const DateTime now = at(2025, 3, 31, 0, 30); // Monday, the day after clocks went forward
+        const DateTime now = atLookBackTexts(2025, 3, 31, 0, 30); // Monday, the day after clocks went forward
         const DateTime anchor = reviewWeekAnchor(now, -2);
         QCOMPARE(anchor.date(), QDate(2025, 3, 17));
         QCOMPARE(anchor.time(), QTime(0, 30));
         QCOMPARE(reviewWeekLabel(-2, anchor), u"3/17 – 3/23"_s);
         // And back across the autumn change.
-        QCOMPARE(reviewWeekAnchor(at(2025, 10, 27, 0, 30), -1).date(), QDate(2025, 10, 20));
+        QCOMPARE(reviewWeekAnchor(atLookBackTexts(2025, 10, 27, 0, 30), -1).date(), QDate(2025, 10, 20));
     }
 
     void monthLabels_data()
@@ -82,11 +82,11 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<QDate>("month");
         QTest::addColumn<QString>("label");
-        QTest::addRow("this month") << at(2025, 1, 15) << 0 << QDate(2025, 1, 1) << u"本月"_s;
-        QTest::addRow("January back one") << at(2025, 1, 15) << -1 << QDate(2024, 12, 1) << u"上月"_s;
-        QTest::addRow("January back two") << at(2025, 1, 15) << -2 << QDate(2024, 11, 1) << u"2024 年 11 月"_s;
-        QTest::addRow("March back two") << at(2025, 3, 31) << -2 << QDate(2025, 1, 1) << u"1 月"_s;
-        QTest::addRow("September") << at(2025, 12, 1) << -3 << QDate(2025, 9, 1) << u"9 月"_s;
+        QTest::addRow("this month") << atLookBackTexts(2025, 1, 15) << 0 << QDate(2025, 1, 1) << u"本月"_s;
+        QTest::addRow("January back one") << atLookBackTexts(2025, 1, 15) << -1 << QDate(2024, 12, 1) << u"上月"_s;
+        QTest::addRow("January back two") << atLookBackTexts(2025, 1, 15) << -2 << QDate(2024, 11, 1) << u"2024 年 11 月"_s;
+        QTest::addRow("March back two") << atLookBackTexts(2025, 3, 31) << -2 << QDate(2025, 1, 1) << u"1 月"_s;
+        QTest::addRow("September") << atLookBackTexts(2025, 12, 1) << -3 << QDate(2025, 9, 1) << u"9 月"_s;
     }
     void monthLabels()
     {

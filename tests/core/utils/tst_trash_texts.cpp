@@ -10,7 +10,7 @@ using namespace TrashTexts;
 
 namespace {
 
-DateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+DateTime atTrashTexts(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return FakeClock::at(year, month, day, hour, minute);
 }
@@ -36,15 +36,15 @@ private slots:
         QTest::addColumn<int>("age");
         QTest::addColumn<QString>("text");
         const QDate today(2025, 3, 10);
-        QTest::addRow("this morning") << at(2025, 3, 10, 0, 1) << today << 0 << "今天删除";
+        QTest::addRow("this morning") << atTrashTexts(2025, 3, 10, 0, 1) << today << 0 << "今天删除";
         // One minute before midnight is yesterday one minute later: dates count, not 24-hour spans.
-        QTest::addRow("yesterday 23:59") << at(2025, 3, 9, 23, 59) << today << 1 << "昨天删除";
-        QTest::addRow("yesterday 00:00") << at(2025, 3, 9) << today << 1 << "昨天删除";
-        QTest::addRow("two days") << at(2025, 3, 8, 23, 59) << today << 2 << "2 天前删除";
-        QTest::addRow("29 days") << at(2025, 2, 9, 12) << today << 29 << "29 天前删除";
-        QTest::addRow("30 days, this year") << at(2025, 2, 8, 12) << today << 30 << "2月8日删除";
-        QTest::addRow("last year") << at(2024, 12, 1, 8) << today << 99 << "2024年12月1日删除";
-        QTest::addRow("across a leap day") << at(2024, 2, 28, 22) << QDate(2024, 3, 1) << 2 << "2 天前删除";
+        QTest::addRow("yesterday 23:59") << atTrashTexts(2025, 3, 9, 23, 59) << today << 1 << "昨天删除";
+        QTest::addRow("yesterday 00:00") << atTrashTexts(2025, 3, 9) << today << 1 << "昨天删除";
+        QTest::addRow("two days") << atTrashTexts(2025, 3, 8, 23, 59) << today << 2 << "2 天前删除";
+        QTest::addRow("29 days") << atTrashTexts(2025, 2, 9, 12) << today << 29 << "29 天前删除";
+        QTest::addRow("30 days, this year") << atTrashTexts(2025, 2, 8, 12) << today << 30 << "2月8日删除";
+        QTest::addRow("last year") << atTrashTexts(2024, 12, 1, 8) << today << 99 << "2024年12月1日删除";
+        QTest::addRow("across a leap day") << atTrashTexts(2024, 2, 28, 22) << QDate(2024, 3, 1) << 2 << "2 天前删除";
         // A UTC stamp counts by its local date: 2025-03-09 16:30 UTC is 00:30 on the 10th in Shanghai.
         QTest::addRow("utc stamp") << DateTime(QDateTime(QDate(2025, 3, 9), QTime(16, 30), Qt::UTC)) << today << 0
                                    << "今天删除";
@@ -64,12 +64,12 @@ private slots:
         QTest::addColumn<DateTime>("deletedAt");
         QTest::addColumn<int>("period");
         QTest::addColumn<QString>("text");
-        QTest::addRow("29 of 30") << at(2025, 2, 9, 23, 59) << 30 << "明天清理";
-        QTest::addRow("10 of 30") << at(2025, 2, 28, 0, 1) << 30 << "20 天后清理";
-        QTest::addRow("today of 30") << at(2025, 3, 10, 8) << 30 << "30 天后清理";
-        QTest::addRow("28 of 30") << at(2025, 2, 10) << 30 << "2 天后清理";
-        QTest::addRow("past the period") << at(2025, 1, 1) << 30 << "明天清理";
-        QTest::addRow("a year") << at(2025, 3, 9, 23, 59) << 365 << "364 天后清理";
+        QTest::addRow("29 of 30") << atTrashTexts(2025, 2, 9, 23, 59) << 30 << "明天清理";
+        QTest::addRow("10 of 30") << atTrashTexts(2025, 2, 28, 0, 1) << 30 << "20 天后清理";
+        QTest::addRow("today of 30") << atTrashTexts(2025, 3, 10, 8) << 30 << "30 天后清理";
+        QTest::addRow("28 of 30") << atTrashTexts(2025, 2, 10) << 30 << "2 天后清理";
+        QTest::addRow("past the period") << atTrashTexts(2025, 1, 1) << 30 << "明天清理";
+        QTest::addRow("a year") << atTrashTexts(2025, 3, 9, 23, 59) << 365 << "364 天后清理";
     }
     void cleanupTexts()
     {
@@ -82,19 +82,19 @@ private slots:
     void subtitles()
     {
         const QDate today(2025, 3, 10);
-        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("搬家"), at(2025, 3, 10, 8), 3), today, std::nullopt),
+        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("搬家"), atTrashTexts(2025, 3, 10, 8), 3), today, std::nullopt),
                  QStringLiteral("事项 · 含 2 个子事项 · 今天删除"));
-        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("打包"), at(2025, 3, 9, 23, 59), 1,
+        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("打包"), atTrashTexts(2025, 3, 9, 23, 59), 1,
                                 QStringLiteral("搬家")),
                           today, 30),
                  QStringLiteral("事项 · 来自「搬家」 · 昨天删除 · 29 天后清理"));
         // With sub-items the count wins over the parent.
-        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("打包"), at(2025, 3, 1), 2, QStringLiteral("搬家")),
+        QCOMPARE(subtitle(entry(TrashKind::item, QStringLiteral("打包"), atTrashTexts(2025, 3, 1), 2, QStringLiteral("搬家")),
                           today, std::nullopt),
                  QStringLiteral("事项 · 含 1 个子事项 · 9 天前删除"));
-        QCOMPARE(subtitle(entry(TrashKind::specialDay, QStringLiteral("妈妈生日"), at(2025, 2, 9), 1), today, 30),
+        QCOMPARE(subtitle(entry(TrashKind::specialDay, QStringLiteral("妈妈生日"), atTrashTexts(2025, 2, 9), 1), today, 30),
                  QStringLiteral("日子 · 29 天前删除 · 明天清理"));
-        QCOMPARE(subtitle(entry(TrashKind::inspiration, QStringLiteral("（空白灵感）"), at(2024, 3, 1), 1), today, 365),
+        QCOMPARE(subtitle(entry(TrashKind::inspiration, QStringLiteral("（空白灵感）"), atTrashTexts(2024, 3, 1), 1), today, 365),
                  QStringLiteral("灵感 · 2024年3月1日删除 · 明天清理"));
     }
 
@@ -110,7 +110,7 @@ private slots:
 
     void filterByKindAndText()
     {
-        const DateTime now = at(2025, 3, 10, 9);
+        const DateTime now = atTrashTexts(2025, 3, 10, 9);
         const QList<TrashEntry> entries{entry(TrashKind::item, QStringLiteral("Buy Milk"), now),
                                         entry(TrashKind::routine, QStringLiteral("晨跑 milk"), now),
                                         entry(TrashKind::item, QStringLiteral("写周报"), now),
@@ -132,7 +132,7 @@ private slots:
 
     void olderThanCountsWholeDaysOfHours()
     {
-        const DateTime now = at(2025, 3, 10, 9);
+        const DateTime now = atTrashTexts(2025, 3, 10, 9);
         const QList<TrashEntry> entries{entry(TrashKind::item, QStringLiteral("a"), now.addHours(-30 * 24 - 1)),
                                         entry(TrashKind::item, QStringLiteral("b"), now.addHours(-30 * 24)),
                                         entry(TrashKind::item, QStringLiteral("c"), now.addDays(-40)),

@@ -8,19 +8,19 @@ using namespace plan_fixture;
 
 namespace {
 
-const QString kRun = QStringLiteral("run");
+const QString kRunWishPlanSnapshot = QStringLiteral("run");
 
 // One daily routine "run" in a plan whose one phase runs 28 days from its start.
 struct DailyPlan {
     WishPlan plan;
-    QList<Routine> routines{routine(kRun, RecurrenceType::daily)};
+    QList<Routine> routines{routine(kRunWishPlanSnapshot, RecurrenceType::daily)};
     QList<Item> items;
     Checkins checkins;
 
     explicit DailyPlan(QDate start, int phaseDays = 28)
         : plan(plan_fixture::plan(start, {phase(0, start, start.addDays(phaseDays - 1))}))
     {
-        plan.tasks.append(task(kRun, PlanTaskKind::routine));
+        plan.tasks.append(task(kRunWishPlanSnapshot, PlanTaskKind::routine));
     }
 
     void addItem(const Item& entry, int phaseIndex = 0, bool milestone = false)
@@ -43,7 +43,7 @@ private slots:
     void openTodayAndDoneToday()
     {
         DailyPlan p(march(3));
-        p.checkins.addRange(kRun, march(3), march(15)); // then missed the 16th to the 18th
+        p.checkins.addRange(kRunWishPlanSnapshot, march(3), march(15)); // then missed the 16th to the 18th
         const QDate today = march(19);                  // a Wednesday
 
         const PlanSnapshot open = p.on(today);
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(open.weekStart, march(17));
         QCOMPARE(open.taskStats.size(), 1);
         const PlanTaskStat& stat = open.taskStats.first();
-        QCOMPARE(stat.task.key, kRun);
+        QCOMPARE(stat.task.key, kRunWishPlanSnapshot);
         QCOMPARE(stat.due28, 16); // the 3rd to the 18th; an open today is left out
         QCOMPARE(stat.done28, 13);
         QCOMPARE(stat.due14, 13); // the 6th to the 18th
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(open.cumDue, 2); // Monday and Tuesday so far
         QCOMPARE(open.cumDone, 0);
 
-        p.checkins.add(kRun, today);
+        p.checkins.add(kRunWishPlanSnapshot, today);
         const PlanSnapshot done = p.on(today);
         const PlanTaskStat& after = done.taskStats.first();
         QCOMPARE(after.due28, 17);
@@ -76,17 +76,17 @@ private slots:
         QCOMPARE(done.cumDone, 1);
 
         // A check-in on a later day of the week never counts before its day comes.
-        p.checkins.add(kRun, march(21));
+        p.checkins.add(kRunWishPlanSnapshot, march(21));
         QCOMPARE(p.on(today).weekDone, 1);
     }
 
     void missStreakSkipsPausesAndStopsAtTheStart()
     {
-        Routine weekly = routine(kRun, RecurrenceType::weekly, {1, 3, 5});
+        Routine weekly = routine(kRunWishPlanSnapshot, RecurrenceType::weekly, {1, 3, 5});
         DailyPlan p(march(3));
         p.routines = {weekly};
         p.plan.pauses = {PlanPause{march(10), march(12)}};
-        p.checkins.add(kRun, march(5));
+        p.checkins.add(kRunWishPlanSnapshot, march(5));
         // Missed: Fri 7th, (paused Mon 10th, Wed 12th), Fri 14th, Mon 17th. Today Wed 19th is open.
         QCOMPARE(p.on(march(19)).taskStats.first().missStreak, 3);
         // Nothing ever done: the walk stops at the plan's start (Mon 3rd, Wed 5th, Fri 7th, Fri 14th, Mon 17th).
@@ -128,7 +128,7 @@ private slots:
         DailyPlan p(march(3));
         p.plan.phases.clear();
         p.plan.targetDate = march(30);
-        p.checkins.addRange(kRun, march(3), march(19));
+        p.checkins.addRange(kRunWishPlanSnapshot, march(3), march(19));
         const PlanSnapshot snap = p.on(march(19));
         QVERIFY(!snap.phase && !snap.nextPhase());
         QCOMPARE(snap.due14, 14);
@@ -247,9 +247,9 @@ private slots:
     void storedWeeks()
     {
         DailyPlan p(march(3));
-        p.plan.progress = {PlanWeek{march(3), {{kRun, 7}}, {{kRun, 5}}}, PlanWeek{march(10), {{kRun, 7}}, {{kRun, 2}}},
-                           PlanWeek{march(10), {{kRun, 7}}, {{kRun, 6}}},  // a later duplicate wins as last week
-                           PlanWeek{march(17), {{kRun, 9}}, {{kRun, 9}}}}; // this week: not yet counted
+        p.plan.progress = {PlanWeek{march(3), {{kRunWishPlanSnapshot, 7}}, {{kRunWishPlanSnapshot, 5}}}, PlanWeek{march(10), {{kRunWishPlanSnapshot, 7}}, {{kRunWishPlanSnapshot, 2}}},
+                           PlanWeek{march(10), {{kRunWishPlanSnapshot, 7}}, {{kRunWishPlanSnapshot, 6}}},  // a later duplicate wins as last week
+                           PlanWeek{march(17), {{kRunWishPlanSnapshot, 9}}, {{kRunWishPlanSnapshot, 9}}}}; // this week: not yet counted
         const PlanSnapshot snap = p.on(march(19));
         QCOMPARE(snap.lastWeek->doneTotal(), 6);
         QCOMPARE(snap.cumDue, 21 + 2);
@@ -291,17 +291,17 @@ private slots:
         DailyPlan p(march(start));
         for (int day = start; day <= today; ++day) {
             if (!missed.contains(day))
-                p.checkins.add(kRun, march(day));
+                p.checkins.add(kRunWishPlanSnapshot, march(day));
         }
         if (missedWeek)
-            p.plan.progress = {PlanWeek{march(start), {{kRun, 7}}, {}}};
+            p.plan.progress = {PlanWeek{march(start), {{kRunWishPlanSnapshot, 7}}, {}}};
         QCOMPARE(int(p.on(march(today)).pace), expected);
     }
 
     void openItemOfThePhaseBlocksAhead()
     {
         DailyPlan p(march(3));
-        p.checkins.addRange(kRun, march(3), march(16));
+        p.checkins.addRange(kRunWishPlanSnapshot, march(3), march(16));
         p.addItem(item(QStringLiteral("later"), std::nullopt), 1); // next phase's item: no matter
         p.addItem(item(QStringLiteral("done"), std::nullopt, true));
         QCOMPARE(p.on(march(16)).pace, PlanPace::ahead);
@@ -328,12 +328,12 @@ private slots:
         Routine weekly = routine(QStringLiteral("swim"), RecurrenceType::weekly, {6});
         p.routines.append(weekly);
         p.plan.tasks.append(task(weekly.id, PlanTaskKind::routine));
-        p.checkins.addRange(kRun, march(3), march(10));
+        p.checkins.addRange(kRunWishPlanSnapshot, march(3), march(10));
         p.addItem(item(QStringLiteral("enrol"), FakeClock::at(2025, 3, 15)), 0, true);
         const PlanSnapshot snap = p.on(march(19));
         QCOMPARE(snap.maxMissStreak(), 8);
         QCOMPARE(WishPlanEngine::statsPayload(snap),
-                 (QJsonArray{QJsonObject{{QStringLiteral("key"), kRun},
+                 (QJsonArray{QJsonObject{{QStringLiteral("key"), kRunWishPlanSnapshot},
                                          {QStringLiteral("due14"), 13},
                                          {QStringLiteral("done14"), 5},
                                          {QStringLiteral("due28"), 16},
@@ -353,17 +353,17 @@ private slots:
     void rollupOfAPlanStartedThisWeek()
     {
         DailyPlan p(march(17));
-        p.checkins.addRange(kRun, march(17), march(19));
+        p.checkins.addRange(kRunWishPlanSnapshot, march(17), march(19));
         QVERIFY(!WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test()));
     }
 
     void rollupAfterTheFirstFullWeek()
     {
         DailyPlan p(march(12)); // a Wednesday: its week counts from that day
-        p.checkins.addRange(kRun, march(12), march(14));
+        p.checkins.addRange(kRunWishPlanSnapshot, march(12), march(14));
         const auto weeks = WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test());
         QVERIFY(weeks);
-        QCOMPARE(*weeks, (QList<PlanWeek>{PlanWeek{march(10), {{kRun, 5}}, {{kRun, 3}}}}));
+        QCOMPARE(*weeks, (QList<PlanWeek>{PlanWeek{march(10), {{kRunWishPlanSnapshot, 5}}, {{kRunWishPlanSnapshot, 3}}}}));
 
         // Stored again, nothing changes until a later check-in for that week.
         p.plan.progress = *weeks;
@@ -373,7 +373,7 @@ private slots:
     void rollupOfAWeekWithoutCountedDays()
     {
         DailyPlan p(march(16)); // a Sunday
-        p.routines = {routine(kRun, RecurrenceType::weekly, {6})};
+        p.routines = {routine(kRunWishPlanSnapshot, RecurrenceType::weekly, {6})};
         QVERIFY(!WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test()));
         // Nor does a week wholly paused count.
         DailyPlan paused(march(3));
@@ -390,7 +390,7 @@ private slots:
         p.plan.tasks.append(task(off.id, PlanTaskKind::routine));
         const auto weeks = WishPlanEngine::rollup(p.plan, p.routines, march(12), p.checkins.test());
         QVERIFY(weeks);
-        QCOMPARE(weeks->first().due, (QMap<QString, int>{{kRun, 7}}));
+        QCOMPARE(weeks->first().due, (QMap<QString, int>{{kRunWishPlanSnapshot, 7}}));
         QVERIFY(weeks->first().done.isEmpty());
     }
 
@@ -410,13 +410,13 @@ private slots:
         QFETCH(int, storedDone);
         QFETCH(int, expected);
         DailyPlan p(march(3));
-        p.routines = {routine(kRun, RecurrenceType::weekly, {1, 3, 5})};
-        p.checkins.add(kRun, march(3));
-        p.checkins.add(kRun, march(8)); // a Saturday: checked days count without a schedule test
+        p.routines = {routine(kRunWishPlanSnapshot, RecurrenceType::weekly, {1, 3, 5})};
+        p.checkins.add(kRunWishPlanSnapshot, march(3));
+        p.checkins.add(kRunWishPlanSnapshot, march(8)); // a Saturday: checked days count without a schedule test
         for (int day : late)
-            p.checkins.add(kRun, march(day));
-        p.plan.progress = {PlanWeek{march(3), {{kRun, 3}, {QStringLiteral("gone"), 2}}, {{kRun, storedDone}}},
-                           PlanWeek{march(10), {{kRun, 3}}, {}}};
+            p.checkins.add(kRunWishPlanSnapshot, march(day));
+        p.plan.progress = {PlanWeek{march(3), {{kRunWishPlanSnapshot, 3}, {QStringLiteral("gone"), 2}}, {{kRunWishPlanSnapshot, storedDone}}},
+                           PlanWeek{march(10), {{kRunWishPlanSnapshot, 3}}, {}}};
         const auto weeks = WishPlanEngine::rollup(p.plan, p.routines, march(15), p.checkins.test());
         if (expected < 0) {
             QVERIFY(!weeks);
@@ -425,7 +425,7 @@ private slots:
         QVERIFY(weeks);
         QCOMPARE(weeks->size(), 2);
         QCOMPARE(weeks->first().due, p.plan.progress.first().due); // due counts never change
-        QCOMPARE(weeks->first().done, (QMap<QString, int>{{kRun, expected}}));
+        QCOMPARE(weeks->first().done, (QMap<QString, int>{{kRunWishPlanSnapshot, expected}}));
         QCOMPARE(weeks->last(), p.plan.progress.last());
     }
 
@@ -435,14 +435,14 @@ private slots:
         // older ones too; a late check-in in the first week (over 100 days ago) changes nothing.
         DailyPlan p(QDate(2024, 12, 2), 140);
         for (QDate monday(2024, 12, 2); monday < march(17); monday = monday.addDays(7))
-            p.plan.progress.append(PlanWeek{monday, {{kRun, 7}}, {}});
-        p.checkins.add(kRun, QDate(2024, 12, 4));
+            p.plan.progress.append(PlanWeek{monday, {{kRunWishPlanSnapshot, 7}}, {}});
+        p.checkins.add(kRunWishPlanSnapshot, QDate(2024, 12, 4));
         QVERIFY(!WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test()));
 
         // The first week inside the horizon (Monday 30 December) takes a late check-in; the week of Monday
         // 23 December, 86 days back, does not.
-        p.checkins.add(kRun, QDate(2024, 12, 31));
-        p.checkins.add(kRun, QDate(2024, 12, 24));
+        p.checkins.add(kRunWishPlanSnapshot, QDate(2024, 12, 31));
+        p.checkins.add(kRunWishPlanSnapshot, QDate(2024, 12, 24));
         const auto weeks = WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test());
         QVERIFY(weeks);
         for (const PlanWeek& week : *weeks)
@@ -460,7 +460,7 @@ private slots:
         const QDate start = QDate(2023, 1, 2);
         DailyPlan p(start, 900);
         for (QDate monday = start; monday < march(10); monday = monday.addDays(7))
-            p.plan.progress.prepend(PlanWeek{monday, {{kRun, 7}}, {}}); // stored newest first
+            p.plan.progress.prepend(PlanWeek{monday, {{kRunWishPlanSnapshot, 7}}, {}}); // stored newest first
         const auto weeks = WishPlanEngine::rollup(p.plan, p.routines, march(19), p.checkins.test());
         QVERIFY(weeks);
         QCOMPARE(weeks->size(), 104);

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPhone = QStringLiteral("13800138301");
+const QString kPhonePhoneChangeScreen = QStringLiteral("13800138301");
 
 struct ChangeRig {
     AuthHarness h;
@@ -28,9 +28,9 @@ struct ChangeRig {
     {
         motion::setReduceMotion(true);
         setErrorTextProvider([](const std::exception_ptr& error) { return friendlyError(error); });
-        QCoro::waitFor(h.auth.sendSmsCode(kPhone));
-        outcomeOf(h.auth.signInWithSms(kPhone, h.smsCode(kPhone)));
-        screen = std::make_unique<PhoneChangeScreen>(h.auth, kPhone, &timers);
+        QCoro::waitFor(h.auth.sendSmsCode(kPhonePhoneChangeScreen));
+        outcomeOf(h.auth.signInWithSms(kPhonePhoneChangeScreen, h.smsCode(kPhonePhoneChangeScreen)));
+        screen = std::make_unique<PhoneChangeScreen>(h.auth, kPhonePhoneChangeScreen, &timers);
         screen->resize(700, 800);
         screen->show();
     }
@@ -133,7 +133,7 @@ private slots:
         }
         QCOMPARE(changed.count(), 0);
         QCOMPARE(r.screen->newPhoneField()->edit()->text(), newPhone);
-        QCOMPARE(r.h.auth.currentUser()->phone, kPhone);
+        QCOMPARE(r.h.auth.currentUser()->phone, kPhonePhoneChangeScreen);
     }
 };
 

@@ -31,7 +31,7 @@
 
 namespace {
 
-void settle()
+void settleAppStartup()
 {
     for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();
@@ -132,7 +132,7 @@ private slots:
         // ignores it: nobody is signed in.
         QCOMPARE(f.notifications.launchPayload, std::nullopt);
         QCOMPARE(f.notifications.launchNotificationId, std::nullopt);
-        settle();
+        settleAppStartup();
         QCOMPARE(HomeShell::tabRequest().value(), -1);
     }
 
@@ -150,15 +150,15 @@ private slots:
         QVERIFY(shell);
         QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
 
-        settle(); // the launching click, once
+        settleAppStartup(); // the launching click, once
         QCOMPARE(shell->currentTab(), int(HomeShell::momentsTab));
 
         // Later clicks and links reach the routers.
         f.notifications.tap(QStringLiteral("checkin"));
-        settle();
+        settleAppStartup();
         QCOMPARE(shell->currentTab(), int(HomeShell::checkinTab));
         f.links.deliver(QUrl(QStringLiteral("tavrel://capture")));
-        settle();
+        settleAppStartup();
         QCOMPARE(shell->currentTab(), int(HomeShell::todoTab));
 
         // The shell follows the central state's check-in tab setting.
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(shellOf(startup));
         QVERIFY(startup.signedIn());
         f.links.deliver(QUrl(QStringLiteral("tavrel://schedule")));
-        settle();
+        settleAppStartup();
         QCOMPARE(shellOf(startup)->currentTab(), int(HomeShell::scheduleTab));
     }
 
@@ -234,7 +234,7 @@ private slots:
 
         // Another "nobody" event is no transition: nothing runs again.
         emit startup.auth().authStateChanges(std::nullopt);
-        settle();
+        settleAppStartup();
         QCOMPARE(f.notifications.log().count(QStringLiteral("cancelAll")), 1);
     }
 
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(root.navigator()->size(), MyApp::kHiddenLayoutSize);
 
         f.window.exitMini();
-        settle();
+        settleAppStartup();
         QVERIFY(!root.miniView());
         QVERIFY(root.navigator()->isVisible());
         QCOMPARE(root.navigator()->depth(), 2);
@@ -298,7 +298,7 @@ private slots:
         shell->switchTab(HomeShell::todoTab);
         for (const int width : {420, 600, 839, 1000, 1400}) {
             root.resize(width, 800);
-            settle();
+            settleAppStartup();
             QCOMPARE(root.pinHandle()->geometry().right(), root.width() - 1);
             QCOMPARE(root.pinHandle()->y(), MyApp::kPinHandleTop);
             auto* bar = shell->tabScreen(HomeShell::todoTab)->findChild<QuickAddBar*>();
@@ -332,10 +332,10 @@ private slots:
         for (const int width : {420, 600, 839, 1000, 1400}) {
             root.resize(width, 800);
             shell->switchTab(HomeShell::todayTab);
-            settle();
+            settleAppStartup();
             checkClear(shell->tabScreen(HomeShell::todayTab)->findChild<FocusTimerCard*>(), width);
             shell->switchTab(HomeShell::todoTab);
-            settle();
+            settleAppStartup();
             checkClear(shell->tabScreen(HomeShell::todoTab)->findChild<SharedListEntryCard*>(), width);
         }
     }
@@ -354,7 +354,7 @@ private slots:
             root.resize(width, 800);
             for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
                 shell->switchTab(tab);
-                settle();
+                settleAppStartup();
                 for (const QString& text : renderShot::coveredBy(shell->tabScreen(tab), root.pinHandle()->geometry()))
                     covered << QStringLiteral("tab %1 at %2 px: %3").arg(tab).arg(width).arg(text);
             }
@@ -370,7 +370,7 @@ private slots:
         f.notifications.tap(QStringLiteral("checkin")); // nobody listens yet
         AppStartup startup(f.options());
         startSignedIn(startup);
-        settle();
+        settleAppStartup();
         QCOMPARE(shellOf(startup)->currentTab(), int(HomeShell::todayTab));
     }
 };

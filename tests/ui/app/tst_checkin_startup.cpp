@@ -35,7 +35,7 @@
 
 namespace {
 
-void settle()
+void settleCheckinStartup()
 {
     for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();
@@ -78,7 +78,7 @@ QStringList reminderKeysOf(StartupMachine& m, const QString& goalId)
     return out;
 }
 
-HomeShell* shellOf(const AppStartup& startup)
+HomeShell* shellOfCheckinStartup(const AppStartup& startup)
 {
     return qobject_cast<HomeShell*>(startup.gate().currentScreen());
 }
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!appChanged.isEmpty());
 
         // The badge: unseen partner check-ins plus pending nudges; entering the tab marks them seen.
-        HomeShell* shell = shellOf(startup);
+        HomeShell* shell = shellOfCheckinStartup(startup);
         QVERIFY(shell);
         const QJsonObject reply{
             {QStringLiteral("goals"),
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(cache.goals.isEmpty());
         QVERIFY(storage.loadPendingCheckins().entries.isEmpty());
         QVERIFY(reminderKeysOf(m, water).isEmpty());
-        settle();
+        settleCheckinStartup();
     }
 
     // Signing out from the settings page lets go of the check-ins: nothing of the account stays in memory,
@@ -231,12 +231,12 @@ private slots:
 
         AppNavigator* navigator = startup.root().navigator();
         navigator->push(AppPages::settings());
-        settle();
+        settleCheckinStartup();
         auto* page = qobject_cast<SettingsScreen*>(navigator->top());
         QVERIFY(page);
         page->accountActionsGroup()->setExpanded(true);
         page->accountActions()->logoutTile()->click();
-        settle();
+        settleCheckinStartup();
         ChoiceDialog* dialog = openOverlay<ChoiceDialog>(&startup.root());
         QVERIFY(dialog);
         dialog->button(QStringLiteral("退出"))->click();
@@ -251,7 +251,7 @@ private slots:
         const CheckinCache cache = storage.loadCheckinCache();
         QCOMPARE(cache.ownerId, m.first.userId);
         QCOMPARE(titlesOf(cache.goals), QStringList{QStringLiteral("喝水")});
-        settle();
+        settleCheckinStartup();
     }
 };
 

@@ -9,10 +9,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Rig = ScreenRig<PhoneBindScreen>;
+using RigPhoneBindScreen = ScreenRig<PhoneBindScreen>;
 
 // An e-mail account, which must bind a phone before use.
-void signUp(Rig& r)
+void signUp(RigPhoneBindScreen& r)
 {
     const auto user =
         outcomeOf(r.h.auth.signUp(QStringLiteral("bind@example.com"), QStringLiteral("secret-1"), std::nullopt));
@@ -46,7 +46,7 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(QString, code);
         QFETCH(QString, warningText);
-        Rig r(PhoneBindScreen::Placement::underGate);
+        RigPhoneBindScreen r(PhoneBindScreen::Placement::underGate);
         signUp(r);
         typeInto(r.screen->phoneField()->edit(), phone);
         typeInto(r.screen->codeField()->edit(), code);
@@ -58,7 +58,7 @@ private slots:
     // Four digits go to the service; its refusal is shown as it stands, without a retry.
     void fourDigitsAreSentAndTheRefusalShown()
     {
-        Rig r(PhoneBindScreen::Placement::underGate);
+        RigPhoneBindScreen r(PhoneBindScreen::Placement::underGate);
         signUp(r);
         typeInto(r.screen->phoneField()->edit(), QStringLiteral("13900001111"));
         typeInto(r.screen->codeField()->edit(), QStringLiteral("1234"));
@@ -78,7 +78,7 @@ private slots:
     // a page asks to be closed.
     void codeThenBind()
     {
-        Rig r(PhoneBindScreen::Placement::page);
+        RigPhoneBindScreen r(PhoneBindScreen::Placement::page);
         signUp(r);
         QSignalSpy closed(r.screen.get(), &PhoneBindScreen::boundAsPage);
         typeInto(r.screen->phoneField()->edit(), QStringLiteral("13900002222"));
@@ -98,7 +98,7 @@ private slots:
     // Only ASCII digits stay in the phone field: full-width ones are dropped here, not converted.
     void phoneFieldKeepsAsciiDigitsOnly()
     {
-        Rig r(PhoneBindScreen::Placement::underGate);
+        RigPhoneBindScreen r(PhoneBindScreen::Placement::underGate);
         QLineEdit* phone = r.screen->phoneField()->edit();
         typeInto(phone, QStringLiteral("１３9a 0-0"));
         QCOMPARE(phone->text(), QStringLiteral("900"));
@@ -108,7 +108,7 @@ private slots:
 
     void signOutLeavesTheAccount()
     {
-        Rig r(PhoneBindScreen::Placement::underGate);
+        RigPhoneBindScreen r(PhoneBindScreen::Placement::underGate);
         signUp(r);
         r.screen->logoutButton()->click();
         QTRY_VERIFY(!r.h.auth.currentUser());

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDate d(int month, int day)
+QDate dCheckinDetailRender(int month, int day)
 {
     return QDate(2025, month, day);
 }
@@ -54,8 +54,8 @@ private slots:
         DetailRig r;
 
         // A personal goal kept up most days, checked in today with a note.
-        const QString run = r.goalOn(r.me, d(2, 1), u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32);
-        r.checkOn(r.me, run, everyDayBut(d(2, 1), d(3, 11), 5));
+        const QString run = r.goalOn(r.me, dCheckinDetailRender(2, 1), u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32);
+        r.checkOn(r.me, run, everyDayBut(dCheckinDetailRender(2, 1), dCheckinDetailRender(3, 11), 5));
         r.fixture.post(u"/checkin/check"_s, QJsonObject{{u"goalId"_s, run}, {u"note"_s, u"配速 5'40\""_s}},
                        r.me.token);
         r.refresh();
@@ -69,9 +69,9 @@ private slots:
 
         // The owner's circle of three, with a reaction, a note and a partner's month in view.
         const QString circle = r.circle(r.me, {r.other, r.third}, u"每天 23 点前睡觉"_s);
-        r.checkOn(r.me, circle, everyDayBut(d(3, 1), d(3, 11), 3));
-        r.checkOn(r.other, circle, everyDayBut(d(3, 1), d(3, 11), 4));
-        r.checkOn(r.third, circle, {d(3, 2), d(3, 9)});
+        r.checkOn(r.me, circle, everyDayBut(dCheckinDetailRender(3, 1), dCheckinDetailRender(3, 11), 3));
+        r.checkOn(r.other, circle, everyDayBut(dCheckinDetailRender(3, 1), dCheckinDetailRender(3, 11), 4));
+        r.checkOn(r.third, circle, {dCheckinDetailRender(3, 2), dCheckinDetailRender(3, 9)});
         r.fixture.post(u"/checkin/check"_s, QJsonObject{{u"goalId"_s, circle}, {u"note"_s, u"今天也早睡"_s}},
                        r.other.token);
         r.fixture.post(u"/checkin/react"_s,
@@ -86,7 +86,7 @@ private slots:
 
         // A member's view of another's circle.
         const QString theirs = r.circle(r.other, {r.me}, u"一起背单词"_s);
-        r.checkOn(r.other, theirs, {d(3, 10), d(3, 11), d(3, 12)});
+        r.checkOn(r.other, theirs, {dCheckinDetailRender(3, 10), dCheckinDetailRender(3, 11), dCheckinDetailRender(3, 12)});
         r.refresh();
         CheckinDetailScreen* member = r.shown(theirs);
         shot(member, suffix, u"circle_member"_s);

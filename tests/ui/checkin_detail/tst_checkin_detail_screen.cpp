@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDate d(int month, int day)
+QDate dCheckinDetailScreen(int month, int day)
 {
     return QDate(2025, month, day);
 }
@@ -72,8 +72,8 @@ private slots:
     void checkAndUndo()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s, u"🏃"_s);
-        r.checkOn(r.me, id, {d(3, 10), d(3, 11)});
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s, u"🏃"_s);
+        r.checkOn(r.me, id, {dCheckinDetailScreen(3, 10), dCheckinDetailScreen(3, 11)});
         r.refresh();
         CheckinDetailScreen* screen = r.open(id);
         QCOMPARE(screen->view(), u"loading"_s);
@@ -126,7 +126,7 @@ private slots:
     void offlineCheckIsRecordedLocally()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         r.goOffline();
@@ -142,7 +142,7 @@ private slots:
     void refusedCheckShowsItsMessage()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         r.inject(u"/checkin/check"_s, 1, PagesRig::refusal(409, u"这个目标已归档"_s));
@@ -157,8 +157,8 @@ private slots:
     void noteIsSavedAndShown()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
-        r.checkOn(r.me, id, {d(3, 12)});
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
+        r.checkOn(r.me, id, {dCheckinDetailScreen(3, 12)});
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         QCOMPARE(screen->checkCard()->buttonText(), u"今日已打卡 21:00 · 点击撤销"_s);
@@ -179,8 +179,8 @@ private slots:
     void failedMonthLoadKeepsTheShownMonth()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(2, 1), u"晨跑"_s);
-        r.checkOn(r.me, id, {d(2, 20), d(3, 10)});
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(2, 1), u"晨跑"_s);
+        r.checkOn(r.me, id, {dCheckinDetailScreen(2, 20), dCheckinDetailScreen(3, 10)});
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         screen->calendarCard()->previousButton()->click();
@@ -200,7 +200,7 @@ private slots:
         QTRY_VERIFY(!screen->loading());
         QCOMPARE(screen->month(), u"2025-02"_s);
         QCOMPARE(screen->calendarCard()->monthLabel()->text(), u"2025年2月"_s);
-        QCOMPARE(screen->calendarCard()->grid()->firstDay(), d(2, 1));
+        QCOMPARE(screen->calendarCard()->grid()->firstDay(), dCheckinDetailScreen(2, 1));
         QCOMPARE(screen->calendarCard()->grid()->filled(), QSet<int>({20}));
         QCOMPARE(screen->view(), u"detail"_s);
 
@@ -222,7 +222,7 @@ private slots:
     void firstLoadFailureOffersRetry()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.inject(u"/checkin/detail"_s, 1, PagesRig::refusal(403, u"你不在这个打卡圈里"_s));
         CheckinDetailScreen* screen = r.open(id);
         QTRY_COMPARE(screen->view(), u"error"_s);
@@ -238,8 +238,8 @@ private slots:
     void makeupOnlineAndOffline()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
-        r.checkOn(r.me, id, {d(3, 9), d(3, 10)});
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
+        r.checkOn(r.me, id, {dCheckinDetailScreen(3, 9), dCheckinDetailScreen(3, 10)});
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         QVERIFY(DetailRig::chooseMenu(screen, u"补打卡（最近两天）"_s));
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(screen->changed());
         QTRY_COMPARE(screen->calendarCard()->grid()->filled(), QSet<int>({9, 10, 11}));
 
-        const QString second = r.goalOn(r.me, d(3, 1), u"读书"_s);
+        const QString second = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"读书"_s);
         r.refresh();
         CheckinDetailScreen* offline = r.shown(second);
         r.goOffline();
@@ -264,7 +264,7 @@ private slots:
             QTRY_COMPARE(r.window.barText(), u"没有网络，已先记在本机，联网后自动补上"_s);
             QCOMPARE(r.state.pending().size(), 1);
         }
-        QVERIFY(r.state.isPendingOn(second, d(3, 11)));
+        QVERIFY(r.state.isPendingOn(second, dCheckinDetailScreen(3, 11)));
         QVERIFY(offline->changed());
     }
 
@@ -273,7 +273,7 @@ private slots:
     {
         DetailRig& r = *m_rig;
         // Wednesday only: neither Tuesday nor Monday is due.
-        const QString id = r.goalOn(r.me, d(3, 1), u"周三游泳"_s, {}, 0, QJsonArray{3});
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"周三游泳"_s, {}, 0, QJsonArray{3});
         r.refresh();
         CheckinDetailScreen* screen = r.shown(id);
         QVERIFY(DetailRig::chooseMenu(screen, u"补打卡（最近两天）"_s));
@@ -286,7 +286,7 @@ private slots:
     void detailWithoutOwnMember()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.refresh();
         const QJsonObject goal{{u"id"_s, id}, {u"title"_s, u"晨跑"_s}, {u"role"_s, u"owner"_s}, {u"streak"_s, 4}};
         const QJsonObject stranger{{u"userId"_s, u"someone-else"_s}, {u"name"_s, u"路人"_s},
@@ -306,7 +306,7 @@ private slots:
     void firstOfMonthMakeupIsNeverDone()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.clock.set(FakeClock::at(2025, 4, 1, 20, 0));
         r.refresh();
         // An April detail that also carries the last of March for the user.
@@ -327,7 +327,7 @@ private slots:
     void beforeDayStartOnTheFirst()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.clock.set(FakeClock::at(2025, 4, 1, 2, 0));
         LogicalDay::setDayStartMinute(180);
         CheckinDetailScreen* screen = r.shown(id);
@@ -340,7 +340,7 @@ private slots:
     void archiveClosesWithTrue()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.refresh();
         auto* navigator = new AppNavigator(new QWidget, r.window.window.get());
         navigator->resize(900, 760);
@@ -367,7 +367,7 @@ private slots:
     void backWithoutChangeAnswersFalse()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         auto* navigator = new AppNavigator(new QWidget, r.window.window.get());
         navigator->show();
         auto result = std::make_shared<std::optional<bool>>();
@@ -384,7 +384,7 @@ private slots:
     void focusStartSwitchesToToday()
     {
         DetailRig& r = *m_rig;
-        const QString id = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        const QString id = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"晨跑"_s);
         r.refresh();
         auto* navigator = new AppNavigator(new QWidget, r.window.window.get());
         navigator->show();
@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(r.focus.startedAt(), startedAt);
 
         // Another goal's page moves the running focus to that goal without restarting it.
-        const QString other = r.goalOn(r.me, d(3, 1), u"读书"_s);
+        const QString other = r.goalOn(r.me, dCheckinDetailScreen(3, 1), u"读书"_s);
         CheckinDetailScreen* otherPage = r.shown(other);
         QVERIFY(!otherPage->focusButton()->isTimed());
         otherPage->focusButton()->button()->click();

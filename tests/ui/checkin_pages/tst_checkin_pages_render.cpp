@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDate d(int month, int day)
+QDate dCheckinPagesRender(int month, int day)
 {
     return QDate(2025, month, day);
 }
@@ -32,19 +32,19 @@ void shot(QWidget* page, const QString& pack, const QString& name)
 
 void seed(PagesRig& r)
 {
-    const QString run = r.goalOn(r.me, d(1, 20), u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32);
+    const QString run = r.goalOn(r.me, dCheckinPagesRender(1, 20), u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32);
     const QString read =
-        r.goalOn(r.me, d(2, 3), u"每周读完一章《百年孤独》并写下读书笔记"_s, u"📚"_s, 0xFF6A1B9A, {1, 4}, true);
-    const QString water = r.goalOn(r.me, d(3, 5), u"多喝水"_s);
+        r.goalOn(r.me, dCheckinPagesRender(2, 3), u"每周读完一章《百年孤独》并写下读书笔记"_s, u"📚"_s, 0xFF6A1B9A, {1, 4}, true);
+    const QString water = r.goalOn(r.me, dCheckinPagesRender(3, 5), u"多喝水"_s);
     QList<QDate> runDays;
-    for (QDate day = d(2, 10); day <= d(3, 12); day = day.addDays(1)) {
+    for (QDate day = dCheckinPagesRender(2, 10); day <= dCheckinPagesRender(3, 12); day = day.addDays(1)) {
         if (day.day() % 4 != 0)
             runDays << day;
     }
-    r.checkOn(r.me, run, {d(1, 21), d(1, 22), d(1, 25)});
+    r.checkOn(r.me, run, {dCheckinPagesRender(1, 21), dCheckinPagesRender(1, 22), dCheckinPagesRender(1, 25)});
     r.checkOn(r.me, run, runDays);
-    r.checkOn(r.me, read, {d(2, 17), d(2, 20), d(2, 24), d(3, 3), d(3, 6), d(3, 10)});
-    r.checkOn(r.me, water, {d(3, 6), d(3, 7), d(3, 11)});
+    r.checkOn(r.me, read, {dCheckinPagesRender(2, 17), dCheckinPagesRender(2, 20), dCheckinPagesRender(2, 24), dCheckinPagesRender(3, 3), dCheckinPagesRender(3, 6), dCheckinPagesRender(3, 10)});
+    r.checkOn(r.me, water, {dCheckinPagesRender(3, 6), dCheckinPagesRender(3, 7), dCheckinPagesRender(3, 11)});
 }
 
 } // namespace
@@ -103,10 +103,10 @@ private slots:
         delete stats;
 
         // An archived goal of the user's own and a circle archived by its owner.
-        const QString old = r.goalOn(r.me, d(1, 5), u"戒掉夜宵"_s, u"🍜"_s, 0xFFEF6C00);
-        r.checkOn(r.me, old, {d(1, 6), d(1, 7)});
+        const QString old = r.goalOn(r.me, dCheckinPagesRender(1, 5), u"戒掉夜宵"_s, u"🍜"_s, 0xFFEF6C00);
+        r.checkOn(r.me, old, {dCheckinPagesRender(1, 6), dCheckinPagesRender(1, 7)});
         r.post(u"/checkin/archive"_s, old, r.me);
-        const QString circle = r.goalOn(r.other, d(2, 1), u"一起早睡早起，十一点前放下手机"_s, {}, 0, {}, true);
+        const QString circle = r.goalOn(r.other, dCheckinPagesRender(2, 1), u"一起早睡早起，十一点前放下手机"_s, {}, 0, {}, true);
         const auto list = r.fixture.get(u"/checkin/list"_s, r.other.token);
         for (const QJsonValue& g : list.json.value(u"goals"_s).toArray()) {
             if (g.toObject().value(u"id"_s).toString() == circle)

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDate d(int month, int day)
+QDate dCheckinStatsScreen(int month, int day)
 {
     return QDate(2025, month, day);
 }
@@ -72,10 +72,10 @@ private slots:
     void seededAccountShowsTotalsMonthAndGoals()
     {
         PagesRig& r = *m_rig;
-        const QString run = r.goalOn(r.me, d(2, 20), u"晨跑"_s, u"🏃"_s, 0xFF2E7D32);
-        const QString read = r.goalOn(r.me, d(2, 24), u"读书"_s, {}, 0, {1, 4}, true);
-        r.checkOn(r.me, run, {d(2, 20), d(2, 21), d(2, 22), d(3, 1), d(3, 10), d(3, 11), d(3, 12)});
-        r.checkOn(r.me, read, {d(3, 3), d(3, 6), d(3, 10)});
+        const QString run = r.goalOn(r.me, dCheckinStatsScreen(2, 20), u"晨跑"_s, u"🏃"_s, 0xFF2E7D32);
+        const QString read = r.goalOn(r.me, dCheckinStatsScreen(2, 24), u"读书"_s, {}, 0, {1, 4}, true);
+        r.checkOn(r.me, run, {dCheckinStatsScreen(2, 20), dCheckinStatsScreen(2, 21), dCheckinStatsScreen(2, 22), dCheckinStatsScreen(3, 1), dCheckinStatsScreen(3, 10), dCheckinStatsScreen(3, 11), dCheckinStatsScreen(3, 12)});
+        r.checkOn(r.me, read, {dCheckinStatsScreen(3, 3), dCheckinStatsScreen(3, 6), dCheckinStatsScreen(3, 10)});
 
         CheckinStatsScreen* screen = open();
         QCOMPARE(screen->view(), u"loading"_s);
@@ -115,8 +115,8 @@ private slots:
     void monthPagingStaysInBoundsAndCaches()
     {
         PagesRig& r = *m_rig;
-        const QString run = r.goalOn(r.me, d(1, 28), u"晨跑"_s);
-        r.checkOn(r.me, run, {d(1, 30), d(2, 14), d(2, 15), d(3, 12)});
+        const QString run = r.goalOn(r.me, dCheckinStatsScreen(1, 28), u"晨跑"_s);
+        r.checkOn(r.me, run, {dCheckinStatsScreen(1, 30), dCheckinStatsScreen(2, 14), dCheckinStatsScreen(2, 15), dCheckinStatsScreen(3, 12)});
         CheckinStatsScreen* screen = open();
         QTRY_COMPARE(screen->view(), u"list"_s);
         CheckinMonthCard* month = screen->monthCard();
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(r.requestCount(u"/checkin/calendar"_s), 1);
 
         month->previousButton()->click();
-        QCOMPARE(screen->calMonth(), d(2, 1));
+        QCOMPARE(screen->calMonth(), dCheckinStatsScreen(2, 1));
         QCOMPARE(month->monthLabel(), u"2025 年 2 月"_s);
         QTRY_COMPARE(month->bodyState(), u"grid"_s);
         QCOMPARE(month->figures().mid(0, 2), (QStringList{u"2"_s, u"2"_s}));
@@ -156,8 +156,8 @@ private slots:
     void calendar404HidesTheMonthCardSilently()
     {
         PagesRig& r = *m_rig;
-        const QString run = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
-        r.checkOn(r.me, run, {d(3, 11), d(3, 12)});
+        const QString run = r.goalOn(r.me, dCheckinStatsScreen(3, 1), u"晨跑"_s);
+        r.checkOn(r.me, run, {dCheckinStatsScreen(3, 11), dCheckinStatsScreen(3, 12)});
         r.inject(u"/checkin/calendar"_s, 1, PagesRig::refusal(404, u"没有这个接口"_s));
         CheckinStatsScreen* screen = open();
         QTRY_VERIFY(!screen->calEnabled());
@@ -172,8 +172,8 @@ private slots:
     void calendarFailureShowsInCardWithRetry()
     {
         PagesRig& r = *m_rig;
-        const QString run = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
-        r.checkOn(r.me, run, {d(3, 12)});
+        const QString run = r.goalOn(r.me, dCheckinStatsScreen(3, 1), u"晨跑"_s);
+        r.checkOn(r.me, run, {dCheckinStatsScreen(3, 12)});
         r.inject(u"/checkin/calendar"_s, CheckinApi::kMaxAttempts, InjectedFault::reply(500));
         CheckinStatsScreen* screen = open();
         QTRY_COMPARE(screen->view(), u"list"_s);
@@ -205,8 +205,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         PagesRig& r = *m_rig;
-        const QString run = r.goalOn(r.me, d(3, 1), u"晨跑"_s);
-        r.checkOn(r.me, run, {d(3, 12)});
+        const QString run = r.goalOn(r.me, dCheckinStatsScreen(3, 1), u"晨跑"_s);
+        r.checkOn(r.me, run, {dCheckinStatsScreen(3, 12)});
         r.inject(u"/checkin/stats"_s, 1, InjectedFault::reply(status, body));
         CheckinStatsScreen* screen = open();
         QTRY_COMPARE(screen->view(), u"error"_s);
@@ -222,7 +222,7 @@ private slots:
     void noCheckInsShowsEmptyState()
     {
         PagesRig& r = *m_rig;
-        r.goalOn(r.me, d(3, 1), u"晨跑"_s);
+        r.goalOn(r.me, dCheckinStatsScreen(3, 1), u"晨跑"_s);
         CheckinStatsScreen* screen = open();
         QTRY_COMPARE(screen->view(), u"empty"_s);
         QVERIFY(screen->emptyState());

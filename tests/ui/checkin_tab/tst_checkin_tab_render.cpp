@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void settle()
+void settleCheckinTabRender()
 {
     for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();
@@ -25,7 +25,7 @@ void settle()
     }
 }
 
-std::pair<int, int> hours(double from, double to)
+std::pair<int, int> hoursCheckinTabRender(double from, double to)
 {
     return {int(from * 60), int(to * 60)};
 }
@@ -46,7 +46,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(tab->started(), 10'000);
         FeedbackHost::of(&m.startup->root())->hideCurrent();
         QTest::qWait(150);
-        settle();
+        settleCheckinTabRender();
         QVERIFY2(renderShot::missingGlyphs(tab).isEmpty(), qPrintable(renderShot::missingGlyphs(tab).join(u'|')));
         const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
         if (dir.isEmpty())
@@ -80,16 +80,16 @@ private slots:
         AppMachine m;
         if (name == u"personal") {
             m.at(6, 30);
-            const QString run = m.create(m.me, u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32, hours(6, 8));
+            const QString run = m.create(m.me, u"晨跑 5 公里"_s, u"🏃"_s, 0xFF2E7D32, hoursCheckinTabRender(6, 8));
             m.check(m.me, run, u"配速 6 分"_s);
             m.at(20, 0);
-            m.create(m.me, u"睡前读书 30 分钟，顺便写下今天最想记住的一句话"_s, u"📖"_s, 0xFF6A1B9A, hours(19, 23));
+            m.create(m.me, u"睡前读书 30 分钟，顺便写下今天最想记住的一句话"_s, u"📖"_s, 0xFF6A1B9A, hoursCheckinTabRender(19, 23));
             m.create(m.me, u"多喝水"_s, u"💧"_s, 0xFF0277BD);
-            m.create(m.me, u"早起背单词"_s, {}, 0, hours(5.5, 7.5));
-            m.create(m.me, u"夜跑"_s, u"🌙"_s, 0xFFEF6C00, hours(21.5, 22.5));
+            m.create(m.me, u"早起背单词"_s, {}, 0, hoursCheckinTabRender(5.5, 7.5));
+            m.create(m.me, u"夜跑"_s, u"🌙"_s, 0xFFEF6C00, hoursCheckinTabRender(21.5, 22.5));
             m.create(m.me, u"周报"_s, u"📝"_s, 0, std::nullopt, {1});
         } else if (name == u"circles") {
-            const QString circle = m.create(m.me, u"早起搭子"_s, u"🌅"_s, 0xFFFF8A65, hours(5, 21), {}, true);
+            const QString circle = m.create(m.me, u"早起搭子"_s, u"🌅"_s, 0xFFFF8A65, hoursCheckinTabRender(5, 21), {}, true);
             const QString code = m.inviteCode(m.me, circle);
             m.join(m.other, code);
             m.join(m.third, code);

@@ -34,7 +34,7 @@ FocusTimerCard* placeCard(FocusUiRig& r)
     return card;
 }
 
-void reach(FocusUiRig& r, const QString& state)
+void reachFocusTimerCard(FocusUiRig& r, const QString& state)
 {
     const FocusTarget target(FocusTargetKind::item, QStringLiteral("i1"), QStringLiteral("写周报"));
     if (state.contains(u"target"))
@@ -111,7 +111,7 @@ private slots:
         QFETCH(bool, chip);
         QFETCH(QString, clock);
         FocusUiRig r;
-        reach(r, state);
+        reachFocusTimerCard(r, state);
         FocusTimerCard* card = placeCard(r);
         QVERIFY(!card->expanded()); // created anew: folded, even while running
         FocusTimerBar* bar = card->bar();

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDate d(int month, int day)
+QDate dDayTimelineScreen(int month, int day)
 {
     return QDate(2025, month, day);
 }
@@ -61,7 +61,7 @@ private slots:
         LookBackRig& r = *m_rig;
         r.doneAt(u"写周报"_s, FakeClock::at(2025, 3, 10, 11, 0));
         r.doneAt(u"交水费"_s, FakeClock::at(2025, 3, 4, 9, 0));
-        r.goalCheckedOn(u"晨跑"_s, {d(3, 11), d(2, 27)});
+        r.goalCheckedOn(u"晨跑"_s, {dDayTimelineScreen(3, 11), dDayTimelineScreen(2, 27)});
         DayTimelineScreen* screen = open();
         QCOMPARE(screen->pageBar()->title(), u"今天的Plindo"_s);
         QTRY_COMPARE(screen->fetchedMonths(), QSet<QString>{u"2025-03"_s});
@@ -71,10 +71,10 @@ private slots:
 
         screen->weekStrip()->cells().at(3)->click(); // Thursday, in the future
         screen->_select(FakeClock::at(2025, 3, 20, 9, 0));
-        QCOMPARE(screen->day(), d(3, 12));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 12));
 
         screen->weekStrip()->previousButton()->click();
-        QCOMPARE(screen->day(), d(3, 5));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 5));
         QCOMPARE(screen->pageBar()->title(), u"3月5日的Plindo"_s);
         QCOMPARE(screen->headerDate()->text(), u"2025年3月5日 · 周三"_s);
         QVERIFY(screen->weekStrip()->nextButton()->isEnabled());
@@ -87,9 +87,9 @@ private slots:
 
         screen->weekStrip()->nextButton()->click();
         screen->weekStrip()->cells().at(5)->click(); // Saturday 8 March
-        QCOMPARE(screen->day(), d(3, 8));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 8));
         screen->weekStrip()->nextButton()->click(); // the 15th would pass today
-        QCOMPARE(screen->day(), d(3, 12));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 12));
         QCOMPARE(screen->pageBar()->title(), u"今天的Plindo"_s);
         QTRY_VERIFY(!screen->loading());
         QCOMPARE(r.requestCount(u"/checkin/calendar"_s), 2); // months already fetched are not asked again
@@ -103,7 +103,7 @@ private slots:
         r.clock.set(FakeClock::at(2025, 3, 13, 1, 10));
         r.doneAt(u"夜里收尾"_s, FakeClock::at(2025, 3, 13, 0, 40));
         DayTimelineScreen* screen = open();
-        QCOMPARE(screen->day(), d(3, 12));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 12));
         QCOMPARE(screen->pageBar()->title(), u"今天的Plindo"_s);
         QCOMPARE(rowTitles(screen), QStringList{u"00:40 夜里收尾 待分"_s});
     }
@@ -131,7 +131,7 @@ private slots:
     void pastDayCheckinsLoadFailAndRetry()
     {
         LookBackRig& r = *m_rig;
-        r.goalCheckedOn(u"晨跑"_s, {d(3, 10), d(3, 11)}, u"🏃"_s);
+        r.goalCheckedOn(u"晨跑"_s, {dDayTimelineScreen(3, 10), dDayTimelineScreen(3, 11)}, u"🏃"_s);
         r.doneAt(u"写周报"_s, FakeClock::at(2025, 3, 11, 10, 0), Quadrant::importantNotUrgent);
         DayTimelineScreen* screen = open();
         QTRY_VERIFY(!screen->fetchedMonths().isEmpty());
@@ -165,7 +165,7 @@ private slots:
         r.inject(u"/checkin/day"_s, 10, InjectedFault::drop());
         screen->weekStrip()->previousButton()->click();
         screen->weekStrip()->cells().at(6)->click();
-        QCOMPARE(screen->day(), d(3, 9));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 9));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 10000);
         QCOMPARE(screen->error(), std::optional(DayTimelineScreen::kLoadError));
     }
@@ -174,12 +174,12 @@ private slots:
     void replyForALeftDayIsDropped()
     {
         LookBackRig& r = *m_rig;
-        r.goalCheckedOn(u"晨跑"_s, {d(3, 10), d(3, 11)});
+        r.goalCheckedOn(u"晨跑"_s, {dDayTimelineScreen(3, 10), dDayTimelineScreen(3, 11)});
         DayTimelineScreen* screen = open();
         r.inject(u"/checkin/day"_s, 1, InjectedFault::delayed(std::chrono::milliseconds(400)));
         screen->weekStrip()->cells().at(0)->click(); // Monday: slow
         screen->weekStrip()->cells().at(2)->click(); // back to today
-        QCOMPARE(screen->day(), d(3, 12));
+        QCOMPARE(screen->day(), dDayTimelineScreen(3, 12));
         QVERIFY(!screen->loading());
         QTest::qWait(600);
         QVERIFY(!screen->loading());

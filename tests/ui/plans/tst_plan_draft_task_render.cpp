@@ -15,7 +15,7 @@
 
 namespace {
 
-void settle()
+void settlePlanDraftTaskRender()
 {
     for (int i = 0; i < 6; ++i) {
         QCoreApplication::processEvents();
@@ -23,7 +23,7 @@ void settle()
     }
 }
 
-QCoro::Task<void> openEditor(QWidget* context, PlanDraftTask task, PlanPhase phase, bool isNew)
+QCoro::Task<void> openEditorPlanDraftTaskRender(QWidget* context, PlanDraftTask task, PlanPhase phase, bool isNew)
 {
     co_await showPlanDraftTaskEditor(context, std::move(task), std::move(phase), isNew);
 }
@@ -39,7 +39,7 @@ private:
 
     void shot(const QString& pack, const QString& name)
     {
-        settle();
+        settlePlanDraftTaskRender();
         const QStringList clipped = renderShot::clippedTexts(m_window.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'|')));
         renderShot::checkAndSave(m_window.get(), QStringLiteral("plan_task_") + pack + u'_' + name);
@@ -51,7 +51,7 @@ private:
             if (!overlay->isFinished())
                 overlay->dismiss();
         }
-        settle();
+        settlePlanDraftTaskRender();
     }
 
 private slots:
@@ -68,7 +68,7 @@ private slots:
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 820);
         m_window->show();
-        settle();
+        settlePlanDraftTaskRender();
 
         const PlanPhase phase{0, QStringLiteral("打基础"), QString(), QDate(2025, 3, 12), QDate(2025, 4, 8)};
         PlanDraftTask routine;
@@ -78,7 +78,7 @@ private slots:
         routine.minutes = 25;
         routine.recurrence = RecurrenceType::weekly;
         routine.weekdays = {1, 3, 5};
-        (void)openEditor(m_window.get(), routine, phase, true);
+        (void)openEditorPlanDraftTaskRender(m_window.get(), routine, phase, true);
         shot(pack, QStringLiteral("routine_new"));
         auto* editor = openOverlay<AppSheet>(m_window.get())->findChild<PlanDraftTaskEditor*>();
         QVERIFY(editor);
@@ -92,11 +92,11 @@ private slots:
         milestone.kind = PlanTaskKind::item;
         milestone.title = QStringLiteral("完整弹下一首《小星星》");
         milestone.milestone = true;
-        (void)openEditor(m_window.get(), milestone, phase, false);
+        (void)openEditorPlanDraftTaskRender(m_window.get(), milestone, phase, false);
         shot(pack, QStringLiteral("milestone"));
         closeSheets();
         m_window.reset();
-        settle();
+        settlePlanDraftTaskRender();
         motion::setReduceMotion(false);
     }
 };

@@ -16,7 +16,7 @@
 
 namespace {
 
-QDate march(int day)
+QDate marchScheduleScreen(int day)
 {
     return QDate(2025, 3, day);
 }
@@ -112,7 +112,7 @@ private slots:
     void startsOnTodayWithEmptyLists()
     {
         ScheduleFixture f;
-        QCOMPARE(f.schedule->selectedDay(), march(10));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(10));
         QCOMPARE(f.schedule->dayHeading(), QStringLiteral("3月10日 星期一 的安排"));
         QVERIFY(f.schedule->dayEmptyState());
         QCOMPARE(f.schedule->dayEmptyState()->content().title, QStringLiteral("这天还空着"));
@@ -128,10 +128,10 @@ private slots:
     // A request made before the tab exists is applied when it is built; its time of day is dropped.
     void requestedDayBeforeAndAfter()
     {
-        ScheduleScreen::requestDay(DateTime::local(march(20), QTime(15, 45)));
+        ScheduleScreen::requestDay(DateTime::local(marchScheduleScreen(20), QTime(15, 45)));
         ScheduleFixture f;
-        QCOMPARE(f.schedule->selectedDay(), march(20));
-        QCOMPARE(f.schedule->shownDay(), march(20));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(20));
+        QCOMPARE(f.schedule->shownDay(), marchScheduleScreen(20));
         QCOMPARE(ScheduleScreen::requestedDay().value(), std::nullopt);
 
         ScheduleScreen::requestDay(DateTime::local(QDate(2025, 5, 2), QTime(23, 59)));
@@ -157,11 +157,11 @@ private slots:
         QVERIFY(f.schedule->pickedItem());
         QCOMPARE(ItemDetailController::selectedId().value().has_value(), width >= 840);
 
-        ScheduleScreen::requestDay(DateTime::local(march(21)));
+        ScheduleScreen::requestDay(DateTime::local(marchScheduleScreen(21)));
         QVERIFY(!f.schedule->pickedItem());
         QVERIFY(!f.schedule->pickBanner()->isVisible());
         QVERIFY(!ItemDetailController::selectedId().value());
-        QCOMPARE(f.schedule->selectedDay(), march(21));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(21));
         QVERIFY(!f.item(item.id).scheduledAt);
     }
 
@@ -172,7 +172,7 @@ private slots:
         ItemsFixture::settle();
         auto* sheet = f.window->findChild<QuickAddSheet*>();
         QVERIFY(sheet);
-        QCOMPARE(sheet->day(), march(10));
+        QCOMPARE(sheet->day(), marchScheduleScreen(10));
         QVERIFY(f.window->findChildren<QLabel*>().size() > 0);
         bool titled = false;
         for (QLabel* label : sheet->findChildren<QLabel*>())
@@ -181,12 +181,12 @@ private slots:
         f.overlay<AppSheet>()->dismiss();
         ItemsFixture::settle();
 
-        f.tapDay(march(14));
+        f.tapDay(marchScheduleScreen(14));
         ScheduleScreen::requestQuickAdd();
         ItemsFixture::settle();
         sheet = nullptr;
         for (QuickAddSheet* s : f.window->findChildren<QuickAddSheet*>()) {
-            if (s->day() == march(14))
+            if (s->day() == marchScheduleScreen(14))
                 sheet = s;
         }
         QVERIFY(sheet);
@@ -198,12 +198,12 @@ private slots:
         await(sheet->submit());
         const Item added = f.state->items().last();
         QCOMPARE(added.title, QStringLiteral("买菜"));
-        QCOMPARE(added.scheduledAt, std::optional(DateTime::local(march(14), QTime(9, 0))));
+        QCOMPARE(added.scheduledAt, std::optional(DateTime::local(marchScheduleScreen(14), QTime(9, 0))));
         ItemsFixture::settle();
         QCOMPARE(ScheduleFixture::rowTitles(f.schedule->rows(ScheduleRow::Kind::scheduled)), QStringList{"买菜"});
 
         // The empty day's action opens the same sheet; a hidden tab opens nothing.
-        f.tapDay(march(15));
+        f.tapDay(marchScheduleScreen(15));
         const qsizetype before = f.window->findChildren<QuickAddSheet*>().size();
         f.schedule->hide();
         f.schedule->_openQuickAdd();
@@ -217,9 +217,9 @@ private slots:
         const Item item = f.add(QStringLiteral("写周报"));
         ItemsFixture::settle();
         QCOMPARE(f.schedule->waitingHeading(), QStringLiteral("待排期 1"));
-        QVERIFY(f.drop(item.id, march(12)));
-        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(march(12), QTime(9, 0))));
-        QCOMPARE(f.schedule->selectedDay(), march(12));
+        QVERIFY(f.drop(item.id, marchScheduleScreen(12)));
+        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(marchScheduleScreen(12), QTime(9, 0))));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(12));
         QCOMPARE(f.schedule->waitingHeading(), QStringLiteral("待排期 0"));
         QVERIFY(f.row(ScheduleRow::Kind::scheduled, item.id));
         QCOMPARE(f.barText(), QStringLiteral("已把「写周报」排到 3/12 09:00 · 时刻可在 ⋮ 里改"));
@@ -231,12 +231,12 @@ private slots:
         QVERIFY(f.row(ScheduleRow::Kind::waiting, item.id));
 
         // A drop always schedules, also on the date the item has; it keeps the time of day.
-        const Item timed = f.scheduled(QStringLiteral("看牙"), DateTime::local(march(12), QTime(14, 30, 15)));
-        QVERIFY(f.drop(timed.id, march(12)));
-        QCOMPARE(scheduleOf(f, timed.id), std::optional(DateTime::local(march(12), QTime(14, 30))));
+        const Item timed = f.scheduled(QStringLiteral("看牙"), DateTime::local(marchScheduleScreen(12), QTime(14, 30, 15)));
+        QVERIFY(f.drop(timed.id, marchScheduleScreen(12)));
+        QCOMPARE(scheduleOf(f, timed.id), std::optional(DateTime::local(marchScheduleScreen(12), QTime(14, 30))));
         QCOMPARE(f.barText(), QStringLiteral("已把「看牙」排到 3/12 14:30 · 时刻可在 ⋮ 里改"));
         f.bar()->actionButton()->click();
-        QTRY_COMPARE(scheduleOf(f, timed.id), std::optional(DateTime::local(march(12), QTime(14, 30, 15))));
+        QTRY_COMPARE(scheduleOf(f, timed.id), std::optional(DateTime::local(marchScheduleScreen(12), QTime(14, 30, 15))));
 
         // Neighbouring months' days take no drop.
         QVERIFY(!f.drop(item.id, QDate(2025, 4, 5)));
@@ -246,7 +246,7 @@ private slots:
     void pickAndTapMovesKeepingTheTime()
     {
         ScheduleFixture f;
-        const DateTime old = DateTime::local(march(10), QTime(14, 30, 20));
+        const DateTime old = DateTime::local(marchScheduleScreen(10), QTime(14, 30, 20));
         const Item item = f.scheduled(QStringLiteral("交报告"), old);
         ItemsFixture::settle();
         f.tapRow(f.row(ScheduleRow::Kind::scheduled, item.id));
@@ -257,12 +257,12 @@ private slots:
         QVERIFY(f.row(ScheduleRow::Kind::scheduled, item.id)->isPicked());
         QCOMPARE(ItemDetailController::selectedId().value(), std::optional(item.id));
 
-        f.tapDay(march(13));
-        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(march(13), QTime(14, 30))));
+        f.tapDay(marchScheduleScreen(13));
+        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(marchScheduleScreen(13), QTime(14, 30))));
         QVERIFY(!f.schedule->pickedItem());
         QVERIFY(!f.schedule->pickBanner()->isVisible());
         QVERIFY(!f.schedule->calendarCardBordered());
-        QCOMPARE(f.schedule->selectedDay(), march(13));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(13));
         // The panel keeps showing the item.
         QCOMPARE(ItemDetailController::selectedId().value(), std::optional(item.id));
         QCOMPARE(f.barText(), QStringLiteral("已把「交报告」排到 3/13 14:30 · 时刻可在 ⋮ 里改"));
@@ -273,13 +273,13 @@ private slots:
     void pickAndTapItsOwnDayChangesNothing()
     {
         ScheduleFixture f(QSize(600, 800));
-        const Item item = f.scheduled(QStringLiteral("交报告"), DateTime::local(march(10), QTime(14, 30)));
+        const Item item = f.scheduled(QStringLiteral("交报告"), DateTime::local(marchScheduleScreen(10), QTime(14, 30)));
         const Item waiting = f.add(QStringLiteral("买花"));
         ItemsFixture::settle();
         f.tapRow(f.row(ScheduleRow::Kind::scheduled, item.id));
         QVERIFY(f.schedule->pickedItem());
         QVERIFY(!ItemDetailController::selectedId().value()); // no panel on a narrow window
-        f.tapDay(march(10));
+        f.tapDay(marchScheduleScreen(10));
         QVERIFY(!f.schedule->pickedItem());
         QVERIFY(!f.bar());
         QCOMPARE(f.item(item.id).updatedAt, item.updatedAt);
@@ -299,13 +299,13 @@ private slots:
     {
         ScheduleFixture f;
         NewItemFields due;
-        due.deadline = DateTime::local(march(12), QTime(18, 0));
+        due.deadline = DateTime::local(marchScheduleScreen(12), QTime(18, 0));
         const Item unscheduled = f.add(QStringLiteral("交房租"), due);
         NewItemFields elsewhere;
-        elsewhere.deadline = DateTime::local(march(12), QTime(20, 0));
-        elsewhere.scheduledAt = DateTime::local(march(9), QTime(16, 20));
+        elsewhere.deadline = DateTime::local(marchScheduleScreen(12), QTime(20, 0));
+        elsewhere.scheduledAt = DateTime::local(marchScheduleScreen(9), QTime(16, 20));
         const Item scheduledElsewhere = f.add(QStringLiteral("订机票"), elsewhere);
-        f.tapDay(march(12));
+        f.tapDay(marchScheduleScreen(12));
         QCOMPARE(f.schedule->deadlineHeading(), QStringLiteral("截止 2"));
         ScheduleRow* row = f.row(ScheduleRow::Kind::deadline, unscheduled.id);
         QVERIFY(row);
@@ -314,11 +314,11 @@ private slots:
         QCOMPARE(ScheduleFixture::menuLabels(row), (QStringList{"编辑", "排到这天", "删除"}));
 
         QVERIFY(ScheduleFixture::chooseMenu(row, QStringLiteral("排到这天")));
-        QTRY_COMPARE(scheduleOf(f, unscheduled.id), std::optional(DateTime::local(march(12), QTime(9, 0))));
+        QTRY_COMPARE(scheduleOf(f, unscheduled.id), std::optional(DateTime::local(marchScheduleScreen(12), QTime(9, 0))));
         ItemsFixture::settle();
         QVERIFY(ScheduleFixture::chooseMenu(f.row(ScheduleRow::Kind::deadline, scheduledElsewhere.id),
                                             QStringLiteral("排到这天")));
-        QTRY_COMPARE(scheduleOf(f, scheduledElsewhere.id), std::optional(DateTime::local(march(12), QTime(16, 20))));
+        QTRY_COMPARE(scheduleOf(f, scheduledElsewhere.id), std::optional(DateTime::local(marchScheduleScreen(12), QTime(16, 20))));
         ItemsFixture::settle();
         // Scheduled and due the same day: listed in both parts.
         QVERIFY(f.row(ScheduleRow::Kind::scheduled, unscheduled.id));
@@ -326,9 +326,9 @@ private slots:
 
         // An overdue item's deadline and waiting rows speak in the error colour.
         NewItemFields late;
-        late.deadline = DateTime::local(march(8), QTime(18, 0));
+        late.deadline = DateTime::local(marchScheduleScreen(8), QTime(18, 0));
         const Item overdue = f.add(QStringLiteral("还书"), late);
-        f.tapDay(march(8));
+        f.tapDay(marchScheduleScreen(8));
         QCOMPARE(f.row(ScheduleRow::Kind::deadline, overdue.id)->subtitle(), QStringLiteral("3月8日截止 · 已逾期 2 天"));
         QCOMPARE(f.row(ScheduleRow::Kind::deadline, overdue.id)->subtitleColor(), currentTheme().scheme.error);
         ScheduleRow* waiting = f.row(ScheduleRow::Kind::waiting, overdue.id);
@@ -340,7 +340,7 @@ private slots:
     void changeTimeAndUndo()
     {
         ScheduleFixture f;
-        const DateTime old = DateTime::local(march(10), QTime(14, 30, 40));
+        const DateTime old = DateTime::local(marchScheduleScreen(10), QTime(14, 30, 40));
         const Item item = f.scheduled(QStringLiteral("开会"), old);
         ItemsFixture::settle();
         ScheduleRow* row = f.row(ScheduleRow::Kind::scheduled, item.id);
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(f.window->findChild<WheelTimePicker*>()->selection(), QTime(14, 30));
         QVERIFY(f.answerTime(QTime(16, 45)));
         QVERIFY(!waitOutcome(std::move(changed)).failed());
-        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(march(10), QTime(16, 45))));
+        QCOMPARE(scheduleOf(f, item.id), std::optional(DateTime::local(marchScheduleScreen(10), QTime(16, 45))));
         QCOMPARE(f.barText(), QStringLiteral("已把「开会」改到 3/10 16:45"));
         f.bar()->actionButton()->click();
         QTRY_COMPARE(scheduleOf(f, item.id), std::optional(old));
@@ -365,7 +365,7 @@ private slots:
     void timeAnsweredAfterTheScreenWentChangesNothing()
     {
         ScheduleFixture f;
-        const DateTime old = DateTime::local(march(10), QTime(14, 30));
+        const DateTime old = DateTime::local(marchScheduleScreen(10), QTime(14, 30));
         const Item item = f.scheduled(QStringLiteral("开会"), old);
         auto task = f.schedule->_changeTime(f.item(item.id));
         delete f.schedule;
@@ -378,7 +378,7 @@ private slots:
     void clearScheduleAndUndo()
     {
         ScheduleFixture f;
-        const DateTime old = DateTime::local(march(10), QTime(8, 5, 33));
+        const DateTime old = DateTime::local(marchScheduleScreen(10), QTime(8, 5, 33));
         const Item item = f.scheduled(QStringLiteral("晨跑"), old);
         ItemsFixture::settle();
         f.row(ScheduleRow::Kind::scheduled, item.id)->clearButton()->click();
@@ -430,7 +430,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, opens);
         ScheduleFixture f(QSize(width, 800));
-        const Item item = f.scheduled(QStringLiteral("已交"), DateTime::local(march(10), QTime(9, 0)));
+        const Item item = f.scheduled(QStringLiteral("已交"), DateTime::local(marchScheduleScreen(10), QTime(9, 0)));
         await(f.state->toggleDone(item.id));
         ItemsFixture::settle();
         ScheduleRow* row = f.row(ScheduleRow::Kind::scheduled, item.id);
@@ -449,13 +449,13 @@ private slots:
     {
         ScheduleFixture f;
         const Item item = f.add(QStringLiteral("写周报"));
-        f.tapDay(march(20));
+        f.tapDay(marchScheduleScreen(20));
         f.tapRow(f.row(ScheduleRow::Kind::waiting, item.id));
         f.calendar()->nextButton()->click();
         f.schedule->todayButton()->click();
         ItemsFixture::settle();
-        QCOMPARE(f.schedule->selectedDay(), march(10));
-        QCOMPARE(f.schedule->shownDay(), march(10));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(10));
+        QCOMPARE(f.schedule->shownDay(), marchScheduleScreen(10));
         QCOMPARE(f.calendar()->title(), QStringLiteral("2025年3月"));
         QVERIFY(f.schedule->pickedItem());
         QVERIFY(f.schedule->pickBanner()->isVisible());
@@ -473,15 +473,15 @@ private slots:
         QVERIFY(!f.schedule->pickedItem());
         QVERIFY(!f.schedule->pickBanner()->isVisible());
         QVERIFY(!f.schedule->calendarCardBordered());
-        f.tapDay(march(18));
-        QCOMPARE(f.schedule->selectedDay(), march(18));
+        f.tapDay(marchScheduleScreen(18));
+        QCOMPARE(f.schedule->selectedDay(), marchScheduleScreen(18));
         QVERIFY(!f.bar());
 
         f.tapRow(f.row(ScheduleRow::Kind::waiting, other.id));
         await(f.state->toggleDone(other.id));
         ItemsFixture::settle();
         QVERIFY(!f.schedule->pickBanner()->isVisible());
-        f.tapDay(march(19));
+        f.tapDay(marchScheduleScreen(19));
         QVERIFY(!f.item(other.id).scheduledAt);
     }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-UpdateInfo entry(qint64 build = 71, qint64 minSupported = 0)
+UpdateInfo entryUpdateDialog(qint64 build = 71, qint64 minSupported = 0)
 {
     UpdateInfo info;
     info.version = QStringLiteral("1.19.0");
@@ -84,7 +84,7 @@ private slots:
 
     void offerDownloadAndProgress()
     {
-        UpdateDialog* dialog = open(entry());
+        UpdateDialog* dialog = open(entryUpdateDialog());
         QVERIFY(dialog);
         QCOMPARE(dialog->buttonTexts(), (QStringList{QStringLiteral("暂不更新"), QStringLiteral("立即更新")}));
         const QStringList labels = [&] {
@@ -95,7 +95,7 @@ private slots:
         }();
         QVERIFY(labels.contains(QStringLiteral("发现新版本 v1.19.0")));
         QVERIFY(labels.contains(QStringLiteral("当前 v1.18.0 → 新版 v1.19.0 · 24.3 MB")));
-        QVERIFY(labels.contains(entry().notes));
+        QVERIFY(labels.contains(entryUpdateDialog().notes));
 
         dialog->button(QStringLiteral("立即更新"))->click();
         QCOMPARE(m_ops->downloads, 1);
@@ -122,7 +122,7 @@ private slots:
 
     void declinedAndFailedStates()
     {
-        UpdateDialog* dialog = open(entry());
+        UpdateDialog* dialog = open(entryUpdateDialog());
         dialog->button(QStringLiteral("立即更新"))->click();
         m_ops->failWith(QStringLiteral("下载失败（HTTP 500）"), false);
         QCOMPARE(dialog->errorText(), QStringLiteral("下载失败（HTTP 500）"));
@@ -145,14 +145,14 @@ private slots:
         QCOMPARE(m_ops->installs, 0);
 
         // Opening the dialog again for the ready package installs at once.
-        UpdateDialog* again = open(entry());
+        UpdateDialog* again = open(entryUpdateDialog());
         QTRY_COMPARE(m_ops->installs, 1);
         QCOMPARE(again->statusText(), QStringLiteral("即将重启应用完成更新。"));
     }
 
     void forcedUpdateCannotBeSkipped()
     {
-        UpdateDialog* dialog = open(entry(71, 71));
+        UpdateDialog* dialog = open(entryUpdateDialog(71, 71));
         QVERIFY(dialog->forced());
         QCOMPARE(dialog->buttonTexts(), QStringList{QStringLiteral("立即更新")});
         bool noteShown = false;
@@ -165,7 +165,7 @@ private slots:
 
         // Its background question offers only "立即安装".
         m_controller->moveToBackground();
-        (void)m_controller->start(entry(71, 71), true);
+        (void)m_controller->start(entryUpdateDialog(71, 71), true);
         m_ops->finish();
         auto* question = m_window->findChild<ChoiceDialog*>();
         QVERIFY(question);
@@ -184,7 +184,7 @@ private slots:
     void backgroundQuestionClosedOutsideIsLater()
     {
         m_controller->moveToBackground();
-        (void)m_controller->start(entry(), true);
+        (void)m_controller->start(entryUpdateDialog(), true);
         m_ops->finish();
         auto* question = m_window->findChild<ChoiceDialog*>();
         QVERIFY(question && question->dismissible());
@@ -209,7 +209,7 @@ private slots:
         QFETCH(int, windowWidth);
         QFETCH(int, lines);
         m_window->resize(windowWidth, 700);
-        UpdateInfo info = entry();
+        UpdateInfo info = entryUpdateDialog();
         QStringList notes;
         for (int i = 0; i < lines; ++i)
             notes.append(lines == 1 ? QStringLiteral("· 新增番茄钟统计，专注记录可以按周、按月查看并导出给同事一起复盘")
@@ -231,9 +231,9 @@ private slots:
 
     void dialogOfAnotherBuildShowsTheOffer()
     {
-        (void)m_controller->start(entry(72));
+        (void)m_controller->start(entryUpdateDialog(72));
         m_ops->failWith(QStringLiteral("下载失败（HTTP 500）"), false);
-        UpdateDialog* dialog = open(entry(71));
+        UpdateDialog* dialog = open(entryUpdateDialog(71));
         QVERIFY(dialog->errorText().isEmpty());
         QCOMPARE(dialog->buttonTexts(), (QStringList{QStringLiteral("暂不更新"), QStringLiteral("立即更新")}));
         dialog->button(QStringLiteral("暂不更新"))->click();

@@ -14,7 +14,7 @@
 
 namespace {
 
-UpdateInfo entry(qint64 minSupported = 0)
+UpdateInfo entryUpdateRender(qint64 minSupported = 0)
 {
     UpdateInfo info;
     info.version = QStringLiteral("1.19.0");
@@ -58,7 +58,7 @@ private slots:
         hooks.confirmInstall = [&window](const UpdateInfo& info) { return confirmBackgroundInstall(&window, info); };
         controller.setScreenHooks(std::move(hooks));
 
-        (void)showUpdateDialog(&window, entry(), &controller);
+        (void)showUpdateDialog(&window, entryUpdateRender(), &controller);
         auto* dialog = window.findChild<UpdateDialog*>();
         QVERIFY(dialog);
         renderShot::save(&window, QStringLiteral("update_offer_") + packId);
@@ -70,7 +70,7 @@ private slots:
         dialog->dismiss();
 
         controller.moveToBackground();
-        (void)controller.start(entry(), true);
+        (void)controller.start(entryUpdateRender(), true);
         ops.finish();
         QVERIFY(window.findChild<ChoiceDialog*>());
         renderShot::save(&window, QStringLiteral("update_ask_install_") + packId);
@@ -78,7 +78,7 @@ private slots:
         QTRY_COMPARE(controller.phase(), UpdateDownloadPhase::ready);
         QTest::qWait(50);
 
-        UpdateInfo forced = entry(73);
+        UpdateInfo forced = entryUpdateRender(73);
         forced.build = 73;
         (void)showUpdateDialog(&window, forced, &controller);
         renderShot::save(&window, QStringLiteral("update_forced_") + packId);

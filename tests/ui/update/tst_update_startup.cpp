@@ -34,7 +34,7 @@ private:
     QString m_temp;
 };
 
-QStringList barTexts(QWidget* window)
+QStringList barTextsUpdateStartup(QWidget* window)
 {
     QStringList texts;
     for (FeedbackBar* bar : window->findChildren<FeedbackBar*>()) {
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(!m_window->findChild<UpdateDialog*>());
         m_timers->advance(1ms);
         QTRY_VERIFY(m_window->findChild<UpdateDialog*>());
-        QVERIFY(barTexts(m_window.get()).contains(QStringLiteral("安装没有成功，请重试")));
+        QVERIFY(barTextsUpdateStartup(m_window.get()).contains(QStringLiteral("安装没有成功，请重试")));
         QVERIFY(!QFile::exists(UpdateService::failureMarkerPath()));
     }
 
@@ -130,7 +130,7 @@ private slots:
         auto* tile = new CheckUpdateTile(QStringLiteral("1.18.0"), m_window.get());
         tile->show();
         tile->click();
-        QTRY_VERIFY(barTexts(m_window.get()).contains(QStringLiteral("已是最新版本")));
+        QTRY_VERIFY(barTextsUpdateStartup(m_window.get()).contains(QStringLiteral("已是最新版本")));
         QTRY_VERIFY(!tile->checking());
 
         offerBuild71();
@@ -141,7 +141,7 @@ private slots:
         m_window->findChild<UpdateDialog*>()->dismiss();
         QTRY_VERIFY(!tile->checking());
         tile->click();
-        QTRY_VERIFY(barTexts(m_window.get()).contains(QStringLiteral("网络连接失败，无法检查更新")));
+        QTRY_VERIFY(barTextsUpdateStartup(m_window.get()).contains(QStringLiteral("网络连接失败，无法检查更新")));
     }
 };
 
