@@ -9,7 +9,7 @@ Q_LOGGING_CATEGORY(lcServiceSms, "plindo.service.sms", QtInfoMsg)
 
 namespace {
 
-qint64 micros(std::chrono::seconds seconds)
+qint64 microsSmsCodes(std::chrono::seconds seconds)
 {
     return static_cast<qint64>(seconds.count()) * 1'000'000;
 }
@@ -23,7 +23,7 @@ SmsCodeBook::IssueResult SmsCodeBook::issue(const QString& phone)
     const qint64 now = m_context.nowMicros();
     dropExpired();
     const auto existing = m_codes.constFind(phone);
-    if (existing != m_codes.cend() && now - existing->issuedAtMicros < micros(m_context.settings().smsResendInterval)) {
+    if (existing != m_codes.cend() && now - existing->issuedAtMicros < microsSmsCodes(m_context.settings().smsResendInterval)) {
         return IssueResult::TooFrequent;
     }
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1'000'000), 6, 10, QLatin1Char('0'));
@@ -65,7 +65,7 @@ void SmsCodeBook::dropExpired()
 {
     // Codes nobody checked stay until a later send sweeps them out; at most once per resend interval.
     const qint64 now = m_context.nowMicros();
-    if (now - m_lastSweepMicros < micros(m_context.settings().smsResendInterval)) {
+    if (now - m_lastSweepMicros < microsSmsCodes(m_context.settings().smsResendInterval)) {
         return;
     }
     m_lastSweepMicros = now;
@@ -76,5 +76,5 @@ void SmsCodeBook::dropExpired()
 
 bool SmsCodeBook::isExpired(const Entry& entry) const
 {
-    return m_context.nowMicros() - entry.issuedAtMicros >= micros(m_context.settings().smsCodeLifetime);
+    return m_context.nowMicros() - entry.issuedAtMicros >= microsSmsCodes(m_context.settings().smsCodeLifetime);
 }

@@ -25,7 +25,8 @@ LITERAL_NAMESPACES = re.compile(r"^(Qt::)?(Literals|StringLiterals)(::StringLite
 TYPE_DECL = re.compile(r"^(?:struct|class|union|enum(?:\s+(?:class|struct))?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
 USING_ALIAS = re.compile(r"^using\s+(\w+)\s*=")
 USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)")
-NAMESPACE_OPEN = re.compile(r"(?:^|[;{}])\s*(inline\s+)?namespace\s*([\w:]*)\s*$")
+# A macro without a semicolon (Q_LOGGING_CATEGORY(...)) may stand right before the namespace.
+NAMESPACE_OPEN = re.compile(r"(?:^|\W)(inline\s+)?namespace\s*([\w:]*)\s*$")
 TEMPLATE_HEAD = re.compile(r"^template\s*<")
 MACRO_CALL = re.compile(r"^[A-Z_][A-Z0-9_]*\s*\(")
 

@@ -16,7 +16,7 @@ QCoro::Task<void> runJob(QKeychain::Job* job)
     co_await finished;
 }
 
-QString failureText(const QKeychain::Job& job, const QString& action, const QString& key)
+QString failureTextKeychainSecureStore(const QKeychain::Job& job, const QString& action, const QString& key)
 {
     return QStringLiteral("安全存储%1 %2 失败：%3").arg(action, key, job.errorString());
 }
@@ -33,7 +33,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw StorageError(failureText(*job, QStringLiteral("读取"), key));
+        throw StorageError(failureTextKeychainSecureStore(*job, QStringLiteral("读取"), key));
     co_return job->textData();
 }
 
@@ -45,7 +45,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
     job->setTextData(value);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError)
-        throw StorageError(failureText(*job, QStringLiteral("写入"), key));
+        throw StorageError(failureTextKeychainSecureStore(*job, QStringLiteral("写入"), key));
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
@@ -55,5 +55,5 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
     job->setKey(key);
     co_await runJob(job.get());
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw StorageError(failureText(*job, QStringLiteral("删除"), key));
+        throw StorageError(failureTextKeychainSecureStore(*job, QStringLiteral("删除"), key));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kNotFound = QStringLiteral("not_found");
+const QString kNotFoundSharedListStateOps = QStringLiteral("not_found");
 
 } // namespace
 
@@ -53,7 +53,7 @@ QCoro::Task<void> SharedListState::setDone(SharedTask task, bool done)
             notify();
             co_return;
         }
-        if (error.code() == kNotFound)
+        if (error.code() == kNotFoundSharedListStateOps)
             _removeTask(before);
         else
             _upsert(before);
@@ -99,7 +99,7 @@ QCoro::Task<SharedTask> SharedListState::updateTask(SharedTask task, QString tit
         // The service's current copy replaces ours, so that the next edit starts from it.
         if (error.task())
             _upsert(*error.task());
-        else if (error.code() == kNotFound)
+        else if (error.code() == kNotFoundSharedListStateOps)
             _removeTask(task);
         _persist();
         notify();

@@ -27,7 +27,7 @@ Q_LOGGING_CATEGORY(lcShell, "plindo.shell", QtInfoMsg)
 namespace {
 
 // The navigator the shell stands in, else the root one.
-AppNavigator* navigatorOf(QWidget* widget)
+AppNavigator* navigatorOfHomeShell(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* navigator = qobject_cast<AppNavigator*>(w))
@@ -287,13 +287,13 @@ void HomeShell::focusQuickCapture()
 
 void HomeShell::openInspiration()
 {
-    if (AppNavigator* navigator = navigatorOf(this))
+    if (AppNavigator* navigator = navigatorOfHomeShell(this))
         navigator->push(AppPages::inspirationList());
 }
 
 void HomeShell::openSettings()
 {
-    if (AppNavigator* navigator = navigatorOf(this))
+    if (AppNavigator* navigator = navigatorOfHomeShell(this))
         navigator->push(AppPages::settings());
 }
 

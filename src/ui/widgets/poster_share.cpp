@@ -45,7 +45,7 @@ QByteArray pngBytes(const QImage& image)
 }
 
 // Empty when written; else the system's reason.
-QString writeWhole(const QString& path, const QByteArray& bytes)
+QString writeWholePosterShare(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QString>> writePosterImage(QPointer<QWidget> boundary,
     const QString folder = posterSaveFolder();
     const QString path =
         QDir::toNativeSeparators(QDir(folder).filePath(posterFileName(baseName, clockNow().toMSecsSinceEpoch())));
-    QFuture<QString> writing = QtConcurrent::run(&writeWhole, path, png);
+    QFuture<QString> writing = QtConcurrent::run(&writeWholePosterShare, path, png);
     const QString failure = co_await writing;
     if (!failure.isEmpty())
         throw PosterSaveError(QStringLiteral("海报文件没有写入成功（%1）").arg(failure));

@@ -12,12 +12,12 @@ Q_DECLARE_METATYPE(DateTime)
 
 namespace {
 
-DateTime at(int day, int hour, int minute, int second = 0)
+DateTime atFocusSessionDraft(int day, int hour, int minute, int second = 0)
 {
     return FakeClock::at(2025, 3, day, hour, minute, second);
 }
 
-FocusSession session(const DateTime& start, int minutes)
+FocusSession sessionFocusSessionDraft(const DateTime& start, int minutes)
 {
     FocusSessionInit init;
     init.id = QStringLiteral("s1");
@@ -52,18 +52,18 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QTime>("start");
         QTest::addColumn<DateTime>("startAt");
-        QTest::addRow("today afternoon ends by now") << 0 << at(10, 14, 37) << -1 << QDate(2025, 3, 10) << QTime(14, 10)
-                                                     << at(10, 14, 10);
-        QTest::addRow("today given explicitly") << 0 << at(10, 14, 37) << 0 << QDate(2025, 3, 10) << QTime(14, 10)
-                                                << at(10, 14, 10);
-        QTest::addRow("just after midnight") << 0 << at(10, 0, 10) << -1 << QDate(2025, 3, 9) << QTime(23, 45)
-                                             << at(9, 23, 45);
-        QTest::addRow("an earlier day at nine") << 0 << at(10, 14, 37) << 3 << QDate(2025, 3, 7) << QTime(9, 0)
-                                                << at(7, 9, 0);
+        QTest::addRow("today afternoon ends by now") << 0 << atFocusSessionDraft(10, 14, 37) << -1 << QDate(2025, 3, 10) << QTime(14, 10)
+                                                     << atFocusSessionDraft(10, 14, 10);
+        QTest::addRow("today given explicitly") << 0 << atFocusSessionDraft(10, 14, 37) << 0 << QDate(2025, 3, 10) << QTime(14, 10)
+                                                << atFocusSessionDraft(10, 14, 10);
+        QTest::addRow("just after midnight") << 0 << atFocusSessionDraft(10, 0, 10) << -1 << QDate(2025, 3, 9) << QTime(23, 45)
+                                             << atFocusSessionDraft(9, 23, 45);
+        QTest::addRow("an earlier day at nine") << 0 << atFocusSessionDraft(10, 14, 37) << 3 << QDate(2025, 3, 7) << QTime(9, 0)
+                                                << atFocusSessionDraft(7, 9, 0);
         QTest::addRow("after midnight before a 02:00 day start")
-            << 120 << at(10, 1, 10) << -1 << QDate(2025, 3, 9) << QTime(0, 45) << at(10, 0, 45);
+            << 120 << atFocusSessionDraft(10, 1, 10) << -1 << QDate(2025, 3, 9) << QTime(0, 45) << atFocusSessionDraft(10, 0, 45);
         QTest::addRow("a day start moving the start back a day")
-            << 120 << at(10, 2, 20) << -1 << QDate(2025, 3, 9) << QTime(1, 55) << at(10, 1, 55);
+            << 120 << atFocusSessionDraft(10, 2, 20) << -1 << QDate(2025, 3, 9) << QTime(1, 55) << atFocusSessionDraft(10, 1, 55);
     }
     void newDraft()
     {
@@ -95,10 +95,10 @@ private slots:
         draft.date = QDate(2025, 3, 5);
         draft.start = QTime(1, 30);
         draft.minutes = 40;
-        QCOMPARE(draft.startAt(), at(6, 1, 30));
-        QCOMPARE(draft.endAt(), at(6, 2, 10));
+        QCOMPARE(draft.startAt(), atFocusSessionDraft(6, 1, 30));
+        QCOMPARE(draft.endAt(), atFocusSessionDraft(6, 2, 10));
         draft.start = QTime(2, 0);
-        QCOMPARE(draft.startAt(), at(5, 2, 0));
+        QCOMPARE(draft.startAt(), atFocusSessionDraft(5, 2, 0));
     }
 
     void existing_data()
@@ -109,12 +109,12 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<DateTime>("startAt");
         QTest::addColumn<int>("draftMinutes");
-        QTest::addRow("seconds dropped") << 0 << at(10, 9, 12, 40) << 25 << QDate(2025, 3, 10) << at(10, 9, 12) << 25;
-        QTest::addRow("over the cap") << 0 << at(10, 9, 0) << 800 << QDate(2025, 3, 10) << at(10, 9, 0) << 720;
-        QTest::addRow("zero minutes") << 0 << at(10, 9, 0) << 0 << QDate(2025, 3, 10) << at(10, 9, 0) << 1;
-        QTest::addRow("night under a day start") << 120 << at(6, 1, 30) << 30 << QDate(2025, 3, 5) << at(6, 1, 30) << 30;
-        QTest::addRow("utc instant") << 0 << DateTime(at(10, 9, 5).toQDateTime().toUTC()) << 10 << QDate(2025, 3, 10)
-                                     << at(10, 9, 5) << 10;
+        QTest::addRow("seconds dropped") << 0 << atFocusSessionDraft(10, 9, 12, 40) << 25 << QDate(2025, 3, 10) << atFocusSessionDraft(10, 9, 12) << 25;
+        QTest::addRow("over the cap") << 0 << atFocusSessionDraft(10, 9, 0) << 800 << QDate(2025, 3, 10) << atFocusSessionDraft(10, 9, 0) << 720;
+        QTest::addRow("zero minutes") << 0 << atFocusSessionDraft(10, 9, 0) << 0 << QDate(2025, 3, 10) << atFocusSessionDraft(10, 9, 0) << 1;
+        QTest::addRow("night under a day start") << 120 << atFocusSessionDraft(6, 1, 30) << 30 << QDate(2025, 3, 5) << atFocusSessionDraft(6, 1, 30) << 30;
+        QTest::addRow("utc instant") << 0 << DateTime(atFocusSessionDraft(10, 9, 5).toQDateTime().toUTC()) << 10 << QDate(2025, 3, 10)
+                                     << atFocusSessionDraft(10, 9, 5) << 10;
     }
     void existing()
     {
@@ -125,7 +125,7 @@ private slots:
         QFETCH(DateTime, startAt);
         QFETCH(int, draftMinutes);
         LogicalDay::setDayStartMinute(dayStart);
-        const FocusSessionDraft draft = FocusSessionDraft::forExisting(session(start, minutes));
+        const FocusSessionDraft draft = FocusSessionDraft::forExisting(sessionFocusSessionDraft(start, minutes));
         QCOMPARE(draft.date, date);
         QCOMPARE(draft.startAt(), startAt);
         QCOMPARE(draft.minutes, draftMinutes);
@@ -150,7 +150,7 @@ private slots:
         draft.date = QDate(2025, 3, 10);
         draft.start = QTime(9, 0);
         draft.minutes = 30;
-        const DateTime now = at(10, 9, 30).addSecs(-endSecsAfterNow);
+        const DateTime now = atFocusSessionDraft(10, 9, 30).addSecs(-endSecsAfterNow);
         QCOMPARE(draft.inFuture(now), inFuture);
     }
 
@@ -178,9 +178,9 @@ private slots:
     {
         QCOMPARE(focusDayText(QDate(2025, 3, 5)), QStringLiteral("3月5日 周三"));
         QCOMPARE(focusDayText(QDate(2025, 12, 14)), QStringLiteral("12月14日 周日"));
-        QCOMPARE(formatHm(at(10, 9, 5, 59)), QStringLiteral("09:05"));
-        QCOMPARE(formatHm(at(10, 23, 59)), QStringLiteral("23:59"));
-        QCOMPARE(formatHm(DateTime(at(10, 0, 30).toQDateTime().toUTC())), QStringLiteral("00:30"));
+        QCOMPARE(formatHm(atFocusSessionDraft(10, 9, 5, 59)), QStringLiteral("09:05"));
+        QCOMPARE(formatHm(atFocusSessionDraft(10, 23, 59)), QStringLiteral("23:59"));
+        QCOMPARE(formatHm(DateTime(atFocusSessionDraft(10, 0, 30).toQDateTime().toUTC())), QStringLiteral("00:30"));
         QCOMPARE(focusModeName(FocusMode::stopwatch), QStringLiteral("正计时"));
         QCOMPARE(focusModeName(FocusMode::manual), QStringLiteral("补录"));
     }
@@ -189,7 +189,7 @@ private slots:
     // completion time); older done items are left out and the list stops at 80.
     void candidates()
     {
-        const DateTime now = at(10, 12, 0);
+        const DateTime now = atFocusSessionDraft(10, 12, 0);
         const QList<Item> items{
             item(QStringLiteral("doneOld"), ItemStatus::done, now.addDays(-8), now),
             item(QStringLiteral("open1"), ItemStatus::todo, std::nullopt, now),

@@ -16,7 +16,7 @@ DateTime atFocusStatistics(int year, int month, int day, int hour = 0, int minut
     return FakeClock::at(year, month, day, hour, minute);
 }
 
-FocusTarget item(const QString& id, const QString& title = {})
+FocusTarget itemFocusStatistics(const QString& id, const QString& title = {})
 {
     return FocusTarget(FocusTargetKind::item, id, title);
 }
@@ -163,8 +163,8 @@ private slots:
     {
         LogicalDay::setDayStartMinute(240);
         // Ends 03:30 on 5 March: with the day starting at 04:00 that is still 4 March.
-        const QList<FocusSession> sessions = {ending(atFocusStatistics(2025, 3, 5, 3, 30), 50, item(u"a"_s), {}, u"late"_s),
-                                              ending(atFocusStatistics(2025, 3, 5, 4, 0), 20, item(u"a"_s), {}, u"early"_s)};
+        const QList<FocusSession> sessions = {ending(atFocusStatistics(2025, 3, 5, 3, 30), 50, itemFocusStatistics(u"a"_s), {}, u"late"_s),
+                                              ending(atFocusStatistics(2025, 3, 5, 4, 0), 20, itemFocusStatistics(u"a"_s), {}, u"early"_s)};
         QCOMPARE(idsOf(focusSessionsOnDay(sessions, QDate(2025, 3, 4))), QStringList{u"late"_s});
         QCOMPARE(idsOf(focusSessionsOnDay(sessions, QDate(2025, 3, 5))), QStringList{u"early"_s});
         const QList<int> march = focusDailyMinutesInMonth(sessions, QDate(2025, 3, 20));
@@ -261,15 +261,15 @@ private slots:
     {
         const FocusTarget checkin(FocusTargetKind::checkin, u"g1"_s, u"读书"_s);
         const QList<FocusSession> sessions = {
-            ending(atFocusStatistics(2025, 3, 5, 9), 30, item(u"i1"_s, u"写报告"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 9), 30, itemFocusStatistics(u"i1"_s, u"写报告"_s)),
             ending(atFocusStatistics(2025, 3, 5, 8), 20, std::nullopt),
-            ending(atFocusStatistics(2025, 3, 6, 9), 10, item(u"i1"_s, u"  写季度报告 "_s)),
-            ending(atFocusStatistics(2025, 3, 6, 9), 5, item(u"i1"_s, u"同一时刻后到"_s)), // a tie keeps the one seen first
-            ending(atFocusStatistics(2025, 3, 5, 7), 20, item(QString(), u"散步"_s)),
-            ending(atFocusStatistics(2025, 3, 5, 7), 20, item(QString(), u" 散步"_s)),
+            ending(atFocusStatistics(2025, 3, 6, 9), 10, itemFocusStatistics(u"i1"_s, u"  写季度报告 "_s)),
+            ending(atFocusStatistics(2025, 3, 6, 9), 5, itemFocusStatistics(u"i1"_s, u"同一时刻后到"_s)), // a tie keeps the one seen first
+            ending(atFocusStatistics(2025, 3, 5, 7), 20, itemFocusStatistics(QString(), u"散步"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 7), 20, itemFocusStatistics(QString(), u" 散步"_s)),
             ending(atFocusStatistics(2025, 3, 5, 7), 45, checkin),
-            ending(atFocusStatistics(2025, 3, 5, 6), 20, item(u"i2"_s, u"   "_s)),
-            ending(atFocusStatistics(2025, 3, 5, 6), 0, item(u"i2"_s)),
+            ending(atFocusStatistics(2025, 3, 5, 6), 20, itemFocusStatistics(u"i2"_s, u"   "_s)),
+            ending(atFocusStatistics(2025, 3, 5, 6), 0, itemFocusStatistics(u"i2"_s)),
         };
         const QList<FocusBucket> buckets = focusByTarget(sessions);
         const QList<FocusBucket> expected = {
@@ -297,13 +297,13 @@ private slots:
         QCOMPARE(kindOf(ending(end, 5)), FocusShareKind::none);
         QCOMPARE(kindOf(ending(end, 5, FocusTarget(FocusTargetKind::checkin, u"urgent"_s, {}))),
                  FocusShareKind::checkin);
-        QCOMPARE(kindOf(ending(end, 5, item(u"urgent"_s))), FocusShareKind::importantUrgent);
-        QCOMPARE(kindOf(ending(end, 5, item(u"urgent"_s), Quadrant::notImportantNotUrgent)),
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(u"urgent"_s))), FocusShareKind::importantUrgent);
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(u"urgent"_s), Quadrant::notImportantNotUrgent)),
                  FocusShareKind::notImportantNotUrgent); // the snapshot wins
-        QCOMPARE(kindOf(ending(end, 5, item(u"sorted-out"_s))), FocusShareKind::unsorted);
-        QCOMPARE(kindOf(ending(end, 5, item(u"gone"_s))), FocusShareKind::unsorted);
-        QCOMPARE(kindOf(ending(end, 5, item(QString(), u"urgent"_s))), FocusShareKind::unsorted);
-        QCOMPARE(kindOf(ending(end, 5, item(QString()), Quadrant::importantNotUrgent)),
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(u"sorted-out"_s))), FocusShareKind::unsorted);
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(u"gone"_s))), FocusShareKind::unsorted);
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(QString(), u"urgent"_s))), FocusShareKind::unsorted);
+        QCOMPARE(kindOf(ending(end, 5, itemFocusStatistics(QString()), Quadrant::importantNotUrgent)),
                  FocusShareKind::importantNotUrgent);
     }
 
@@ -316,8 +316,8 @@ private slots:
         };
         const DateTime end = atFocusStatistics(2025, 3, 5, 9);
         const QMap<FocusShareKind, int> map =
-            focusByQuadrant({ending(end, 10, item(u"a"_s)), ending(end, 15, item(u"a"_s)), ending(end, 0, std::nullopt),
-                             ending(end, 7, std::nullopt), ending(end, 0, item(u"b"_s), Quadrant::importantUrgent)},
+            focusByQuadrant({ending(end, 10, itemFocusStatistics(u"a"_s)), ending(end, 15, itemFocusStatistics(u"a"_s)), ending(end, 0, std::nullopt),
+                             ending(end, 7, std::nullopt), ending(end, 0, itemFocusStatistics(u"b"_s), Quadrant::importantUrgent)},
                             lookup);
         const QMap<FocusShareKind, int> expected = {{FocusShareKind::notImportantUrgent, 25},
                                                     {FocusShareKind::none, 7}};
@@ -374,12 +374,12 @@ private slots:
             return id == u"plan" ? std::optional(Quadrant::importantNotUrgent) : std::nullopt;
         };
         const QList<FocusSession> sessions = {
-            ending(atFocusStatistics(2025, 3, 3, 9), 60, item(u"plan"_s, u"规划"_s)),
-            ending(atFocusStatistics(2025, 3, 3, 20), 30, item(u"loose"_s, u"杂事"_s)),
+            ending(atFocusStatistics(2025, 3, 3, 9), 60, itemFocusStatistics(u"plan"_s, u"规划"_s)),
+            ending(atFocusStatistics(2025, 3, 3, 20), 30, itemFocusStatistics(u"loose"_s, u"杂事"_s)),
             ending(atFocusStatistics(2025, 3, 5, 9), 25, FocusTarget(FocusTargetKind::checkin, u"g"_s, u"读书"_s)),
             ending(atFocusStatistics(2025, 3, 9, 23, 59), 10, std::nullopt),
-            ending(atFocusStatistics(2025, 3, 10, 0, 0), 500, item(u"plan"_s, u"下周"_s)), // next week
-            ending(atFocusStatistics(2025, 3, 2, 23, 0), 500, item(u"plan"_s, u"上周"_s)), // last week
+            ending(atFocusStatistics(2025, 3, 10, 0, 0), 500, itemFocusStatistics(u"plan"_s, u"下周"_s)), // next week
+            ending(atFocusStatistics(2025, 3, 2, 23, 0), 500, itemFocusStatistics(u"plan"_s, u"上周"_s)), // last week
         };
         const FocusPosterData poster =
             focusPosterData(sessions, FocusPeriod::week, QDate(2025, 3, 5), QDate(2025, 3, 12), lookup);

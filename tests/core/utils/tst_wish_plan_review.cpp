@@ -9,9 +9,9 @@ Q_DECLARE_METATYPE(DateTime)
 
 namespace {
 
-const QString kRun = QStringLiteral("run");
+const QString kRunWishPlanReview = QStringLiteral("run");
 
-DateTime at(int day, int hour = 0, int minute = 0)
+DateTime atWishPlanReview(int day, int hour = 0, int minute = 0)
 {
     const QDate date = march(day);
     return FakeClock::at(date.year(), date.month(), date.day(), hour, minute);
@@ -21,7 +21,7 @@ DateTime at(int day, int hour = 0, int minute = 0)
 // unless told otherwise, with Sunday reviews.
 struct RunPlan {
     WishPlan plan;
-    QList<Routine> routines{routine(kRun, RecurrenceType::daily)};
+    QList<Routine> routines{routine(kRunWishPlanReview, RecurrenceType::daily)};
     QList<Item> items;
     Checkins checkins;
     QHash<QString, DateTime> checkinTimes;
@@ -30,12 +30,12 @@ struct RunPlan {
         : plan(plan_fixture::plan(start,
                                   {phase(0, start, start.addDays(27)), phase(1, start.addDays(28), start.addDays(55))}))
     {
-        plan.tasks.append(task(kRun, PlanTaskKind::routine));
+        plan.tasks.append(task(kRunWishPlanReview, PlanTaskKind::routine));
         plan.tasks.last().title = QStringLiteral("跑步");
-        routines.first().planLink = PlanLink(plan.id, plan.wishId, 0, kRun);
+        routines.first().planLink = PlanLink(plan.id, plan.wishId, 0, kRunWishPlanReview);
     }
 
-    void doneEveryDay(QDate from, QDate to) { checkins.addRange(kRun, from, to); }
+    void doneEveryDay(QDate from, QDate to) { checkins.addRange(kRunWishPlanReview, from, to); }
 
     PlanSnapshot on(QDate today) const
     {
@@ -58,7 +58,7 @@ struct RunPlan {
 
 PlanWeek week(QDate monday, int due, int done)
 {
-    return PlanWeek{monday, {{kRun, due}}, {{kRun, done}}};
+    return PlanWeek{monday, {{kRunWishPlanReview, due}}, {{kRunWishPlanReview, done}}};
 }
 
 } // namespace
@@ -77,23 +77,23 @@ private slots:
         const DateTime never;
         // Sundays: 9, 16 and 23 March.
         QTest::addRow("Sunday 19:59: last week's moment")
-            << march(3) << 7 << at(16, 19, 59) << at(10, 9) << at(9, 20) << false;
-        QTest::addRow("Sunday 20:00: today's moment") << march(3) << 7 << at(16, 20) << at(10, 9) << at(16, 20) << true;
-        QTest::addRow("reviewed after the moment") << march(3) << 7 << at(16, 22) << at(16, 21) << at(16, 20) << false;
+            << march(3) << 7 << atWishPlanReview(16, 19, 59) << atWishPlanReview(10, 9) << atWishPlanReview(9, 20) << false;
+        QTest::addRow("Sunday 20:00: today's moment") << march(3) << 7 << atWishPlanReview(16, 20) << atWishPlanReview(10, 9) << atWishPlanReview(16, 20) << true;
+        QTest::addRow("reviewed after the moment") << march(3) << 7 << atWishPlanReview(16, 22) << atWishPlanReview(16, 21) << atWishPlanReview(16, 20) << false;
         QTest::addRow("reviewed exactly at the moment")
-            << march(3) << 7 << at(16, 22) << at(16, 20) << at(16, 20) << false;
-        QTest::addRow("Monday morning, still due") << march(3) << 7 << at(17, 8) << at(10, 9) << at(16, 20) << true;
+            << march(3) << 7 << atWishPlanReview(16, 22) << atWishPlanReview(16, 20) << atWishPlanReview(16, 20) << false;
+        QTest::addRow("Monday morning, still due") << march(3) << 7 << atWishPlanReview(17, 8) << atWishPlanReview(10, 9) << atWishPlanReview(16, 20) << true;
         QTest::addRow("Wednesday reviews seen on a Sunday")
-            << march(3) << 3 << at(16, 21) << never << at(12, 20) << true;
+            << march(3) << 3 << atWishPlanReview(16, 21) << never << atWishPlanReview(12, 20) << true;
         QTest::addRow("Wednesday reviews on Wednesday morning: too early in the plan")
-            << march(3) << 3 << at(12, 9) << never << at(5, 20) << false;
+            << march(3) << 3 << atWishPlanReview(12, 9) << never << atWishPlanReview(5, 20) << false;
         QTest::addRow("started on a Friday: Sunday two days later is too early")
-            << march(7) << 7 << at(9, 21) << never << at(9, 20) << false;
+            << march(7) << 7 << atWishPlanReview(9, 21) << never << atWishPlanReview(9, 20) << false;
         QTest::addRow("started on a Friday: the next Sunday")
-            << march(7) << 7 << at(16, 21) << never << at(16, 20) << true;
+            << march(7) << 7 << atWishPlanReview(16, 21) << never << atWishPlanReview(16, 20) << true;
         QTest::addRow("started on a Thursday: Sunday is three days in")
-            << march(6) << 7 << at(9, 21) << never << at(9, 20) << true;
-        QTest::addRow("before the plan starts") << march(24) << 7 << at(16, 21) << never << at(16, 20) << false;
+            << march(6) << 7 << atWishPlanReview(9, 21) << never << atWishPlanReview(9, 20) << true;
+        QTest::addRow("before the plan starts") << march(24) << 7 << atWishPlanReview(16, 21) << never << atWishPlanReview(16, 20) << false;
     }
     void reviewTiming()
     {
@@ -124,11 +124,11 @@ private slots:
 
         for (WishPlanStatus status : {WishPlanStatus::paused, WishPlanStatus::completed, WishPlanStatus::abandoned}) {
             p.plan.status = status;
-            QVERIFY(!WishPlanEngine::weeklyReviewDue(p.plan, at(16, 21)));
+            QVERIFY(!WishPlanEngine::weeklyReviewDue(p.plan, atWishPlanReview(16, 21)));
         }
         p.plan.status = WishPlanStatus::active;
-        p.plan.deletedAt = at(10);
-        QVERIFY(!WishPlanEngine::weeklyReviewDue(p.plan, at(16, 21)));
+        p.plan.deletedAt = atWishPlanReview(10);
+        QVERIFY(!WishPlanEngine::weeklyReviewDue(p.plan, atWishPlanReview(16, 21)));
     }
 
     void eventTrigger_data()
@@ -186,7 +186,7 @@ private slots:
         QTest::addColumn<DateTime>("lastReview");
         QTest::addColumn<DateTime>("snoozedUntil");
         QTest::addColumn<bool>("due");
-        const DateTime now = at(19, 12);
+        const DateTime now = atWishPlanReview(19, 12);
         const DateTime none;
         QTest::addRow("never reviewed") << none << none << true;
         QTest::addRow("reviewed 72 hours ago") << now.addSecs(-72 * 3600) << none << true;
@@ -207,15 +207,15 @@ private slots:
             p.plan.reviewSnoozedUntil = snoozedUntil;
         const PlanSnapshot snap = p.on(march(19));
         QVERIFY(WishPlanEngine::eventTriggered(snap));
-        QCOMPARE(WishPlanEngine::eventReviewDue(snap, at(19, 12)), due);
+        QCOMPARE(WishPlanEngine::eventReviewDue(snap, atWishPlanReview(19, 12)), due);
     }
 
     void reviewWhenDueForcedOrTroubled()
     {
         // Thursday evening: the Sunday review was done on Monday morning, more than 72 hours ago.
-        const DateTime now = at(20, 21);
+        const DateTime now = atWishPlanReview(20, 21);
         RunPlan p;
-        p.plan.lastReviewAt = at(17, 8);
+        p.plan.lastReviewAt = atWishPlanReview(17, 8);
         p.doneEveryDay(march(3), march(19));
         QVERIFY(!p.review(now));
 
@@ -242,7 +242,7 @@ private slots:
         // Not again within 72 hours of a review.
         p.plan.lastReviewAt = now.addSecs(-3600);
         QVERIFY(!p.review(now));
-        p.plan.lastReviewAt = at(17, 8);
+        p.plan.lastReviewAt = atWishPlanReview(17, 8);
 
         // The same trouble with nothing to change and a fair fortnight is only steady: not offered.
         p.routines.first().planLink->edited = true;
@@ -253,21 +253,21 @@ private slots:
     void mondayReviewLooksBackOnLastWeek()
     {
         RunPlan p;
-        p.plan.lastReviewAt = at(10, 9);
+        p.plan.lastReviewAt = atWishPlanReview(10, 9);
         p.doneEveryDay(march(3), march(10));
         p.doneEveryDay(march(13), march(16)); // the 11th and 12th missed
-        const auto withoutStored = p.review(at(17, 8));
+        const auto withoutStored = p.review(atWishPlanReview(17, 8));
         QVERIFY(withoutStored);
         QVERIFY(withoutStored->weekly);
         QCOMPARE(withoutStored->advice.headline, QStringLiteral("本周 0/7，节奏不错，保持住"));
 
         p.plan.progress = {week(march(10), 7, 5)};
-        QCOMPARE(p.review(at(17, 8))->advice.headline, QStringLiteral("上周 5/7，节奏不错，保持住"));
+        QCOMPARE(p.review(atWishPlanReview(17, 8))->advice.headline, QStringLiteral("上周 5/7，节奏不错，保持住"));
 
         // On the review day itself the moment lies in this week.
-        p.plan.lastReviewAt = at(9, 21);
+        p.plan.lastReviewAt = atWishPlanReview(9, 21);
         p.plan.progress.clear();
-        QCOMPARE(p.review(at(16, 21))->advice.headline, QStringLiteral("本周 5/7，节奏不错，保持住"));
+        QCOMPARE(p.review(atWishPlanReview(16, 21))->advice.headline, QStringLiteral("本周 5/7，节奏不错，保持住"));
     }
 
     void adviceKinds_data()
@@ -336,7 +336,7 @@ private slots:
             snap.lastWeek = week(march(10), 9, 4);
         QList<PlanChange> changes;
         if (flags.contains(u"changes"))
-            changes.append(PlanChange{kRun, PlanChangeKind::shorter, QStringLiteral("x"), {}, {}, 10});
+            changes.append(PlanChange{kRunWishPlanReview, PlanChangeKind::shorter, QStringLiteral("x"), {}, {}, 10});
 
         const PlanAdvice advice = WishPlanEngine::advise(snap, changes, flags.contains(u"lastWeek"));
         QCOMPARE(int(advice.kind), kind);
