@@ -26,6 +26,10 @@ endif()
 # touching one file of the UI library then relinks that library alone.
 set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
+# moc needs no file another target builds, so a target's moc pass need not wait for its dependencies to
+# link: the UI library's moc then runs beside the core's compile instead of after it.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 option(PLINDO_PCH "Precompile the Qt, QCoro and standard headers nearly every file includes" ON)
 option(PLINDO_UNITY "Compile the sources of each target in batches" ON)
 set(PLINDO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")
