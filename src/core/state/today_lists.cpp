@@ -1,6 +1,7 @@
 #include "today_lists.h"
 
 #include "state/app_state.h"
+#include "state/checkin_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 #include "utils/timer_source.h"
@@ -62,12 +63,21 @@ TodayLists::~TodayLists()
     cancelAll();
 }
 
-TodayCounts TodayLists::counts(const AppState& state)
+void TodayLists::setCheckins(CheckinState* checkins)
+{
+    m_checkins = checkins;
+}
+
+TodayCounts TodayLists::counts(const AppState& state, const CheckinState* checkins)
 {
     const int doneItems = state.todayDoneCount();
     TodayCounts counts;
     counts.total = int(state.todayItems().size()) + doneItems + int(state.todayRoutines().size());
     counts.done = doneItems + state.todayRoutineDoneCount();
+    if (checkins) {
+        counts.total += checkins->todayTotalCount();
+        counts.done += checkins->todayDoneCount();
+    }
     return counts;
 }
 
@@ -145,6 +155,11 @@ TodayChoice TodayLists::choose()
     }
     out.counts.total = int(todayItems.size() + doneToday.size() + routines.size());
     out.counts.done = int(doneToday.size()) + state.todayRoutineDoneCount();
+    if (m_checkins) {
+        out.doneCheckins = m_checkins->todayDone();
+        out.counts.total += m_checkins->todayTotalCount();
+        out.counts.done += int(out.doneCheckins.size());
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/checkin.h"
 #include "models/item.h"
 #include "models/routine.h"
 
@@ -14,9 +15,10 @@
 #include <optional>
 
 class AppState;
+class CheckinState;
 class TimerSource;
 
-// The Today tab's completion count: open and done today items, routines of today.
+// The Today tab's completion count: open and done today items, routines and check-in goals of today.
 struct TodayCounts {
     int total = 0;
     int done = 0;
@@ -35,13 +37,14 @@ struct TodayChoice {
     QList<Routine> planRoutines;
     QList<Routine> ownRoutines;
     QList<Item> doneItems; // done today, lingering completions left out
+    QList<CheckinGoal> doneCheckins; // goals scheduled today and checked
     TodayCounts counts;
 };
 
 // Chooses the Today tab's lists and keeps an item completed there in its place for a moment: the first
 // completion freezes the order of the overdue and today lists, each completion lingers 700 ms on its own
-// one-shot timer, and the order follows the data again once the last one has ended. The check-in counts
-// join the counters with the check-in state.
+// one-shot timer, and the order follows the data again once the last one has ended. With a check-in state,
+// today's check-in goals count too.
 class TodayLists final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodayLists)
@@ -54,7 +57,10 @@ public:
 
     // Not frozen, it also remembers the order chosen, which the next completion freezes.
     TodayChoice choose();
-    static TodayCounts counts(const AppState& state);
+    static TodayCounts counts(const AppState& state, const CheckinState* checkins = nullptr);
+
+    // Not owned; may go before this.
+    void setCheckins(CheckinState* checkins);
 
     bool frozen() const { return m_frozenOverdueIds.has_value() || m_frozenTodayIds.has_value(); }
     bool isLingering(const QString& id) const { return m_lingering.contains(id); }
@@ -76,6 +82,7 @@ private:
     void _lingerEnded(const QString& id);
 
     QPointer<AppState> m_state;
+    QPointer<CheckinState> m_checkins;
     TimerSource& m_timers;
     QSet<QString> m_lingering;
     QHash<QString, int> m_lingerTimers;

@@ -63,4 +63,22 @@ QString rescheduledText(const QString& title, const DateTime& when)
            when.toLocal().toQDateTime().toString(u"M月d日 HH:mm");
 }
 
+std::optional<CheckinStripText> checkinStrip(int pendingToday, int scheduledToday, int goals, bool checkinTabEnabled)
+{
+    if (pendingToday > 0)
+        return CheckinStripText{QStringLiteral("今天还有 %1 个卡没打").arg(pendingToday), true};
+    if (checkinTabEnabled)
+        return std::nullopt;
+    if (scheduledToday > 0)
+        return CheckinStripText{QStringLiteral("今天的卡都打完了"), false};
+    if (goals > 0)
+        return CheckinStripText{QStringLiteral("今天没有要打的卡"), false};
+    return CheckinStripText{QStringLiteral("打卡"), false};
+}
+
+QString checkedInText(const QString& checkedAt, bool late)
+{
+    return checkedAt + QStringLiteral(" 已打卡") + (late ? QStringLiteral("（补打）") : QString());
+}
+
 } // namespace TodayTexts

@@ -25,4 +25,14 @@ QString movedAllText(int count, int dayOffset);
 // "已把「写周报」排到 3月12日 09:00".
 QString rescheduledText(const QString& title, const DateTime& when);
 
+// The line of the check-in strip, emphasised while check-ins are open; none when there is no strip. With
+// the check-in tab on, the strip only speaks of open check-ins: the tab itself is one click away.
+struct CheckinStripText {
+    QString text;
+    bool emphasised = false;
+};
+std::optional<CheckinStripText> checkinStrip(int pendingToday, int scheduledToday, int goals, bool checkinTabEnabled);
+// "21:05 已打卡", and "（补打）" after it for a make-up check-in.
+QString checkedInText(const QString& checkedAt, bool late);
+
 } // namespace TodayTexts

@@ -46,12 +46,22 @@ QDate fallbackTarget(QDate today)
     return addMonthsCarrying(today, 3);
 }
 
+QDate birthdayFreeTarget(QDate today, QDate wishTarget)
+{
+    int months = (wishTarget.year() - today.year()) * 12 + (wishTarget.month() - today.month());
+    while (months > 0 && addMonthsCarrying(today, months) > wishTarget)
+        --months;
+    if (months > 0)
+        return addMonthsCarrying(today, months);
+    return today.addDays(today.daysTo(wishTarget) / 7 * 7);
+}
+
 QDate targetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
                  const std::optional<QDate>& customDate)
 {
     switch (deadline) {
     case WizardDeadline::wishAge:
-        return wishTarget.value_or(fallbackTarget(today));
+        return wishTarget ? birthdayFreeTarget(today, *wishTarget) : fallbackTarget(today);
     case WizardDeadline::m3:
         return addMonthsCarrying(today, 3);
     case WizardDeadline::m6:

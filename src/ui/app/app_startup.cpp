@@ -14,11 +14,13 @@
 #include "screens/settings_seams.h"
 #include "services/checkin_api.h"
 #include "services/deep_link_service.h"
+#include "services/freedesktop_screen_saver.h"
 #include "services/items_read_ahead.h"
 #include "services/notification_service.h"
 #include "services/prefs_store.h"
 #include "services/shared_list_api.h"
 #include "services/storage_service.h"
+#include "services/system_service.h"
 #include "services/window_service.h"
 #include "services/wish_plan_api.h"
 #include "state/app_state.h"
@@ -54,6 +56,10 @@ AppStartup::~AppStartup()
     SettingsSeams::focusSettings() = nullptr;
     UpdateWiring::uninstall();
     SettingsNavButton::setOpenSettings(nullptr);
+    // Given back and answered before the pages go: nothing runs after this to send a later release.
+    if (m_screenSaver)
+        m_screenSaver->releaseNow();
+    SystemService::setScreenWakeLock(nullptr);
     m_root.reset();
     if (m_focusTimer)
         m_focusTimer->dispose();
@@ -76,6 +82,8 @@ void AppStartup::start()
     m_windowControl = control.get();
     WindowService::instance()->setControl(std::move(control));
     WindowService::instance()->init();
+    m_screenSaver = std::make_unique<FreedesktopScreenSaver>(QStringLiteral("Plindo"));
+    SystemService::setScreenWakeLock(m_screenSaver.get());
     // The stored items are read on the pool threads while the saved session is restored; the central
     // state's load takes them if it reads the same text.
     ItemsReadAhead::start(PrefsStore::instance());

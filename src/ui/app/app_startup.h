@@ -13,6 +13,7 @@ class AuthGate;
 class CheckinApi;
 class CheckinState;
 class FocusTimerState;
+class FreedesktopScreenSaver;
 class SignOutCleanup;
 class SharedListApi;
 class SharedListState;
@@ -59,6 +60,7 @@ private:
     void replayLaunchNotification();
 
     Options m_options;
+    std::unique_ptr<FreedesktopScreenSaver> m_screenSaver;
     std::unique_ptr<ApiAuthService> m_auth;
     std::unique_ptr<StorageService> m_appStorage;
     std::unique_ptr<AppState> m_appState;

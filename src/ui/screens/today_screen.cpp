@@ -5,10 +5,12 @@
 #include "shared_today_strip.h"
 #include "state/shared_list_state.h"
 #include "state/app_state.h"
+#include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
 #include "theme/theme_controller.h"
 #include "focus_timer_card.h"
 #include "today_cards.h"
+#include "today_checkins.h"
 #include "today_header.h"
 #include "today_nav.h"
 #include "today_sections.h"
@@ -94,8 +96,10 @@ RequestCounter& TodayScreen::quickAddRequests()
     return *counter;
 }
 
-TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSource* timers, QWidget* parent)
-    : QWidget(parent), m_state(state), m_focusTimer(focusTimer)
+TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSource* timers, QWidget* parent,
+                         CheckinState* checkins)
+    : QWidget(parent), m_state(state), m_focusTimer(focusTimer),
+      m_checkins(checkins ? checkins : MyApp::objects().checkinState)
 {
     setObjectName(QStringLiteral("today"));
     m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
@@ -175,6 +179,10 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
         connect(m_lists, &TodayLists::changed, this, &TodayScreen::requestRebuild);
         if (SharedListState* shared = MyApp::objects().sharedListState)
             connect(shared, &SharedListState::changed, this, &TodayScreen::requestRebuild);
+        if (m_checkins) {
+            m_lists->setCheckins(m_checkins);
+            connect(m_checkins, &CheckinState::changed, this, &TodayScreen::requestRebuild);
+        }
     }
     if (focusTimer) {
         installFocusHooks();
@@ -253,6 +261,7 @@ void TodayScreen::rebuild()
     m_routineTiles.clear();
     m_planRoutineTiles.clear();
     m_doneTiles.clear();
+    m_checkinStrip = nullptr;
 
     const QDate today = LogicalDay::today();
     const QString greeting = TodayTexts::greeting(clockNow().toLocal().hour());
@@ -480,14 +489,29 @@ QWidget* TodayScreen::routinesSection(const TodayChoice& choice, QWidget* host)
         done += state.isRoutineDoneToday(routine.id) ? 1 : 0;
     m_routinesHeader = new TodayRoutinesHeader(done, int(choice.ownRoutines.size()), section);
     column->addWidget(m_routinesHeader);
+    QList<QWidget*> rows;
     for (const Routine& routine : choice.ownRoutines) {
         auto* tile = new TodayRoutineTile(state, routine, false, section);
         m_routineTiles.append(tile);
-        column->addWidget(tile);
+        rows.append(tile);
     }
-    if (choice.ownRoutines.isEmpty())
-        column->addWidget(todayHintLabel(QStringLiteral("今天没有例行安排"), section));
-    // The check-in strip joins here, 4 px below, with the check-in state.
+    if (rows.isEmpty())
+        rows.append(todayHintLabel(QStringLiteral("今天没有例行安排"), section));
+    m_checkinStrip = TodayCheckinStrip::make(m_checkins, state.checkinTabEnabled(), section);
+    QWidget* last = rows.takeLast();
+    for (QWidget* row : std::as_const(rows))
+        column->addWidget(row);
+    if (!m_checkinStrip) {
+        column->addWidget(last);
+        return section;
+    }
+    // The strip sits closer to the last row than the rows to each other.
+    auto* tail = new QVBoxLayout;
+    tail->setSpacing(4);
+    tail->addWidget(last);
+    connect(m_checkinStrip, &TodayCheckinStrip::clicked, this, &TodayScreen::_openCheckin);
+    tail->addWidget(m_checkinStrip);
+    column->addLayout(tail);
     return section;
 }
 
@@ -501,8 +525,7 @@ QWidget* TodayScreen::doneSection(const TodayChoice& choice)
                 doneRoutines.append(routine);
         }
     }
-    // Done check-ins count here too once the check-in state exists.
-    const int count = int(choice.doneItems.size() + doneRoutines.size());
+    const int count = int(choice.doneItems.size() + doneRoutines.size() + choice.doneCheckins.size());
     if (count == 0)
         return nullptr;
     auto* section = new QWidget(m_main);
@@ -534,6 +557,12 @@ QWidget* TodayScreen::doneSection(const TodayChoice& choice)
         m_doneTiles.append(tile);
         column->addWidget(tile);
     }
+    for (const CheckinGoal& goal : choice.doneCheckins) {
+        auto* tile = new TodayDoneCheckinTile(goal, section);
+        connect(tile, &TodayDoneCheckinTile::clicked, this, &TodayScreen::_openCheckin);
+        m_doneTiles.append(tile);
+        column->addWidget(tile);
+    }
     return section;
 }
 
@@ -543,6 +572,12 @@ void TodayScreen::_onEntered()
         return;
     m_doneExpanded = false;
     requestRebuild();
+}
+
+void TodayScreen::_openCheckin()
+{
+    if (m_state)
+        openTodayCheckins(this, m_state->checkinTabEnabled());
 }
 
 void TodayScreen::_openQuickAdd()
@@ -784,4 +819,9 @@ TodayRoutinesHeader* TodayScreen::routinesHeader() const
 TodayDoneHeader* TodayScreen::doneHeader() const
 {
     return m_doneHeader;
+}
+
+TodayCheckinStrip* TodayScreen::checkinStrip() const
+{
+    return m_checkinStrip;
 }

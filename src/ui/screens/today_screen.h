@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppState;
+class CheckinState;
 class FocusTimerCard;
 class FocusTimerState;
 struct FocusFinish;
@@ -22,6 +23,7 @@ class QVBoxLayout;
 class RebuildWhenShown;
 class TimerSource;
 class TodayAllDoneCard;
+class TodayCheckinStrip;
 class TodayDoneHeader;
 class TodayHeader;
 class TodayOverdueHeader;
@@ -33,9 +35,9 @@ class TodayTaskTile;
 
 // Tab 3, where the shell opens: everything of the user's logical today. The header greets and counts;
 // below it the health banners, the all-done card, the overdue and today tasks, the wish plans' items and
-// routines, the day's routines (beside the main column from 840 px, with the statistics card), what is
-// done today and the day's quote. It rebuilds whenever the central state changes; completing an item
-// here keeps it in place for a moment (TodayLists).
+// routines, the day's routines (beside the main column from 840 px, with the statistics card) with the
+// check-in strip, what is done today (check-ins included) and the day's quote. It rebuilds whenever the
+// central or the check-in state changes; completing an item here keeps it in place for a moment (TodayLists).
 class TodayScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodayScreen)
@@ -47,9 +49,10 @@ public:
     static constexpr int kWideFrom = 840;
     static constexpr int kSideWidth = 300;
 
-    // Without a central state it shows only its header. Without timers, Qt's.
+    // Without a central state it shows only its header. Without timers, Qt's. Without a check-in state,
+    // the application's, if any.
     explicit TodayScreen(AppState* state = nullptr, FocusTimerState* focusTimer = nullptr,
-                         TimerSource* timers = nullptr, QWidget* parent = nullptr);
+                         TimerSource* timers = nullptr, QWidget* parent = nullptr, CheckinState* checkins = nullptr);
     ~TodayScreen() override;
 
     // Tells the today tab that it was entered.
@@ -84,6 +87,7 @@ public:
     TodayOverdueHeader* overdueHeader() const;
     TodayRoutinesHeader* routinesHeader() const;
     TodayDoneHeader* doneHeader() const;
+    TodayCheckinStrip* checkinStrip() const;
     QPushButton* addButton() const { return m_fab; }
     FocusTimerCard* focusCard() const { return m_focusCard; }
 
@@ -92,6 +96,7 @@ public:
     void _onEntered();
     void _openQuickAdd();
     void _onCheckTap(const Item& item);
+    void _openCheckin();
     QCoro::Task<void> _completeItem(Item item);
     QCoro::Task<void> _onSwipe(Item item, SwipeDirection direction);
     QCoro::Task<void> _reschedule(Item item);
@@ -123,6 +128,7 @@ private:
 
     QPointer<AppState> m_state;
     QPointer<FocusTimerState> m_focusTimer;
+    QPointer<CheckinState> m_checkins;
     TodayLists* m_lists = nullptr;
     bool m_doneExpanded = false;
     QSet<QString> m_expandedProjects;
@@ -155,6 +161,7 @@ private:
     QPointer<TodayOverdueHeader> m_overdueHeader;
     QPointer<TodayRoutinesHeader> m_routinesHeader;
     QPointer<TodayDoneHeader> m_doneHeader;
+    QPointer<TodayCheckinStrip> m_checkinStrip;
     QList<QPointer<TodayTaskTile>> m_overdueTiles;
     QList<QPointer<TodayTaskTile>> m_todayTiles;
     QList<QPointer<TodayTaskTile>> m_planTiles;

@@ -73,7 +73,8 @@ private slots:
     {
         const QDate today(2025, 11, 30);
         const std::optional<QDate> wishTarget = QDate(2027, 6, 1);
-        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 6, 1));
+        // 18 whole months fit before the wish's date; its day (the birthday) is not used.
+        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 5, 30));
         QCOMPARE(targetDate(WizardDeadline::wishAge, today, std::nullopt, std::nullopt), QDate(2026, 3, 2));
         QCOMPARE(targetDate(WizardDeadline::m6, today, wishTarget, std::nullopt), QDate(2026, 5, 30));
         QCOMPARE(targetDate(WizardDeadline::y1, today, wishTarget, std::nullopt), QDate(2026, 11, 30));
@@ -83,6 +84,29 @@ private slots:
         QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), true), QStringLiteral("2026年1月9日"));
         QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), false), QStringLiteral("自己定日子"));
         QCOMPARE(deadlineLabel(WizardDeadline::wishAge, 40, std::nullopt, false), QStringLiteral("40 岁前"));
+    }
+
+    void ageDeadlineKeepsTheBirthdayOut_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("wishTarget");
+        QTest::addColumn<QDate>("sent");
+        QTest::addRow("months fit") << QDate(2025, 3, 10) << QDate(2026, 6, 1) << QDate(2026, 5, 10);
+        QTest::addRow("birthday on today's day of month") << QDate(2025, 3, 10) << QDate(2026, 6, 10)
+                                                          << QDate(2026, 6, 10);
+        QTest::addRow("day a month lacks") << QDate(2025, 1, 31) << QDate(2025, 3, 2) << QDate(2025, 2, 28);
+        QTest::addRow("carried past the month") << QDate(2025, 1, 31) << QDate(2025, 3, 5) << QDate(2025, 3, 3);
+        QTest::addRow("under a month: weeks") << QDate(2025, 3, 10) << QDate(2025, 4, 2) << QDate(2025, 3, 31);
+        QTest::addRow("one week") << QDate(2025, 3, 10) << QDate(2025, 3, 17) << QDate(2025, 3, 17);
+    }
+    void ageDeadlineKeepsTheBirthdayOut()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, wishTarget);
+        QFETCH(QDate, sent);
+        QCOMPARE(birthdayFreeTarget(today, wishTarget), sent);
+        QVERIFY(sent <= wishTarget);
+        QVERIFY(today.daysTo(sent) >= 7);
     }
 
     void wishTargetNeedsAWeek()

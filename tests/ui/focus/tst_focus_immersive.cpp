@@ -3,6 +3,8 @@
 #include "screens/focus_immersive_screen.h"
 #include "screens/focus_timer_card.h"
 #include "screens/focus_timer_panel.h"
+#include "services/screen_wake_lock.h"
+#include "services/system_service.h"
 #include "test_registry.h"
 #include "widgets/clock_text.h"
 #include "widgets/confirm_dialog.h"
@@ -22,6 +24,16 @@ FocusImmersiveScreen* pushScreen(FocusUiRig& r)
     settle();
     return screen;
 }
+
+struct RecordingLock final : ScreenWakeLock {
+    bool held = false;
+    int holds = 0;
+    void setHeld(bool on) override
+    {
+        held = on;
+        holds += on ? 1 : 0;
+    }
+};
 
 void pressEscape(QWidget* screen)
 {
@@ -158,6 +170,31 @@ private slots:
         QTRY_VERIFY(!guard);
         QCOMPARE(r.root->navigator()->depth(), 1);
         QCOMPARE(r.timer.running(), running);
+    }
+
+    void keepsTheScreenAwakeWhileShown_data()
+    {
+        QTest::addColumn<bool>("byBack");
+        QTest::addRow("left by back") << true;
+        QTest::addRow("page removed") << false;
+    }
+    void keepsTheScreenAwakeWhileShown()
+    {
+        QFETCH(bool, byBack);
+        RecordingLock lock;
+        SystemService::setScreenWakeLock(&lock);
+        {
+            FocusUiRig r;
+            FocusImmersiveScreen* screen = pushScreen(r);
+            QVERIFY(lock.held);
+            if (byBack)
+                pressEscape(screen);
+            else
+                r.root->navigator()->pop();
+            QTRY_VERIFY(!lock.held);
+            QCOMPARE(lock.holds, 1);
+        }
+        SystemService::setScreenWakeLock(nullptr);
     }
 
     // "提前完成" records the focus, shows the bar and the controls again; open() waits until the screen goes.

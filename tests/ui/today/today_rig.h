@@ -15,12 +15,12 @@ struct TodayRig : ItemsFixture {
     ManualTimerSource lingers;
     TodayScreen* today = nullptr;
 
-    explicit TodayRig(int width = 600) : ItemsFixture(QSize(width, 900))
+    explicit TodayRig(int width = 600, CheckinState* checkins = nullptr) : ItemsFixture(QSize(width, 900))
     {
         screen->hide();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        today = new TodayScreen(state.get(), nullptr, &lingers, window.get());
+        today = new TodayScreen(state.get(), nullptr, &lingers, window.get(), checkins);
         layout->addWidget(today);
         today->show();
         settle();

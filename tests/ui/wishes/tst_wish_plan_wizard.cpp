@@ -7,6 +7,7 @@
 #include "wish_rig.h"
 
 #include <QCalendarWidget>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +203,32 @@ private slots:
         settle();
         rig->start(*rig->state->lifeGoalById(wish.id));
         QCOMPARE(rig->nav()->top()->objectName(), QStringLiteral("wish_plan:") + plan.id);
+    }
+
+    // "不会发送生日": the age chip's date is counted from today, so neither request carries the birthday.
+    void ageDeadlineSendsNoBirthDate()
+    {
+        rig->state->setLifeSettings(QDate(1995, 6, 1), 78);
+        const LifeGoal wish = rig->addWish(QStringLiteral("学会弹吉他"), LifeGoalCategory::learning, 31);
+        rig->start(wish);
+        QVERIFY(rig->waitFor([&] { return rig->wizard() && rig->wizard()->conditionsView(); }));
+        WishPlanConditionsView* conditions = rig->wizard()->conditionsView();
+        QVERIFY(conditions->deadlineChip(WizardDeadline::wishAge)->isChecked());
+        // The 31st birthday is 1 June 2026; 14 whole months from 10 March 2025 fit before it.
+        QCOMPARE(conditions->spanLine()->text(), QStringLiteral("到 2026年5月10日，还有 1 年 2 个月，约 60 个周末"));
+        rig->press(conditions->nextButton());
+        QVERIFY(rig->waitFor([&] { return rig->wizard()->questionsView() != nullptr; }));
+        rig->press(rig->wizard()->questionsView()->skipButton());
+        QVERIFY(rig->waitFor([&] { return rig->wizard()->previewView() != nullptr; }));
+        const QJsonObject questions = rig->lastBody(QStringLiteral("/ai/wish-plan/questions"));
+        const QJsonObject generate = rig->lastBody(QStringLiteral("/ai/wish-plan/generate"));
+        QCOMPARE(questions.value(u"timeLeft").toString(), QStringLiteral("1 年 2 个月"));
+        QCOMPARE(generate.value(u"targetDate").toString(), QStringLiteral("2026-05-10"));
+        for (const QJsonObject& body : {questions, generate}) {
+            const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+            QVERIFY2(!text.contains(QStringLiteral("06-01")) && !text.contains(QStringLiteral("1995")), qPrintable(text));
+        }
+        QCOMPARE(rig->wizard()->pendingPlan()->targetDate, QDate(2026, 5, 10));
     }
 
     void conditionsFollowTheWishTarget()
