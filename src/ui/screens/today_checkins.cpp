@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kDoneTileOpacity = 0.7;
+constexpr double kDoneCheckinOpacity = 0.7;
 
 QPixmap taskDonePixmap(const QColor& color, int size, qreal ratio)
 {
@@ -35,7 +35,7 @@ QPixmap taskDonePixmap(const QColor& color, int size, qreal ratio)
     return pixmap;
 }
 
-QLabel* iconLabel(const QColor& color, int size, QWidget* parent)
+QLabel* checkinIconLabel(const QColor& color, int size, QWidget* parent)
 {
     auto* icon = new QLabel(parent);
     icon->setPixmap(taskDonePixmap(color, size, parent->devicePixelRatioF()));
@@ -76,7 +76,7 @@ TodayCheckinStrip::TodayCheckinStrip(const QString& text, bool emphasised, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(iconLabel(emphasised ? s.primary : s.onSurfaceVariant, 18, this));
+    row->addWidget(checkinIconLabel(emphasised ? s.primary : s.onSurfaceVariant, 18, this));
     auto* label = new ElidedLabel(1, this);
     label->setFullText(text);
     setTodayTextColor(label, s.onSurface);
@@ -114,7 +114,7 @@ TodayDoneCheckinTile::TodayDoneCheckinTile(const CheckinGoal& goal, QWidget* par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 8, 2);
     row->setSpacing(8);
-    QLabel* icon = iconLabel(AppSemanticColors::of(theme).success, 22, this);
+    QLabel* icon = checkinIconLabel(AppSemanticColors::of(theme).success, 22, this);
     icon->setFixedWidth(40);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
@@ -142,7 +142,7 @@ TodayDoneCheckinTile::TodayDoneCheckinTile(const CheckinGoal& goal, QWidget* par
     chevron->setPixmap(ItemIcons::icon(ItemIcon::chevronRight, theme.scheme.onSurfaceVariant).pixmap(18, 18));
     row->addWidget(chevron);
     auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(kDoneTileOpacity);
+    effect->setOpacity(kDoneCheckinOpacity);
     setGraphicsEffect(effect);
 }
 
