@@ -27,6 +27,7 @@
 #include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
+#include "toolkit_translations.h"
 #include "update/update_service.h"
 #include "update_wiring.h"
 #include "utils/error_text.h"
@@ -68,6 +69,7 @@ void AppStartup::start()
 {
     // Chinese dates and texts, and the one mapping from failures to messages for every error bar.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installToolkitTranslations(QLocale());
     setErrorTextProvider([](const std::exception_ptr& error) { return friendlyError(error); });
 
     // Notifications, then window control; both log their own failures and start-up goes on without them.

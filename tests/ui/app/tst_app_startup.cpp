@@ -18,6 +18,7 @@
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
 #include "services/wish_plan_api.h"
+#include "startup_rig.h"
 #include "state/app_state.h"
 #include "state/shared_list_state.h"
 #include "test_registry.h"
@@ -26,87 +27,12 @@
 #include "widgets/quick_add_bar.h"
 #include "widgets/window_pin_handle.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-void settle()
-{
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The process's platform pieces in memory: preferences, secure store, notifications, window service and
-// the link stream, each installed for the test's lifetime.
-struct StartupFixture {
-    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
-    LocalServiceFixture service;
-    MemoryPrefsStore prefs;
-    FakeSecureStore secure;
-    FakeNotificationService notifications;
-    WindowService window{prefs};
-    DeepLinkService links;
-
-    StartupFixture()
-    {
-        PrefsStore::setInstance(&prefs);
-        SecureStore::setInstance(&secure);
-        WindowService::setInstance(&window);
-        DeepLinkService::setInstance(&links);
-        HomeShell::tabRequest().set(-1);
-    }
-    ~StartupFixture()
-    {
-        DeepLinkService::setInstance(nullptr);
-        WindowService::setInstance(nullptr);
-        SecureStore::setInstance(nullptr);
-        PrefsStore::setInstance(nullptr);
-    }
-
-    // The session a previous run left: an account of the in-process service with a phone. Gives its id.
-    QString storeSession()
-    {
-        const LocalServiceFixture::Account account = service.registerPhoneAccount();
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
-        return account.userId;
-    }
-
-    AppStartup::Options options() const
-    {
-        AppStartup::Options o;
-        o.serviceBaseUrl = service.baseUrl();
-        return o;
-    }
-
-    void launchedBy(const QString& payload)
-    {
-        notifications.launchPayload = payload;
-        notifications.launchActionId = std::nullopt;
-        notifications.launchNotificationId = 7;
-    }
-};
-
-HomeShell* shellOf(const AppStartup& startup)
-{
-    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
-}
-
-// Starts the program and waits for the gate's set-up pass of a restored session to end.
-void startSignedIn(AppStartup& startup)
-{
-    startup.start();
-    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-    QVERIFY(ended.wait(10'000));
-}
-
-} // namespace
+using namespace startup_rig;
 
 class TstAppStartup : public QObject {
     Q_OBJECT
@@ -127,6 +53,11 @@ private slots:
         QCOMPARE(startup.root().navigator()->first(), &startup.gate());
         QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
         QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        // Qt's own dialogs and menus speak Chinese too.
+        QDialogButtonBox stock(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(stock.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QVERIFY2(stock.button(QDialogButtonBox::Open)->text().startsWith(QStringLiteral("打开")),
+                 qPrintable(stock.button(QDialogButtonBox::Open)->text()));
 
         // The launching click is taken at once and replayed after the first frame, where the router
         // ignores it: nobody is signed in.
