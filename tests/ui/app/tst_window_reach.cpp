@@ -5,8 +5,8 @@
 #include "screens/focus_immersive_screen.h"
 #include "screens/home_shell.h"
 #include "screens/home_shell_nav.h"
-#include "screens/tab_fade.h"
 #include "screens/item_detail_controller.h"
+#include "screens/tab_fade.h"
 #include "startup_rig.h"
 #include "models/routine.h"
 #include "state/app_state.h"
@@ -18,11 +18,14 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -124,7 +127,10 @@ void checkNames(QAccessibleInterface* node, const QString& where, QStringList& f
     if (!node || !node->isValid() || depth > 80 || node->state().invisible)
         return;
     auto* widget = qobject_cast<QWidget*>(node->object());
-    const bool control = widget ? widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+    // Scroll areas take the focus to scroll, but they are containers, not controls; text areas are fields.
+    const bool container = qobject_cast<QAbstractScrollArea*>(widget) && !qobject_cast<QTextEdit*>(widget) &&
+                           !qobject_cast<QPlainTextEdit*>(widget);
+    const bool control = widget ? widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !container
                                 : node->role() == QAccessible::PageTab || node->role() == QAccessible::Button;
     const bool button = widget && qobject_cast<QAbstractButton*>(widget);
     if (control || button) {
