@@ -36,6 +36,7 @@
 #include "widgets/item_editor_sheet.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
+#include "widgets/tooltip_names.h"
 #include "widgets/widget_window_control.h"
 
 #include <QCoro/QCoroTask>
@@ -70,6 +71,7 @@ void AppStartup::start()
     // Chinese dates and texts, and the one mapping from failures to messages for every error bar.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installToolkitTranslations(QLocale());
+    nameIconButtonsByTooltip();
     setErrorTextProvider([](const std::exception_ptr& error) { return friendlyError(error); });
 
     // Notifications, then window control; both log their own failures and start-up goes on without them.
