@@ -5,7 +5,8 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache git
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
-    libqt6sql6-sqlite libsqlite3-dev libqt6svg6 qt6-qpa-plugins libqrencode-dev libsodium-dev libssl-dev
+    libqt6sql6-sqlite libsqlite3-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+    libqrencode-dev libsodium-dev libssl-dev
     libbenchmark-dev clang libclang-rt-14-dev
     libglib2.0-bin
     xvfb xauth x11-apps imagemagick fonts-noto-cjk fonts-noto-color-emoji

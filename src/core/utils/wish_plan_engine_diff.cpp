@@ -116,6 +116,12 @@ void diffPhases(const PlanDraft& draft, const WishPlan& plan, QDate today, PlanD
     }
 }
 
+// The rename that rides along with another change, so the new name is not lost from the line.
+QString renamedTo(const QString& current, const QString& suggested)
+{
+    return current == suggested ? QString() : QString(u"，改名为" + quoted(suggested));
+}
+
 void diffRoutineTask(const PlanTask& task, const Routine& routine, const std::optional<PlanDraftTask>& draft,
                      PlanDraftDiff& diff)
 {
@@ -140,8 +146,11 @@ void diffRoutineTask(const PlanTask& task, const Routine& routine, const std::op
         return;
     }
     diff.changed.append(PlanDraftDiff::Change{*draft, task});
-    diff.lines.append(oldSpec == newSpec ? QString(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title))
-                                         : QString(quotedWishPlanEngineDiff(title) + oldSpec + u" → " + newSpec));
+    // Named by the title it has now: the user looks for that name in the list, not the suggested one.
+    if (oldSpec == newSpec)
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title));
+    else
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + oldSpec + u" → " + newSpec + renamedTo(routine.title, title));
 }
 
 void diffItemTask(const PlanTask& task, const Item& item, const std::optional<PlanDraftTask>& draft,
@@ -168,9 +177,11 @@ void diffItemTask(const PlanTask& task, const Item& item, const std::optional<Pl
         return;
     }
     diff.changed.append(PlanDraftDiff::Change{*draft, task});
-    diff.lines.append(sameDate ? QString(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title))
-                               : QString(quotedWishPlanEngineDiff(title) + u"改到 " + WishPlanEngine::md(*draft->date) +
-                                         (draft->milestone ? u"前" : u"")));
+    if (sameDate)
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + u"改名为" + quotedWishPlanEngineDiff(title));
+    else
+        diff.lines.append(quotedWishPlanEngineDiff(task.title) + u"改到 " + WishPlanEngine::md(*draft->date) +
+                          (draft->milestone ? u"前" : u"") + renamedTo(item.title, title));
 }
 
 QJsonArray distinctWeekdays(const QList<int>& weekdays)

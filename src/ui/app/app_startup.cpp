@@ -29,6 +29,7 @@
 #include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
+#include "toolkit_translations.h"
 #include "update/update_service.h"
 #include "update_wiring.h"
 #include "utils/error_text.h"
@@ -37,6 +38,7 @@
 #include "widgets/item_editor_sheet.h"
 #include "widgets/quick_add_sheet.h"
 #include "widgets/settings_nav_button.h"
+#include "widgets/tooltip_names.h"
 #include "widgets/widget_window_control.h"
 
 #include <QCoro/QCoroTask>
@@ -74,6 +76,8 @@ void AppStartup::start()
 {
     // Chinese dates and texts, and the one mapping from failures to messages for every error bar.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installToolkitTranslations(QLocale());
+    nameIconButtonsByTooltip();
     setErrorTextProvider([](const std::exception_ptr& error) { return friendlyError(error); });
 
     // Notifications, then window control; both log their own failures and start-up goes on without them.

@@ -5,12 +5,14 @@
 #include "screens/theme_pack_screen.h"
 #include "services/window_service.h"
 #include "state/app_state.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 #include "widgets/window_pin_handle.h"
 
 #include <QAbstractAnimation>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPainter>
 
 namespace {
 
@@ -40,6 +42,8 @@ MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, Q
     m_navigator->setObserver(&appRouteObserver());
     appNavigatorKey().attach(m_navigator);
     connect(WindowService::instance(), &WindowService::changed, this, &MyApp::onWindowChanged);
+    connect(m_navigator, &AppNavigator::stackChanged, this, &MyApp::layoutLayers);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
     onWindowChanged();
     // The system's fonts changed (a font installed, another default font): the theme's style resolves its
     // fonts again. Qt announces the font change to the application object only.
@@ -94,7 +98,6 @@ void MyApp::onWindowChanged()
         resumeHiddenAnimations();
     }
     m_navigator->setVisible(!mini);
-    m_pin->setVisible(!mini);
     layoutLayers();
 }
 
@@ -121,14 +124,37 @@ void MyApp::resumeHiddenAnimations()
 void MyApp::layoutLayers()
 {
     if (m_mini) {
+        m_pin->hide();
         m_navigator->setGeometry(QRect(QPoint(0, 0), kHiddenLayoutSize));
         m_mini->setGeometry(rect());
         m_mini->raise();
         return;
     }
-    m_navigator->setGeometry(rect());
+    // An immersive page (the focus screen) has the whole window, without the handle.
+    QWidget* top = m_navigator->top();
+    const bool immersive = top && top->property(kImmersiveProperty).toBool();
+    if (immersive && top != m_immersiveTop) {
+        m_immersiveTop = top;
+        connect(top, &QObject::destroyed, this, &MyApp::layoutLayers, Qt::QueuedConnection);
+    }
+    m_pin->setVisible(!immersive);
+    // Otherwise the handle keeps a strip of its own at the window's right edge and the pages are laid out
+    // beside it: whatever a page puts at its right edge (a scroll bar, a side panel) stays uncovered,
+    // without each page having to make room for it.
+    m_navigator->setGeometry(immersive ? rect() : rect().adjusted(0, 0, -m_pin->width(), 0));
     m_pin->move(width() - m_pin->width(), kPinHandleTop);
     m_pin->raise();
+    update();
+}
+
+void MyApp::paintEvent(QPaintEvent*)
+{
+    if (m_mini || !m_pin->isVisibleTo(this))
+        return;
+    QPainter p(this);
+    const QRect strip(m_navigator->geometry().right() + 1, 0, width() - m_navigator->width(), height());
+    p.fillRect(strip, currentTheme().pageBackground);
+    p.fillRect(QRect(strip.left(), 0, 1, height()), withAlpha(currentTheme().scheme.outlineVariant, 0.5));
 }
 
 bool MyApp::eventFilter(QObject* watched, QEvent* event)

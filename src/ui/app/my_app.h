@@ -26,7 +26,8 @@ struct AppObjects {
 };
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first
-// page is the screen start-up gives) and, over it, the window's pin handle; while the window is the mini
+// page is the screen start-up gives) and, in a strip of its own at the right edge beside the pages, the
+// window's pin handle; while the window is the mini
 // window, the pages stay alive but hidden, their running animations paused, and the mini view fills the
 // window instead. The theme follows the central state's pack and light/dark mode ("system" follows the
 // platform's choice).
@@ -37,6 +38,9 @@ public:
     // While hidden behind the mini window, pages are laid out at this size so none collapses.
     static constexpr QSize kHiddenLayoutSize{420, 720};
     static constexpr int kPinHandleTop = 120;
+    // A page with this property set to true fills the whole window while it is on top, the pin handle
+    // put away (the immersive focus screen).
+    static constexpr const char* kImmersiveProperty = "immersivePage";
 
     // `systemDark`: the platform's own choice, read before the application's theme replaced its palette.
     MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);
@@ -61,6 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onWindowChanged();
@@ -72,6 +77,7 @@ private:
     AppNavigator* m_navigator;
     WindowPinHandle* m_pin;
     QPointer<QWidget> m_mini;
+    QPointer<QWidget> m_immersiveTop;
     QList<QPointer<QAbstractAnimation>> m_pausedAnimations;
     bool m_systemDark;
     bool m_quitWhenClosed = false;

@@ -11,7 +11,6 @@
 #include "utils/timer_source.h"
 #include "widgets/app_feedback.h"
 #include "widgets/brand_mark.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -501,7 +500,6 @@ QWidget* centeredScrollPage(QWidget* page, QWidget* column, int maxWidth)
     vertical->addLayout(horizontal);
     vertical->addStretch(1);
     scroll->setWidget(body);
-    keepCentredClearOfPinHandle(body, vertical, maxWidth);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

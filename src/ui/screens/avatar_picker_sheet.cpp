@@ -133,13 +133,12 @@ AvatarPickerBody::AvatarPickerBody(AuthService& auth, const AuthUser& user, QWid
     setObjectName(QStringLiteral("avatarPicker"));
     const AppThemeData& t = currentTheme();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 4, 16, 16);
+    // The editor sheets' margins: the title keeps clear of the sheet's rounded top edge.
+    column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("选择头像"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(17);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setObjectName(QStringLiteral("avatarPickerTitle"));
+    title->setProperty("textRole", QStringLiteral("titleLarge"));
     column->addWidget(title);
     auto* hint = new QLabel(QStringLiteral("上传自己的图片，或从内置图库挑一个，会展示给结伴打卡的伙伴。"), this);
     hint->setWordWrap(true);

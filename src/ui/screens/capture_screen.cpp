@@ -13,11 +13,11 @@
 #include "theme/theme_controller.h"
 #include "widgets/empty_state.h"
 #include "widgets/item_icons.h"
+#include "widgets/page_area.h"
 #include "widgets/quick_add_bar.h"
 #include "widgets/rebuild_when_shown.h"
 #include "widgets/skin_background.h"
 #include "widgets/tab_title_bar.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,9 +95,7 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
     m_sharedListSlot = new QWidget(m_listPage);
     m_sharedListSlot->setObjectName(QStringLiteral("sharedListEntrySlot"));
     auto* slotColumn = new QVBoxLayout(m_sharedListSlot);
-    // The card lies in the band of the window's pin handle (wholly on wide windows, its top edge on narrow
-    // ones): its chevron stays clear.
-    slotColumn->setContentsMargins(16, 0, 16 + WindowPinHandle::kSize.width(), 6);
+    slotColumn->setContentsMargins(16, 0, 16, 6);
     auto* sharedEntry = new SharedListEntryCard(nullptr, m_sharedListSlot);
     slotColumn->addWidget(sharedEntry);
     m_sharedListSlot->setVisible(!sharedEntry->isHidden());
@@ -175,7 +173,7 @@ CaptureScreen::~CaptureScreen() = default;
 
 bool CaptureScreen::isWide() const
 {
-    return window()->width() >= HomeShell::kWideFrom;
+    return pageArea(this)->width() >= HomeShell::kWideFrom;
 }
 
 bool CaptureScreen::showsMatrix() const
@@ -209,9 +207,7 @@ void CaptureScreen::relayout()
     m_bar->setTitle(wide ? QStringLiteral("待办清单") : QStringLiteral("待办"));
     m_switch->setVisible(!wide);
     m_switch->setCurrent(m_view == View::list ? 0 : 1);
-    // Under the switch the bar lies in the band of the window's pin handle: its send button stays clear.
-    const int barRight = wide ? 16 : 16 + WindowPinHandle::kSize.width();
-    m_quickAdd->parentWidget()->layout()->setContentsMargins(16, 4, barRight, 8);
+    m_quickAdd->parentWidget()->layout()->setContentsMargins(16, 4, 16, 8);
     m_bodyStack->setCurrentWidget(showsMatrix() ? static_cast<QWidget*>(m_matrix) : m_listPage);
     // Rows show their drag handles on wide windows only; a screen made before it was placed in its window
     // built them for a stand-alone width.

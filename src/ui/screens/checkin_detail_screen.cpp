@@ -24,7 +24,6 @@
 #include "widgets/item_icons.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +92,6 @@ CheckinDetailScreen::CheckinDetailScreen(QString goalId, CheckinDetailDeps deps,
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(16, 8, 16, 32);
-    keepCentredClearOfPinHandle(page, centre, kMaxColumnWidth);
     auto* list = new QWidget(page);
     list->setMaximumWidth(kMaxColumnWidth);
     centre->addWidget(list, 1);

@@ -2,7 +2,6 @@
 
 #include "widgets/busy_spinner.h"
 #include "widgets/empty_state.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,7 +124,6 @@ QWidget* CheckinPageStates::newCentredPage(QWidget** list)
     page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(16, 8, 16, 32);
-    keepCentredClearOfPinHandle(page, centre, kMaxListWidth);
     *list = new QWidget(page);
     (*list)->setMaximumWidth(kMaxListWidth);
     centre->addWidget(*list, 1);

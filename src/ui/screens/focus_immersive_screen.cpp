@@ -84,6 +84,8 @@ FocusImmersiveScreen::FocusImmersiveScreen(FocusTimerState* timer, TimerSource* 
 {
     m_closed.start();
     setObjectName(QStringLiteral("focus_immersive"));
+    // Nothing but the session: the whole window, the pin handle put away.
+    setProperty(MyApp::kImmersiveProperty, true);
     setFocusPolicy(Qt::StrongFocus);
 
     m_title = new ElidedLabel(1, this);

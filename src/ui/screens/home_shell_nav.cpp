@@ -1,10 +1,12 @@
 #include "home_shell_nav.h"
 
+#include "bottom_nav_accessible.h"
 #include "theme/theme_controller.h"
 #include "widgets/paint_kit.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -248,8 +250,12 @@ void GroupedRail::paintEvent(QPaintEvent*)
 
 BottomNavBar::BottomNavBar(QWidget* parent) : QWidget(parent)
 {
+    installBottomNavAccessibility();
+    setAccessibleName(QStringLiteral("底部导航"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like any control; the arrow keys move between the entries, Enter or Space opens one.
+    setFocusPolicy(Qt::TabFocus);
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
         updateGeometry();
         update();
@@ -327,6 +333,11 @@ void BottomNavBar::paintEvent(QPaintEvent*)
             p.setBrush(withAlpha(s.onSurface, 0.08));
             p.drawRoundedRect(pill, 16, 16);
         }
+        if (hasFocus() && tab == (m_focusTab >= 0 ? m_focusTab : m_selected)) {
+            p.setPen(QPen(s.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(pill.adjusted(-2, -2, 2, 2), 18, 18);
+        }
         const QRectF iconBox(pill.center() - QPointF(12, 12), QSizeF(24, 24));
         NavIcons::paint(p, info.icon, selected, iconBox, selected ? s.onPrimaryContainer : s.onSurfaceVariant);
         if (tab == 5)
@@ -337,6 +348,42 @@ void BottomNavBar::paintEvent(QPaintEvent*)
         p.drawText(QRectF(entry.left(), pill.bottom() + 4, entry.width(), QFontMetricsF(font).height()),
                    Qt::AlignHCenter | Qt::AlignTop, info.label);
     }
+}
+
+void BottomNavBar::choose(int tab)
+{
+    if (m_tabs.contains(tab))
+        emit tabChosen(tab);
+}
+
+void BottomNavBar::keyPressEvent(QKeyEvent* event)
+{
+    if (m_tabs.isEmpty())
+        return QWidget::keyPressEvent(event);
+    qsizetype at = m_tabs.indexOf(m_focusTab >= 0 ? m_focusTab : m_selected);
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        at = at < 0 ? 0 : (at + (event->key() == Qt::Key_Right ? 1 : m_tabs.size() - 1)) % m_tabs.size();
+        m_focusTab = m_tabs.at(at);
+        update();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (at >= 0)
+            choose(m_tabs.at(at));
+        return;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+}
+
+void BottomNavBar::focusOutEvent(QFocusEvent* event)
+{
+    m_focusTab = -1;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void BottomNavBar::mousePressEvent(QMouseEvent* event)

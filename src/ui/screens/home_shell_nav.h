@@ -110,12 +110,16 @@ public:
     QRect entryRect(int tab) const;
 
     QSize sizeHint() const override;
+    // As a tap on the entry would (keyboard and screen readers).
+    void choose(int tab);
 
 signals:
     void tabChosen(int tab);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -124,6 +128,7 @@ private:
 
     QList<int> m_tabs;
     int m_selected = -1;
+    int m_focusTab = -1;
     int m_badge = 0;
     int m_pressed = -1;
 };

@@ -7,7 +7,6 @@
 #include "widgets/app_feedback.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -78,11 +77,7 @@ InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QStr
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setPlainText(text);
     m_edit->moveCursor(QTextCursor::End);
-    // The text wraps clear of the window's pin handle.
-    auto* editRow = new QHBoxLayout();
-    editRow->setContentsMargins(0, 0, WindowPinHandle::kSize.width(), 0);
-    editRow->addWidget(m_edit);
-    column->addLayout(editRow, 1);
+    column->addWidget(m_edit, 1);
     m_previousText = text;
 
     connect(m_bar, &PageBar::backRequested, this, &InspirationNoteScreen::_handleExit);

@@ -2,6 +2,7 @@
 
 #include "home_shell.h"
 #include "widgets/item_editor_sheet.h"
+#include "widgets/page_area.h"
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ Observable<std::optional<QString>>& ItemDetailController::selectedId()
 
 bool useDetailPanel(const QWidget* context)
 {
-    return context && context->window()->width() >= HomeShell::kWideFrom;
+    return context && pageArea(context)->width() >= HomeShell::kWideFrom;
 }
 
 void openItemDetails(QWidget* context, AppState& state, const Item& item)

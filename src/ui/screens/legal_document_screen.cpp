@@ -6,7 +6,6 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +56,6 @@ LegalDocumentScreen::LegalDocumentScreen(const QString& title, const QString& as
     auto* reading = new QWidget(host);
     auto* row = new QHBoxLayout(reading);
     row->setContentsMargins(0, 0, 0, 0);
-    keepCentredClearOfPinHandle(reading, row, kMaxTextWidth);
     m_text = new QTextEdit(reading);
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -8,7 +8,6 @@
 #include "widgets/skin_background.h"
 #include "widgets/special_day_editor.h"
 #include "widgets/tab_title_bar.h"
-#include "widgets/window_pin_handle.h"
 #include "wishes_section.h"
 
 #include <QBoxLayout>
@@ -44,8 +43,8 @@ MomentsScreen::MomentsScreen(AppState* state, TimerSource* timers, QWidget* pare
     m_list->setObjectName(QStringLiteral("momentsBody"));
     m_list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_list);
-    // Room at the foot for the floating button, and at the right for the window's pin handle.
-    column->setContentsMargins(kSidePadding, 4, kSidePadding + WindowPinHandle::kSize.width(), 96);
+    // Room at the foot for the floating button.
+    column->setContentsMargins(kSidePadding, 4, kSidePadding, 96);
     column->setSpacing(20);
     m_lifeCard = new LifeHeroCard(*state, timers, m_list);
     column->addWidget(m_lifeCard);
@@ -84,7 +83,7 @@ QWidget* MomentsScreen::_wishesSection()
 
 int MomentsScreen::bodyWidth() const
 {
-    return m_list ? m_list->width() - 2 * kSidePadding - WindowPinHandle::kSize.width() : 0;
+    return m_list ? m_list->width() - 2 * kSidePadding : 0;
 }
 
 void MomentsScreen::applyWidth(bool force)

@@ -19,7 +19,6 @@
 #include "widgets/share_app_sheet.h"
 #include "widgets/skin_background.h"
 #include "widgets/wheel_time_picker.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QLocale>
 #include <QScrollArea>
@@ -78,7 +77,6 @@ SettingsScreen::SettingsScreen(SettingsDeps deps, QWidget* parent)
     page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
     centred->setContentsMargins(0, 0, 0, 0);
-    keepCentredClearOfPinHandle(page, centred, kMaxBodyWidth);
     auto* body = new QWidget(page);
     body->setMaximumWidth(kMaxBodyWidth);
     centred->addWidget(body, 1);

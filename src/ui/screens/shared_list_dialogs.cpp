@@ -33,6 +33,7 @@ QCoro::Task<std::optional<QString>> askSharedText(QWidget* context, SharedTextAs
     auto* field = new QLineEdit(dialog->panel());
     field->setObjectName(QStringLiteral("sharedTextField"));
     field->setPlaceholderText(ask.hint);
+    field->setAccessibleName(ask.title);
     field->setMaxLength(ask.upperCase ? 16 : 30);
     field->setText(ask.initial);
     field->selectAll();

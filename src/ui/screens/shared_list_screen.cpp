@@ -22,7 +22,6 @@
 #include "widgets/shared_icons.h"
 #include "widgets/skin_background.h"
 #include "widgets/today_icons.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -119,7 +118,7 @@ SharedListScreen::SharedListScreen(QString listId, SharedListState* state, QWidg
     bodyColumn->addLayout(addRow);
 
     auto* chipRow = new QHBoxLayout();
-    chipRow->setContentsMargins(16, 0, 16 + WindowPinHandle::kSize.width(), 4);
+    chipRow->setContentsMargins(16, 0, 16, 4);
     chipRow->setSpacing(8);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
@@ -148,7 +147,7 @@ SharedListScreen::SharedListScreen(QString listId, SharedListState* state, QWidg
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
     auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(8, 4, 8 + WindowPinHandle::kSize.width(), 24); // clear of the window's pin handle
+    listColumn->setContentsMargins(8, 4, 8, 24);
     listColumn->setSpacing(0);
     m_rows = new QVBoxLayout();
     m_rows->setSpacing(0);

@@ -16,7 +16,6 @@
 #include "widgets/pull_refresh.h"
 #include "widgets/shared_icons.h"
 #include "widgets/skin_background.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,7 +120,7 @@ SharedListsScreen::SharedListsScreen(SharedListState* state, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget();
     auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(16, 8, 16 + WindowPinHandle::kSize.width(), 24); // clear of the window's pin handle
+    bodyColumn->setContentsMargins(16, 8, 16, 24);
     bodyColumn->setSpacing(10);
     m_top = new QVBoxLayout();
     m_top->setSpacing(10);

@@ -9,7 +9,6 @@
 #include "widgets/page_bar.h"
 #include "widgets/special_day_editor.h"
 #include "widgets/undo_snackbar.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,9 +64,7 @@ SpecialDayDetailScreen::SpecialDayDetailScreen(AppState& state, QString specialD
 
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
-    // Centred text, kept clear of the window's pin handle on both sides alike.
-    const int side = std::max(32, WindowPinHandle::kSize.width() + 4);
-    body->setContentsMargins(side, 0, side, 28);
+    body->setContentsMargins(32, 0, 32, 28);
     body->setSpacing(12);
     body->addStretch(2);
     m_icon = new QLabel(m_body);

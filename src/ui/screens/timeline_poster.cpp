@@ -52,7 +52,10 @@ TimelinePosterCard::TimelinePosterCard(const DayTimeline& timeline, const QStrin
                                     weekdayCharacter(day.dayOfWeek()),
                                 posterStyle(26, 800, 1.2), Qt::white));
     c->addSpacing(6);
-    c->addWidget(new PosterText(timeline.summary(), posterStyle(13, 500), posterWhite(0.9), 2));
+    auto* summary = new PosterText(timeline.summary(), posterStyle(13, 500), posterWhite(0.9), 2);
+    summary->setObjectName(QStringLiteral("posterSummary"));
+    summary->setBreakOnlyAt(QStringLiteral(" · "));
+    c->addWidget(summary);
     c->addSpacing(16);
     const qsizetype shown = std::min<qsizetype>(timeline.entries.size(), kMaxLines);
     for (qsizetype i = 0; i < shown; ++i) {

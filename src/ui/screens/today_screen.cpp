@@ -36,7 +36,7 @@
 #include "widgets/undo_snackbar.h"
 #include "widgets/wheel_time_picker.h"
 #include "widgets/widget_health_banner.h"
-#include "widgets/window_pin_handle.h"
+#include "widgets/page_area.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -155,15 +155,14 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     m_side = new QWidget;
     m_side->setObjectName(QStringLiteral("todaySide"));
     auto* sideColumn = new QVBoxLayout(m_side);
-    // The side column runs along the window's right edge, past the pin handle: its cards end clear of it.
-    sideColumn->setContentsMargins(16, 4, 16 + WindowPinHandle::kSize.width(), 96);
+    sideColumn->setContentsMargins(16, 4, 16, 96);
     sideColumn->setSpacing(0);
     m_sideSections = new QVBoxLayout;
     m_sideSections->setSpacing(0);
     sideColumn->addLayout(m_sideSections);
     sideColumn->addStretch(1);
     m_sideScroll = columnScroll(m_side, content);
-    m_sideScroll->setFixedWidth(kSideWidth + WindowPinHandle::kSize.width());
+    m_sideScroll->setFixedWidth(kSideWidth);
     body->addWidget(m_sideScroll);
     page->addLayout(body, 1);
 
@@ -203,7 +202,7 @@ TodayScreen::~TodayScreen()
 
 bool TodayScreen::windowIsWide() const
 {
-    return window()->width() >= kWideFrom;
+    return pageArea(this)->width() >= kWideFrom;
 }
 
 void TodayScreen::requestRebuild()
@@ -251,8 +250,6 @@ void TodayScreen::rebuild()
     m_wide = windowIsWide();
     m_divider->setVisible(m_wide);
     m_sideScroll->setVisible(m_wide);
-    // On narrow windows the banners and the focus card lie in the band of the window's pin handle.
-    m_banners->setContentsMargins(0, 0, m_wide ? 0 : WindowPinHandle::kSize.width(), 0);
     clearColumn(m_mainSections);
     clearColumn(m_sideSections);
     m_overdueTiles.clear();

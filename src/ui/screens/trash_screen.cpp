@@ -14,7 +14,6 @@
 #include "widgets/page_bar.h"
 #include "widgets/skin_background.h"
 #include "widgets/trash_icons.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -111,7 +110,7 @@ TrashScreen::TrashScreen(AppState& state, QWidget* parent) : QWidget(parent), m_
     auto* list = new QWidget();
     list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(8, 4, 8 + WindowPinHandle::kSize.width(), 24); // clear of the window's pin handle
+    listColumn->setContentsMargins(8, 4, 8, 24);
     listColumn->setSpacing(4);
 
     m_autoCleanRow = new AutoCleanRow(&m_autoCleanValue, [this] { (void)_pickAutoClean(); }, list);

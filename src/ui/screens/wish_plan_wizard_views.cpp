@@ -293,6 +293,7 @@ WishPlanQuestionsView::WishPlanQuestionsView(const LifeGoal& wish, const QList<P
         m_chips.append(chips);
         auto* field = new QLineEdit(m_typed.value(question.id), this);
         field->setPlaceholderText(QStringLiteral("都不是？自己写"));
+        field->setAccessibleName(question.text + QStringLiteral("（自己写）"));
         field->setMaxLength(kAnswerMaxLength);
         m_fields.append(field);
         column->addWidget(field);

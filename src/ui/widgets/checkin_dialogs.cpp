@@ -45,6 +45,7 @@ TodayNoteDialog::TodayNoteDialog(QWidget* context, const QString& note) : ModalO
     m_field->setObjectName(QStringLiteral("todayNoteField"));
     limitCodePoints(m_field, kMaxLength);
     m_field->setPlaceholderText(QStringLiteral("一句话记录此刻（伙伴可见）"));
+    m_field->setAccessibleName(QStringLiteral("今日打卡备注"));
     m_field->setText(note);
     m_field->setCursorPosition(int(m_field->text().size()));
     column->addWidget(m_field);

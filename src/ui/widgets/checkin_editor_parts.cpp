@@ -1,6 +1,7 @@
 #include "checkin_editor_parts.h"
 
 #include "checkin_icons.h"
+#include "color_swatch.h"
 #include "life_icons.h"
 #include "theme/theme_controller.h"
 
@@ -47,7 +48,7 @@ CheckinColorDot::CheckinColorDot(quint32 argb, QWidget* parent) : QAbstractButto
     setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QColor::fromRgba(argb).name());
+    setAccessibleName(colorNameOf(QColor::fromRgba(argb)));
 }
 
 void CheckinColorDot::paintEvent(QPaintEvent*)

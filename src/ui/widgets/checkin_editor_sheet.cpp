@@ -90,6 +90,7 @@ CheckinEditorSheet::CheckinEditorSheet(CheckinState& state, std::optional<Checki
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("checkinTitle"));
     m_title->setPlaceholderText(QStringLiteral("例如：每天 5 点起床"));
+    m_title->setAccessibleName(QStringLiteral("打卡名称"));
     m_title->setMaxLength(kTitleMaxLength);
     m_titleError = new QLabel(this);
     m_titleError->setObjectName(QStringLiteral("fieldError"));

@@ -11,7 +11,30 @@ ColorSwatch::ColorSwatch(qint64 argb, int size, Ring ring, QWidget* parent)
     setCheckable(true);
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_color.name());
+    setAccessibleName(colorNameOf(m_color));
+}
+
+QString colorNameOf(const QColor& color)
+{
+    const QColor hsl = color.toHsl();
+    const int hue = hsl.hslHue();
+    if (hue < 0 || hsl.hslSaturationF() < 0.12) {
+        if (hsl.lightnessF() > 0.85)
+            return QStringLiteral("白色");
+        return hsl.lightnessF() < 0.15 ? QStringLiteral("黑色") : QStringLiteral("灰色");
+    }
+    // Hue bands wide enough that the palettes' neighbours get different names.
+    struct Band {
+        int below;
+        const char16_t* name;
+    };
+    static constexpr Band bands[] = {{15, u"红色"},  {40, u"橙色"},  {70, u"黄色"},  {165, u"绿色"},
+                                     {200, u"青色"}, {255, u"蓝色"}, {300, u"紫色"}, {345, u"粉色"}};
+    for (const Band& band : bands) {
+        if (hue < band.below)
+            return QString::fromUtf16(band.name);
+    }
+    return QStringLiteral("红色");
 }
 
 void ColorSwatch::paintEvent(QPaintEvent*)

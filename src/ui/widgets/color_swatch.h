@@ -20,3 +20,7 @@ private:
     QColor m_color;
     Ring m_ring;
 };
+
+// The colour's everyday Chinese name by its hue ("红色", "橙色" ... "粉色"; grey tones "白色", "灰色", "黑色"):
+// what a screen reader says for a swatch.
+QString colorNameOf(const QColor& color);

@@ -1,6 +1,8 @@
 #include "date_picker_dialog.h"
 
+#include "calendar_icons.h"
 #include "overlay_result.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 
 #include <QCalendarWidget>
@@ -10,7 +12,63 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The stock calendar brings the style's own arrows, red weekends and a grey header: it gets the theme's
+// colours, type and chevrons instead, as the schedule's month view has them.
+void styleCalendar(QCalendarWidget* calendar)
+{
+    const AppThemeData& t = currentTheme();
+    const ColorScheme& s = t.scheme;
+    const QString onSurface = s.onSurface.name(QColor::HexArgb);
+    calendar->setStyleSheet(
+        QStringLiteral("#qt_calendar_navigationbar { background: transparent; }"
+                       "QCalendarWidget QToolButton { color: %1; background: transparent; border: none;"
+                       " border-radius: 8px; padding: 4px 8px; font-size: %5px; font-weight: 600; }"
+                       "QCalendarWidget QToolButton:hover { background: %2; }"
+                       "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+                       "QCalendarWidget QSpinBox { color: %1; background: %2; border: none; border-radius: 6px; }"
+                       "QCalendarWidget QMenu { color: %1; background: %6; }"
+                       "QCalendarWidget QAbstractItemView { color: %1; background: transparent; outline: none;"
+                       " selection-background-color: %3; selection-color: %4; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %7; }")
+            .arg(onSurface, withAlpha(s.onSurface, 0.08).name(QColor::HexArgb), s.primary.name(QColor::HexArgb),
+                 s.onPrimary.name(QColor::HexArgb))
+            .arg(int(t.text.titleMedium.size))
+            .arg(s.surfaceContainerHigh.name(QColor::HexArgb), withAlpha(s.onSurface, 0.38).name(QColor::HexArgb)));
+    const QColor arrows = s.onSurfaceVariant;
+    if (auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        previous->setIcon(CalendarIcons::icon(CalendarIcon::chevronLeft, arrows));
+        previous->setAccessibleName(QStringLiteral("上个月"));
+    }
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(CalendarIcons::icon(CalendarIcon::chevronRight, arrows));
+        next->setAccessibleName(QStringLiteral("下个月"));
+    }
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        if (auto* button = calendar->findChild<QToolButton*>(QString::fromLatin1(name)))
+            button->setIconSize(QSize(20, 20));
+    }
+    if (auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")))
+        month->setAccessibleName(QStringLiteral("选择月份"));
+    if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
+        year->setAccessibleName(QStringLiteral("选择年份"));
+    // Weekends like the other days; the weekday names muted, as the month view's header row.
+    QTextCharFormat day;
+    day.setForeground(s.onSurface);
+    for (const Qt::DayOfWeek weekend : {Qt::Saturday, Qt::Sunday})
+        calendar->setWeekdayTextFormat(weekend, day);
+    QTextCharFormat header;
+    header.setForeground(s.onSurfaceVariant);
+    header.setFont(t.text.labelMedium.font());
+    calendar->setHeaderTextFormat(header);
+}
+
+} // namespace
 
 DatePickerDialog::DatePickerDialog(QWidget* context, QDate initial, QDate first, QDate last, const QString& helpText)
     : ModalOverlay(context, 0.54), m_help(helpText)
@@ -29,6 +87,7 @@ DatePickerDialog::DatePickerDialog(QWidget* context, QDate initial, QDate first,
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
     m_calendar->setMinimumHeight(280);
+    styleCalendar(m_calendar);
     column->addWidget(m_calendar);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

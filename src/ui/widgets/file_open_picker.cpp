@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -12,15 +13,39 @@ FileOpenPicker& installedPicker()
     return picker;
 }
 
+// Left to the window system, the dialog may open anywhere (over the window's top edge, say): it opens at a
+// size that fits inside the window, centred on it.
+void centreOnWindow(QFileDialog* dialog, const QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect area = window->frameGeometry();
+    const QSize wanted(std::min(760, area.width() - 48), std::min(520, area.height() - 48));
+    dialog->resize(wanted.expandedTo(dialog->minimumSizeHint()));
+    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 QCoro::Task<std::optional<QString>> systemDialog(QWidget* context, FileOpenFilter filter)
 {
     QStringList patterns;
     for (const QString& extension : filter.extensions)
         patterns.append(QStringLiteral("*.") + extension);
     const QString nameFilter = filter.label + QStringLiteral(" (") + patterns.join(u' ') + u')';
-    const QString path =
-        QFileDialog::getOpenFileName(context ? context->window() : nullptr, filter.label, QDir::homePath(), nameFilter);
-    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+    QWidget* window = context ? context->window() : nullptr;
+    // On the heap with a guard: the window (its parent) may close while the dialog's loop runs.
+    const QPointer<QFileDialog> dialog = new QFileDialog(window, filter.label, QDir::homePath(), nameFilter);
+    dialog->setObjectName(QStringLiteral("fileOpenDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    centreOnWindow(dialog, window);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog.data();
+    if (!accepted || chosen.isEmpty() || chosen.first().isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
 }
 
 } // namespace

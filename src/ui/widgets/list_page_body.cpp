@@ -1,5 +1,4 @@
 #include "list_page_body.h"
-#include "window_pin_handle.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -24,8 +23,8 @@ ListPageBody makeListPageBody(QWidget* parent, int columnSpacing, int rowSpacing
     page.list = new QWidget();
     page.list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(page.list);
-    // Rows scroll past the window's pin handle at the right edge: they end clear of it.
-    listColumn->setContentsMargins(16, 4, 16 + WindowPinHandle::kSize.width(), 96);
+    // Room at the foot for the floating add button, so the last row can scroll out from under it.
+    listColumn->setContentsMargins(16, 4, 16, 96);
     listColumn->setSpacing(columnSpacing);
     page.rows = new QVBoxLayout();
     page.rows->setSpacing(rowSpacing);

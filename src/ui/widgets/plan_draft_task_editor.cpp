@@ -77,6 +77,7 @@ PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bo
     m_title->setObjectName(QStringLiteral("planDraftTaskTitle"));
     m_title->setPlaceholderText(routine ? QStringLiteral("如：练右手扫弦 20 分钟") : QStringLiteral("如：买一把入门吉他"));
     m_title->setMaxLength(kTitleMaxLength);
+    m_title->setAccessibleName(routine ? QStringLiteral("例行名称") : QStringLiteral("事项名称"));
     column->addWidget(m_title);
     m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);

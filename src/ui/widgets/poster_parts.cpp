@@ -115,6 +115,13 @@ void PosterText::setShrinkToFit(bool shrink)
     update();
 }
 
+void PosterText::setBreakOnlyAt(const QString& separator)
+{
+    m_separator = separator;
+    updateGeometry();
+    update();
+}
+
 QFont PosterText::fontFor(int width) const
 {
     if (!m_shrink || width <= 0)
@@ -142,6 +149,8 @@ QStringList PosterText::linesFor(int width) const
     if (m_text.isEmpty() || width <= 0)
         return {};
     const QFont font = fontFor(width);
+    if (!m_separator.isEmpty())
+        return partLinesFor(width, font);
     const QFontMetricsF metrics(font);
     QStringList lines;
     QTextLayout layout(m_text, font);
@@ -164,6 +173,29 @@ QStringList PosterText::linesFor(int width) const
         lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    return lines;
+}
+
+QStringList PosterText::partLinesFor(int width, const QFont& font) const
+{
+    const QFontMetricsF metrics(font);
+    const auto fitted = [&](const QString& line) {
+        return naturalWidth(line, font) <= width ? line : metrics.elidedText(line, Qt::ElideRight, width);
+    };
+    QStringList lines;
+    QString line;
+    for (const QString& part : m_text.split(m_separator)) {
+        const QString joined = line.isEmpty() ? part : QString(line + m_separator + part);
+        // The last allowed line takes the rest, cut to fit.
+        if (line.isEmpty() || lines.size() == m_maxLines - 1 || naturalWidth(joined, font) <= width) {
+            line = joined;
+            continue;
+        }
+        lines << fitted(line);
+        line = part;
+    }
+    if (!line.isEmpty())
+        lines << fitted(line);
     return lines;
 }
 

@@ -33,6 +33,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // One line that is drawn smaller rather than cut when it is wider than the widget.
     void setShrinkToFit(bool shrink);
+    // A list of parts joined by `separator` ("专注 2 分钟 · 打卡 1 个"): lines break only between parts, so
+    // no part is split across two lines.
+    void setBreakOnlyAt(const QString& separator);
     // The font the text is drawn in at the current width.
     QFont shownFont() const;
 
@@ -46,6 +49,7 @@ protected:
 
 private:
     QStringList linesFor(int width) const;
+    QStringList partLinesFor(int width, const QFont& font) const;
     QFont fontFor(int width) const;
     int lineHeight() const;
 
@@ -56,6 +60,7 @@ private:
     double m_lineHeight;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_shrink = false;
+    QString m_separator;
 };
 
 // A hairline rule across the card: 0.6 high, so it stays thin at any pixel ratio.

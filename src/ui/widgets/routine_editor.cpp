@@ -102,6 +102,7 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_title = new QLineEdit(m_existing ? m_existing->title : QString(), this);
     m_title->setObjectName(QStringLiteral("routineTitle"));
     m_title->setPlaceholderText(QStringLiteral("例行事项名称"));
+    m_title->setAccessibleName(QStringLiteral("例行事项名称"));
     column->addWidget(m_title);
     m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);

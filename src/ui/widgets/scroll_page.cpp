@@ -2,7 +2,6 @@
 
 #include "page_bar.h"
 #include "skin_background.h"
-#include "window_pin_handle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -39,7 +38,6 @@ ScrollPage::ScrollPage(const QString& title, int maxBodyWidth, const QMargins& p
     m_column->setContentsMargins(padding);
     m_column->setSpacing(0);
     m_scroll->setWidget(page);
-    keepCentredClearOfPinHandle(page, centred, maxBodyWidth);
     stack->addWidget(m_scroll, 1);
     connect(m_bar, &PageBar::backRequested, this, &ScrollPage::backRequested);
 }

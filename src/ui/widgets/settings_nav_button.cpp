@@ -1,6 +1,7 @@
 #include "settings_nav_button.h"
 
 #include "app_icons.h"
+#include "page_area.h"
 #include "theme/theme_controller.h"
 
 #include <QEvent>
@@ -30,7 +31,7 @@ SettingsNavButton::SettingsNavButton(QWidget* parent) : QToolButton(parent)
 
 bool SettingsNavButton::isNarrow(const QWidget* widget)
 {
-    return widget && widget->window()->width() < kWideFrom;
+    return widget && pageArea(widget)->width() < kWideFrom;
 }
 
 void SettingsNavButton::setOpenSettings(std::function<void(QWidget*)> open)
@@ -60,7 +61,8 @@ bool SettingsNavButton::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsNavButton::watchWindow()
 {
-    QWidget* win = window();
+    // The room the pages have decides, and it is known once the page area took its new size.
+    QWidget* win = pageArea(this);
     if (win != m_watched) {
         if (m_watched && m_watched != this)
             m_watched->removeEventFilter(this);
@@ -79,6 +81,8 @@ void SettingsNavButton::updateForWidth()
     m_applied = true;
     m_narrow = narrow;
     setEnabled(narrow);
+    // Wide windows open the settings from the rail: out of sight, it is also out of the accessibility tree.
+    setVisible(narrow);
     setFixedSize(sizeHint());
     updateGeometry();
     update();

@@ -30,6 +30,8 @@ TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& capt
     auto* label = new QLabel(caption, form);
     label->setProperty("textRole", QStringLiteral("secondary"));
     auto* edit = new QLineEdit(title, form);
+    edit->setAccessibleName(caption);
+    label->setBuddy(edit);
     auto* error = new FieldErrorLine(edit, form);
     column->addWidget(label);
     column->addWidget(edit);

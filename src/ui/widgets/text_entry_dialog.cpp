@@ -32,6 +32,7 @@ TextEntryDialog::TextEntryDialog(QWidget* context, const Options& options) : Mod
     if (options.lines <= 1) {
         m_line = new QLineEdit(options.text, panel());
         m_line->setPlaceholderText(options.hint);
+        m_line->setAccessibleName(options.title);
         column->addWidget(m_line);
     } else {
         m_area = new QPlainTextEdit(panel());

@@ -5,51 +5,12 @@
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 
-#include <QEvent>
-#include <QLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
-
-class CentredClearance final : public QObject {
-public:
-    CentredClearance(QWidget* host, QLayout* layout, int maxWidth)
-        : QObject(host), m_layout(layout), m_base(layout->contentsMargins()), m_maxWidth(maxWidth)
-    {
-        host->installEventFilter(this);
-        apply(host->width());
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            apply(static_cast<QWidget*>(watched)->width());
-        return false;
-    }
-
-private:
-    void apply(int width)
-    {
-        if (!m_layout)
-            return;
-        const int handle = WindowPinHandle::kSize.width();
-        const int room = (width - m_base.left() - m_base.right() - m_maxWidth) / 2;
-        QMargins margins = m_base;
-        if (room < handle)
-            margins.setRight(m_base.right() + handle);
-        if (m_layout->contentsMargins() != margins)
-            m_layout->setContentsMargins(margins);
-    }
-
-    QPointer<QLayout> m_layout;
-    QMargins m_base;
-    int m_maxWidth;
-};
 
 // A push-pin: round head, a short body and the needle.
 void paintPin(QPainter& p, const QRectF& box, const QColor& color, bool filled)
@@ -152,9 +113,4 @@ void WindowPinHandle::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawPath(tab);
     }
-}
-
-void keepCentredClearOfPinHandle(QWidget* host, QLayout* layout, int maxWidth)
-{
-    new CentredClearance(host, layout, maxWidth);
 }

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QColor>
 
-class QLayout;
 class QVariantAnimation;
 
 // The small tab on the window's right edge that pins the window above others (and unpins it).
@@ -28,8 +27,3 @@ private:
     QColor m_background;
     QVariantAnimation* m_fade = nullptr;
 };
-
-// Keeps a centred column of at most `maxWidth`, laid out by `layout` in `host`, clear of the handle at the
-// window's right edge: while the room beside the column is narrower than the handle, the layout's right
-// margin grows by the handle's width; wider windows keep the column centred.
-void keepCentredClearOfPinHandle(QWidget* host, QLayout* layout, int maxWidth);

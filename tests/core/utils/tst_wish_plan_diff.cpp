@@ -125,6 +125,10 @@ private slots:
         p.addRoutine(QStringLiteral("跳绳")).time = QTime(21, 0);
         p.routineOf(QStringLiteral("跳绳")).planLink->edited = true;
         p.addRoutine(QStringLiteral("单车")).kind = PlanTaskKind::item; // another kind: nothing
+        // Longer and renamed to match: still named as the user knows it, with the new name after.
+        PlanDraftTask& study = p.addRoutine(QStringLiteral("学习 20 分钟"));
+        study.title = QStringLiteral("学习 35 分钟");
+        study.minutes = 35;
 
         const PlanDraftDiff diff = p.diff();
         QCOMPARE(diff.lines, (QStringList{
@@ -134,13 +138,15 @@ private slots:
                                  QStringLiteral("「冥想」改名为「冥想」"),
                                  QStringLiteral("去掉「散步」"),
                                  QStringLiteral("「跳绳」你手动改过，保持不变（建议：每天 21:00 · 20 分钟）"),
+                                 QStringLiteral("「学习 20 分钟」每天 07:30 · 20 分钟 → 每天 07:30 · 35 分钟，"
+                                                "改名为「学习 35 分钟」"),
                              }));
         QStringList changedKeys;
         for (const PlanDraftDiff::Change& change : diff.changed) {
             QCOMPARE(change.after.key, change.before.key);
             changedKeys.append(change.before.key);
         }
-        QCOMPARE(changedKeys, (QStringList{"跑步", "游泳", "力量", "冥想"}));
+        QCOMPARE(changedKeys, (QStringList{"跑步", "游泳", "力量", "冥想", "学习 20 分钟"}));
         QCOMPARE(keysOf(diff.removed), QStringList{"散步"});
         QVERIFY(diff.added.isEmpty());
     }
@@ -167,6 +173,9 @@ private slots:
         p.addItem(QStringLiteral("跑完 5 公里"), 31, 1, true);
         p.itemOf(QStringLiteral("跑完 5 公里")).scheduledAt.reset();
         p.itemOf(QStringLiteral("跑完 5 公里")).deadline = FakeClock::at(2025, 3, 31, 23, 59);
+        PlanDraftTask& shoes = p.addItem(QStringLiteral("试跑鞋"), 29);
+        shoes.title = QStringLiteral("试两双跑鞋");
+        shoes.date = march(30);
 
         const PlanDraftDiff diff = p.diff();
         QCOMPARE(diff.lines, (QStringList{
@@ -175,9 +184,10 @@ private slots:
                                  QStringLiteral("「报名」改到 4月2日前"),
                                  QStringLiteral("去掉「买泳镜」"),
                                  QStringLiteral("「称体重」你手动改过，保持不变"),
+                                 QStringLiteral("「试跑鞋」改到 3月30日，改名为「试两双跑鞋」"),
                              }));
         QCOMPARE(keysOf(diff.removed), QStringList{"买泳镜"});
-        QCOMPARE(diff.changed.size(), 3);
+        QCOMPARE(diff.changed.size(), 4);
         QCOMPARE(diff.changed.at(2).after.date, QDate(2025, 4, 2));
     }
 

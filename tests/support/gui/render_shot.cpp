@@ -4,6 +4,8 @@
 #include "theme/theme_pack.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QDir>
 #include <QGlyphRun>
 #include <QImage>
@@ -116,18 +118,19 @@ QStringList pastRightEdge(QWidget* top)
     return out;
 }
 
-QStringList coveredBy(QWidget* top, const QRect& area)
+QStringList coveredBy(QWidget* top, const QRect& area, const QWidget* except)
 {
     QStringList out;
     QWidget* window = top->window();
     for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(top))
+        if (!w->isVisibleTo(top) || (except && (w == except || except->isAncestorOf(w))))
             continue;
         QWidget* shown = w;
         if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
             shown = plain->viewport();
         const bool content = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QPlainTextEdit*>(w) || w->inherits("AppCard") ||
+                             qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                             qobject_cast<QComboBox*>(w) || w->inherits("AppCard") ||
                              (qobject_cast<QLabel*>(w) && !shownText(w).isEmpty());
         if (!content)
             continue;

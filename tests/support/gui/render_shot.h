@@ -28,10 +28,11 @@ QStringList missingGlyphs(QWidget* top);
 QStringList clippedTexts(QWidget* top);
 // The visible texts under `top` whose widget runs past its right edge.
 QStringList pastRightEdge(QWidget* top);
-// The visible labels' texts, buttons, fields, text areas and cards under `top` whose shown part (what its
-// ancestors do not clip) reaches into `area`, given in the window's coordinates: what a widget floating
-// over that area would cover.
-QStringList coveredBy(QWidget* top, const QRect& area);
+// The visible labels' texts, buttons, fields, text areas, sliders and scroll bars, and cards under `top`
+// whose shown part (what its ancestors do not clip) reaches into `area`, given in the window's coordinates:
+// what a widget floating over that area would cover. `except` (the floating widget itself, when it lies
+// under `top`) and its children are left out.
+QStringList coveredBy(QWidget* top, const QRect& area, const QWidget* except = nullptr);
 
 // A theme pack in light or dark mode.
 struct Theme {

@@ -11,6 +11,7 @@
 #include "utils/app_exception.h"
 #include "widgets/form_dialog.h"
 #include "widgets/image_picker.h"
+#include "widgets/app_sheet.h"
 #include "widgets/user_avatar.h"
 
 #include <QBuffer>
@@ -108,6 +109,12 @@ private slots:
         AvatarPickerBody* sheet = r.openAvatarSheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->tiles().size(), 24);
+        // The title sits as far from the sheet's rounded top as the other editor sheets' titles do.
+        auto* sheetFrame = r.root->findChild<AppSheet*>();
+        auto* title = sheet->findChild<QLabel*>(QStringLiteral("avatarPickerTitle"));
+        QVERIFY(sheetFrame && title);
+        QCOMPARE(title->text(), QStringLiteral("选择头像"));
+        QCOMPARE(title->mapTo(sheetFrame->panel(), QPoint(0, 0)).y(), 20);
         QCOMPARE(sheet->tiles().at(0)->label(), QStringLiteral("上传图片"));
         QVERIFY(sheet->tiles().at(1)->selected());
         const int before = r.profileRequests();

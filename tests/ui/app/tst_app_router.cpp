@@ -18,7 +18,7 @@
 
 namespace {
 
-void settle()
+void settleAppRouter()
 {
     for (int i = 0; i < 6; ++i) {
         QCoreApplication::processEvents();
@@ -68,13 +68,13 @@ struct RouterFixture : AppStateFixture {
     void link(const QString& text)
     {
         router->_handleAppLink(QUrl(text));
-        settle();
+        settleAppRouter();
     }
     void tap(const QString& payload, const std::optional<QString>& action = std::nullopt,
              std::optional<int> notificationId = std::nullopt)
     {
         router->_handleNotificationTap(payload, action, notificationId);
-        settle();
+        settleAppRouter();
     }
     QString topRoute() const { return navigator->top()->objectName(); }
     FeedbackBar* bar() const { return FeedbackHost::of(navigator.get())->currentBar(); }
@@ -83,7 +83,7 @@ struct RouterFixture : AppStateFixture {
         QVERIFY(bar() && bar()->actionButton());
         QCOMPARE(bar()->actionButton()->text(), QStringLiteral("撤销"));
         bar()->actionButton()->click();
-        settle();
+        settleAppRouter();
     }
 };
 
@@ -222,7 +222,7 @@ private slots:
         RouterFixture f;
         f.navigator->push(AppPages::settings());
         QPointer<AppSheet> sheet = new AppSheet(f.navigator.get(), [](AppSheet&) { return new QWidget; });
-        settle();
+        settleAppRouter();
         f.link(QStringLiteral("tavrel://capture"));
         QCOMPARE(f.navigator->depth(), 1);
         QVERIFY(!sheet || sheet->isFinished());

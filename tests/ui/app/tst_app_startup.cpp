@@ -18,6 +18,7 @@
 #include "services/deep_link_service.h"
 #include "services/window_service.h"
 #include "services/wish_plan_api.h"
+#include "startup_rig.h"
 #include "state/app_state.h"
 #include "state/shared_list_state.h"
 #include "test_registry.h"
@@ -26,87 +27,12 @@
 #include "widgets/quick_add_bar.h"
 #include "widgets/window_pin_handle.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-void settleAppStartup()
-{
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The process's platform pieces in memory: preferences, secure store, notifications, window service and
-// the link stream, each installed for the test's lifetime.
-struct StartupFixture {
-    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
-    LocalServiceFixture service;
-    MemoryPrefsStore prefs;
-    FakeSecureStore secure;
-    FakeNotificationService notifications;
-    WindowService window{prefs};
-    DeepLinkService links;
-
-    StartupFixture()
-    {
-        PrefsStore::setInstance(&prefs);
-        SecureStore::setInstance(&secure);
-        WindowService::setInstance(&window);
-        DeepLinkService::setInstance(&links);
-        HomeShell::tabRequest().set(-1);
-    }
-    ~StartupFixture()
-    {
-        DeepLinkService::setInstance(nullptr);
-        WindowService::setInstance(nullptr);
-        SecureStore::setInstance(nullptr);
-        PrefsStore::setInstance(nullptr);
-    }
-
-    // The session a previous run left: an account of the in-process service with a phone. Gives its id.
-    QString storeSession()
-    {
-        const LocalServiceFixture::Account account = service.registerPhoneAccount();
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
-        return account.userId;
-    }
-
-    AppStartup::Options options() const
-    {
-        AppStartup::Options o;
-        o.serviceBaseUrl = service.baseUrl();
-        return o;
-    }
-
-    void launchedBy(const QString& payload)
-    {
-        notifications.launchPayload = payload;
-        notifications.launchActionId = std::nullopt;
-        notifications.launchNotificationId = 7;
-    }
-};
-
-HomeShell* shellOf(const AppStartup& startup)
-{
-    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
-}
-
-// Starts the program and waits for the gate's set-up pass of a restored session to end.
-void startSignedIn(AppStartup& startup)
-{
-    startup.start();
-    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
-    QVERIFY(ended.wait(10'000));
-}
-
-} // namespace
+using namespace startup_rig;
 
 class TstAppStartup : public QObject {
     Q_OBJECT
@@ -127,12 +53,17 @@ private slots:
         QCOMPARE(startup.root().navigator()->first(), &startup.gate());
         QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
         QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        // Qt's own dialogs and menus speak Chinese too.
+        QDialogButtonBox stock(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(stock.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QVERIFY2(stock.button(QDialogButtonBox::Open)->text().startsWith(QStringLiteral("打开")),
+                 qPrintable(stock.button(QDialogButtonBox::Open)->text()));
 
         // The launching click is taken at once and replayed after the first frame, where the router
         // ignores it: nobody is signed in.
         QCOMPARE(f.notifications.launchPayload, std::nullopt);
         QCOMPARE(f.notifications.launchNotificationId, std::nullopt);
-        settleAppStartup();
+        settle();
         QCOMPARE(HomeShell::tabRequest().value(), -1);
     }
 
@@ -150,15 +81,15 @@ private slots:
         QVERIFY(shell);
         QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
 
-        settleAppStartup(); // the launching click, once
+        settle(); // the launching click, once
         QCOMPARE(shell->currentTab(), int(HomeShell::momentsTab));
 
         // Later clicks and links reach the routers.
         f.notifications.tap(QStringLiteral("checkin"));
-        settleAppStartup();
+        settle();
         QCOMPARE(shell->currentTab(), int(HomeShell::checkinTab));
         f.links.deliver(QUrl(QStringLiteral("tavrel://capture")));
-        settleAppStartup();
+        settle();
         QCOMPARE(shell->currentTab(), int(HomeShell::todoTab));
 
         // The shell follows the central state's check-in tab setting.
@@ -210,7 +141,7 @@ private slots:
         QVERIFY(shellOf(startup));
         QVERIFY(startup.signedIn());
         f.links.deliver(QUrl(QStringLiteral("tavrel://schedule")));
-        settleAppStartup();
+        settle();
         QCOMPARE(shellOf(startup)->currentTab(), int(HomeShell::scheduleTab));
     }
 
@@ -234,7 +165,7 @@ private slots:
 
         // Another "nobody" event is no transition: nothing runs again.
         emit startup.auth().authStateChanges(std::nullopt);
-        settleAppStartup();
+        settle();
         QCOMPARE(f.notifications.log().count(QStringLiteral("cancelAll")), 1);
     }
 
@@ -277,7 +208,7 @@ private slots:
         QCOMPARE(root.navigator()->size(), MyApp::kHiddenLayoutSize);
 
         f.window.exitMini();
-        settleAppStartup();
+        settle();
         QVERIFY(!root.miniView());
         QVERIFY(root.navigator()->isVisible());
         QCOMPARE(root.navigator()->depth(), 2);
@@ -298,7 +229,7 @@ private slots:
         shell->switchTab(HomeShell::todoTab);
         for (const int width : {420, 600, 839, 1000, 1400}) {
             root.resize(width, 800);
-            settleAppStartup();
+            settle();
             QCOMPARE(root.pinHandle()->geometry().right(), root.width() - 1);
             QCOMPARE(root.pinHandle()->y(), MyApp::kPinHandleTop);
             auto* bar = shell->tabScreen(HomeShell::todoTab)->findChild<QuickAddBar*>();
@@ -332,10 +263,10 @@ private slots:
         for (const int width : {420, 600, 839, 1000, 1400}) {
             root.resize(width, 800);
             shell->switchTab(HomeShell::todayTab);
-            settleAppStartup();
+            settle();
             checkClear(shell->tabScreen(HomeShell::todayTab)->findChild<FocusTimerCard*>(), width);
             shell->switchTab(HomeShell::todoTab);
-            settleAppStartup();
+            settle();
             checkClear(shell->tabScreen(HomeShell::todoTab)->findChild<SharedListEntryCard*>(), width);
         }
     }
@@ -354,7 +285,7 @@ private slots:
             root.resize(width, 800);
             for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
                 shell->switchTab(tab);
-                settleAppStartup();
+                settle();
                 for (const QString& text : renderShot::coveredBy(shell->tabScreen(tab), root.pinHandle()->geometry()))
                     covered << QStringLiteral("tab %1 at %2 px: %3").arg(tab).arg(width).arg(text);
             }
@@ -370,7 +301,7 @@ private slots:
         f.notifications.tap(QStringLiteral("checkin")); // nobody listens yet
         AppStartup startup(f.options());
         startSignedIn(startup);
-        settleAppStartup();
+        settle();
         QCOMPARE(shellOf(startup)->currentTab(), int(HomeShell::todayTab));
     }
 };

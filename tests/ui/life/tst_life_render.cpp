@@ -102,6 +102,9 @@ private slots:
         rig.state->setLifeSettings(QDate(1992, 8, 18), 85);
         (void)showLifeSettingsSheet(rig.nav(), *rig.state);
         shot(rig, pack, QStringLiteral("life_settings"));
+        openOverlay<AppSheet>(rig.root.get())->findChild<LifeSettingsForm*>()->birthRow()->click();
+        settle();
+        shot(rig, pack, QStringLiteral("birth_picker"));
         closeOverlays(rig);
         (void)showLifeQuotesEditorSheet(rig.nav(), *rig.state);
         shot(rig, pack, QStringLiteral("life_quotes"));

@@ -2,7 +2,9 @@
 #include "life_rig.h"
 #include "overlay_find.h"
 #include "test_registry.h"
+#include "theme/theme_controller.h"
 #include "widgets/app_sheet.h"
+#include "widgets/calendar_icons.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/life_quotes_editor_sheet.h"
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QTextCharFormat>
+#include <QToolButton>
 
 namespace {
 
@@ -83,6 +87,15 @@ private slots:
         QCOMPARE(picker->calendar()->selectedDate(), QDate(1995, 1, 1));
         QCOMPARE(picker->calendar()->minimumDate(), QDate(1900, 1, 1));
         QCOMPARE(picker->calendar()->maximumDate(), QDate(2025, 3, 10));
+        // In the theme like the other pickers: its own chevrons, weekends in the days' colour.
+        const ColorScheme& scheme = currentTheme().scheme;
+        QCalendarWidget* calendar = picker->calendar();
+        auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+        QVERIFY(previous);
+        QCOMPARE(previous->icon().pixmap(20).toImage(),
+                 CalendarIcons::icon(CalendarIcon::chevronLeft, scheme.onSurfaceVariant).pixmap(20).toImage());
+        QCOMPARE(previous->accessibleName(), QStringLiteral("上个月"));
+        QCOMPARE(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), scheme.onSurface);
         picker->pick(QDate(1990, 6, 15));
         settle();
         QCOMPARE(form->birthLabel()->text(), QStringLiteral("1990年6月15日"));

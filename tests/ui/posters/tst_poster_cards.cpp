@@ -1,4 +1,5 @@
 #include "poster_rig.h"
+#include "screens/timeline_poster.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 #include "widgets/checkin_poster.h"
@@ -57,6 +58,28 @@ CheckinMember member(const QString& name, std::optional<int> streak, QStringList
     m.streak = streak;
     m.monthDays = std::move(days);
     return m;
+}
+
+// A day with that many finished items, check-ins and routines and one focus session of that length.
+DayTimeline dayOf(int items, int checkins, int routines, int focusMinutes)
+{
+    DayTimeline day;
+    day.day = FakeClock::at(2025, 3, 10);
+    const auto add = [&day](TimelineKind kind, int count, int minutes) {
+        for (int i = 0; i < count; ++i) {
+            TimelineEntry entry;
+            entry.kind = kind;
+            entry.time = FakeClock::at(2025, 3, 10, 8 + i % 12);
+            entry.title = u"事情"_s;
+            entry.minutes = minutes;
+            day.entries.append(entry);
+        }
+    };
+    add(TimelineKind::item, items, 0);
+    add(TimelineKind::checkin, checkins, 0);
+    add(TimelineKind::routine, routines, 0);
+    add(TimelineKind::focus, focusMinutes > 0 ? 1 : 0, focusMinutes);
+    return day;
 }
 
 } // namespace
@@ -313,6 +336,34 @@ private slots:
         QCOMPARE(card->rows().size(), 1);
         QCOMPARE(card->rows()[0]->figuresText(), u"连续 0 · 本月 0"_s);
         QCOMPARE(card->rows()[0]->dayBar()->dayCount(), 28);
+    }
+
+    // The day poster's summary wraps between its parts, never inside one ("专注 2" above "分钟").
+    void timelineSummaryKeepsPartsWhole_data()
+    {
+        QTest::addColumn<QList<int>>("counts"); // items, check-ins, routines, focus minutes
+        QTest::addColumn<int>("lines");
+        QTest::addRow("fits one line") << QList<int>{3, 1, 0, 25} << 1;
+        QTest::addRow("wraps before the focus") << QList<int>{12, 3, 2, 2} << 2;
+    }
+    void timelineSummaryKeepsPartsWhole()
+    {
+        QFETCH(QList<int>, counts);
+        QFETCH(int, lines);
+        const DayTimeline day = dayOf(counts[0], counts[1], counts[2], counts[3]);
+        TimelinePosterCard* card = nullptr;
+        auto holder = shown(card, new TimelinePosterCard(day, u"今日"_s, QString()));
+        auto* summary = card->findChild<PosterText*>(u"posterSummary"_s);
+        QVERIFY(summary);
+        QCOMPARE(summary->text(), day.summary());
+        const QStringList shownLines = summary->shownLines();
+        QCOMPARE(shownLines.size(), lines);
+        const QStringList parts = day.summary().split(u" · "_s);
+        for (const QString& part : parts) {
+            const bool whole = std::any_of(shownLines.cbegin(), shownLines.cend(),
+                                           [&part](const QString& line) { return line.contains(part); });
+            QVERIFY2(whole, qPrintable(part + u" | "_s + shownLines.join(u" / "_s)));
+        }
     }
 };
 

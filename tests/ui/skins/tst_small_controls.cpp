@@ -230,6 +230,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(button->size(), QSize(0, 0));
         QVERIFY(!button->isEnabled());
+        QVERIFY(!button->isVisible()); // no empty button for screen readers to land on
     }
 };
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Saves the main window at 800, 1280 and 1400 px wide, signed in with a busy day: every tab, the detail
+# panel and the pushed pages (window_<width>_*.png, the pin handle in its strip and the add buttons clear
+# of the lists), a tab just switched to (window_800_tab*_to_tab*.png) and the file-open dialog over the
+# window (file_dialog_<width>.png), drawn in a real X server (Xvfb) by their tests (from the test build).
+# Usage: scripts/window-screenshots.sh [build dir] [output dir]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-$ROOT/build}"
+OUT="${2:-$BUILD/screenshots}"
+mkdir -p "$OUT"
+run() {
+    XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
+        ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS="$2" \
+        xvfb-run -a -s "-screen 0 1600x1000x24" "$1" >/dev/null
+}
+run "$BUILD/tests/ui/app/tst_ui_app" TstWindowReach
+run "$BUILD/tests/ui/widgets/tst_ui_widgets" TstFileOpenDialog
+ls "$OUT"/window_*.png "$OUT"/file_dialog_*.png

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/app_startup.h"
+#include "fake_clock.h"
+#include "fakes/fake_notification_service.h"
+#include "fakes/fake_secure_store.h"
+#include "fakes/local_service_fixture.h"
+#include "fakes/memory_prefs_store.h"
+#include "screens/auth_gate.h"
+#include "screens/home_shell.h"
+#include "services/deep_link_service.h"
+#include "services/window_service.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+// The program started as main() starts it, over the in-process service and the platform pieces in memory.
+namespace startup_rig {
+
+inline void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The process's platform pieces in memory: preferences, secure store, notifications, window service and
+// the link stream, each installed for the test's lifetime.
+struct StartupFixture {
+    FakeClock clock{FakeClock::at(2025, 3, 10, 9, 0)};
+    LocalServiceFixture service;
+    MemoryPrefsStore prefs;
+    FakeSecureStore secure;
+    FakeNotificationService notifications;
+    WindowService window{prefs};
+    DeepLinkService links;
+
+    StartupFixture()
+    {
+        PrefsStore::setInstance(&prefs);
+        SecureStore::setInstance(&secure);
+        WindowService::setInstance(&window);
+        DeepLinkService::setInstance(&links);
+        HomeShell::tabRequest().set(-1);
+    }
+    ~StartupFixture()
+    {
+        DeepLinkService::setInstance(nullptr);
+        WindowService::setInstance(nullptr);
+        SecureStore::setInstance(nullptr);
+        PrefsStore::setInstance(nullptr);
+    }
+
+    // The session a previous run left: an account of the in-process service with a phone. Gives its id.
+    QString storeSession()
+    {
+        const LocalServiceFixture::Account account = service.registerPhoneAccount();
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+        return account.userId;
+    }
+
+    AppStartup::Options options() const
+    {
+        AppStartup::Options o;
+        o.serviceBaseUrl = service.baseUrl();
+        return o;
+    }
+
+    void launchedBy(const QString& payload)
+    {
+        notifications.launchPayload = payload;
+        notifications.launchActionId = std::nullopt;
+        notifications.launchNotificationId = 7;
+    }
+};
+
+inline HomeShell* shellOf(const AppStartup& startup)
+{
+    return qobject_cast<HomeShell*>(startup.gate().currentScreen());
+}
+
+// Starts the program and waits for the gate's set-up pass of a restored session to end.
+inline void startSignedIn(AppStartup& startup)
+{
+    startup.start();
+    QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+    QVERIFY(ended.wait(10'000));
+}
+
+} // namespace startup_rig

@@ -1,0 +1,298 @@
+#include "app/app_navigator.h"
+#include "app/app_pages.h"
+#include "app/my_app.h"
+#include "render_shot.h"
+#include "screens/focus_immersive_screen.h"
+#include "screens/home_shell.h"
+#include "screens/home_shell_nav.h"
+#include "screens/item_detail_controller.h"
+#include "screens/tab_fade.h"
+#include "startup_rig.h"
+#include "models/routine.h"
+#include "state/app_state.h"
+#include "test_registry.h"
+#include "theme/motion.h"
+#include "utils/clock.h"
+#include "widgets/window_pin_handle.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace startup_rig;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The signed-in program at one window size, with a busy Monday: rows scheduled through the day (each with
+// its own buttons), items waiting for a date, unsorted ones in the matrix tray and a routine.
+struct FilledWindow {
+    StartupFixture f;
+    std::unique_ptr<AppStartup> startup;
+
+    explicit FilledWindow(QSize size)
+    {
+        f.storeSession();
+        startup = std::make_unique<AppStartup>(f.options());
+        startSignedIn(*startup);
+        AppState& state = startup->appState();
+        for (int i = 0; i < 12; ++i) {
+            NewItemFields fields;
+            if (i % 3 != 2)
+                fields.scheduledAt = FakeClock::at(2025, 3, 10, 8 + i);
+            fields.quadrant = i % 4 == 0 ? Quadrant::unsorted : Quadrant(i % 4);
+            (void)QCoro::waitFor(state.addItem(u"整理第 %1 份报销单据并交给财务"_s.arg(i + 1), fields));
+        }
+        Routine water(u"r-water"_s, u"喝一杯温水，顺便拉伸五分钟"_s, RecurrenceType::daily, {}, 7, 30, clockNow());
+        (void)QCoro::waitFor(state.addRoutine(water));
+        root().resize(size);
+        settle();
+    }
+    ~FilledWindow() { ItemDetailController::close(); }
+
+    MyApp& root() const { return startup->root(); }
+    HomeShell* shell() const { return shellOf(*startup); }
+};
+
+// What floats over a page: buttons the page places by hand over its own content (the "添加" buttons), not
+// laid out by the page's layout.
+QList<QAbstractButton*> floatingButtons(QWidget* page)
+{
+    QList<QAbstractButton*> out;
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        QWidget* parent = button->parentWidget();
+        if (button->isVisibleTo(page) && parent && parent->layout() && parent->layout()->indexOf(button) < 0 &&
+            (parent == page || parent->parentWidget() == page))
+            out.append(button);
+    }
+    return out;
+}
+
+void scrollAllToEnd(QWidget* page)
+{
+    for (QScrollArea* area : page->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+}
+
+// Each floating control of the page against what the page shows beneath it. The pin handle covers nothing
+// at any scroll position; the add buttons nothing once the lists are scrolled to their end (the room the
+// lists leave under their last row).
+QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
+{
+    QStringList covered;
+    WindowPinHandle* pin = root.pinHandle();
+    if (page->property(MyApp::kImmersiveProperty).toBool()) {
+        if (pin->isVisible() || page->size() != root.size())
+            covered << where + u": the immersive page shares the window with the pin handle"_s;
+    } else if (!pin->isVisible() || !root.rect().contains(pin->geometry())) {
+        covered << where + u": the pin handle is not wholly in the window"_s;
+    }
+    const auto underPin = [&](const QString& when) {
+        if (!pin->isVisible())
+            return;
+        for (const QString& text : renderShot::coveredBy(page, pin->geometry()))
+            covered << where + when + u": pin handle over "_s + text;
+    };
+    underPin(QString());
+    scrollAllToEnd(page);
+    underPin(u" (scrolled)"_s);
+    for (QAbstractButton* button : floatingButtons(page)) {
+        const QRect box(button->mapTo(&root, QPoint(0, 0)), button->size());
+        for (const QString& text : renderShot::coveredBy(page, box, button))
+            covered << where + u": 「"_s + button->text() + u"」 over "_s + text;
+    }
+    return covered;
+}
+
+bool hasChinese(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x2E80; });
+}
+
+// Walks the accessibility tree under `node`: every shown control a user can reach (by Tab, or as an entry
+// of a painted list such as the bottom bar) has a Chinese name and a size.
+void checkNames(QAccessibleInterface* node, const QString& where, QStringList& faults, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 80 || node->state().invisible)
+        return;
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    // Scroll areas take the focus to scroll, but they are containers, not controls; text areas are fields.
+    const bool container = qobject_cast<QAbstractScrollArea*>(widget) && !qobject_cast<QTextEdit*>(widget) &&
+                           !qobject_cast<QPlainTextEdit*>(widget);
+    const bool control = widget ? widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !container
+                                : node->role() == QAccessible::PageTab || node->role() == QAccessible::Button;
+    const bool button = widget && qobject_cast<QAbstractButton*>(widget);
+    if (control || button) {
+        const QString name = node->text(QAccessible::Name).trimmed();
+        const QString what = where + u": "_s +
+                             (widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                                           widget->objectName()
+                                     : u"entry"_s);
+        if (node->rect().isEmpty())
+            faults << what + u" has no size (「"_s + name + u"」)"_s;
+        else if (control && !hasChinese(name))
+            faults << what + u" is named 「"_s + name + u"」"_s;
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        checkNames(node->child(i), where, faults, depth + 1);
+}
+
+// The pages a user pushes over the shell from its menus and cards.
+const QList<std::pair<QString, std::function<QWidget*()>>>& pushedPages()
+{
+    static const QList<std::pair<QString, std::function<QWidget*()>>> pages{
+        {u"settings"_s, [] { return AppPages::settings(); }},
+        {u"routines"_s, [] { return AppPages::routines(); }},
+        {u"inspiration"_s, [] { return AppPages::inspirationList(); }},
+        {u"day timeline"_s, [] { return AppPages::dayTimeline(); }},
+        {u"review"_s, [] { return AppPages::review(); }},
+        {u"focus stats"_s, [] { return AppPages::focusStats(); }},
+        {u"trash"_s, [] { return AppPages::trash(); }},
+        {u"shared lists"_s, [] { return AppPages::sharedLists(); }},
+        {u"immersive focus"_s, [] { return static_cast<QWidget*>(new FocusImmersiveScreen); }},
+    };
+    return pages;
+}
+
+} // namespace
+
+class TstWindowReach : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        motion::setReduceMotion(true);
+        ItemDetailController::close();
+    }
+
+    void floatingControlsCoverNothing_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800") << QSize(800, 600);
+        QTest::addRow("1280") << QSize(1280, 720);
+        QTest::addRow("1400") << QSize(1400, 900);
+    }
+    void floatingControlsCoverNothing()
+    {
+        QFETCH(QSize, size);
+        FilledWindow w(size);
+        const QString width = QString::number(size.width());
+        QStringList covered;
+        for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
+            w.shell()->switchTab(tab);
+            settle();
+            covered << coveredOnPage(w.root(), w.shell()->tabScreen(tab), u"tab %1"_s.arg(tab));
+            renderShot::save(&w.root(), u"window_%1_tab%2"_s.arg(width).arg(tab));
+        }
+        // A wide window shows the open item beside the list.
+        w.shell()->switchTab(HomeShell::todoTab);
+        ItemDetailController::open(w.startup->appState().items().first().id);
+        settle();
+        if (QWidget* panel = w.shell()->detailPanel()) {
+            covered << coveredOnPage(w.root(), panel, u"detail panel"_s);
+            renderShot::save(&w.root(), u"window_%1_detail"_s.arg(width));
+        }
+        ItemDetailController::close();
+        settle();
+        for (const auto& [name, make] : pushedPages()) {
+            QWidget* page = make();
+            w.root().navigator()->push(page);
+            settle();
+            covered << coveredOnPage(w.root(), page, name);
+            renderShot::save(&w.root(), u"window_%1_%2"_s.arg(width, QString(name).replace(u' ', u'_')));
+            w.root().navigator()->pop();
+            settle();
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
+    }
+
+    // After the fade the window shows the new tab and nothing of the one it left: what is on screen equals a
+    // fresh drawing of the window.
+    void tabChangeLeavesNoTrace_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addRow("check-in to moments") << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
+        QTest::addRow("today to moments") << int(HomeShell::todayTab) << int(HomeShell::momentsTab);
+        QTest::addRow("moments to schedule") << int(HomeShell::momentsTab) << int(HomeShell::scheduleTab);
+    }
+    void tabChangeLeavesNoTrace()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        FilledWindow w(QSize(800, 600));
+        w.shell()->switchTab(from);
+        settle();
+        QTest::qWait(50);
+        motion::setReduceMotion(false);
+        w.shell()->switchTab(to);
+        QVERIFY(w.shell()->tabFade()->isAnimating());
+        QTRY_VERIFY(!w.shell()->tabFade()->isAnimating());
+        QTest::qWait(50);
+        settle();
+        QWindow* handle = w.root().windowHandle();
+        QVERIFY(handle);
+        const QRect tab(w.shell()->tabScreen(to)->mapTo(&w.root(), QPoint(0, 0)), w.shell()->tabScreen(to)->size());
+        const QImage shown = handle->screen()->grabWindow(handle->winId()).toImage().copy(tab).convertToFormat(
+            QImage::Format_RGB32);
+        const QImage fresh = w.root().grab(tab).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), fresh.size());
+        const QString name = u"window_800_tab%1_to_tab%2"_s.arg(from).arg(to);
+        renderShot::save(shown, name);
+        if (shown != fresh)
+            renderShot::save(fresh, name + u"_fresh"_s);
+        QVERIFY(shown == fresh);
+    }
+
+    void reachableControlsAreNamed_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("narrow") << QSize(800, 600);
+        QTest::addRow("wide") << QSize(1280, 720);
+    }
+    void reachableControlsAreNamed()
+    {
+        QFETCH(QSize, size);
+        FilledWindow w(size);
+        QStringList faults;
+        for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
+            w.shell()->switchTab(tab);
+            settle();
+            checkNames(QAccessible::queryAccessibleInterface(&w.root()), u"tab %1"_s.arg(tab), faults);
+        }
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        // The narrow window's bottom bar: one named tab per destination, pressing one opens it.
+        if (size.width() < HomeShell::kWideFrom) {
+            QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.shell()->bottomBar());
+            QVERIFY(bar);
+            QCOMPARE(bar->role(), QAccessible::PageTabList);
+            QVERIFY(bar->childCount() >= 4);
+            QStringList names;
+            for (int i = 0; i < bar->childCount(); ++i)
+                names << bar->child(i)->text(QAccessible::Name);
+            QVERIFY2(names.contains(u"时光"_s) && names.contains(u"排期"_s), qPrintable(names.join(u' ')));
+            QAccessibleInterface* moments = bar->child(int(names.indexOf(u"时光"_s)));
+            QVERIFY(moments->actionInterface());
+            moments->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            settle();
+            QCOMPARE(w.shell()->currentTab(), int(HomeShell::momentsTab));
+            QVERIFY(moments->state().selected);
+        }
+    }
+};
+
+PLINDO_TEST(TstWindowReach)
+#include "tst_window_reach.moc"
