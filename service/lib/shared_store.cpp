@@ -1,18 +1,15 @@
 #include "shared_store.h"
 
+#include "invite_codes.h"
 #include "service_context.h"
 #include "write_transaction.h"
 
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
 namespace {
-
-const char16_t kAlphabet[] = u"ABCDEFGHJKMNPQRSTUVWXYZ23456789";
-constexpr int kAlphabetSize = 31;
 
 QVariant nullable(const std::optional<QString>& text)
 {
@@ -181,9 +178,7 @@ int SharedStore::openCount(const QString& listId, const std::optional<QString>& 
 QString SharedStore::newInviteCode()
 {
     for (;;) {
-        QString code;
-        for (int i = 0; i < 8; ++i)
-            code.append(QChar(kAlphabet[QRandomGenerator::system()->bounded(kAlphabetSize)]));
+        const QString code = ServiceInviteCodes::random();
         if (!listByCode(code))
             return code;
     }
