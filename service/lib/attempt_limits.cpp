@@ -3,6 +3,8 @@
 #include "service_context.h"
 #include "service_limits.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kEveryone = QStringLiteral("*");
@@ -18,6 +20,16 @@ bool AttemptWindow::exhausted(const QString& key, qint64 nowMicros) const
 {
     const auto it = m_events.constFind(key);
     return it != m_events.cend() && it->size() >= m_limit && nowMicros - it->first() < m_windowMicros;
+}
+
+int AttemptWindow::count(const QString& key, qint64 nowMicros) const
+{
+    const auto it = m_events.constFind(key);
+    if (it == m_events.cend()) {
+        return 0;
+    }
+    return static_cast<int>(std::count_if(it->cbegin(), it->cend(),
+                                          [&](qint64 at) { return nowMicros - at < m_windowMicros; }));
 }
 
 void AttemptWindow::record(const QString& key, qint64 nowMicros)
@@ -66,7 +78,10 @@ AttemptLimits::AttemptLimits(ServiceContext& context)
       m_smsSendsOverall(ServiceLimits::kSmsSendsOverall, ServiceLimits::kSmsSendWindow),
       m_smsWrongByPhone(ServiceLimits::kSmsWrongCodesPerPhone, ServiceLimits::kSmsWrongCodeWindow),
       m_smsWrongByAddress(ServiceLimits::kSmsWrongCodesPerAddress, ServiceLimits::kSmsWrongCodeWindow),
-      m_smsWrongOverall(ServiceLimits::kSmsWrongCodesOverall, ServiceLimits::kSmsWrongCodeWindow)
+      m_smsWrongOverall(ServiceLimits::kSmsWrongCodesOverall, ServiceLimits::kSmsWrongCodeWindow),
+      m_registrationsByAddress(ServiceLimits::kRegistrationsPerAddress, ServiceLimits::kRegistrationWindow),
+      m_inviteMissesByAccount(ServiceLimits::kInviteMissesPerAccount, ServiceLimits::kInviteMissWindow),
+      m_inviteMissesByAddress(ServiceLimits::kInviteMissesPerAddress, ServiceLimits::kInviteMissWindow)
 {
 }
 
@@ -97,8 +112,11 @@ void AttemptLimits::loginSucceeded(const QString& email, const QString& address)
 bool AttemptLimits::smsSendBlocked(const QString& phone, const QString& address) const
 {
     const qint64 at = now();
+    // Past the overall count only the addresses that have had their small share wait: a stranger who
+    // fills it from a few dozen addresses locks out nobody but those addresses.
     return m_smsSendsByPhone.exhausted(phone, at) || m_smsSendsByAddress.exhausted(address, at) ||
-           m_smsSendsOverall.exhausted(kEveryone, at);
+           (m_smsSendsOverall.exhausted(kEveryone, at) &&
+            m_smsSendsByAddress.count(address, at) >= ServiceLimits::kSmsSendsPerAddressWhenBusy);
 }
 
 void AttemptLimits::smsSent(const QString& phone, const QString& address)
@@ -113,7 +131,8 @@ bool AttemptLimits::smsCheckBlocked(const QString& phone, const QString& address
 {
     const qint64 at = now();
     return m_smsWrongByPhone.exhausted(phone, at) || m_smsWrongByAddress.exhausted(address, at) ||
-           m_smsWrongOverall.exhausted(kEveryone, at);
+           (m_smsWrongOverall.exhausted(kEveryone, at) &&
+            m_smsWrongByAddress.count(address, at) >= ServiceLimits::kSmsWrongCodesPerAddressWhenBusy);
 }
 
 void AttemptLimits::smsCodeWrong(const QString& phone, const QString& address)
@@ -122,4 +141,27 @@ void AttemptLimits::smsCodeWrong(const QString& phone, const QString& address)
     m_smsWrongByPhone.record(phone, at);
     m_smsWrongByAddress.record(address, at);
     m_smsWrongOverall.record(kEveryone, at);
+}
+
+bool AttemptLimits::registrationBlocked(const QString& address) const
+{
+    return m_registrationsByAddress.exhausted(address, now());
+}
+
+void AttemptLimits::registrationAttempted(const QString& address)
+{
+    m_registrationsByAddress.record(address, now());
+}
+
+bool AttemptLimits::inviteLookupBlocked(const QString& userId, const QString& address) const
+{
+    const qint64 at = now();
+    return m_inviteMissesByAccount.exhausted(userId, at) || m_inviteMissesByAddress.exhausted(address, at);
+}
+
+void AttemptLimits::inviteMissed(const QString& userId, const QString& address)
+{
+    const qint64 at = now();
+    m_inviteMissesByAccount.record(userId, at);
+    m_inviteMissesByAddress.record(address, at);
 }

@@ -15,6 +15,8 @@ public:
 
     // Whether `limit` events of this key fall within the window ending now.
     bool exhausted(const QString& key, qint64 nowMicros) const;
+    // How many events of this key fall within the window ending now (at most `limit`).
+    int count(const QString& key, qint64 nowMicros) const;
     void record(const QString& key, qint64 nowMicros);
     void forget(const QString& key) { m_events.remove(key); }
     // Removes the key's newest event.
@@ -31,8 +33,9 @@ private:
 };
 
 // The service's guards against guessing: wrong passwords per account and per client address, SMS codes
-// sent and SMS codes guessed wrong per phone, per client address and overall. Kept apart from the codes
-// themselves, so that asking for a new code resets none of them.
+// sent and SMS codes guessed wrong per phone, per client address and overall, registrations per client
+// address and invite codes that match nothing per account and per client address. Kept apart from the
+// codes themselves, so that asking for a new code resets none of them.
 class AttemptLimits final {
 public:
     explicit AttemptLimits(ServiceContext& context);
@@ -46,7 +49,14 @@ public:
     bool smsSendBlocked(const QString& phone, const QString& address) const;
     void smsSent(const QString& phone, const QString& address);
     bool smsCheckBlocked(const QString& phone, const QString& address) const;
+    // Only for a wrong code against a live one: a number without a code has nothing to guess.
     void smsCodeWrong(const QString& phone, const QString& address);
+
+    bool registrationBlocked(const QString& address) const;
+    void registrationAttempted(const QString& address);
+
+    bool inviteLookupBlocked(const QString& userId, const QString& address) const;
+    void inviteMissed(const QString& userId, const QString& address);
 
 private:
     qint64 now() const;
@@ -60,4 +70,7 @@ private:
     AttemptWindow m_smsWrongByPhone;
     AttemptWindow m_smsWrongByAddress;
     AttemptWindow m_smsWrongOverall;
+    AttemptWindow m_registrationsByAddress;
+    AttemptWindow m_inviteMissesByAccount;
+    AttemptWindow m_inviteMissesByAddress;
 };

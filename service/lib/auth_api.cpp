@@ -34,6 +34,11 @@ QFuture<DeferredReply> registerUser(ServiceContext& context, const ApiRequest& r
     if (!name.isEmpty() && !ServiceInputs::isDisplayName(name)) {
         return ApiRouter::ready(AccountErrors::invalidDisplayName());
     }
+    // Every attempt counts, the ones that create an account too: each tells whether an address is taken.
+    if (context.attempts().registrationBlocked(request.clientAddress)) {
+        return ApiRouter::ready(AccountErrors::tooManyAttempts());
+    }
+    context.attempts().registrationAttempted(request.clientAddress);
     if (context.auth().emailTaken(email.toString())) {
         return ApiRouter::ready(
             ApiReply::error(409, QStringLiteral("email_taken"), QStringLiteral("该邮箱已注册，请直接登录")));

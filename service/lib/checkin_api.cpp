@@ -1,6 +1,8 @@
+#include "account_errors.h"
 #include "account_replies.h"
 #include "api_areas.h"
 #include "api_router.h"
+#include "attempt_limits.h"
 #include "auth_store.h"
 #include "checkin_inputs.h"
 #include "checkin_store.h"
@@ -313,9 +315,14 @@ ApiReply update(Call& call, const ApiRequest& request)
 
 ApiReply join(Call& call, const ApiRequest& request)
 {
+    AttemptLimits& attempts = call.context.attempts();
+    if (attempts.inviteLookupBlocked(call.viewer.userId, request.clientAddress)) {
+        return AccountErrors::tooManyAttempts();
+    }
     const QString code = bodyText(request, "inviteCode").trimmed().toUpper();
     const auto goal = code.isEmpty() ? std::nullopt : call.store.goalByInviteCode(code);
     if (!goal || !goal->shared || goal->archived) {
+        attempts.inviteMissed(call.viewer.userId, request.clientAddress);
         return errors::invalidInviteCode();
     }
     const auto membership = call.store.membership(goal->id, call.viewer.userId);

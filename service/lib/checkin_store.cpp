@@ -1,9 +1,9 @@
 #include "checkin_store.h"
 
+#include "invite_codes.h"
 #include "service_context.h"
 #include "write_transaction.h"
 
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -11,9 +11,6 @@
 namespace checkin_service {
 
 namespace {
-
-constexpr QStringView kInviteAlphabet = u"ABCDEFGHJKMNPQRSTUVWXYZ23456789";
-constexpr int kInviteCodeLength = 8;
 
 const QString kGoalColumns = QStringLiteral(
     "g.id, g.owner_id, g.title, g.icon, g.color_value, g.weekly, g.weekdays, g.start_minute, g.end_minute,"
@@ -431,10 +428,7 @@ bool CheckinStore::setOffset(const QString& userId, int offsetMinutes)
 QString CheckinStore::newInviteCode()
 {
     for (;;) {
-        QString code;
-        for (int i = 0; i < kInviteCodeLength; ++i) {
-            code.append(kInviteAlphabet[QRandomGenerator::system()->bounded(int(kInviteAlphabet.size()))]);
-        }
+        const QString code = ServiceInviteCodes::random();
         if (!goalByInviteCode(code)) {
             return code;
         }

@@ -36,15 +36,33 @@ inline constexpr int kLoginFailuresPerAccount = 5;
 inline constexpr int kLoginFailuresPerAddress = 20;
 inline constexpr std::chrono::seconds kLoginFailureWindow = 15min;
 
-// SMS codes, kept apart from the code itself so that asking for a new code resets nothing.
+// SMS codes, kept apart from the code itself so that asking for a new code resets nothing. Wrong codes
+// count only against a number that has a live code: a guess at a number without one has nothing to find.
+// The overall counts never shut the door on everyone: past them, only an address that has already had
+// its small share (the "when busy" values) is refused, so a caller who just asked for a code gets in.
 inline constexpr int kSmsSendsPerPhone = 5; // per hour
 inline constexpr int kSmsSendsPerAddress = 20;
 inline constexpr int kSmsSendsOverall = 1000;
+inline constexpr int kSmsSendsPerAddressWhenBusy = 3;
 inline constexpr std::chrono::seconds kSmsSendWindow = 1h;
 inline constexpr int kSmsWrongCodesPerPhone = 10; // per day
 inline constexpr int kSmsWrongCodesPerAddress = 50;
 inline constexpr int kSmsWrongCodesOverall = 2000;
+inline constexpr int kSmsWrongCodesPerAddressWhenBusy = 5;
 inline constexpr std::chrono::seconds kSmsWrongCodeWindow = 24h;
+
+// Registrations per client address: every attempt counts, so that "already registered" answers (which
+// tell that an e-mail address has an account) come only so fast.
+inline constexpr int kRegistrationsPerAddress = 30;
+inline constexpr std::chrono::seconds kRegistrationWindow = 1h;
+
+// Invite codes looked up (previewed or used to join a shared list or a circle) that match nothing, per
+// account and per client address; past either, every look-up is refused, the right code too.
+inline constexpr int kInviteMissesPerAccount = 20;
+inline constexpr int kInviteMissesPerAddress = 60;
+inline constexpr std::chrono::seconds kInviteMissWindow = 1h;
+// Invite codes issued from now on; those issued before (8 characters) keep working.
+inline constexpr int kInviteCodeLength = 12;
 
 // Token rows past their expiry are deleted at start and at most this often afterwards.
 inline constexpr std::chrono::seconds kTokenPurgeInterval = 1h;

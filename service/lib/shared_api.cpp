@@ -1,6 +1,8 @@
+#include "account_errors.h"
 #include "account_replies.h"
 #include "api_areas.h"
 #include "api_router.h"
+#include "attempt_limits.h"
 #include "auth_store.h"
 #include "iso_time.h"
 #include "service_context.h"
@@ -115,6 +117,9 @@ private:
     // The list named by "listId" when the user is a member; otherwise the refusal.
     std::optional<ApiReply> memberList(const ApiRequest& request, SharedListRow& list);
     std::optional<ApiReply> ownerList(const ApiRequest& request, SharedListRow& list);
+    // The list of an invite code, within the caller's share of codes that match nothing.
+    std::optional<ApiReply> listByInvite(const ApiRequest& request, const QString& code,
+                                         std::optional<SharedListRow>& list);
     std::optional<ApiReply> readTaskFields(const QJsonObject& body, const QString& listId, TaskFields& out);
     bool mayEdit(const SharedListRow& list, const SharedTaskRow& task, const QString& userId);
     QString nameOf(const QString& userId);
@@ -348,9 +353,9 @@ ApiReply SharedApi::join(const ApiRequest& request)
     QString code;
     if (!readText(request.body, QStringLiteral("inviteCode"), code))
         return ApiReply::badRequest();
-    const auto list = m_store.listByCode(code.trimmed().toUpper());
-    if (!list)
-        return ApiReply::error(404, QStringLiteral("invalid_invite"), QStringLiteral("邀请码无效或已失效"));
+    std::optional<SharedListRow> list;
+    if (auto refusal = listByInvite(request, code.trimmed().toUpper(), list))
+        return *refusal;
     // A repeated join (a retry after a lost reply) answers the list it already joined.
     if (m_store.member(list->id, request.userId))
         return listReply(list->id, request.userId);
@@ -363,12 +368,26 @@ ApiReply SharedApi::join(const ApiRequest& request)
     return listReply(list->id, request.userId);
 }
 
+std::optional<ApiReply> SharedApi::listByInvite(const ApiRequest& request, const QString& code,
+                                                std::optional<SharedListRow>& list)
+{
+    AttemptLimits& attempts = m_context.attempts();
+    if (attempts.inviteLookupBlocked(request.userId, request.clientAddress))
+        return AccountErrors::tooManyAttempts();
+    list = code.isEmpty() ? std::nullopt : m_store.listByCode(code);
+    if (!list) {
+        attempts.inviteMissed(request.userId, request.clientAddress);
+        return ApiReply::error(404, QStringLiteral("invalid_invite"), QStringLiteral("邀请码无效或已失效"));
+    }
+    return std::nullopt;
+}
+
 ApiReply SharedApi::invite(const ApiRequest& request)
 {
     const QString code = request.query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).trimmed().toUpper();
-    const auto list = code.isEmpty() ? std::nullopt : m_store.listByCode(code);
-    if (!list)
-        return ApiReply::error(404, QStringLiteral("invalid_invite"), QStringLiteral("邀请码无效或已失效"));
+    std::optional<SharedListRow> list;
+    if (auto refusal = listByInvite(request, code, list))
+        return *refusal;
     return ApiReply::ok(QJsonObject{{QStringLiteral("invite"),
                                      QJsonObject{
                                          {QStringLiteral("code"), list->inviteCode},

@@ -1,17 +1,15 @@
 #include "shared_store.h"
 
+#include "invite_codes.h"
 #include "service_context.h"
+#include "write_transaction.h"
 
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
 namespace {
-
-const char16_t kAlphabet[] = u"ABCDEFGHJKMNPQRSTUVWXYZ23456789";
-constexpr int kAlphabetSize = 31;
 
 QVariant nullable(const std::optional<QString>& text)
 {
@@ -38,31 +36,6 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
         query.addBindValue(value);
     return query.exec();
 }
-
-// Commits when told to, otherwise rolls back when it goes out of scope.
-class Transaction final {
-public:
-    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)), m_open(m_db.transaction()) {}
-    ~Transaction()
-    {
-        if (m_open)
-            m_db.rollback();
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool started() const { return m_open; }
-    bool commit()
-    {
-        if (!m_open)
-            return false;
-        m_open = false;
-        return m_db.commit();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open;
-};
 
 const QString kTaskColumns = QStringLiteral("id, list_id, title, note, due_day, author_id, assignee_id, done_at,"
                                             " done_by, version, seq, deleted, created_at");
@@ -205,9 +178,7 @@ int SharedStore::openCount(const QString& listId, const std::optional<QString>& 
 QString SharedStore::newInviteCode()
 {
     for (;;) {
-        QString code;
-        for (int i = 0; i < 8; ++i)
-            code.append(QChar(kAlphabet[QRandomGenerator::system()->bounded(kAlphabetSize)]));
+        const QString code = ServiceInviteCodes::random();
         if (!listByCode(code))
             return code;
     }
@@ -230,10 +201,10 @@ std::optional<qint64> SharedStore::bump(const QString& listId, const QString& by
 
 std::optional<SharedListRow> SharedStore::createList(const QString& ownerId, const QString& title)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const SharedListRow row{QUuid::createUuid().toString(QUuid::WithoutBraces), title, ownerId, newInviteCode(), 1};
-    if (!tx.started() ||
+    if (!tx.isActive() ||
         !run(q,
              QStringLiteral("INSERT INTO shared_lists (id, title, owner_id, invite_code, seq, created_at)"
                             " VALUES (?, ?, ?, ?, ?, ?)"),
@@ -249,10 +220,10 @@ std::optional<SharedListRow> SharedStore::createList(const QString& ownerId, con
 
 bool SharedStore::addMember(const QString& listId, const QString& userId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const auto seq = bump(listId);
-    if (!tx.started() || !seq ||
+    if (!tx.isActive() || !seq ||
         !run(q,
              QStringLiteral("INSERT INTO shared_members (list_id, user_id, position, seen_seq) VALUES (?, ?, ?, ?)"),
              {listId, userId, m_lastPosition + 1, *seq}) ||
@@ -264,9 +235,9 @@ bool SharedStore::addMember(const QString& listId, const QString& userId)
 
 bool SharedStore::renameList(const QString& listId, const QString& title, const QString& byUserId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    return tx.started() && bump(listId, byUserId) &&
+    return tx.isActive() && bump(listId, byUserId) &&
            run(q, QStringLiteral("UPDATE shared_lists SET title = ? WHERE id = ?"), {title, listId}) && tx.commit();
 }
 
@@ -278,18 +249,18 @@ bool SharedStore::removeMemberRow(const QString& listId, const QString& userId)
 
 bool SharedStore::kick(const QString& listId, const QString& userId, const QString& byUserId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    return tx.started() && bump(listId, byUserId) && removeMemberRow(listId, userId) &&
+    return tx.isActive() && bump(listId, byUserId) && removeMemberRow(listId, userId) &&
            run(q, QStringLiteral("UPDATE shared_lists SET invite_code = ? WHERE id = ?"), {newInviteCode(), listId}) &&
            tx.commit();
 }
 
 bool SharedStore::transferOwner(const QString& listId, const QString& newOwnerId, const QString& byUserId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    return tx.started() && bump(listId, byUserId) &&
+    return tx.isActive() && bump(listId, byUserId) &&
            run(q, QStringLiteral("UPDATE shared_lists SET owner_id = ? WHERE id = ?"), {newOwnerId, listId}) &&
            tx.commit();
 }
@@ -308,9 +279,9 @@ bool SharedStore::leave(const QString& listId, const QString& userId)
     }
     if (heir.isEmpty())
         return disband(listId);
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    if (!tx.started() || !bump(listId) || !removeMemberRow(listId, userId))
+    if (!tx.isActive() || !bump(listId) || !removeMemberRow(listId, userId))
         return false;
     if (row->ownerId == userId &&
         !run(q, QStringLiteral("UPDATE shared_lists SET owner_id = ? WHERE id = ?"), {heir, listId}))
@@ -320,9 +291,9 @@ bool SharedStore::leave(const QString& listId, const QString& userId)
 
 bool SharedStore::disband(const QString& listId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
-    return tx.started() && run(q, QStringLiteral("DELETE FROM shared_tasks WHERE list_id = ?"), {listId}) &&
+    return tx.isActive() && run(q, QStringLiteral("DELETE FROM shared_tasks WHERE list_id = ?"), {listId}) &&
            run(q, QStringLiteral("DELETE FROM shared_members WHERE list_id = ?"), {listId}) &&
            run(q, QStringLiteral("DELETE FROM shared_lists WHERE id = ?"), {listId}) && tx.commit();
 }
@@ -368,10 +339,10 @@ QList<SharedTaskRow> SharedStore::tasks(const QString& listId, std::optional<qin
 
 std::optional<SharedTaskRow> SharedStore::insertTask(SharedTaskRow task, const QString& byUserId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const auto seq = bump(task.listId, byUserId);
-    if (!tx.started() || !seq)
+    if (!tx.isActive() || !seq)
         return std::nullopt;
     task.seq = *seq;
     task.version = 1;
@@ -390,10 +361,10 @@ std::optional<SharedTaskRow> SharedStore::insertTask(SharedTaskRow task, const Q
 
 std::optional<SharedTaskRow> SharedStore::updateTask(const SharedTaskRow& changed, const QString& byUserId)
 {
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const auto seq = bump(changed.listId, byUserId);
-    if (!tx.started() || !seq ||
+    if (!tx.isActive() || !seq ||
         !run(q,
              QStringLiteral("UPDATE shared_tasks SET title = ?, note = ?, due_day = ?, assignee_id = ?,"
                             " version = version + 1, seq = ? WHERE id = ?"),
@@ -409,12 +380,12 @@ std::optional<SharedTaskRow> SharedStore::setDone(const QString& taskId, bool do
     const auto current = task(taskId);
     if (!current)
         return std::nullopt;
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const auto seq = bump(current->listId, byUserId);
     const QVariant doneAt = done ? QVariant(m_context.nowMicros()) : QVariant(QMetaType::fromType<qint64>());
     const QVariant doneBy = done ? QVariant(byUserId) : QVariant(QMetaType::fromType<QString>());
-    if (!tx.started() || !seq ||
+    if (!tx.isActive() || !seq ||
         !run(q, QStringLiteral("UPDATE shared_tasks SET done_at = ?, done_by = ?, seq = ? WHERE id = ?"),
              {doneAt, doneBy, *seq, taskId}) ||
         !tx.commit())
@@ -427,10 +398,10 @@ bool SharedStore::deleteTask(const QString& taskId, const QString& byUserId)
     const auto current = task(taskId);
     if (!current)
         return false;
-    Transaction tx(m_context.database());
+    WriteTransaction tx(m_context.database());
     QSqlQuery q(m_context.database());
     const auto seq = bump(current->listId, byUserId);
-    return tx.started() && seq &&
+    return tx.isActive() && seq &&
            run(q, QStringLiteral("UPDATE shared_tasks SET deleted = 1, seq = ? WHERE id = ?"), {*seq, taskId}) &&
            tx.commit();
 }

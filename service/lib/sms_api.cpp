@@ -13,20 +13,32 @@ namespace {
 const QString kPhone = QStringLiteral("phone");
 const QString kCode = QStringLiteral("code");
 
-// Checks a code against the number's own limits first: once a number, an address or the whole service
-// has had its share of wrong codes, every check is refused as too frequent, the right code included.
-// None when the code is right; otherwise the refusal to send, `wrong` for a wrong code.
+// Checks a code against the limits first: once a number or an address has had its share of wrong codes
+// (or, while the whole service has had its share, an address its small one), every check is refused as too
+// frequent, the right code included. A number without a live code answers like a wrong code but counts
+// nowhere, so guesses at random numbers fill no counter. None when the code is right; otherwise the
+// refusal to send, `wrong` for a wrong code.
 std::optional<ApiReply> checkCode(ServiceContext& context, const ApiRequest& request, const QString& phone,
                                   const QString& code, const ApiReply& wrong)
 {
     if (context.attempts().smsCheckBlocked(phone, request.clientAddress)) {
         return AccountErrors::smsTooFrequent();
     }
-    if (context.smsCodes().check(phone, code) != SmsCodeBook::CheckResult::Ok) {
+    switch (context.smsCodes().check(phone, code)) {
+    case SmsCodeBook::CheckResult::Ok:
+        return std::nullopt;
+    case SmsCodeBook::CheckResult::Wrong:
         context.attempts().smsCodeWrong(phone, request.clientAddress);
         return wrong;
+    case SmsCodeBook::CheckResult::NoCode:
+        break;
     }
-    return std::nullopt;
+    return wrong;
+}
+
+ApiReply phoneTaken()
+{
+    return ApiReply::error(409, QStringLiteral("phone_taken"), QStringLiteral("该手机号已绑定其他账号"));
 }
 
 ApiReply sendCode(ServiceContext& context, const ApiRequest& request)
@@ -86,12 +98,13 @@ ApiReply bindPhone(ServiceContext& context, const ApiRequest& request)
         return ApiReply::error(409, QStringLiteral("phone_already_bound"),
                                QStringLiteral("账号已绑定手机号，如需更换请使用换绑"));
     }
-    AccountStore accounts(context);
-    if (accounts.userByPhone(phone)) {
-        return ApiReply::error(409, QStringLiteral("phone_taken"), QStringLiteral("该手机号已绑定其他账号"));
-    }
+    // Whether the number belongs to someone else is told only to whoever has its code.
     if (auto refusal = checkCode(context, request, phone, code, AccountErrors::wrongCode())) {
         return *refusal;
+    }
+    AccountStore accounts(context);
+    if (accounts.userByPhone(phone)) {
+        return phoneTaken();
     }
     if (!accounts.setPhone(user->id, phone)) {
         return storageFailedReply();
@@ -124,10 +137,6 @@ ApiReply changePhone(ServiceContext& context, const ApiRequest& request)
     if (user->phone == newPhone) {
         return ApiReply::error(400, QStringLiteral("same_phone"), QStringLiteral("新手机号与当前手机号相同"));
     }
-    AccountStore accounts(context);
-    if (accounts.userByPhone(newPhone)) {
-        return ApiReply::error(409, QStringLiteral("phone_taken"), QStringLiteral("该手机号已绑定其他账号"));
-    }
     if (auto refusal = checkCode(
             context, request, user->phone, oldCode,
             ApiReply::error(400, QStringLiteral("wrong_old_code"), QStringLiteral("原手机号验证码错误或已过期")))) {
@@ -137,6 +146,10 @@ ApiReply changePhone(ServiceContext& context, const ApiRequest& request)
             context, request, newPhone, newCode,
             ApiReply::error(400, QStringLiteral("wrong_new_code"), QStringLiteral("新手机号验证码错误或已过期")))) {
         return *refusal;
+    }
+    AccountStore accounts(context);
+    if (accounts.userByPhone(newPhone)) {
+        return phoneTaken();
     }
     if (!accounts.setPhone(user->id, newPhone)) {
         return storageFailedReply();

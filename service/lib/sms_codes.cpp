@@ -36,11 +36,11 @@ SmsCodeBook::CheckResult SmsCodeBook::check(const QString& phone, const QString&
 {
     const auto it = m_codes.find(phone);
     if (it == m_codes.end()) {
-        return CheckResult::Wrong;
+        return CheckResult::NoCode;
     }
     if (isExpired(*it)) {
         m_codes.erase(it);
-        return CheckResult::Wrong;
+        return CheckResult::NoCode;
     }
     if (code.size() == it->code.size() &&
         sodium_memcmp(it->code.constData(), code.constData(), sizeof(QChar) * static_cast<size_t>(code.size())) == 0) {

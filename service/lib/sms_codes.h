@@ -18,8 +18,9 @@ public:
     enum class IssueResult { Sent, TooFrequent };
     IssueResult issue(const QString& phone);
 
-    enum class CheckResult { Ok, Wrong };
-    // Wrong for a missing, expired or different code; the fifth wrong try drops the code.
+    enum class CheckResult { Ok, Wrong, NoCode };
+    // NoCode when the number has no live code (none sent, expired, used or dropped); Wrong for a different
+    // code, and the fifth wrong try drops the code.
     CheckResult check(const QString& phone, const QString& code);
     // A code is good for one sign-in or binding.
     void consume(const QString& phone) { m_codes.remove(phone); }

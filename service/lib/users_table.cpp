@@ -1,5 +1,7 @@
 #include "users_table.h"
 
+#include "write_transaction.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -38,9 +40,8 @@ void createUsersTable(const QSqlDatabase& database)
         return;
     }
     // SQLite cannot drop NOT NULL in place: copy the rows into a table of the new shape.
-    QSqlDatabase db = database;
-    db.transaction();
-    const bool copied = query.exec(kCreate.arg(QStringLiteral("users_upgraded"))) &&
+    WriteTransaction transaction(database);
+    const bool copied = transaction.isActive() && query.exec(kCreate.arg(QStringLiteral("users_upgraded"))) &&
                         query.exec(QStringLiteral("INSERT INTO users_upgraded (id, email, password_hash, display_name,"
                                                   " created_at, has_trash_setting, trash_auto_clean_days)"
                                                   " SELECT id, email, password_hash, display_name, created_at,"
@@ -48,8 +49,6 @@ void createUsersTable(const QSqlDatabase& database)
                         query.exec(QStringLiteral("DROP TABLE users")) &&
                         query.exec(QStringLiteral("ALTER TABLE users_upgraded RENAME TO users"));
     if (copied) {
-        db.commit();
-    } else {
-        db.rollback();
+        transaction.commit();
     }
 }

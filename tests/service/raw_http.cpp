@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 RawHttp::RawHttp(quint16 port, const QHostAddress& from) : m_socket(std::make_unique<QTcpSocket>())
 {
@@ -51,6 +53,29 @@ bool RawHttp::waitForReply(int timeoutMs)
         QTest::qWait(5);
     }
     return hasWholeReply() || m_closed;
+}
+
+bool RawHttp::exchange(const QByteArray& request, int timeoutMs)
+{
+    m_received.clear();
+    send(request);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto check = [&] {
+        if (hasWholeReply() || m_closed) {
+            loop.quit();
+        }
+    };
+    // Queued, so that the reader above has taken the bytes in first.
+    QObject::connect(m_socket.get(), &QTcpSocket::readyRead, &loop, check, Qt::QueuedConnection);
+    QObject::connect(m_socket.get(), &QTcpSocket::disconnected, &loop, check, Qt::QueuedConnection);
+    deadline.start(timeoutMs);
+    if (!hasWholeReply() && !m_closed) {
+        loop.exec();
+    }
+    return hasWholeReply();
 }
 
 bool RawHttp::waitForClose(int timeoutMs)

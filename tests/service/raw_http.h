@@ -17,6 +17,9 @@ public:
     void send(const QByteArray& bytes);
     // Waits until a whole reply has arrived or the service closed the connection; false on time-out.
     bool waitForReply(int timeoutMs = 5000);
+    // One request after another on the same connection: forgets what came before, sends, and waits for the
+    // whole reply without polling; false on time-out.
+    bool exchange(const QByteArray& request, int timeoutMs = 5000);
     // Waits until the service closes the connection.
     bool waitForClose(int timeoutMs = 5000);
 

@@ -189,9 +189,10 @@ private slots:
         QCOMPARE(errorCode(again), QStringLiteral("phone_already_bound"));
 
         const auto other = fixture.registerAccount();
+        // Without the number's code nothing is said about whose it is.
         const auto taken = fixture.post(kBind, phoneBody(phone, QStringLiteral("123456")), other.token);
-        QCOMPARE(taken.status, 409);
-        QCOMPARE(taken.json.value(QStringLiteral("error")).toString(), QStringLiteral("该手机号已绑定其他账号"));
+        QCOMPARE(taken.status, 400);
+        QCOMPARE(errorCode(taken), QStringLiteral("wrong_code"));
         QCOMPARE(fixture.post(kBind, phoneBody(phone, QStringLiteral("123456"))).status, 401);
     }
 

@@ -34,7 +34,7 @@ private slots:
         const QJsonObject created = s.createGoal(a, QStringLiteral("早起"), true);
         const QString goalId = created.value(kId).toString();
         const QString code = created.value(QStringLiteral("inviteCode")).toString();
-        QVERIFY(QRegularExpression(QStringLiteral("^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{8}$")).match(code).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{12}$")).match(code).hasMatch());
         QCOMPARE(created.value(QStringLiteral("role")).toString(), u"owner");
         QCOMPARE(intOf(created, "memberCount"), 1);
 

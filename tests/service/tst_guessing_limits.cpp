@@ -6,6 +6,11 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
 
@@ -55,6 +60,69 @@ struct ClockedService {
     }
 };
 
+// Requests from one client address of the loopback network, one after another on a kept connection.
+class FromAddress final {
+public:
+    FromAddress(LocalServiceFixture& fixture, const QString& address)
+        : m_http(fixture.service().port(), QHostAddress(address))
+    {
+    }
+    struct Answer {
+        int status = 0;
+        QString code;
+    };
+    Answer post(const QByteArray& path, const QJsonObject& body, const QString& token = {})
+    {
+        const QByteArray auth = token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token.toUtf8() + "\r\n";
+        return exchange(RawHttp::post(path, QJsonDocument(body).toJson(QJsonDocument::Compact), auth));
+    }
+    Answer get(const QByteArray& pathAndQuery, const QString& token)
+    {
+        return exchange("GET " + pathAndQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                        token.toUtf8() + "\r\n\r\n");
+    }
+    // Asks for a code for the phone; the code sent, or empty when refused.
+    QString sendCode(LocalServiceFixture& fixture, const QString& phone)
+    {
+        return post("/auth/sms/send", phoneBodyGuessingLimits(phone)).status == 200
+                   ? fixture.service().lastSmsCode(phone).value_or(QString())
+                   : QString();
+    }
+
+private:
+    Answer exchange(const QByteArray& request)
+    {
+        if (!m_http.exchange(request)) {
+            return {};
+        }
+        return {m_http.status(), m_http.json().value(QStringLiteral("code")).toString()};
+    }
+
+    RawHttp m_http;
+};
+
+// The invite code of a new shared list or circle of this account.
+QString inviteCodeOf(LocalServiceFixture& fixture, const QString& token, bool circle)
+{
+    if (!circle) {
+        return fixture.post(QStringLiteral("/shared/create"), QJsonObject{{QStringLiteral("title"), QStringLiteral("家里")}}, token)
+            .json[u"list"][u"inviteCode"]
+            .toString();
+    }
+    const QJsonObject goal{{QStringLiteral("title"), QStringLiteral("早起")},
+                           {QStringLiteral("icon"), QString()},
+                           {QStringLiteral("colorValue"), 0xFF4DABF7LL},
+                           {QStringLiteral("freqType"), QStringLiteral("daily")},
+                           {QStringLiteral("weekdays"), QJsonArray()},
+                           {QStringLiteral("shared"), true}};
+    return fixture.post(QStringLiteral("/checkin/create"), goal, token).json[u"goal"][u"inviteCode"].toString();
+}
+
+QString phoneNumber(int n)
+{
+    return QStringLiteral("137%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
 qint64 median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -63,7 +131,8 @@ qint64 median(QList<qint64> values)
 
 } // namespace
 
-// Guessing SMS codes and passwords: each stops within its limits, and the owner gets back in afterwards.
+// Guessing SMS codes, passwords, registered e-mail addresses and invite codes: each stops within its
+// limits, the owner gets back in afterwards, and no stranger can lock out everyone.
 class TstGuessingLimits : public QObject {
     Q_OBJECT
 private slots:
@@ -114,9 +183,14 @@ private slots:
         ClockedService s;
         const auto attacker = s.fixture.registerAccount();
         const QString victim = QStringLiteral("13922223333");
-        const QString code = s.sendCode(victim);
         for (int i = 0; i < ServiceLimits::kSmsWrongCodesPerPhone; ++i) {
-            QCOMPARE(codeOf(s.fixture.post(kBindGuessingLimits, phoneBodyGuessingLimits(victim, otherCodeGuessingLimits(code)), attacker.token)),
+            // Each code is dropped after its fifth wrong try; the victim asks for another.
+            if (i % SmsCodeBook::kMaxWrongAttempts == 0) {
+                s.now = s.now.addSecs(61);
+                QVERIFY(!s.sendCode(victim).isEmpty());
+            }
+            QCOMPARE(codeOf(s.fixture.post(kBindGuessingLimits, phoneBodyGuessingLimits(victim, otherCodeGuessingLimits(*s.fixture.service().lastSmsCode(victim))),
+                                           attacker.token)),
                      QStringLiteral("wrong_code"));
         }
         s.now = s.now.addSecs(61);
@@ -125,25 +199,250 @@ private slots:
         QCOMPARE(codeOf(right), QStringLiteral("sms_too_frequent"));
     }
 
-    // Spreading guesses over many numbers meets the limit per client address; another address is not held.
+    // Every code sent is written to the log: thousands of them here.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("plindo.service.sms.info=false")); }
+    void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
+
+    // Spreading guesses over numbers with live codes meets the limit per client address; another address
+    // is not held.
     void guessesAcrossNumbersAreLimitedPerAddress()
     {
         ClockedService s;
-        const int perPhone = ServiceLimits::kSmsWrongCodesPerPhone;
-        const int phones = ServiceLimits::kSmsWrongCodesPerAddress / perPhone;
-        for (int p = 0; p < phones; ++p) {
-            const QString phone = QStringLiteral("1370000%1").arg(p, 4, 10, QLatin1Char('0'));
-            for (int i = 0; i < perPhone; ++i) {
-                QCOMPARE(s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(phone, QStringLiteral("123456"))).status, 400);
+        FromAddress guesser(s.fixture, QStringLiteral("127.0.0.1"));
+        const int codes = ServiceLimits::kSmsWrongCodesPerAddress / SmsCodeBook::kMaxWrongAttempts;
+        for (int p = 0; p < codes; ++p) {
+            const QString code = guesser.sendCode(s.fixture, phoneNumber(p));
+            QVERIFY(!code.isEmpty());
+            for (int i = 0; i < SmsCodeBook::kMaxWrongAttempts; ++i) {
+                QCOMPARE(guesser.post("/auth/sms/login", phoneBodyGuessingLimits(phoneNumber(p), otherCodeGuessingLimits(code))).code,
+                         QStringLiteral("wrong_code"));
             }
         }
-        const QString fresh = QStringLiteral("13799999999");
-        QCOMPARE(codeOf(s.fixture.post(kSmsLoginGuessingLimits, phoneBodyGuessingLimits(fresh, QStringLiteral("123456")))),
-                 QStringLiteral("sms_too_frequent"));
-        RawHttp elsewhere(s.fixture.service().port(), QHostAddress(QStringLiteral("127.0.0.2")));
-        elsewhere.send(RawHttp::post("/auth/sms/login", R"({"phone":"13799999999","code":"123456"})"));
-        QVERIFY(elsewhere.waitForReply());
-        QCOMPARE(elsewhere.json().value(QStringLiteral("code")).toString(), QStringLiteral("wrong_code"));
+        const QString fresh = phoneNumber(99);
+        const QString code = guesser.sendCode(s.fixture, fresh);
+        QCOMPARE(guesser.post("/auth/sms/login", phoneBodyGuessingLimits(fresh, code)).code, QStringLiteral("sms_too_frequent"));
+        FromAddress elsewhere(s.fixture, QStringLiteral("127.0.0.2"));
+        QCOMPARE(elsewhere.post("/auth/sms/login", phoneBodyGuessingLimits(fresh, code)).status, 200);
+    }
+
+    // A guess at a number that has no live code has nothing to find: it is answered like a wrong code and
+    // fills no counter, so a stranger guessing at random numbers blocks nobody, not even their own address.
+    void guessesAtNumbersWithoutACodeCountNowhere()
+    {
+        ClockedService s;
+        FromAddress stranger(s.fixture, QStringLiteral("127.0.0.1"));
+        const QString owner = phoneNumber(0);
+        for (int i = 0; i < ServiceLimits::kSmsWrongCodesPerAddress + 10; ++i) {
+            QCOMPARE(stranger.post("/auth/sms/login", phoneBodyGuessingLimits(i % 2 == 0 ? owner : phoneNumber(i), QStringLiteral("123456"))).code,
+                     QStringLiteral("wrong_code"));
+        }
+        const QString code = stranger.sendCode(s.fixture, owner);
+        QCOMPARE(stranger.post("/auth/sms/login", phoneBodyGuessingLimits(owner, code)).status, 200);
+    }
+
+    // Filling the overall counts takes a few dozen addresses. Past them, only an address that has already
+    // had its small share is refused; a caller from any other address still gets and uses a code.
+    void overallLimitsHoldOnlyTheBusyAddresses_data()
+    {
+        QTest::addColumn<bool>("sends");
+        QTest::addRow("codes sent") << true;
+        QTest::addRow("wrong codes") << false;
+    }
+    void overallLimitsHoldOnlyTheBusyAddresses()
+    {
+        QFETCH(bool, sends);
+        ClockedService s;
+        int phones = 0;
+        if (sends) {
+            const int perAddress = ServiceLimits::kSmsSendsPerAddress;
+            for (int a = 0; a < ServiceLimits::kSmsSendsOverall / perAddress; ++a) {
+                FromAddress flood(s.fixture, QStringLiteral("127.0.1.%1").arg(a + 1));
+                for (int i = 0; i < perAddress; ++i) {
+                    QVERIFY(!flood.sendCode(s.fixture, phoneNumber(phones++)).isEmpty());
+                }
+            }
+        } else {
+            const int codesPerAddress = ServiceLimits::kSmsWrongCodesPerAddress / SmsCodeBook::kMaxWrongAttempts;
+            for (int a = 0; a < ServiceLimits::kSmsWrongCodesOverall / ServiceLimits::kSmsWrongCodesPerAddress; ++a) {
+                FromAddress flood(s.fixture, QStringLiteral("127.0.1.%1").arg(a + 1));
+                for (int c = 0; c < codesPerAddress; ++c) {
+                    const QString phone = phoneNumber(phones++);
+                    const QString code = flood.sendCode(s.fixture, phone);
+                    QVERIFY(!code.isEmpty());
+                    for (int i = 0; i < SmsCodeBook::kMaxWrongAttempts; ++i) {
+                        QCOMPARE(flood.post("/auth/sms/login", phoneBodyGuessingLimits(phone, otherCodeGuessingLimits(code))).code,
+                                 QStringLiteral("wrong_code"));
+                    }
+                }
+            }
+        }
+
+        // A newcomer who mistypes once still signs in.
+        FromAddress newcomer(s.fixture, QStringLiteral("127.0.2.1"));
+        const QString phone = phoneNumber(phones++);
+        const QString code = newcomer.sendCode(s.fixture, phone);
+        QVERIFY(!code.isEmpty());
+        QCOMPARE(newcomer.post("/auth/sms/login", phoneBodyGuessingLimits(phone, otherCodeGuessingLimits(code))).code, QStringLiteral("wrong_code"));
+        QCOMPARE(newcomer.post("/auth/sms/login", phoneBodyGuessingLimits(phone, code)).status, 200);
+
+        // An address that has had its small share meanwhile waits.
+        FromAddress busy(s.fixture, QStringLiteral("127.0.2.2"));
+        if (sends) {
+            for (int i = 0; i < ServiceLimits::kSmsSendsPerAddressWhenBusy; ++i) {
+                QVERIFY(!busy.sendCode(s.fixture, phoneNumber(phones++)).isEmpty());
+            }
+            QCOMPARE(busy.post("/auth/sms/send", phoneBodyGuessingLimits(phoneNumber(phones++))).code,
+                     QStringLiteral("sms_too_frequent"));
+        } else {
+            const QString guessed = phoneNumber(phones++);
+            const QString guessedCode = busy.sendCode(s.fixture, guessed);
+            for (int i = 0; i < ServiceLimits::kSmsWrongCodesPerAddressWhenBusy; ++i) {
+                QCOMPARE(busy.post("/auth/sms/login", phoneBodyGuessingLimits(guessed, otherCodeGuessingLimits(guessedCode))).code,
+                         QStringLiteral("wrong_code"));
+            }
+            const QString own = phoneNumber(phones++);
+            QCOMPARE(busy.post("/auth/sms/login", phoneBodyGuessingLimits(own, busy.sendCode(s.fixture, own))).code,
+                     QStringLiteral("sms_too_frequent"));
+        }
+    }
+
+    // Whether a number already belongs to an account is told only to a caller who has its code.
+    void takenNumberIsToldOnlyWithItsCode_data()
+    {
+        QTest::addColumn<QString>("sent");  // "none", "wrong" or "right"
+        QTest::addColumn<QString>("bindAnswer");
+        QTest::addColumn<QString>("changeAnswer");
+        QTest::addRow("no code sent") << "none" << "wrong_code" << "wrong_new_code";
+        QTest::addRow("wrong code") << "wrong" << "wrong_code" << "wrong_new_code";
+        QTest::addRow("right code") << "right" << "phone_taken" << "phone_taken";
+    }
+    void takenNumberIsToldOnlyWithItsCode()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, bindAnswer);
+        QFETCH(QString, changeAnswer);
+        ClockedService s;
+        const QString taken = phoneNumber(1);
+        QVERIFY(!s.fixture.registerPhoneAccount(taken).userId.isEmpty());
+        const auto binder = s.fixture.registerAccount();
+        const auto changer = s.fixture.registerPhoneAccount(phoneNumber(2));
+        s.now = s.now.addSecs(61);
+
+        const auto codeFor = [&] {
+            if (sent == u"none") {
+                return QStringLiteral("123456");
+            }
+            s.now = s.now.addSecs(61);
+            const QString code = s.sendCode(taken);
+            return sent == u"right" ? code : otherCodeGuessingLimits(code);
+        };
+        QCOMPARE(codeOf(s.fixture.post(kBindGuessingLimits, phoneBodyGuessingLimits(taken, codeFor()), binder.token)), bindAnswer);
+
+        const QString oldCode = s.sendCode(changer.phone);
+        const QJsonObject change{{QStringLiteral("oldCode"), oldCode},
+                                 {QStringLiteral("newPhone"), taken},
+                                 {QStringLiteral("newCode"), codeFor()}};
+        QCOMPARE(codeOf(s.fixture.post(QStringLiteral("/auth/phone/change"), change, changer.token)), changeAnswer);
+    }
+
+    // Guessing invite codes: a list preview, a list join and a circle join count the codes that match
+    // nothing per account and per client address; past either, the right code is refused too.
+    void inviteCodeGuessingStops_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addRow("list preview") << "/shared/invite";
+        QTest::addRow("list join") << "/shared/join";
+        QTest::addRow("circle join") << "/checkin/join";
+    }
+    void inviteCodeGuessingStops()
+    {
+        QFETCH(QString, route);
+        ClockedService s;
+        const auto owner = s.fixture.registerAccount();
+        const QString code = inviteCodeOf(s.fixture, owner.token, route.startsWith(u"/checkin"));
+        QCOMPARE(code.size(), ServiceLimits::kInviteCodeLength);
+        const auto lookUp = [&](FromAddress& from, const LocalServiceFixture::Account& who, const QString& tried) {
+            if (route == u"/shared/invite") {
+                return from.get("/shared/invite?code=" + tried.toUtf8(), who.token);
+            }
+            return from.post(route.toUtf8(), QJsonObject{{QStringLiteral("inviteCode"), tried}}, who.token);
+        };
+        const auto guess = [](int i) { return QStringLiteral("ABCD%1").arg(i, 8, 10, QLatin1Char('2')); };
+
+        FromAddress here(s.fixture, QStringLiteral("127.0.0.1"));
+        const auto guesser = s.fixture.registerAccount();
+        for (int i = 0; i < ServiceLimits::kInviteMissesPerAccount; ++i) {
+            QCOMPARE(lookUp(here, guesser, guess(i)).status, 404);
+        }
+        const auto refused = lookUp(here, guesser, code);
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(refused.code, QStringLiteral("too_many_attempts"));
+        QCOMPARE(lookUp(here, s.fixture.registerAccount(), code).status, 200);
+
+        // More accounts from the same address fill its own count.
+        const int perAddress = ServiceLimits::kInviteMissesPerAddress;
+        LocalServiceFixture::Account helper;
+        for (int i = ServiceLimits::kInviteMissesPerAccount; i < perAddress; ++i) {
+            if (i % ServiceLimits::kInviteMissesPerAccount == 0) {
+                helper = s.fixture.registerAccount();
+            }
+            QCOMPARE(lookUp(here, helper, guess(i)).status, 404);
+        }
+        const auto another = s.fixture.registerAccount();
+        QCOMPARE(lookUp(here, another, code).status, 429);
+        FromAddress elsewhere(s.fixture, QStringLiteral("127.0.0.2"));
+        QCOMPARE(lookUp(elsewhere, another, code).status, 200);
+
+        s.now = s.now.addSecs(std::chrono::seconds(ServiceLimits::kInviteMissWindow).count());
+        QCOMPARE(lookUp(here, guesser, code).status, 200);
+    }
+
+    // New codes are longer; the codes handed out before (8 characters) keep working.
+    void earlierShortCodesStillWork()
+    {
+        ClockedService s;
+        const auto owner = s.fixture.registerAccount();
+        QVERIFY(!inviteCodeOf(s.fixture, owner.token, false).isEmpty());
+        QVERIFY(!inviteCodeOf(s.fixture, owner.token, true).isEmpty());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-codes"));
+            db.setDatabaseName(s.fixture.dataDir() + QStringLiteral("/plindo-service.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE shared_lists SET invite_code = 'ABCD2345'")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE checkin_goals SET invite_code = 'WXYZ6789'")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier-codes"));
+        const auto joiner = s.fixture.registerAccount();
+        QCOMPARE(s.fixture.get(QStringLiteral("/shared/invite?code=abcd2345"), joiner.token).status, 200);
+        QCOMPARE(s.fixture.post(QStringLiteral("/shared/join"), QJsonObject{{QStringLiteral("inviteCode"), QStringLiteral("ABCD2345")}}, joiner.token).status, 200);
+        QCOMPARE(s.fixture.post(QStringLiteral("/checkin/join"), QJsonObject{{QStringLiteral("inviteCode"), QStringLiteral("WXYZ6789")}}, joiner.token).status, 200);
+    }
+
+    // Registration answers "already registered" for a taken address, so attempts are paced per client
+    // address, those that create an account included; another address is not held, and the window passes.
+    void registrationsArePacedPerAddress()
+    {
+        ClockedService s;
+        FromAddress from(s.fixture, QStringLiteral("127.0.0.1"));
+        const auto attempt = [](FromAddress& who, const QString& email) {
+            return who.post("/auth/register", credentialsGuessingLimits(email, QStringLiteral("secret-1")));
+        };
+        QCOMPARE(attempt(from, QStringLiteral("taken@example.com")).status, 200);
+        for (int i = 1; i < ServiceLimits::kRegistrationsPerAddress; ++i) {
+            const auto answer = attempt(from, i % 2 == 0 ? QStringLiteral("taken@example.com")
+                                                         : QStringLiteral("new%1@example.com").arg(i));
+            QCOMPARE(answer.status, i % 2 == 0 ? 409 : 200);
+        }
+        for (const char* email : {"taken@example.com", "fresh@example.com"}) {
+            const auto refused = attempt(from, QLatin1String(email));
+            QCOMPARE(refused.status, 429);
+            QCOMPARE(refused.code, QStringLiteral("too_many_attempts"));
+        }
+        FromAddress elsewhere(s.fixture, QStringLiteral("127.0.0.2"));
+        QCOMPARE(attempt(elsewhere, QStringLiteral("fresh@example.com")).status, 200);
+        s.now = s.now.addSecs(std::chrono::seconds(ServiceLimits::kRegistrationWindow).count());
+        QCOMPARE(attempt(from, QStringLiteral("later@example.com")).status, 200);
     }
 
     void wrongPasswordsSlowDownPerAccount()

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(list[u"title"].toString(), QStringLiteral("周末采购"));
         QCOMPARE(list[u"role"].toString(), QStringLiteral("owner"));
         QCOMPARE(list[u"ownerId"].toString(), rig.owner.userId);
-        QVERIFY(QRegularExpression(QStringLiteral("^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{8}$"))
+        QVERIFY(QRegularExpression(QStringLiteral("^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{12}$"))
                     .match(list[u"inviteCode"].toString())
                     .hasMatch());
         QCOMPARE(list[u"maxMembers"].toInt(), 20);

@@ -84,6 +84,44 @@ QCoro::Task<std::optional<Account>> signInByPhone(ServiceProcess& service, QStri
                       reply.value(QStringLiteral("token")).toString()};
 }
 
+QCoro::Task<QList<Team>> formTeams(QString baseUrl, QList<Account> accounts)
+{
+    QNetworkAccessManager network;
+    QList<Team> teams;
+    QList<QString> codes;
+    QList<QString> circleCodes;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        int status = 0;
+        const auto list = co_await send(network, baseUrl + QStringLiteral("/shared/create"),
+                                        QStringLiteral(R"({"title":"清单 %1"})").arg(i).toUtf8(),
+                                        accounts[i].token, &status);
+        const QJsonObject listJson = QJsonDocument::fromJson(list.value_or(QByteArray())).object()[u"list"].toObject();
+        const QByteArray goalBody = QStringLiteral(R"({"title":"早起 %1","icon":"","colorValue":4283282423,)"
+                                                   R"("freqType":"daily","weekdays":[],"shared":true})")
+                                        .arg(i)
+                                        .toUtf8();
+        const auto goal =
+            co_await send(network, baseUrl + QStringLiteral("/checkin/create"), goalBody, accounts[i].token, &status);
+        const QJsonObject goalJson = QJsonDocument::fromJson(goal.value_or(QByteArray())).object()[u"goal"].toObject();
+        teams.append(Team{listJson[u"id"].toString(), goalJson[u"id"].toString(), accounts[i].token});
+        codes.append(listJson[u"inviteCode"].toString());
+        circleCodes.append(goalJson[u"inviteCode"].toString());
+    }
+    for (qsizetype i = 0; i < accounts.size() && accounts.size() > 1; ++i) {
+        const qsizetype next = (i + 1) % accounts.size();
+        int listStatus = 0;
+        int circleStatus = 0;
+        co_await send(network, baseUrl + QStringLiteral("/shared/join"),
+                      R"({"inviteCode":")" + codes[next].toLatin1() + R"("})", accounts[i].token, &listStatus);
+        co_await send(network, baseUrl + QStringLiteral("/checkin/join"),
+                      R"({"inviteCode":")" + circleCodes[next].toLatin1() + R"("})", accounts[i].token, &circleStatus);
+        if (listStatus != 200 || circleStatus != 200) {
+            teams[next] = Team{};
+        }
+    }
+    co_return teams;
+}
+
 Device::Device(int index, QString baseUrl, Account account, std::chrono::milliseconds think)
     : m_index(index), m_baseUrl(std::move(baseUrl)), m_account(std::move(account)), m_think(think)
 {
@@ -176,10 +214,83 @@ QCoro::Task<> Device::storm(std::chrono::steady_clock::time_point deadline, Stor
                 break;
             }
         }
+        if (m_team) {
+            co_await writeTeam(report);
+        }
         const auto pause = m_think.count() / 2 + random->bounded(static_cast<int>(m_think.count()) + 1);
         co_await QCoro::sleepFor(std::chrono::milliseconds(pause));
     }
     report.seconds = std::max(report.seconds, static_cast<double>(elapsed.elapsed()) / 1000.0);
+}
+
+QCoro::Task<> Device::writeTeam(StormReport& report)
+{
+    const QString taskId = QStringLiteral("t%1-%2").arg(m_index).arg(m_sharedTasks.size() + 1);
+    const QByteArray task = QStringLiteral(R"({"id":"%1","listId":"%2","title":"买牛奶 %1"})")
+                                .arg(taskId, m_team->listId)
+                                .toUtf8();
+    const Reply created = co_await post(QStringLiteral("/shared/task/create"), task, report);
+    if (created.status == 200) {
+        ++report.sharedWrites;
+        m_sharedTasks.insert(taskId, false);
+        const QByteArray tick = R"({"id":")" + taskId.toLatin1() + R"(","done":true})";
+        const Reply ticked = co_await post(QStringLiteral("/shared/task/done"), tick, report);
+        if (ticked.status == 200) {
+            ++report.sharedWrites;
+            m_sharedTasks[taskId] = true;
+        } else {
+            ++report.sharedRefused;
+        }
+    } else {
+        ++report.sharedRefused;
+    }
+    const QString path = m_checkedIn ? QStringLiteral("/checkin/uncheck") : QStringLiteral("/checkin/check");
+    const Reply checked = co_await post(path, R"({"goalId":")" + m_team->goalId.toLatin1() + R"("})", report);
+    if (checked.status == 200) {
+        ++report.checkins;
+        m_checkedIn = !m_checkedIn;
+    } else {
+        ++report.checkinsRefused;
+    }
+}
+
+QCoro::Task<SharedVerification> verifySharedTasks(QString baseUrl, QList<Team> teams,
+                                                  const std::vector<std::unique_ptr<Device>>& devices)
+{
+    SharedVerification result;
+    QNetworkAccessManager network;
+    QHash<QString, int> copies;
+    QHash<QString, bool> done;
+    for (const Team& team : teams) {
+        int status = 0;
+        const auto body = co_await send(network, baseUrl + QStringLiteral("/shared/pull"),
+                                        R"({"listId":")" + team.listId.toLatin1() + R"(","since":0})", team.ownerToken,
+                                        &status);
+        if (!body || status != 200) {
+            co_return result;
+        }
+        for (const QJsonValue& task : QJsonDocument::fromJson(*body).object()[u"tasks"].toArray()) {
+            const QString id = task[u"id"].toString();
+            ++copies[id];
+            done.insert(id, !task[u"doneAt"].isNull());
+        }
+    }
+    for (const auto& device : devices) {
+        for (auto it = device->sharedTasks().cbegin(); it != device->sharedTasks().cend(); ++it) {
+            ++result.created;
+            const int count = copies.value(it.key());
+            if (count == 0) {
+                ++result.missing;
+            } else if (count > 1) {
+                ++result.duplicated;
+            } else if (it.value() && !done.value(it.key())) {
+                ++result.notDone;
+            } else {
+                ++result.foundOnce;
+            }
+        }
+    }
+    co_return result;
 }
 
 QCoro::Task<Verification> verifyAcknowledged(QString baseUrl, QList<Account> accounts,

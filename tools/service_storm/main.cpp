@@ -3,12 +3,14 @@
 //   service_storm [--service PATH] [--clients 50] [--accounts 10] [--seconds 60] [--kill-seconds 20]
 //                 [--think-ms 250]
 //
-// Starts plindo-service over a fresh data folder, signs in `accounts` phone accounts and lets `clients`
-// devices (several per account) push new and changed records and pull each other's for `seconds`,
-// timing every request. Then a second storm, in which the service is killed with SIGKILL halfway and
+// Starts plindo-service over a fresh data folder, signs in `accounts` phone accounts (each with a shared
+// list and a check-in circle, joined by the next account) and lets `clients` devices (several per account)
+// push new and changed records and pull each other's, add and tick shared tasks and check in for
+// `seconds`, timing every request. Then a second storm, in which the service is killed with SIGKILL halfway and
 // started again over the same folder; devices keep retrying through the outage. At the end every record
 // the service acknowledged is looked for in a full pull of its account: present exactly once, never older
-// than acknowledged.
+// than acknowledged; and every shared task it created in a full pull of its list, once, ticked when the
+// tick was answered.
 #include "device.h"
 #include "service_process.h"
 #include "storm_report.h"
@@ -48,9 +50,19 @@ QCoro::Task<int> run(const QCommandLineParser& args)
         }
         accounts.append(*account);
     }
+    const QList<Team> teams = co_await formTeams(service.baseUrl(), accounts);
+    for (const Team& team : teams) {
+        if (team.listId.isEmpty() || team.goalId.isEmpty()) {
+            out << "could not set up the shared lists and circles" << Qt::endl;
+            co_return 2;
+        }
+    }
     std::vector<std::unique_ptr<Device>> devices;
     for (int i = 0; i < clientCount; ++i) {
-        devices.push_back(std::make_unique<Device>(i, service.baseUrl(), accounts[i % accountCount], think));
+        const int account = i % accountCount;
+        devices.push_back(std::make_unique<Device>(i, service.baseUrl(), accounts[account], think));
+        // Every other round of devices writes to the list and circle its account joined, the rest to its own.
+        devices.back()->joinTeam(teams[(i / accountCount) % 2 == 0 ? account : (account + 1) % accountCount]);
     }
 
     // The steady storm: every request must succeed.
@@ -97,7 +109,12 @@ QCoro::Task<int> run(const QCommandLineParser& args)
     out << "acknowledged records: " << check.acknowledged << ", found once: " << check.foundOnce
         << ", missing: " << check.missing << ", duplicated: " << check.duplicated << ", older than acknowledged: "
         << check.older << Qt::endl;
-    const bool ok = steady.errors == 0 && steady.percentile(99) < 200 && check.ok();
+    const SharedVerification shared = co_await verifySharedTasks(service.baseUrl(), teams, devices);
+    out << "shared tasks created: " << shared.created << ", found once: " << shared.foundOnce
+        << ", missing: " << shared.missing << ", duplicated: " << shared.duplicated
+        << ", ticked but not done: " << shared.notDone << Qt::endl;
+    const bool ok = steady.errors == 0 && steady.sharedRefused == 0 && steady.checkinsRefused == 0 &&
+                    steady.percentile(99) < 200 && check.ok() && shared.ok();
     out << (ok ? "PASS" : "FAIL") << Qt::endl;
     service.stop();
     co_return ok ? 0 : 1;

@@ -13,6 +13,10 @@ struct StormReport {
     int pushes = 0;
     int pulls = 0;
     qint64 recordsPushed = 0;
+    int sharedWrites = 0; // task creations and ticks answered 200
+    int sharedRefused = 0; // the same answered otherwise (or not at all)
+    int checkins = 0;
+    int checkinsRefused = 0;
     double seconds = 0;
 
     double percentile(double p) const
@@ -34,5 +38,9 @@ struct StormReport {
             << " requests/s; ms p50 " << QString::number(percentile(50), 'f', 1) << ", p95 "
             << QString::number(percentile(95), 'f', 1) << ", p99 " << QString::number(percentile(99), 'f', 1)
             << ", max " << QString::number(percentile(100), 'f', 1) << Qt::endl;
+        if (sharedWrites + sharedRefused + checkins + checkinsRefused > 0) {
+            out << "  shared-list writes: " << sharedWrites << " done, " << sharedRefused << " refused; check-ins: "
+                << checkins << " done, " << checkinsRefused << " refused" << Qt::endl;
+        }
     }
 };

@@ -5,11 +5,17 @@
 namespace {
 
 const QString kAlphabetClass = QStringLiteral("[ABCDEFGHJKMNPQRSTUVWXYZ23456789]");
+// A code of either length; the lookahead after it keeps a run of 9 to 11 (or over 12) from matching.
+QString codePattern()
+{
+    return kAlphabetClass + QStringLiteral("{%1}(?:").arg(kInviteCodeLength) + kAlphabetClass +
+           QStringLiteral("{%1})?").arg(kLongInviteCodeLength - kInviteCodeLength);
+}
 
 const QRegularExpression& freeStandingCode()
 {
-    static const QRegularExpression re(QStringLiteral("(?<![A-Z0-9])(") + kAlphabetClass +
-                                       QStringLiteral("{8})(?![A-Z0-9])"));
+    static const QRegularExpression re(QStringLiteral("(?<![A-Z0-9])(") + codePattern() +
+                                       QStringLiteral(")(?![A-Z0-9])"));
     return re;
 }
 
@@ -17,7 +23,7 @@ const QRegularExpression& appLink(InviteKind kind)
 {
     const auto make = [](const char* host) {
         return QRegularExpression(QStringLiteral("TAVREL://") + QLatin1String(host) + QStringLiteral("\\?CODE=(") +
-                                  kAlphabetClass + QStringLiteral("{8})(?![A-Z0-9])"));
+                                  codePattern() + QStringLiteral(")(?![A-Z0-9])"));
     };
     static const QRegularExpression checkin = make("CHECKIN");
     static const QRegularExpression shared = make("SHARED");
@@ -26,8 +32,8 @@ const QRegularExpression& appLink(InviteKind kind)
 
 const QRegularExpression& labelledCode()
 {
-    static const QRegularExpression re(QStringLiteral("邀请码[：:\\s]*(") + kAlphabetClass +
-                                       QStringLiteral("{8})(?![A-Z0-9])"));
+    static const QRegularExpression re(QStringLiteral("邀请码[：:\\s]*(") + codePattern() +
+                                       QStringLiteral(")(?![A-Z0-9])"));
     return re;
 }
 

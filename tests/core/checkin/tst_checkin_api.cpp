@@ -273,7 +273,7 @@ private slots:
         const auto circle = outcomeOf(h.api.update(goal.id, QStringLiteral("早起 5 点"), std::nullopt, 0xFFF5B502,
                                                    CheckinFreq::daily, {}, std::nullopt, std::nullopt, 420, true));
         QVERIFY(valueOf(circle).shared);
-        QCOMPARE(valueOf(circle).inviteCode->size(), 8);
+        QCOMPARE(valueOf(circle).inviteCode->size(), 12);
         QVERIFY(!valueOf(circle).icon);
 
         const auto joined = outcomeOf(partner.join(*valueOf(circle).inviteCode));

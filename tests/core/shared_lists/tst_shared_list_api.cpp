@@ -35,7 +35,7 @@ private slots:
         QVERIFY2(created.value, qPrintable(created.otherError));
         const SharedList list = *created.value;
         QVERIFY(list.isOwner());
-        QCOMPARE(list.inviteCode.size(), 8);
+        QCOMPARE(list.inviteCode.size(), 12);
 
         const auto invite = waitShared(rig.api.invite(list.inviteCode.toLower()));
         QCOMPARE(invite.value->title, QStringLiteral("家里"));

@@ -146,6 +146,9 @@ private slots:
         QTest::addRow("after a colon") << "邀请码：WXYZ7890" << "";
         QTest::addRow("valid after colon") << "邀请码：WXYZ6789" << "WXYZ6789";
         QTest::addRow("first of two") << "PQRS2345 then TUVW6789" << "PQRS2345";
+        QTest::addRow("twelve characters") << "快来加入 abcd2345efgh 吧" << "ABCD2345EFGH";
+        QTest::addRow("ten characters") << "ABCD2345EF" << "";
+        QTest::addRow("thirteen characters") << "ABCD2345EFGHJ" << "";
         QTest::addRow("empty") << "" << "";
     }
     void inviteCodeIn()
@@ -170,6 +173,9 @@ private slots:
         QTest::addRow("labelled without the feature word") << "邀请码：RSTU2345" << true << "";
         QTest::addRow("bare code") << "共享清单 RSTU2345" << true << "";
         QTest::addRow("link code too long") << "tavrel://shared?code=ABCD23456" << true << "";
+        QTest::addRow("twelve-character link") << "tavrel://shared?code=abcd2345efgh" << true << "ABCD2345EFGH";
+        QTest::addRow("twelve-character label") << "一起打卡！邀请码：MNPQ6789RSTU" << false << "MNPQ6789RSTU";
+        QTest::addRow("link code of eleven") << "tavrel://checkin?code=MNPQ6789RST" << false << "";
         QTest::addRow("none") << "" << true << "";
     }
     void inviteCodeFromInviteText()
