@@ -49,7 +49,9 @@ set(PLINDO_PCH_WIDGETS
     <QAbstractButton> <QApplication> <QColor> <QEvent> <QFrame> <QHBoxLayout> <QIcon> <QImage> <QKeyEvent>
     <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QPlainTextEdit> <QPushButton> <QScrollArea>
     <QScrollBar> <QToolButton> <QVBoxLayout> <QVariantAnimation> <QWidget>)
-set(PLINDO_PCH_TEST <QSignalSpy> <QTemporaryDir> <QTest>)
+# QTest and QSignalSpy stay out: their headers read QT_TESTCASE_BUILDDIR, which names each test's own
+# folder, so one shared header could serve no second test executable.
+set(PLINDO_PCH_TEST <QTemporaryDir>)
 
 # plindo_use_pch(target KIND...): gives the target its own precompiled header of the named header groups
 # (CORE ASYNC WIDGETS TEST).

@@ -3,7 +3,6 @@
 
 #include <ctime>
 
-using namespace plan_rig;
 
 namespace {
 
@@ -33,15 +32,15 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        const WishPlan adopted = adopt(f, QStringLiteral("学钢琴"), {phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))},
-                                       {routineTask(kPianoAppStatePlanReviews, 0, {1, 3})});
+        const WishPlan adopted = plan_rig::adopt(f, QStringLiteral("学钢琴"), {plan_rig::phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))},
+                                       {plan_rig::routineTask(kPianoAppStatePlanReviews, 0, {1, 3})});
         f.clock.set(f.at(3, 12, 10)); // Wednesday; review weekday 7
         await(f.state->markPlanReviewed(adopted.id, true));
-        const WishPlan reviewed = plan(f, adopted.id);
+        const WishPlan reviewed = plan_rig::plan(f, adopted.id);
         QCOMPARE(reviewed.reviewSnoozedUntil, std::optional(f.at(3, 16, 20)));
         QCOMPARE(reviewed.lastReviewAt, std::optional(f.clock.now()));
         await(f.state->markPlanReviewed(adopted.id));
-        QCOMPARE(plan(f, adopted.id).reviewSnoozedUntil, reviewed.reviewSnoozedUntil);
+        QCOMPARE(plan_rig::plan(f, adopted.id).reviewSnoozedUntil, reviewed.reviewSnoozedUntil);
         QVERIFY(!f.state->planReview(QStringLiteral("nope"), true));
         QVERIFY(f.state->planReview(adopted.id, true));
         QVERIFY(f.state->planSnapshot(adopted.id));
@@ -55,7 +54,7 @@ private slots:
         f.loadWithoutSamples();
         const LifeGoal bare = await(f.state->addLifeGoal(LifeGoalCategory::travel, QStringLiteral("去冰岛")));
         const WishPlan adopted =
-            adopt(f, QStringLiteral("学钢琴"), {phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))}, {});
+            plan_rig::adopt(f, QStringLiteral("学钢琴"), {plan_rig::phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))}, {});
         const auto wish = [&f](const QString& id) { return *f.state->lifeGoalById(id); };
         QVERIFY(!f.state->showPlanEntryFor(wish(bare.id)));
         QVERIFY(f.state->showPlanEntryFor(wish(adopted.wishId)));
@@ -70,8 +69,8 @@ private slots:
         AppStateFixture f; // Monday 10 March
         f.loadWithoutSamples();
         const WishPlan adopted =
-            adopt(f, QStringLiteral("晨练"), {phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))},
-                  {routineTask(QStringLiteral("stretch"), 0, {}, 20, QTime(7, 30))});
+            plan_rig::adopt(f, QStringLiteral("晨练"), {plan_rig::phase(0, QDate(2025, 3, 1), QDate(2025, 5, 31))},
+                  {plan_rig::routineTask(QStringLiteral("stretch"), 0, {}, 20, QTime(7, 30))});
         Routine own(QStringLiteral("own"), QStringLiteral("读书"), RecurrenceType::weekly, {2, 2, 9}, 12, 0,
                     f.clock.now());
         await(f.state->addRoutine(own));
@@ -112,12 +111,12 @@ private slots:
     {
         AppStateFixture f;
         f.loadWithoutSamples();
-        const WishPlan adopted = adopt(f, QStringLiteral("学钢琴"), {phase(0, QDate(2025, 3, 10), QDate(2025, 6, 30))},
-                                       {routineTask(kPianoAppStatePlanReviews, 0, {1, 3, 5}, 30)});
+        const WishPlan adopted = plan_rig::adopt(f, QStringLiteral("学钢琴"), {plan_rig::phase(0, QDate(2025, 3, 10), QDate(2025, 6, 30))},
+                                       {plan_rig::routineTask(kPianoAppStatePlanReviews, 0, {1, 3, 5}, 30)});
         await(f.state->addPlanFeedback(adopted.id, kPianoAppStatePlanReviews, PlanFeedbackKind::hard));
         f.clock.set(f.at(3, 23, 20, 5)); // Sunday evening, nothing practised
         await(f.state->refreshWishPlans());
-        QCOMPARE(routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 30 分钟"));
+        QCOMPARE(plan_rig::routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 30 分钟"));
         QVERIFY(f.state->plansWithAutoNotice().isEmpty());
 
         const QList<PlanReview> due = f.state->planReviewsDue();
@@ -125,13 +124,13 @@ private slots:
         QVERIFY(due.first().weekly);
         QCOMPARE(due.first().advice.kind, PlanAdviceKind::lighten);
         await(f.state->applyPlanChanges(adopted.id, due.first().changes, QStringLiteral("review")));
-        const WishPlan applied = plan(f, adopted.id);
+        const WishPlan applied = plan_rig::plan(f, adopted.id);
         QCOMPARE(applied.history.last().reason, QStringLiteral("review"));
         QCOMPARE(applied.lastReviewAt, std::optional(f.clock.now()));
-        QCOMPARE(routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 20 分钟"));
+        QCOMPARE(plan_rig::routineOf(f, kPianoAppStatePlanReviews)->title, QStringLiteral("piano 20 分钟"));
         QVERIFY(f.state->planReviewsDue().isEmpty());
         await(f.state->applyPlanChanges(adopted.id, {}, QStringLiteral("review")));
-        QCOMPARE(plan(f, adopted.id), applied);
+        QCOMPARE(plan_rig::plan(f, adopted.id), applied);
     }
 
     void refreshSwitchesRoutinesWhenAPhaseBegins()
@@ -139,17 +138,17 @@ private slots:
         AppStateFixture f;
         f.loadWithoutSamples();
         const WishPlan adopted =
-            adopt(f, QStringLiteral("马拉松"),
-                  {phase(0, QDate(2025, 3, 1), QDate(2025, 3, 16)), phase(1, QDate(2025, 3, 17), QDate(2025, 4, 30))},
-                  {routineTask(QStringLiteral("walk"), 0, {}), routineTask(QStringLiteral("jog"), 1, {})});
-        QVERIFY(routineOf(f, QStringLiteral("walk"))->enabled);
-        QVERIFY(!routineOf(f, QStringLiteral("jog"))->enabled);
+            plan_rig::adopt(f, QStringLiteral("马拉松"),
+                  {plan_rig::phase(0, QDate(2025, 3, 1), QDate(2025, 3, 16)), plan_rig::phase(1, QDate(2025, 3, 17), QDate(2025, 4, 30))},
+                  {plan_rig::routineTask(QStringLiteral("walk"), 0, {}), plan_rig::routineTask(QStringLiteral("jog"), 1, {})});
+        QVERIFY(plan_rig::routineOf(f, QStringLiteral("walk"))->enabled);
+        QVERIFY(!plan_rig::routineOf(f, QStringLiteral("jog"))->enabled);
         f.clock.set(f.at(3, 17, 8));
         await(f.state->refreshWishPlansIfStale());
         QCOMPARE(f.state->lastWishPlanRefreshDay(), std::optional(QDate(2025, 3, 17)));
-        QVERIFY(!routineOf(f, QStringLiteral("walk"))->enabled);
-        QVERIFY(routineOf(f, QStringLiteral("jog"))->enabled);
-        QCOMPARE(plan(f, adopted.id).activatedPhase, 1);
+        QVERIFY(!plan_rig::routineOf(f, QStringLiteral("walk"))->enabled);
+        QVERIFY(plan_rig::routineOf(f, QStringLiteral("jog"))->enabled);
+        QCOMPARE(plan_rig::plan(f, adopted.id).activatedPhase, 1);
         // While a sync runs the stale refresh waits.
         f.clock.set(f.at(3, 18, 8));
         AppStateTestAccess::setSyncing(*f.state, true);
@@ -166,29 +165,29 @@ private slots:
         f.loadWithoutSamples();
         f.clock.set(f.at(3, 24, 9)); // phase 0 ends in 5 days
         const WishPlan adopted =
-            adopt(f, QStringLiteral("学游泳"),
-                  {phase(0, QDate(2025, 3, 3), QDate(2025, 3, 29)), phase(1, QDate(2025, 3, 30), QDate(2025, 4, 30))},
-                  {itemTask(QStringLiteral("早的"), 0, QDate(2025, 3, 27), QTime(18, 0)),
-                   itemTask(QStringLiteral("晚的"), 1, QDate(2025, 4, 2), QTime(18, 0)),
-                   itemTask(QStringLiteral("做完"), 1, QDate(2025, 4, 3), QTime(18, 0)),
-                   routineTask(QStringLiteral("swim"), 1, {2, 4})});
-        await(f.state->toggleDone(itemOf(f, QStringLiteral("做完"))->id));
+            plan_rig::adopt(f, QStringLiteral("学游泳"),
+                  {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 3, 29)), plan_rig::phase(1, QDate(2025, 3, 30), QDate(2025, 4, 30))},
+                  {plan_rig::itemTask(QStringLiteral("早的"), 0, QDate(2025, 3, 27), QTime(18, 0)),
+                   plan_rig::itemTask(QStringLiteral("晚的"), 1, QDate(2025, 4, 2), QTime(18, 0)),
+                   plan_rig::itemTask(QStringLiteral("做完"), 1, QDate(2025, 4, 3), QTime(18, 0)),
+                   plan_rig::routineTask(QStringLiteral("swim"), 1, {2, 4})});
+        await(f.state->toggleDone(plan_rig::itemOf(f, QStringLiteral("做完"))->id));
 
         QVERIFY(await(f.state->advancePlanPhase(adopted.id)));
-        QCOMPARE(itemOf(f, QStringLiteral("晚的"))->scheduledAt, std::optional(f.at(3, 28, 18)));
-        QCOMPARE(itemOf(f, QStringLiteral("早的"))->scheduledAt, std::optional(f.at(3, 27, 18)));
-        QCOMPARE(itemOf(f, QStringLiteral("做完"))->scheduledAt, std::optional(f.at(4, 3, 18)));
-        const WishPlan advanced = plan(f, adopted.id);
+        QCOMPARE(plan_rig::itemOf(f, QStringLiteral("晚的"))->scheduledAt, std::optional(f.at(3, 28, 18)));
+        QCOMPARE(plan_rig::itemOf(f, QStringLiteral("早的"))->scheduledAt, std::optional(f.at(3, 27, 18)));
+        QCOMPARE(plan_rig::itemOf(f, QStringLiteral("做完"))->scheduledAt, std::optional(f.at(4, 3, 18)));
+        const WishPlan advanced = plan_rig::plan(f, adopted.id);
         QCOMPARE(advanced.phases.at(0).end, QDate(2025, 3, 24));
         QCOMPARE(advanced.phases.at(1).start, QDate(2025, 3, 25));
-        QCOMPARE(routineOf(f, QStringLiteral("swim"))->activeFrom, std::optional(QDate(2025, 3, 25)));
+        QCOMPARE(plan_rig::routineOf(f, QStringLiteral("swim"))->activeFrom, std::optional(QDate(2025, 3, 25)));
         QCOMPARE(advanced.history.last().reason, QStringLiteral("advance"));
         QCOMPARE(advanced.history.last().summary, QStringLiteral("提前 5 天进入第 2 阶段「阶段2」"));
 
         QVERIFY(await(f.state->undoLastPlanRevision(adopted.id)));
-        QCOMPARE(itemOf(f, QStringLiteral("晚的"))->scheduledAt, std::optional(f.at(4, 2, 18)));
-        QCOMPARE(plan(f, adopted.id).phases.at(1).start, QDate(2025, 3, 30));
-        QCOMPARE(routineOf(f, QStringLiteral("swim"))->activeFrom, std::optional(QDate(2025, 3, 30)));
+        QCOMPARE(plan_rig::itemOf(f, QStringLiteral("晚的"))->scheduledAt, std::optional(f.at(4, 2, 18)));
+        QCOMPARE(plan_rig::plan(f, adopted.id).phases.at(1).start, QDate(2025, 3, 30));
+        QCOMPARE(plan_rig::routineOf(f, QStringLiteral("swim"))->activeFrom, std::optional(QDate(2025, 3, 30)));
 
         f.clock.set(f.at(4, 2, 9)); // in the last phase
         QVERIFY(!await(f.state->advancePlanPhase(adopted.id)));

@@ -38,7 +38,7 @@ struct ZoneGuardAppStateQueries {
         qputenv("TZ", zone);
         tzset();
     }
-    ~ZoneGuard()
+    ~ZoneGuardAppStateQueries()
     {
         qputenv("TZ", saved);
         tzset();
