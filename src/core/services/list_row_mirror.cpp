@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 
 quint64 ListRowMirror::hashOf(QByteArrayView element)
 {
@@ -37,36 +38,33 @@ ListRowMirror ListRowMirror::fromStored(const StoredListRows& rows, QList<quint6
     return mirror;
 }
 
-std::optional<ListRowsWrite> ListRowMirror::planChanged(const QList<Element>& changed, qsizetype newSize,
-                                                        ListRowMirror& next) const
+std::optional<ListRowsWrite> ListRowMirror::applyChanged(const QList<Element>& changed, qsizetype newSize)
 {
     if (!m_valid)
         return std::nullopt;
-    next = *this;
-    ListRowsWrite write;
-    QMap<qint64, QByteArray> rows = m_owed;
+    QMap<qint64, QByteArray> rows = std::exchange(m_owed, {});
     for (const Element& element : changed) {
         const quint64 hash = hashOf(element.text);
-        if (element.position < next.m_slots.size()) {
+        if (element.position < m_slots.size()) {
             const qsizetype p = element.position;
-            if (next.m_hashes.at(p) == hash && next.m_ids.at(p) == element.id)
+            if (m_hashes.at(p) == hash && m_ids.at(p) == element.id)
                 continue;
-            next.m_hashes[p] = hash;
-            next.m_ids[p] = element.id;
-            rows.insert(next.m_slots.at(p), element.text);
-        } else if (element.position == next.m_slots.size()) {
-            const qint64 slot = next.m_nextSlot++;
-            next.m_slots.append(slot);
-            next.m_hashes.append(hash);
-            next.m_ids.append(element.id);
+            m_hashes[p] = hash;
+            m_ids[p] = element.id;
+            rows.insert(m_slots.at(p), element.text);
+        } else if (element.position == m_slots.size()) {
+            const qint64 slot = m_nextSlot++;
+            m_slots.append(slot);
+            m_hashes.append(hash);
+            m_ids.append(element.id);
             rows.insert(slot, element.text);
         } else {
             return std::nullopt;
         }
     }
-    if (next.m_slots.size() != newSize)
+    if (m_slots.size() != newSize)
         return std::nullopt;
-    next.m_owed.clear();
+    ListRowsWrite write;
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
         write.upserts.append(ListRow{it.key(), it.value()});
     return write;

@@ -38,10 +38,10 @@ public:
     bool owesRows() const { return !m_owed.isEmpty(); }
 
     // The write for a list of newSize elements of which only `changed` (in position order, appended ones
-    // included) may differ; none when they do not fit this mirror (a gap, or elements gone), or it is not
-    // valid. `next` is what the mirror becomes once the write is stored; rows owed by a failed write go with it.
-    std::optional<ListRowsWrite> planChanged(const QList<Element>& changed, qsizetype newSize,
-                                             ListRowMirror& next) const;
+    // included) may differ, with this mirror moved on to what the list is once it is stored; rows owed by a
+    // failed write go with it. None when they do not fit (a gap, or elements gone) or the mirror is not
+    // valid; the mirror is then not to be used. Changes in place, so a tick never copies the whole mirror.
+    std::optional<ListRowsWrite> applyChanged(const QList<Element>& changed, qsizetype newSize);
     // The write that makes the stored list exactly `elements` (every position, in order): by slot where the
     // ids line up with this mirror's in the same order and new ones only follow them, else a full rewrite.
     ListRowsWrite planAll(const QList<Element>& elements, ListRowMirror& next) const;

@@ -86,14 +86,20 @@ QCoro::Task<void> writeChangedRows(PrefsStore* prefs, QString key, std::shared_p
         mirror->invalidate();
         throw listChangedElsewhere(key);
     }
-    ListRowMirror next;
-    std::optional<ListRowsWrite> write = mirror->planChanged(changed, newSize, next);
+    const std::optional<ListRowsWrite> write = mirror->applyChanged(changed, newSize);
     if (!write) {
         mirror->invalidate();
         throw listChangedElsewhere(key);
     }
-    writeRows(*prefs, key, *mirror, std::move(*write), std::move(next));
-    co_return;
+    if (write->upserts.isEmpty())
+        co_return;
+    try {
+        prefs->writeListRows(key, *write);
+    } catch (const StorageError&) {
+        mirror->failed(*write);
+        throw;
+    }
+    mirror->stored(prefs->revision(key).value_or(0));
 }
 
 QCoro::Task<void> writeAllRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror, QList<Item> items)
