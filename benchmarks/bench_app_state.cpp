@@ -14,6 +14,7 @@
 #include "utils/logical_day.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -204,6 +205,52 @@ void BM_EditOneItemThenQuery(benchmark::State& state)
     runEditThenQuery(state, true);
 }
 BENCHMARK(BM_EditOneItemThenQuery)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bytes this process has handed to write() so far (/proc/self/io "wchar"): the WAL frames and anything else.
+qint64 bytesWrittenSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One item ticked through the state at 1,000, 10,000 and 100,000 stored items, each run on its own freshly
+// loaded file: the tick's CPU on this (the GUI) thread, and the bytes written to the file for it, which must
+// not grow with the list.
+void BM_TickOneItem(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LoadedState loaded(fileWith(count).path);
+    const QString id = tickedItemId(*loaded.state);
+    if (id.isEmpty()) {
+        state.SkipWithError("no item to tick");
+        return;
+    }
+    double cpuMs = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const qint64 bytesBefore = bytesWrittenSoFar();
+        const double cpuBefore = threadCpuMs();
+        QCoro::waitFor(loaded.state->toggleDone(id));
+        cpuMs += threadCpuMs() - cpuBefore;
+        bytes += bytesWrittenSoFar() - bytesBefore;
+    }
+    state.counters["main_thread_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["bytes_written"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TickOneItem)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same path with only the two queries timed: what the change costs the next redraw.
 void BM_QueriesAfterOneEdit(benchmark::State& state)

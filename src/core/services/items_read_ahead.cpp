@@ -25,21 +25,25 @@ void ItemsReadAhead::start(PrefsStore& prefs)
     slot().reset();
     // The key the load will read unless the session is gone (then the owner falls back to "local").
     const QString owner = prefs.text(StorageKeys::dataOwner).value_or(QString()).trimmed();
-    const QString key = owner.isEmpty() || owner == StorageKeys::localOwner
-                            ? StorageKeys::items
-                            : QStringLiteral("u:") + owner + QStringLiteral(":") + StorageKeys::items;
+    // The bare list is the signed-out one, which the start leaves unread.
+    if (owner.isEmpty() || owner == StorageKeys::localOwner)
+        return;
+    const QString key = QStringLiteral("u:") + owner + QStringLiteral(":") + StorageKeys::items;
     const std::optional<quint64> revision = prefs.revision(key);
     if (!revision)
         return;
     std::optional<QByteArray> text;
+    std::optional<StoredListRows> rows;
     try {
-        text = prefs.utf8Text(key);
+        rows = prefs.listRows(key);
+        text = rows ? std::optional<QByteArray>(rows->text) : prefs.utf8Text(key);
     } catch (const StorageError&) {
         return; // the load reads it again and reports it
     }
     if (!text || text->size() < JsonWorker::kBackgroundDecodeChars)
         return; // a short list is read at once by the load itself
-    slot().emplace(ReadAhead{key, *revision, {*text, RecordListCodec::decode<Item>(*text)}});
+    slot().emplace(
+        ReadAhead{key, *revision, {*text, RecordListCodec::decode<Item>(*text), std::move(rows), *revision}});
 }
 
 std::optional<ItemsReadAhead::Taken> ItemsReadAhead::take(const QString& key, const PrefsStore& prefs)

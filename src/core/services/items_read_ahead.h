@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/item.h"
+#include "prefs_store.h"
 #include "record_list_codec.h"
 
 #include <QByteArray>
@@ -18,6 +19,8 @@ namespace ItemsReadAhead {
 struct Taken {
     QByteArray text; // the stored text the records were read from
     QCoro::Task<RecordListCodec::Decoded<Item>> records;
+    std::optional<StoredListRows> rows; // when the list is kept one row per item (text is their joined text)
+    quint64 revision = 0;               // the store's revision of the key when it was read
 };
 
 // Starts reading; one read-ahead at a time (a second call lets the first go). Nothing is read ahead from a

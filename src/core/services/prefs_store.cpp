@@ -2,6 +2,7 @@
 
 #include "damaged_prefs_file.h"
 #include "sqlite_prefs_store.h"
+#include "storage_error.h"
 
 #include <QDebug>
 #include <QDir>
@@ -57,6 +58,18 @@ std::optional<QByteArray> PrefsStore::utf8Text(const QString& key) const
 void PrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 {
     setText(key, QString::fromUtf8(utf8));
+}
+
+void PrefsStore::writeListRows(const QString& key, const ListRowsWrite& write)
+{
+    Q_UNUSED(write);
+    throw StorageError(QStringLiteral("写入 %1 失败：此存储不按行保存列表").arg(key));
+}
+
+std::optional<StoredListRows> PrefsStore::listRows(const QString& key) const
+{
+    Q_UNUSED(key);
+    return std::nullopt;
 }
 
 std::optional<bool> PrefsStore::boolean(const QString& key) const

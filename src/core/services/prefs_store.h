@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,6 +9,28 @@
 
 // One stored preference: a text, boolean, integer, double or list of texts, kept with its kind.
 using PrefValue = std::variant<QString, bool, qint64, double, QStringList>;
+
+// A long record list kept one element per row, so that one changed element is written on its own. Each
+// row has a slot; the list is its rows in slot order.
+struct ListRow {
+    qint64 slot = 0;
+    QByteArray element; // one JSON value as UTF-8
+};
+
+// One write of a row list, in one transaction: with replaceAll the list becomes exactly `upserts`,
+// otherwise the rows of `upserts` are written over their slots (or added) and the `removed` slots go.
+struct ListRowsWrite {
+    bool replaceAll = false;
+    QList<ListRow> upserts;
+    QList<qint64> removed;
+};
+
+// A row list as read back: its elements joined into one JSON array text, and where each one lies in it.
+struct StoredListRows {
+    QByteArray text;
+    QList<qint64> rowSlots;
+    QList<std::pair<qsizetype, qsizetype>> spans; // [begin, end) of each element in text
+};
 
 // The persistent key-value preferences store: one per process, shared by every storage handle.
 // Reads see every earlier write at once; a write that returns has reached disk. Writes throw StorageError
@@ -48,6 +71,15 @@ public:
     // over without converting. Same values and kinds as text()/setText().
     virtual std::optional<QByteArray> utf8Text(const QString& key) const;
     virtual void setUtf8Text(const QString& key, const QByteArray& utf8);
+    // Row lists. A store that keeps them answers text(), utf8Text() and value() for such a key with the joined
+    // array text, and setValue/remove replace or remove the rows with the key. Stores that do not keep them
+    // say so here and are given whole texts only.
+    virtual bool keepsListRows() const { return false; }
+    // Throws StorageError (the list as it was) when the store cannot keep the write. A key that held another
+    // value becomes a row list, in the same transaction, only with replaceAll.
+    virtual void writeListRows(const QString& key, const ListRowsWrite& write);
+    // None when the key is not a row list; throws StorageError when the rows cannot be read.
+    virtual std::optional<StoredListRows> listRows(const QString& key) const;
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

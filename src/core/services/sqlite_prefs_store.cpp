@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 
 namespace {
 // The kind column; stored as text so the file reads plainly in a SQLite shell.
@@ -18,6 +19,8 @@ const QString kBool = QStringLiteral("bool");
 const QString kInt = QStringLiteral("int");
 const QString kDouble = QStringLiteral("double");
 const QString kList = QStringLiteral("list");
+// The value is in the list_rows table, one row per element.
+const QString kRows = QStringLiteral("rows");
 
 QString nextConnectionName()
 {
@@ -62,6 +65,8 @@ std::optional<SqlitePrefsStore::CachedValue> fromRow(const QString& kind, const 
         if (auto list = listFromText(stored.toString()))
             return Cached(*list);
     }
+    if (kind == kRows)
+        return Cached(SqlitePrefsStore::RowList{});
     return std::nullopt;
 }
 
@@ -152,6 +157,10 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
               QStringLiteral("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
                              "kind TEXT NOT NULL, value)"),
               error, damaged) ||
+        !exec(q,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS list_rows (key TEXT NOT NULL, slot INTEGER NOT NULL, "
+                             "element BLOB NOT NULL, PRIMARY KEY (key, slot)) WITHOUT ROWID"),
+              error, damaged) ||
         // Texts come out as their stored UTF-8 bytes, not converted to UTF-16 and back.
         !exec(q,
               QStringLiteral("SELECT key, kind, CASE WHEN kind = 'text' THEN CAST(value AS BLOB) ELSE value END "
@@ -196,6 +205,7 @@ std::optional<PrefValue> SqlitePrefsStore::value(const QString& key) const
         const QString& key;
         PrefValue operator()(const QByteArray& utf8) const { return QString::fromUtf8(utf8); }
         PrefValue operator()(OnFile) const { return QString::fromUtf8(store.readText(key)); }
+        PrefValue operator()(RowList) const { return QString::fromUtf8(store.readRows(key).text); }
         PrefValue operator()(bool v) const { return v; }
         PrefValue operator()(qint64 v) const { return v; }
         PrefValue operator()(double v) const { return v; }
@@ -211,6 +221,8 @@ std::optional<QByteArray> SqlitePrefsStore::utf8Text(const QString& key) const
         return std::nullopt;
     if (std::holds_alternative<OnFile>(*it))
         return readText(key);
+    if (std::holds_alternative<RowList>(*it))
+        return readRows(key).text;
     auto* utf8 = std::get_if<QByteArray>(&*it);
     if (!utf8)
         return std::nullopt;
@@ -253,10 +265,142 @@ void SqlitePrefsStore::write(const QString& key, const QString& kind, const QVar
         throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
 }
 
+bool SqlitePrefsStore::holdsRows(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    return it != m_values.cend() && std::holds_alternative<RowList>(*it);
+}
+
+namespace {
+// One transaction on the store's connection; rolled back unless committed.
+class Transaction {
+public:
+    Transaction(const QString& connectionName, const QString& key)
+        : m_db(QSqlDatabase::database(connectionName, false)), m_key(key)
+    {
+        if (!m_db.transaction())
+            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, m_db.lastError().text()));
+    }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    QSqlDatabase& db() { return m_db; }
+    void commit()
+    {
+        if (!m_db.commit())
+            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(m_key, m_db.lastError().text()));
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    QString m_key;
+    bool m_done = false;
+};
+
+void execBound(QSqlQuery& q, const QString& key)
+{
+    if (!q.exec())
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
+}
+
+void deleteRows(QSqlDatabase& db, const QString& key)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ?"));
+    q.addBindValue(key);
+    execBound(q, key);
+}
+} // namespace
+
+void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, const QVariant& stored,
+                                    const QString& valueSql)
+{
+    if (!holdsRows(key)) {
+        write(key, kind, stored, valueSql);
+        return;
+    }
+    Transaction transaction(m_connectionName, key);
+    deleteRows(transaction.db(), key);
+    write(key, kind, stored, valueSql);
+    transaction.commit();
+}
+
+void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& rows)
+{
+    const bool wasRows = holdsRows(key);
+    if (!rows.replaceAll && !wasRows)
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：它还不是按行保存的列表").arg(key));
+    Transaction transaction(m_connectionName, key);
+    if (rows.replaceAll && wasRows)
+        deleteRows(transaction.db(), key);
+    if (!rows.upserts.isEmpty()) {
+        QSqlQuery q(transaction.db());
+        q.prepare(QStringLiteral("INSERT INTO list_rows (key, slot, element) VALUES (?, ?, ?) "
+                                 "ON CONFLICT(key, slot) DO UPDATE SET element = excluded.element"));
+        for (const ListRow& row : rows.upserts) {
+            q.bindValue(0, key);
+            q.bindValue(1, row.slot);
+            q.bindValue(2, row.element);
+            execBound(q, key);
+        }
+    }
+    if (!rows.removed.isEmpty()) {
+        QSqlQuery q(transaction.db());
+        q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ? AND slot = ?"));
+        for (const qint64 slot : rows.removed) {
+            q.bindValue(0, key);
+            q.bindValue(1, slot);
+            execBound(q, key);
+        }
+    }
+    if (!wasRows)
+        write(key, kRows, QString(QLatin1String("")), QStringLiteral("?"));
+    transaction.commit();
+    m_values.insert(key, RowList{});
+    m_revisions.insert(key, ++m_writes);
+}
+
+std::optional<StoredListRows> SqlitePrefsStore::listRows(const QString& key) const
+{
+    if (!holdsRows(key))
+        return std::nullopt;
+    return readRows(key);
+}
+
+StoredListRows SqlitePrefsStore::readRows(const QString& key) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT slot, element FROM list_rows WHERE key = ? ORDER BY slot"));
+    q.addBindValue(key);
+    if (!q.exec())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    StoredListRows out;
+    out.text.append('[');
+    while (q.next()) {
+        if (out.rowSlots.size() > 0)
+            out.text.append(',');
+        const QByteArray element = q.value(1).toByteArray();
+        out.rowSlots.append(q.value(0).toLongLong());
+        out.spans.append({out.text.size(), out.text.size() + element.size()});
+        out.text.append(element);
+    }
+    // A step that failed half-way must not pass for a shorter list.
+    if (q.lastError().isValid())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    out.text.append(']');
+    return out;
+}
+
 void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     const auto [kind, stored] = toRow(value);
-    write(key, kind, stored, QStringLiteral("?"));
+    replaceValue(key, kind, stored, QStringLiteral("?"));
     m_values.insert(key, toCached(value));
     m_revisions.insert(key, ++m_writes);
 }
@@ -268,7 +412,7 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
         return;
     }
     // The bytes go in as they are and are stored as text, the form every other write leaves.
-    write(key, kText, QVariant(utf8), QStringLiteral("CAST(? AS TEXT)"));
+    replaceValue(key, kText, QVariant(utf8), QStringLiteral("CAST(? AS TEXT)"));
     if (utf8.size() >= kLongTextBytes)
         m_values.insert(key, OnFile{});
     else
@@ -278,11 +422,18 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 
 void SqlitePrefsStore::remove(const QString& key)
 {
+    std::optional<Transaction> transaction;
+    if (holdsRows(key)) {
+        transaction.emplace(m_connectionName, key);
+        deleteRows(transaction->db(), key);
+    }
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec())
         throw StorageError(QStringLiteral("删除偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    if (transaction)
+        transaction->commit();
     m_values.remove(key);
     m_revisions.insert(key, ++m_writes);
 }

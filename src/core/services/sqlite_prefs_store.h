@@ -13,7 +13,8 @@
 // is its own transaction synced to disk before it returns, so a process killed mid-write loses at most
 // that write. The whole table is held in memory for reads, texts as UTF-8, except long texts handled
 // through the UTF-8 accessors (stored record lists): those are read once from memory after the open, then
-// from the file. Use it on the thread that opened it.
+// from the file. Row lists live in a table of their own (one row per element) and are read from the file
+// only. Use it on the thread that opened it.
 class SqlitePrefsStore final : public PrefsStore {
 public:
     // From this size on, a text written or read through the UTF-8 accessors stays in the file only: the
@@ -23,9 +24,11 @@ public:
 
     // A text that is in the file only.
     struct OnFile {};
+    // A list kept as rows of their own, in the file only.
+    struct RowList {};
     // Texts are kept as UTF-8, half the size of QString for the mostly ASCII record lists, and the form
     // the JSON coders read and write.
-    using CachedValue = std::variant<QByteArray, bool, qint64, double, QStringList, OnFile>;
+    using CachedValue = std::variant<QByteArray, bool, qint64, double, QStringList, OnFile, RowList>;
 
     // Opens (creating when needed) the file at path; ":memory:" gives a store that is never written out.
     // Gives nullptr with the reason in error when the file cannot be opened or is not a store; damaged
@@ -42,6 +45,9 @@ public:
     QStringList keys() const override;
     bool contains(const QString& key) const override { return m_values.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_revisions.value(key, 0); }
+    bool keepsListRows() const override { return true; }
+    void writeListRows(const QString& key, const ListRowsWrite& write) override;
+    std::optional<StoredListRows> listRows(const QString& key) const override;
 
     const QString& path() const { return m_path; }
 
@@ -52,6 +58,10 @@ private:
     QString m_path;
     QString m_connectionName;
     void write(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql);
+    // write() in one transaction with dropping the key's rows, when it held a row list.
+    void replaceValue(const QString& key, const QString& kind, const QVariant& stored, const QString& valueSql);
+    bool holdsRows(const QString& key) const;
+    StoredListRows readRows(const QString& key) const;
     // The stored text of a key whose text is not held; throws StorageError when the file does not give it.
     QByteArray readText(const QString& key) const;
 

@@ -2,6 +2,7 @@
 
 #include "items_read_ahead.h"
 #include "json_worker.h"
+#include "list_row_mirror.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
 #include "secure_store.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 namespace {
@@ -19,6 +21,12 @@ QCoro::Task<QByteArray> encodeListUtf8(QJsonArray records)
 {
     const QString text = co_await JsonWorker::encodeList(std::move(records));
     co_return text.toUtf8();
+}
+
+QCoro::Task<void> storeText(PrefsStore* prefs, QString key, std::function<QCoro::Task<QByteArray>()> produce)
+{
+    const QByteArray text = co_await produce();
+    prefs->setUtf8Text(key, text);
 }
 
 QString normalisedOwner(const QString& owner)
@@ -92,7 +100,15 @@ template <typename R> QCoro::Task<void> StorageService::saveRecords(const QStrin
 
 QCoro::Task<void> StorageService::enqueueListWrite(QString key, TextProducer produce)
 {
-    keepListNotReadBeforeSave(key);
+    PrefsStore* prefs = &m_prefs;
+    WriteStep step = [prefs, key, produce = std::move(produce)] { return storeText(prefs, key, produce); };
+    return enqueueWrite(std::move(key), std::move(step));
+}
+
+QCoro::Task<void> StorageService::enqueueWrite(QString key, WriteStep step, bool checkNotRead)
+{
+    if (checkNotRead)
+        keepListNotReadBeforeSave(key);
     // The chain: this write starts when the previous write of the key has finished, whatever its
     // outcome, and the next one waits for this one the same way.
     QFuture<void> previous = m_pendingSaves.value(key);
@@ -105,11 +121,9 @@ QCoro::Task<void> StorageService::enqueueListWrite(QString key, TextProducer pro
     } finishOnExit{done};
 
     // Only the process-wide store is touched after a suspension, so the service may go away meanwhile.
-    PrefsStore* prefs = &m_prefs;
     if (!previous.isFinished())
         co_await previous;
-    const QByteArray text = co_await produce();
-    prefs->setUtf8Text(key, text);
+    co_await step();
 }
 
 QCoro::Task<std::optional<QJsonArray>> StorageService::_loadListJson(QString key)
@@ -143,17 +157,29 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
     const QString owner = m_owner;
     QByteArray text;
     std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
+    // An item list kept one row per item: where each one lies in the text, and the store's revision then.
+    std::optional<StoredListRows> rows;
+    quint64 revision = 0;
     if constexpr (std::is_same_v<R, Item>) {
         // The items start-up read ahead, when nothing has written them since.
         if (std::optional<ItemsReadAhead::Taken> taken = ItemsReadAhead::take(key, m_prefs)) {
             text = std::move(taken->text);
             decoding.emplace(std::move(taken->records));
+            rows = std::move(taken->rows);
+            revision = taken->revision;
             m_listsNotRead.remove(key);
         }
     }
     if (!decoding) {
         try {
-            text = m_prefs.utf8Text(key).value_or(QByteArray());
+            if constexpr (std::is_same_v<R, Item>) {
+                revision = m_prefs.revision(key).value_or(0);
+                rows = m_prefs.listRows(key);
+                // Rows read while a save is on its way are not what that save's successors build on.
+                if (rows && !m_pendingSaves.value(key).isFinished())
+                    rows->rowSlots.clear();
+            }
+            text = rows ? rows->text : m_prefs.utf8Text(key).value_or(QByteArray());
             m_listsNotRead.remove(key);
         } catch (const StorageError& e) {
             // Not an empty list: the records are still stored, and a save must not replace them unseen.
@@ -161,20 +187,43 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
                                                           QStringLiteral(" 失败，本次按空列表载入，原数据保留：") +
                                                           e.message();
             m_listsNotRead.insert(key, owner);
+            if constexpr (std::is_same_v<R, Item>) {
+                noteItemsLoadedWithoutRows(key);
+                noteItemsNotRead();
+            }
             co_return QList<R>();
         }
         decoding.emplace(RecordListCodec::decode<R>(text));
     }
+    std::optional<QFuture<QList<quint64>>> hashing;
+    if (rows) {
+        auto hash = [rows = *rows] { return ListRowMirror::hashesOf(rows); };
+        hashing.emplace(QtConcurrent::run(hash));
+    }
     QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await std::move(*decoding);
+    QList<quint64> hashes;
+    if (hashing)
+        hashes = co_await *hashing;
+    if constexpr (std::is_same_v<R, Item>) {
+        if (self) {
+            if (rows && !rows->rowSlots.isEmpty() && decoded.records && decoded.rejected.isEmpty())
+                noteItemRowsLoaded(key, *rows, std::move(hashes), *decoded.records, revision);
+            else
+                noteItemsLoadedWithoutRows(key);
+        }
+    }
     if (!decoded.records) {
         if (!decoded.decodeError.isEmpty())
             qCInfo(lcStorage).noquote() << QStringLiteral("读取 ") + key + QStringLiteral(" 失败：") +
                                                decoded.decodeError;
         if (!undecodableLine.isEmpty())
             qCInfo(lcStorage).noquote() << undecodableLine;
-        if (self)
+        if (self) {
             keepUnreadText(key, QString::fromUtf8(text), owner);
+            if constexpr (std::is_same_v<R, Item>)
+                noteItemsNotRead();
+        }
         co_return QList<R>();
     }
     for (const QString& error : decoded.rejected)
@@ -184,10 +233,14 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
     co_return *decoded.records;
 }
 
-QCoro::Task<void> StorageService::saveItems(const QList<Item>& items)
+void StorageService::noteItemsNotRead()
 {
-    return saveRecords(_uk(StorageKeys::items), items);
+    m_itemsNotReadNotice = true;
+    emit itemsNotRead();
 }
+
+// The item list's save for stores that keep no row lists lives with the row saving.
+template QCoro::Task<void> StorageService::saveRecords<Item>(const QString& key, const QList<Item>& records);
 
 QCoro::Task<QList<Item>> StorageService::loadItems()
 {

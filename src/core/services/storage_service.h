@@ -29,10 +29,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
+class ListRowMirror;
 class PrefsStore;
 class SecureStore;
+struct StoredListRows;
 
 // The auto-clean period of the trash and whether a local choice still awaits upload.
 struct TrashSettings {
@@ -100,7 +104,11 @@ public:
     // Completes once every save queued so far has finished. Never fails.
     QCoro::Task<void> _flushPendingSaves();
 
-    QCoro::Task<void> saveItems(const QList<Item>& items);
+    QCoro::Task<void> saveItems(const QList<Item>& items) { return saveItems(items, std::nullopt); }
+    // As saveItems, where only the items at `changed` (positions, appended ones included) differ from the
+    // list this service last saved or loaded under the same key; none: any may. A store that keeps row
+    // lists then writes those items alone.
+    QCoro::Task<void> saveItems(const QList<Item>& items, std::optional<QList<qsizetype>> changed);
     QCoro::Task<QList<Item>> loadItems();
     QCoro::Task<void> saveRoutines(const QList<Routine>& routines);
     QCoro::Task<QList<Routine>> loadRoutines();
@@ -114,6 +122,11 @@ public:
     QCoro::Task<QList<Inspiration>> loadInspirations();
     QCoro::Task<void> saveFocusSessions(const QList<FocusSession>& sessions);
     QCoro::Task<QList<FocusSession>> loadFocusSessions();
+
+    // Whether a load since the last call found the stored item list unreadable as a whole (not read from the
+    // store, or not a list): its text is kept aside and the user is told once. itemsNotRead() says so as it
+    // happens.
+    bool takeItemsNotReadNotice() { return std::exchange(m_itemsNotReadNotice, false); }
 
     // The original text kept for a full key whose stored value could not be read whole (a list that did
     // not decode, records or entries that were skipped, a blob that fell back to its default), if any.
@@ -237,8 +250,20 @@ public:
     // or a store write failed.
     QCoro::Task<bool> importJson(QString text);
 
+signals:
+    void itemsNotRead();
+
 private:
+    void noteItemsNotRead();
     using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
+    using WriteStep = std::function<QCoro::Task<void>()>;
+    // The chain behind every list save: a step starts once the previous write of the key has finished,
+    // whatever its outcome. A list a load could not read is first kept (checkNotRead).
+    QCoro::Task<void> enqueueWrite(QString key, WriteStep step, bool checkNotRead = true);
+    QCoro::Task<void> enqueueRowsWrite(QString key, WriteStep step, std::shared_ptr<ListRowMirror> mirror);
+    void noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
+                            const QList<Item>& items, quint64 revision);
+    void noteItemsLoadedWithoutRows(const QString& key);
     // The chain behind every list save: the text is produced only once the previous write of the key
     // has finished, then stored.
     QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);
@@ -262,6 +287,10 @@ private:
     SecureStore& m_secure;
     QString m_owner = StorageKeys::localOwner;
     QHash<QString, QFuture<void>> m_pendingSaves;
+    bool m_itemsNotReadNotice = false;
+    // What each row-kept item list holds, by full key, and the key the last item save or load was for.
+    QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;
+    QString m_lastItemsKey;
     // Full keys of lists a load could not read from the store (it gave them as empty), with their owner.
     QHash<QString, QString> m_listsNotRead;
 };

@@ -48,7 +48,7 @@ AppState::AppState(StorageService& storage, QObject* parent)
 
 AppState::~AppState() = default;
 
-QCoro::Task<void> AppState::load(bool signedIn)
+QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems)
 {
     StorageService& st = m_storage;
     m_themeMode = st.loadThemeMode();
@@ -78,7 +78,7 @@ QCoro::Task<void> AppState::load(bool signedIn)
         if (!self)
             co_return;
     }
-    co_await _loadOwnerData();
+    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded());
     if (!self)
         co_return;
 
@@ -108,14 +108,20 @@ QCoro::Task<void> AppState::load(bool signedIn)
     returnFreedHeapMemoryLater();
 }
 
-QCoro::Task<void> AppState::_loadOwnerData()
+QCoro::Task<void> AppState::_loadOwnerData(bool withItems)
 {
     StorageService& st = m_storage;
     QPointer<AppState> self(this);
-    auto items = co_await st.loadItems();
-    if (!self)
-        co_return;
-    m_items = std::move(items);
+    if (withItems) {
+        auto items = co_await st.loadItems();
+        if (!self)
+            co_return;
+        m_items = std::move(items);
+        m_items.markSaved();
+    } else {
+        m_items = QList<Item>();
+    }
+    m_itemsNotLoaded = !withItems;
     auto routines = co_await st.loadRoutines();
     if (!self)
         co_return;

@@ -134,9 +134,13 @@ public:
 
     // ---- Loading and data owner ----------------------------------------------------------------------
 
+    // Whether a load without a session reads the "local" item list. The program's start leaves it unread
+    // once the samples were seeded: only the sign-in screen shows until a user binds their own data (as
+    // after a sign-out). Saving the unread list meanwhile is refused, so it is never written over.
+    enum class SignedOutItems { read, leftUnread };
     // Reads the device-wide settings and the stored owner's data; seeds the samples on a first empty start.
     // Without a session (signedIn false) the data owner falls back to "local".
-    QCoro::Task<void> load(bool signedIn = true);
+    QCoro::Task<void> load(bool signedIn = true, SignedOutItems signedOutItems = SignedOutItems::read);
     // Switches to a user's data (blank: "local"); the first user on this machine takes over the bare data.
     QCoro::Task<void> bindDataOwner(QString userId);
     // Sign-out: back to "local" with nothing in memory and every notification cancelled.
@@ -539,7 +543,7 @@ private:
     friend struct AppStateTestAccess;
 
     // Loading and data owner
-    QCoro::Task<void> _loadOwnerData();
+    QCoro::Task<void> _loadOwnerData(bool withItems = true);
     void _resetOwnerDataInMemory();
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();
@@ -691,6 +695,7 @@ private:
     QList<FocusSession> m_focusSessions;
 
     bool m_loaded = false;
+    bool m_itemsNotLoaded = false; // signed out: the stored list was left unread
     ThemeMode m_themeMode = ThemeMode::system;
     QString m_themePackId;
     bool m_digestEnabled = true;

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "services/storage_error.h"
 #include "config/theme_pack_ids.h"
 #include "services/storage_service.h"
 
@@ -125,10 +126,21 @@ void AppState::_bumpLocalChangeEpoch()
     emit localChangeEpochChanged();
 }
 
+namespace {
+QCoro::Task<void> refuseUnreadItems()
+{
+    throw StorageError(QStringLiteral("事项尚未载入，未保存"));
+    co_return;
+}
+} // namespace
+
 QCoro::Task<void> AppState::_persistItems()
 {
+    if (m_itemsNotLoaded)
+        return refuseUnreadItems();
     _bumpLocalChangeEpoch();
-    return m_storage.saveItems(m_items);
+    std::optional<QList<qsizetype>> changed = m_items.takeUnsaved();
+    return m_storage.saveItems(m_items, std::move(changed));
 }
 
 QCoro::Task<void> AppState::_persistRoutines()

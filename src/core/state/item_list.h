@@ -3,6 +3,7 @@
 #include "models/item.h"
 
 #include <QList>
+#include <optional>
 
 // The central state's item list. Reading is free; every way of writing notes what it may change (one item
 // by position, or the whole list), so the queries that keep results between calls look again only there.
@@ -56,33 +57,62 @@ public:
         return m_items;
     }
 
-    Changes takeChanges() const
+    Changes takeChanges() const { return m_forQueries.take(); }
+
+    // What was written since the last save was queued: the positions, or none for possibly anything. The
+    // store then writes those items alone.
+    std::optional<QList<qsizetype>> takeUnsaved()
     {
-        Changes out{m_all, std::move(m_changed)};
-        m_changed.clear();
-        m_all = false;
-        return out;
+        Changes changes = m_forStorage.take();
+        if (changes.all)
+            return std::nullopt;
+        return std::move(changes.positions);
     }
+    // The list is the stored one (just loaded).
+    void markSaved() { m_forStorage.take(); }
 
 private:
-    static constexpr qsizetype kMaxNoted = 4096; // beyond it, looking at every item is as cheap
+    // One reader's account of the writes since it last looked.
+    struct Noted {
+        static constexpr qsizetype kMaxNoted = 4096; // beyond it, looking at every item is as cheap
+        mutable QList<qsizetype> positions;
+        mutable bool all = true;
+
+        void changed(qsizetype i)
+        {
+            if (all)
+                return;
+            if (positions.size() >= kMaxNoted)
+                changedAll();
+            else
+                positions.append(i);
+        }
+        void changedAll()
+        {
+            all = true;
+            positions.clear();
+        }
+        Changes take() const
+        {
+            Changes out{all, std::move(positions)};
+            positions.clear();
+            all = false;
+            return out;
+        }
+    };
 
     void changed(qsizetype i)
     {
-        if (m_all)
-            return;
-        if (m_changed.size() >= kMaxNoted)
-            changedAll();
-        else
-            m_changed.append(i);
+        m_forQueries.changed(i);
+        m_forStorage.changed(i);
     }
     void changedAll()
     {
-        m_all = true;
-        m_changed.clear();
+        m_forQueries.changedAll();
+        m_forStorage.changedAll();
     }
 
     QList<Item> m_items;
-    mutable QList<qsizetype> m_changed;
-    mutable bool m_all = true;
+    Noted m_forQueries;
+    Noted m_forStorage;
 };

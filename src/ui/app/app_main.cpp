@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app_startup.h"
+#include "first_paint_mark.h"
 #include "config/app_version.h"
 #include "my_app.h"
 #include "services/deep_link_service.h"
@@ -75,6 +76,7 @@ int runPlindoApp(int argc, char** argv)
     // Lets a test (or a second local service) point the program elsewhere than the build's address.
     options.serviceBaseUrl = qEnvironmentVariable("PLINDO_SERVICE_BASE_URL");
     AppStartup startup(options);
+    FirstPaintMark::installFromEnvironment();
     startup.start();
     MyApp& root = startup.root();
     if (!root.isVisible() || !root.windowHandle())

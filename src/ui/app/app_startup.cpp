@@ -102,7 +102,8 @@ void AppStartup::start()
     // get one each when they exist).
     m_appStorage = std::make_unique<StorageService>();
     m_appState = std::make_unique<AppState>(*m_appStorage);
-    QCoro::waitFor(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value()));
+    QCoro::waitFor(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value(),
+                                    AppState::SignedOutItems::leftUnread));
 
     m_remoteDataSource =
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
@@ -193,6 +194,14 @@ void AppStartup::start()
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())
         showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
+    // An item list that could not be read shows as empty: the user hears of it, once per time it happens,
+    // and its text is kept aside by the storage.
+    const auto reportItemsNotRead = [storage = m_appStorage.get(), root = m_root.get()] {
+        if (storage->takeItemsNotReadNotice())
+            showErrorBar(root, QStringLiteral("本机事项数据无法读取，已另存一份"));
+    };
+    reportItemsNotRead();
+    QObject::connect(m_appStorage.get(), &StorageService::itemsNotRead, m_root.get(), reportItemsNotRead);
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();

@@ -29,11 +29,14 @@ private slots:
         QFETCH(QString, expectedPrefix);
         QFETCH(int, readings);
         StorageFixture f;
+        const QString key = u"u:u1:" + StorageKeys::items;
+        QVERIFY(waitOutcome(f.service.setOwner(QStringLiteral("u1"))).ok);
+        f.prefs.setText(StorageKeys::dataOwner, QStringLiteral("u1"));
         const QList<Item> first = makeItems(600, QStringLiteral("a"));
         QVERIFY(waitOutcome(f.service.saveItems(first)).ok);
         if (between == u"other owner") {
-            f.prefs.setText(StorageKeys::dataOwner, QStringLiteral("u1"));
-            f.prefs.setUtf8Text(u"u:u1:" + StorageKeys::items, f.prefs.utf8Text(StorageKeys::items).value());
+            f.prefs.setText(StorageKeys::dataOwner, QStringLiteral("u2"));
+            f.prefs.setUtf8Text(u"u:u2:" + StorageKeys::items, f.prefs.utf8Text(key).value());
         }
         const int jobsBefore = JsonWorker::backgroundJobs();
         ItemsReadAhead::start(f.prefs);
@@ -41,7 +44,7 @@ private slots:
         if (between == u"save")
             QVERIFY(waitOutcome(f.service.saveItems(second)).ok);
         else if (between == u"remove")
-            f.prefs.remove(StorageKeys::items);
+            f.prefs.remove(key);
         const int savesBetween = JsonWorker::backgroundJobs() - jobsBefore - 1;
 
         const QList<Item> loaded = waitOutcome(f.service.loadItems()).value.value();
@@ -53,6 +56,17 @@ private slots:
         // Taken or not, the read-ahead is gone: the next load reads the text again.
         (void)waitOutcome(f.service.loadItems());
         QCOMPARE(JsonWorker::backgroundJobs() - jobsBefore - savesBetween, readings + (expected.isEmpty() ? 0 : 1));
+    }
+
+    // Signed out, the start does not read the list at all: nothing is read ahead of the bare one.
+    void theSignedOutListIsNotReadAhead()
+    {
+        StorageFixture f;
+        QVERIFY(waitOutcome(f.service.saveItems(makeItems(600))).ok);
+        const int jobsBefore = JsonWorker::backgroundJobs();
+        ItemsReadAhead::start(f.prefs);
+        QCOMPARE(JsonWorker::backgroundJobs(), jobsBefore);
+        QVERIFY(!ItemsReadAhead::take(StorageKeys::items, f.prefs));
     }
 };
 

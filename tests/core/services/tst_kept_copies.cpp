@@ -5,6 +5,7 @@
 #include "test_registry.h"
 
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <functional>
 
 namespace {
@@ -219,6 +220,30 @@ private slots:
         f.failing.failingReads.clear();
         QVERIFY(!waitOutcome(f.service.saveItems(makeItems(3))).failed());
         QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), std::nullopt);
+    }
+
+    // The user hears of an item list that loads as empty because it could not be read, once per load that
+    // found it so; lists that read, and other lists, say nothing.
+    void anUnreadableItemListIsReported()
+    {
+        StorageFixture f;
+        QSignalSpy said(&f.service, &StorageService::itemsNotRead);
+        f.putText(QStringLiteral("routines_v1"), QStringLiteral("[{"));
+        QVERIFY(!waitOutcome(f.service.loadRoutines()).failed());
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QVERIFY(!f.service.takeItemsNotReadNotice());
+
+        f.putText(QStringLiteral("items_v1"), QStringLiteral("{\"not\":\"a list\"}"));
+        QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
+        QCOMPARE(said.count(), 1);
+        QVERIFY(f.service.takeItemsNotReadNotice());
+        QVERIFY(!f.service.takeItemsNotReadNotice());
+        QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), QStringLiteral("{\"not\":\"a list\"}"));
+
+        f.failing.failingReads.insert(QStringLiteral("items_v1"));
+        QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
+        QVERIFY(f.service.takeItemsNotReadNotice());
+        QCOMPARE(said.count(), 2);
     }
 
     void exportStillRefusesAnUndecodableList()

@@ -533,6 +533,44 @@ private slots:
         QCOMPARE(f.storedItems().first().status, ItemStatus::done);
         QCOMPARE(changed.count(), 1);
     }
+
+    // Every kind of edit, one item or the whole list, reaches the store as the list in memory; ticking one
+    // item of many writes that item alone.
+    void editsReachTheStoreOneItemAtATime()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        for (int i = 0; i < 2000; ++i)
+            AppStateTestAccess::items(*f.state).append(
+                Item(QStringLiteral("i%1").arg(i), QStringLiteral("事项 %1").arg(i), f.clock.now(), f.clock.now()));
+        await(f.state->setQuadrant(QStringLiteral("i0"), Quadrant::importantUrgent));
+        f.restart();
+
+        f.failing.bytesWritten = 0;
+        await(f.state->toggleDone(QStringLiteral("i1500")));
+        QVERIFY2(f.failing.bytesWritten < 1024, qPrintable(QString::number(f.failing.bytesWritten)));
+
+        // A failed save's item goes with the next one, after a read of the store in between.
+        f.failing.failingKeys.insert(QStringLiteral("items_v1"));
+        QVERIFY(!runTask(f.state->toggleDone(QStringLiteral("i7"))).ok());
+        f.failing.failingKeys.clear();
+        QCOMPARE(f.storedItems().at(7).status, ItemStatus::todo);
+        await(f.state->toggleDone(QStringLiteral("i8")));
+
+        const QString added = f.add(QStringLiteral("新的")).id;
+        await(f.state->deleteItem(QStringLiteral("i3")));
+        await(f.state->purgeFromTrash(f.state->trashEntries()));
+        const QList<Item> inMemory = AppStateTestAccess::itemList(*f.state);
+        f.restart();
+        const QList<Item> stored = AppStateTestAccess::itemList(*f.state);
+        QCOMPARE(stored.size(), 2000);
+        QCOMPARE(titlesOf(stored), titlesOf(inMemory));
+        QCOMPARE(f.item(QStringLiteral("i1500")).status, ItemStatus::done);
+        QCOMPARE(f.item(QStringLiteral("i7")).status, ItemStatus::done);
+        QCOMPARE(f.item(QStringLiteral("i8")).status, ItemStatus::done);
+        QCOMPARE(f.item(added).title, QStringLiteral("新的"));
+        QVERIFY(!f.state->itemById(QStringLiteral("i3")));
+    }
 };
 
 PLINDO_TEST(TstAppStateItems)

@@ -128,6 +128,30 @@ private slots:
         QVERIFY(f.state->items().isEmpty());
     }
 
+    // Signed out, only the sign-in screen shows: the stored list is not read, and cannot be saved over.
+    void aSignedOutStartLeavesTheStoredItemsUnread()
+    {
+        AppStateFixture f;
+        f.prefs->setBool(QStringLiteral("seeded_v1"), true);
+        const DateTime at = f.clock.now();
+        await(f.storage->saveItems({Item(QStringLiteral("a"), QStringLiteral("甲"), at, at),
+                                    Item(QStringLiteral("b"), QStringLiteral("乙"), at, at)}));
+        f.state.reset();
+        f.storage = std::make_unique<StorageService>(f.failing, f.secure);
+        f.state = std::make_unique<AppState>(*f.storage);
+        await(f.state->load(false, AppState::SignedOutItems::leftUnread));
+        QVERIFY(f.state->loaded());
+        QVERIFY(f.state->items().isEmpty());
+        QVERIFY(!runTask(f.state->addItem(QStringLiteral("不该写进去"))).ok());
+        QCOMPARE(titlesOf(f.storedItems()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+
+        // The first user still takes them over.
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        QCOMPARE(titlesOf(f.state->items()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        f.add(QStringLiteral("丙"));
+        QCOMPARE(f.storedItems().size(), 3);
+    }
+
     void settingsLoadWithTheirDefaults()
     {
         AppStateFixture f;

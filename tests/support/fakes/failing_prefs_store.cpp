@@ -33,12 +33,15 @@ std::optional<QByteArray> FailingPrefsStore::utf8Text(const QString& key) const
 void FailingPrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 {
     check(key);
+    bytesWritten += utf8.size();
     m_inner.setUtf8Text(key, utf8);
 }
 
 void FailingPrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     check(key);
+    if (const auto* text = std::get_if<QString>(&value))
+        bytesWritten += text->toUtf8().size();
     m_inner.setValue(key, value);
 }
 
@@ -46,4 +49,18 @@ void FailingPrefsStore::remove(const QString& key)
 {
     check(key);
     m_inner.remove(key);
+}
+
+void FailingPrefsStore::writeListRows(const QString& key, const ListRowsWrite& write)
+{
+    check(key);
+    for (const ListRow& row : write.upserts)
+        bytesWritten += row.element.size();
+    m_inner.writeListRows(key, write);
+}
+
+std::optional<StoredListRows> FailingPrefsStore::listRows(const QString& key) const
+{
+    checkRead(key);
+    return m_inner.listRows(key);
 }

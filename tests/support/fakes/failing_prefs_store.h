@@ -14,6 +14,8 @@ public:
     QSet<QString> failingReads;
     // Fails every write after this many more have succeeded (negative: never).
     int writesBeforeFailure = -1;
+    // The bytes of texts and row-list elements passed on to be written.
+    qint64 bytesWritten = 0;
 
     std::optional<PrefValue> value(const QString& key) const override;
     std::optional<QByteArray> utf8Text(const QString& key) const override;
@@ -23,6 +25,9 @@ public:
     QStringList keys() const override { return m_inner.keys(); }
     bool contains(const QString& key) const override { return m_inner.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_inner.revision(key); }
+    bool keepsListRows() const override { return m_inner.keepsListRows(); }
+    void writeListRows(const QString& key, const ListRowsWrite& write) override;
+    std::optional<StoredListRows> listRows(const QString& key) const override;
 
 private:
     void check(const QString& key);

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -27,6 +29,7 @@
 namespace {
 
 const QString kDamagedText = QStringLiteral("本机数据已损坏，已另存一份并重新开始");
+const QString kItemsNotReadText = QStringLiteral("本机事项数据无法读取，已另存一份");
 
 // Whatever store the process uses at each call, so a service made once (the window service) follows the
 // default file across a restart.
@@ -196,6 +199,42 @@ private slots:
         const QStringList keptFiles =
             QDir(QFileInfo(path).path()).entryList({QStringLiteral("prefs.sqlite.damaged-*")}, QDir::Files);
         QCOMPARE(keptFiles, QStringList({"prefs.sqlite.damaged-20250310-090005"}));
+    }
+
+    // A readable file whose item list is not: the user is told as for a damaged file, once, the text is kept
+    // aside, and the account's items come back from the service.
+    void anUnreadableItemListIsReportedOnce()
+    {
+        DefaultFileFixture f;
+        const QString userId = f.storeSessionWithAnItem();
+        const QString path = DefaultFileFixture::prefsPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+        const QString broken = QStringLiteral("[{\"id\":\"x\",\"title\":\"半");
+        {
+            auto store = SqlitePrefsStore::open(path);
+            QVERIFY(store);
+            store->setBool(QStringLiteral("seeded_v1"), true);
+            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
+            store->setText(QStringLiteral("data_owner_v1"), userId);
+            store->setText(key, broken);
+        }
+        BarCounter bars(kItemsNotReadText);
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(bars.count, 1);
+            const QString kept = PrefsStore::instance().text(QStringLiteral("kept_copy_v1:") + key).value_or(QString());
+            QCOMPARE(QJsonDocument::fromJson(kept.toUtf8()).object().value(u"text").toString(), broken);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        PrefsStore::closeDefault();
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        QCOMPARE(bars.count, 1);
     }
 };
 

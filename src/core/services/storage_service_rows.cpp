@@ -1,0 +1,198 @@
+// Saving the item list into a store that keeps it one row per item: a change writes its own rows only.
+#include "json_worker.h"
+#include "list_row_mirror.h"
+#include "prefs_store.h"
+#include "record_list_codec.h"
+#include "storage_error.h"
+#include "storage_service.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+namespace {
+using Element = ListRowMirror::Element;
+
+Element encodeElement(const Item& item, qsizetype position)
+{
+    Element element{position, item.id, QByteArray()};
+    element.text.reserve(512);
+    item.appendJson(element.text);
+    return element;
+}
+
+QList<Element> encodeRange(const QList<Item>& items, qsizetype begin, qsizetype end)
+{
+    QList<Element> out;
+    out.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i)
+        out.append(encodeElement(items.at(i), i));
+    return out;
+}
+
+// Every item as its own element text; long lists on the pool threads, in runs.
+QCoro::Task<QList<Element>> encodeAll(QList<Item> items)
+{
+    if (items.size() < JsonWorker::kBackgroundEncodeRecords)
+        co_return encodeRange(items, 0, items.size());
+    JsonWorker::countBackgroundJob();
+    const int runs = RecordListCodec::runsFor(items.size());
+    const qsizetype size = items.size();
+    QList<QFuture<QList<Element>>> jobs;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype begin = size * i / runs;
+        const qsizetype end = size * (i + 1) / runs;
+        auto job = [items, begin, end] { return encodeRange(items, begin, end); };
+        jobs.append(QtConcurrent::run(job));
+    }
+    QList<Element> out;
+    out.reserve(size);
+    for (QFuture<QList<Element>>& job : jobs) {
+        QList<Element> part = co_await job;
+        out.append(std::move(part));
+    }
+    co_return out;
+}
+
+StorageError listChangedElsewhere(const QString& key)
+{
+    return StorageError(QStringLiteral("保存 %1 失败：列表在别处被改写，改动将随下一次保存整体写入").arg(key));
+}
+
+void writeRows(PrefsStore& prefs, const QString& key, ListRowMirror& mirror, ListRowsWrite write, ListRowMirror next)
+{
+    if (write.upserts.isEmpty() && write.removed.isEmpty() && !write.replaceAll) {
+        mirror = std::move(next);
+        return;
+    }
+    try {
+        prefs.writeListRows(key, write);
+    } catch (const StorageError&) {
+        mirror = std::move(next);
+        mirror.failed(write);
+        throw;
+    }
+    mirror = std::move(next);
+    mirror.stored(prefs.revision(key).value_or(0));
+}
+
+// The steps below run in the key's write chain, after every earlier write of it; they touch only the
+// process-wide store and the mirror they share with the service, so the service may be gone by then.
+QCoro::Task<void> writeChangedRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror,
+                                   QList<Element> changed, qsizetype newSize)
+{
+    if (!mirror->matches(prefs->revision(key))) {
+        mirror->invalidate();
+        throw listChangedElsewhere(key);
+    }
+    const std::optional<ListRowsWrite> write = mirror->applyChanged(changed, newSize);
+    if (!write) {
+        mirror->invalidate();
+        throw listChangedElsewhere(key);
+    }
+    if (write->upserts.isEmpty())
+        co_return;
+    try {
+        prefs->writeListRows(key, *write);
+    } catch (const StorageError&) {
+        mirror->failed(*write);
+        throw;
+    }
+    mirror->stored(prefs->revision(key).value_or(0));
+}
+
+QCoro::Task<void> writeAllRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror, QList<Item> items)
+{
+    QList<Element> elements = co_await encodeAll(std::move(items));
+    if (!mirror->matches(prefs->revision(key)))
+        mirror->invalidate();
+    const ListRowMirror known = *mirror;
+    using Plan = std::pair<ListRowsWrite, ListRowMirror>;
+    auto plan = [known, elements = std::move(elements)] {
+        ListRowMirror next;
+        ListRowsWrite write = known.planAll(elements, next);
+        return Plan{std::move(write), std::move(next)};
+    };
+    Plan planned;
+    if (known.size() < JsonWorker::kBackgroundEncodeRecords) {
+        planned = plan();
+    } else {
+        QFuture<Plan> planning = QtConcurrent::run(plan);
+        planned = co_await planning;
+    }
+    writeRows(*prefs, key, *mirror, std::move(planned.first), std::move(planned.second));
+}
+} // namespace
+
+QCoro::Task<void> StorageService::saveItems(const QList<Item>& items, std::optional<QList<qsizetype>> changed)
+{
+    const QString key = _uk(StorageKeys::items);
+    if (!m_prefs.keepsListRows())
+        return saveRecords(key, items);
+    std::shared_ptr<ListRowMirror>& slot = m_rowMirrors[key];
+    if (!slot)
+        slot = std::make_shared<ListRowMirror>();
+    std::shared_ptr<ListRowMirror> mirror = slot;
+    // Positions count from the list this service last saved or loaded; under another key they mean nothing.
+    const bool sameList = m_lastItemsKey == key;
+    m_lastItemsKey = key;
+    PrefsStore* prefs = &m_prefs;
+    WriteStep step;
+    // Every write of the key through rows moves the mirror with the store, so a revision that differs now
+    // means someone else wrote it.
+    if (changed && sameList && mirror->matches(m_prefs.revision(key))) {
+        QList<qsizetype> positions = std::move(*changed);
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        QList<Element> elements;
+        elements.reserve(positions.size());
+        for (const qsizetype p : std::as_const(positions)) {
+            if (p >= 0 && p < items.size())
+                elements.append(encodeElement(items.at(p), p));
+        }
+        step = [prefs, key, mirror, elements = std::move(elements), size = items.size()] {
+            return writeChangedRows(prefs, key, mirror, elements, size);
+        };
+    } else {
+        // The list is copied now (shared until the caller changes its own), so later changes never reach
+        // this save.
+        step = [prefs, key, mirror, items] { return writeAllRows(prefs, key, mirror, items); };
+    }
+    return enqueueRowsWrite(key, std::move(step), mirror);
+}
+
+QCoro::Task<void> StorageService::enqueueRowsWrite(QString key, WriteStep step, std::shared_ptr<ListRowMirror> mirror)
+{
+    try {
+        keepListNotReadBeforeSave(key);
+    } catch (...) {
+        // This save's changes never reach the mirror: the next save writes the whole list.
+        mirror->invalidate();
+        throw;
+    }
+    co_await enqueueWrite(std::move(key), std::move(step), false);
+}
+
+void StorageService::noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
+                                        const QList<Item>& items, quint64 revision)
+{
+    // Rows a failed write still owes are not in what was read: the next save writes the list whole.
+    if (const std::shared_ptr<ListRowMirror> known = m_rowMirrors.value(key); known && known->owesRows()) {
+        noteItemsLoadedWithoutRows(key);
+        return;
+    }
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const Item& item : items)
+        ids.append(item.id);
+    m_rowMirrors.insert(
+        key, std::make_shared<ListRowMirror>(ListRowMirror::fromStored(rows, std::move(hashes), ids, revision)));
+    m_lastItemsKey = key;
+}
+
+void StorageService::noteItemsLoadedWithoutRows(const QString& key)
+{
+    m_rowMirrors.remove(key);
+    m_lastItemsKey = key;
+}
