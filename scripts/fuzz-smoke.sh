@@ -15,8 +15,10 @@ for fuzzer in "$BUILD"/fuzz/fuzz_*; do
     corpus="$ROOT/fuzz/corpus/${name#fuzz_}"
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    dict=()
+    [ -f "$ROOT/fuzz/dict/${name#fuzz_}.dict" ] && dict=(-dict="$ROOT/fuzz/dict/${name#fuzz_}.dict")
     echo "fuzz smoke: $name for ${SECONDS_EACH}s"
     TZ=Asia/Shanghai ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="$SECONDS_EACH" -timeout=5 \
-        -rss_limit_mb=4096 "$work" >"$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
+        -rss_limit_mb=4096 "${dict[@]}" "$work" >"$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
     tail -2 "$work.log"
 done
