@@ -1,7 +1,13 @@
-// libFuzzer entry for the AI breakdown's reading of a chat reply's content: any text gives at most eight
-// steps, each trimmed and not empty; the templates stand in for any title.
+// libFuzzer entry for the AI breakdown's reading of a chat reply. Every input is read as a whole reply
+// body, as the message content alone, and wrapped as the content of a well-formed reply (so the content
+// reader is reached whatever the input). Invariants: at most eight steps, each trimmed and not empty; the
+// wrapped content comes back unchanged; the templates stand in for any title.
 #include "services/breakdown_service.h"
+#include "utils/app_exception.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -15,18 +21,40 @@ namespace {
     std::abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void checkSteps(const QStringList& steps, const QString& input)
 {
-    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList steps = BreakdownService::parseSuggestions(input);
     if (steps.size() > BreakdownService::kMaxSuggestions)
         fail("more than eight steps", input);
     for (const QString& step : steps) {
         if (step.isEmpty() || step != step.trimmed())
             fail("step empty or untrimmed", input);
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString input = QString::fromUtf8(body);
+
+    try {
+        const QString content = BreakdownService::contentOfReply(body);
+        checkSteps(BreakdownService::parseSuggestions(content), input);
+    } catch (const FormatException&) {
+    }
+    checkSteps(BreakdownService::parseSuggestions(input), input);
+
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("content"), input}};
+    const QJsonObject reply{{QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}}};
+    try {
+        if (BreakdownService::contentOfReply(QJsonDocument(reply).toJson(QJsonDocument::Compact)) != input)
+            fail("wrapped content changed", input);
+    } catch (const FormatException&) {
+        fail("wrapped content refused", input);
+    }
+
     // The templates stand in for any title.
     const QStringList templates = BreakdownService::localSuggestions(input);
     if (templates.size() < 4 || templates.size() > 5)

@@ -24,8 +24,10 @@ run_one() {
     local corpus="$root/fuzz/corpus/${name#fuzz_}" work
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    local dict=()
+    [ -f "$root/fuzz/dict/${name#fuzz_}.dict" ] && dict=(-dict="$root/fuzz/dict/${name#fuzz_}.dict")
     if TZ=Asia/Shanghai ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/$name" -max_total_time="$seconds" -timeout=5 \
-        -rss_limit_mb=4096 "$work" >"$logs/$name.log" 2>&1; then
+        -rss_limit_mb=4096 "${dict[@]}" "$work" >"$logs/$name.log" 2>&1; then
         echo "fuzz smoke: $name ${seconds}s: $(tail -1 "$logs/$name.log")"
         rm -rf "$work"
     else

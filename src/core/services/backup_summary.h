@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // What a backup document holds: the number of elements of each record array (0 when missing).
 struct BackupSummary {
@@ -15,4 +16,12 @@ struct BackupSummary {
     // One line of the non-zero counts, such as "备份里有 12 条待办、3 个日子".
     QString describe() const;
     friend bool operator==(const BackupSummary&, const BackupSummary&) = default;
+};
+
+// What a look at a backup text found: its summary, or nothing with the reason when it is refused.
+struct BackupInspection {
+    std::optional<BackupSummary> summary;
+    // A backup by its shape whose "version" this build does not know (a newer program's format, or no
+    // version at all): importing it could lose or misread what it holds.
+    bool unknownVersion = false;
 };

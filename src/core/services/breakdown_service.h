@@ -45,6 +45,8 @@ public:
     // The request body as UTF-8 JSON text, keys in the order the chat services document.
     static QByteArray buildRequestBody(const QString& title, const OptDateTime& deadline, const QString& model,
                                        const std::optional<QString>& note);
+    // The first choice's message content of a chat reply body; throws FormatException without one.
+    static QString contentOfReply(const QByteArray& body);
     // At most eight steps read from the reply's message content; possibly none.
     static QStringList parseSuggestions(const QString& content);
     static QStringList localSuggestions(const QString& title);

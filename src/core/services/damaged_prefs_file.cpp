@@ -3,8 +3,11 @@
 #include "sqlite_prefs_store.h"
 #include "storage_log.h"
 #include "utils/clock.h"
+#include "utils/owner_only_files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace DamagedPrefsFile {
 namespace {
@@ -37,11 +40,27 @@ bool lacksSqliteHeader(const QString& path)
     return !head.isEmpty() && head != QByteArray("SQLite format 3\0", 16);
 }
 
+// The folder, the store, its journal files and every kept copy, also those left by builds that made them
+// with the umask's wider rights.
+void restrictToOwner(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!OwnerOnlyFiles::restrictFolder(info.absolutePath()))
+        qCWarning(lcStorageRecovery).noquote() << QStringLiteral("无法把数据目录设为仅本人可读写：") + info.absolutePath();
+    OwnerOnlyFiles::createFile(path);
+    const QStringList ours = QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral("*")}, QDir::Files);
+    for (const QString& name : ours) {
+        if (!OwnerOnlyFiles::restrictFile(info.dir().filePath(name)))
+            qCWarning(lcStorageRecovery).noquote() << QStringLiteral("无法把文件设为仅本人可读写：") + name;
+    }
+}
+
 } // namespace
 
 Opened open(const QString& path)
 {
     Opened out;
+    restrictToOwner(path);
     bool damaged = lacksSqliteHeader(path);
     if (damaged)
         out.error = QStringLiteral("不是 SQLite 文件");
@@ -64,6 +83,7 @@ Opened open(const QString& path)
                                                   QStringLiteral("），原文件已另存为 ") + kept +
                                                   QStringLiteral("，并新建存储");
     out.error.clear();
+    OwnerOnlyFiles::createFile(path);
     out.store = SqlitePrefsStore::open(path, &out.error);
     return out;
 }

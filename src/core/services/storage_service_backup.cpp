@@ -6,10 +6,15 @@
 #include "storage_error.h"
 #include "storage_log.h"
 #include "storage_service.h"
+#include "sync/sync_record.h"
 #include "utils/clock.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -20,6 +25,7 @@ struct RecordSection {
     QString documentKey;
     QString storageKey;
     std::function<bool(const QJsonObject&, QString*)> accepts;
+    SyncEntity entity;
 };
 
 template <typename R> std::function<bool(const QJsonObject&, QString*)> readerOf()
@@ -31,13 +37,13 @@ template <typename R> std::function<bool(const QJsonObject&, QString*)> readerOf
 const QList<RecordSection>& recordSections()
 {
     static const QList<RecordSection> sections{
-        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>()},
-        {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>()},
-        {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>()},
-        {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>()},
-        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>()},
-        {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>()},
-        {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>()},
+        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item},
+        {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>(), SyncEntity::Routine},
+        {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>(), SyncEntity::FocusSession},
+        {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>(), SyncEntity::SpecialDay},
+        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>(), SyncEntity::LifeGoal},
+        {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>(), SyncEntity::WishPlan},
+        {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>(), SyncEntity::Inspiration},
     };
     return sections;
 }
@@ -66,17 +72,45 @@ bool StorageService::_looksLikeBackup(const QJsonValue& value)
     return object.value(u"items").isArray() && object.value(u"routines").isArray();
 }
 
+bool StorageService::_knownBackupVersion(const QJsonObject& document)
+{
+    const QJsonValue version = document.value(u"version");
+    if (version.isUndefined() || version.isNull())
+        return true;
+    if (!version.isDouble())
+        return false;
+    const double number = version.toDouble();
+    return number == std::floor(number) && number >= 1 && number <= kBackupVersion;
+}
+
 std::optional<BackupSummary> StorageService::inspectBackup(const QString& text)
+{
+    return inspectBackupText(text).summary;
+}
+
+QCoro::Task<BackupInspection> StorageService::inspectBackupInBackground(QString text)
+{
+    JsonWorker::countBackgroundJob();
+    // The future is named: g++ 12 destroys a temporary lambda inside a co_await expression twice.
+    QFuture<BackupInspection> job =
+        QtConcurrent::run([text = std::move(text)] { return StorageService::inspectBackupText(text); });
+    BackupInspection inspection = co_await job;
+    co_return inspection;
+}
+
+BackupInspection StorageService::inspectBackupText(const QString& text)
 {
     QJsonDocument doc;
     try {
         doc = JsonWorker::decodeNow(text);
     } catch (const StorageError&) {
-        return std::nullopt;
+        return {};
     }
     if (!doc.isObject() || !_looksLikeBackup(doc.object()))
-        return std::nullopt;
+        return {};
     const QJsonObject o = doc.object();
+    if (!_knownBackupVersion(o))
+        return {std::nullopt, true};
     BackupSummary summary;
     summary.items = arraySize(o, u"items");
     summary.routines = arraySize(o, u"routines");
@@ -85,7 +119,7 @@ std::optional<BackupSummary> StorageService::inspectBackup(const QString& text)
     summary.wishPlans = arraySize(o, u"wishPlans");
     summary.inspirations = arraySize(o, u"inspirations");
     summary.focus = arraySize(o, u"focus");
-    return summary;
+    return {summary, false};
 }
 
 QCoro::Task<QString> StorageService::exportJson()
@@ -133,8 +167,10 @@ QCoro::Task<bool> StorageService::importJson(QString text)
 {
     QJsonObject document;
     try {
-        const QJsonDocument doc = JsonWorker::decodeNow(text);
-        if (!doc.isObject() || !_looksLikeBackup(doc.object()))
+        // A large document is decoded on a pool thread, as its inspection was.
+        QCoro::Task<QJsonDocument> decoding = JsonWorker::decode(std::move(text));
+        const QJsonDocument doc = co_await decoding;
+        if (!doc.isObject() || !_looksLikeBackup(doc.object()) || !_knownBackupVersion(doc.object()))
             co_return false;
         document = doc.object();
     } catch (const StorageError&) {
@@ -156,6 +192,8 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     if ((checkins && !checkins->isArray()) || (times && !times->isObject()))
         co_return false;
 
+    const QString restoredAt = clockNow().toIsoString();
+    QSet<QString> restoredKeys;
     for (auto& [section, array] : sections) {
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (!array.at(i).isObject())
@@ -169,6 +207,13 @@ QCoro::Task<bool> StorageService::importJson(QString text)
             }
             // Imported records must reach the service, focus sessions included.
             element.insert(QStringLiteral("dirty"), true);
+            // A record the backup brings back alive is this moment's change, whatever its old stamp: the
+            // service's deletion since the export would otherwise win the next sync and undo the restore.
+            const QJsonValue deletedAt = element.value(u"deletedAt");
+            if (deletedAt.isUndefined() || deletedAt.isNull()) {
+                element.insert(QStringLiteral("updatedAt"), restoredAt);
+                restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
+            }
             array.replace(i, element);
         }
     }
@@ -206,6 +251,10 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         }
         prefs->remove(_uk(StorageKeys::lastSyncCursor));
         prefs->remove(_uk(StorageKeys::lastSyncedAt));
+        // A purge of a restored record that has not reached the service yet would remove it there for good.
+        QStringList purges = loadPendingPurges();
+        if (purges.removeIf([&](const QString& key) { return restoredKeys.contains(key); }) > 0)
+            savePendingPurges(purges);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + e.message();
         co_return false;

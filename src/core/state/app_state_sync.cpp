@@ -4,6 +4,7 @@
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_log.h"
 #include "utils/clock.h"
+#include "utils/ids.h"
 #include "utils/logical_day.h"
 
 #include <QCoro/QCoroTimer>
@@ -174,6 +175,69 @@ private:
     std::vector<QString> m_errors;
     std::vector<char> m_done; // char, not bool: the pool threads write neighbouring slots
 };
+
+// A purged key is never taken again by the service, yet the user may have brought the record back after
+// the purge (a restored backup, an edit on a device that had not heard of it): such a live, changed copy
+// newer than the purge is kept under a fresh id instead of being dropped with the key. Old id -> new id.
+template <typename Record>
+void reviveUnderNewIds(QList<Record>& records, SyncEntity entity, const QHash<QString, DateTime>& purgedAt,
+                       QHash<QString, QString>& renamed)
+{
+    const QString prefix = syncEntityName(entity) + u':';
+    const qsizetype count = records.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto purge = purgedAt.constFind(prefix + records.at(i).id);
+        if (purge == purgedAt.cend() || records.at(i).deletedAt || !records.at(i).dirty ||
+            !(records.at(i).updatedAt > *purge))
+            continue;
+        Record copy = records.at(i);
+        copy.id = newUuidV4();
+        copy.updatedAt = clockNow();
+        renamed.insert(records.at(i).id, copy.id);
+        records.append(std::move(copy));
+    }
+}
+
+// Live local records changed after the purge that a pull reports are kept under fresh ids.
+QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, QList<Item>& itemList, QList<Routine>& routines,
+                                  QList<SpecialDay>& specialDays, QList<LifeGoal>& lifeGoals,
+                                  QList<WishPlan>& wishPlans, QList<Inspiration>& inspirations)
+{
+    QHash<QString, DateTime> purgedAt;
+    for (const SyncRecord& record : records) {
+        if (record.purged())
+            purgedAt.insert(record.key(), record.updatedAt());
+    }
+    QSet<SyncEntity> changed;
+    QHash<QString, QString> items;
+    reviveUnderNewIds(itemList, SyncEntity::Item, purgedAt, items);
+    if (!items.isEmpty()) {
+        changed.insert(SyncEntity::Item);
+        // The revived steps follow their revived parent.
+        for (Item& item : itemList) {
+            const auto parent = item.parentId ? items.constFind(*item.parentId) : items.cend();
+            if (parent != items.cend() && !purgedAt.contains(u"item:" + item.id)) {
+                item.parentId = *parent;
+                item.updatedAt = clockNow();
+                item.dirty = true;
+            }
+        }
+    }
+    const auto revive = [&](auto& list, SyncEntity entity) {
+        QHash<QString, QString> renamed;
+        reviveUnderNewIds(list, entity, purgedAt, renamed);
+        if (!renamed.isEmpty())
+            changed.insert(entity);
+    };
+    revive(routines, SyncEntity::Routine);
+    revive(specialDays, SyncEntity::SpecialDay);
+    revive(lifeGoals, SyncEntity::LifeGoal);
+    revive(wishPlans, SyncEntity::WishPlan);
+    revive(inspirations, SyncEntity::Inspiration);
+    for (const SyncEntity entity : changed)
+        qCInfo(lcSync).noquote() << u"云端已彻底删除的 " + syncEntityName(entity) + u" 在本机被恢复过，已以新编号保留";
+    return changed;
+}
 
 } // namespace
 
@@ -378,6 +442,8 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
             purged.append(record.key());
     }
     if (!purged.isEmpty()) {
+        changed.unite(reviveOverPurges(records, m_items.edit(), m_routines, m_specialDays, m_lifeGoals, m_wishPlans,
+                                       m_inspirations));
         for (SyncEntity kind : _dropLocalRecords(purged, false).kinds)
             changed.insert(kind);
         const QSet<QString> purgedSet(purged.cbegin(), purged.cend());

@@ -116,6 +116,7 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
         qint64 received = 0;
         qint64 expected = 0;
         QString writeError;
+        bool oversize = false; // the reply would pass the signed size
     };
     auto state = std::make_shared<State>();
     state->received = offset;
@@ -179,15 +180,28 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
             return;
         }
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (size >= 1 && length + state->received > size) {
+            state->oversize = true;
+            stop();
+            return;
+        }
         state->expected = size >= 1 ? size : length + state->received;
     };
-    auto drain = [this, state, reply, decide, stop] {
+    auto drain = [this, state, reply, decide, stop, size] {
         decide();
         if (!reply || !reply->isOpen() || !state->part.isOpen() || !state->writeError.isEmpty())
+            return;
+        if (state->oversize)
             return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
+        // The signed size is all that is ever written, whatever the server announced or keeps sending.
+        if (size >= 1 && state->received + chunk.size() > size) {
+            state->oversize = true;
+            stop();
+            return;
+        }
         if (state->part.write(chunk) != chunk.size()) {
             state->writeError = state->part.errorString();
             stop();
@@ -212,6 +226,10 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
 
     if (state->early)
         co_return *state->early;
+    if (state->oversize) {
+        dropPart();
+        throw UpdateException(QStringLiteral("安装包大小与清单不符，请重试"));
+    }
     if (state->refusedStatus)
         throw UpdateException(QStringLiteral("下载失败（HTTP %1）").arg(*state->refusedStatus));
     if (!state->writeError.isEmpty())

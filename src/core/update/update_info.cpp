@@ -4,6 +4,7 @@
 #include "utils/app_exception.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 #include <limits>
@@ -52,9 +53,16 @@ UpdateInfo UpdateInfo::fromJson(const QJsonObject& json)
 
 QString UpdateInfo::fileName() const
 {
-    const QString path = QUrl(url).path();
-    const QString last = path.section(QLatin1Char('/'), -1);
-    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+    // The decoded path may hide separators ("%2F", "%5C") and drive or stream marks: only what follows the
+    // last separator of either kind is kept, without characters that a file name on either system refuses.
+    const QString path = QUrl(url).path(QUrl::FullyDecoded);
+    QString last = path.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    last.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f<>:\"|?*]")));
+    last = last.trimmed();
+    // Windows drops trailing dots and spaces, so "..", "..." and "a. " are not the names they seem.
+    while (last.endsWith(QLatin1Char('.')) || last.endsWith(QLatin1Char(' ')))
+        last.chop(1);
+    if (last.isEmpty())
         return QStringLiteral("update.bin");
     return last;
 }

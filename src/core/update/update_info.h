@@ -18,8 +18,8 @@ struct UpdateInfo {
     static UpdateInfo fromJson(const QJsonObject& json);
     // Keys in the manifest's order; "sig" only when set.
     QString toJson() const;
-    // The last segment of the package address, else "update.bin" (also for "." and "..", which would
-    // name a folder).
+    // The last segment of the package address reduced to a plain file name, else "update.bin" (also for
+    // "." and "..", which would name a folder).
     QString fileName() const;
 
     bool operator==(const UpdateInfo&) const = default;

@@ -6,6 +6,8 @@
 #include "update_platform.h"
 #include "update_signature.h"
 #include "utils/app_exception.h"
+#include "utils/reply_size_guard.h"
+#include "utils/wire_limits.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
@@ -26,31 +28,6 @@ std::unique_ptr<UpdatePlatform>& platformSlot()
 {
     static std::unique_ptr<UpdatePlatform> slot = std::make_unique<SystemUpdatePlatform>();
     return slot;
-}
-
-// Steps 3 to 6 of the check: the entry to offer, or nothing. Throws FormatException on malformed input.
-std::optional<UpdateInfo> offeredEntry(const QByteArray& body)
-{
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        throw FormatException("update manifest: not a JSON object");
-    const QJsonValue platforms = document.object().value(QLatin1String("platforms"));
-    if (!platforms.isObject())
-        return std::nullopt;
-    const QJsonValue entry = platforms.toObject().value(QLatin1String("windows"));
-    if (!entry.isObject())
-        return std::nullopt;
-    const UpdateInfo info = UpdateInfo::fromJson(entry.toObject());
-    if (info.url.isEmpty() || info.build <= UpdateService::settings().currentBuild)
-        return std::nullopt;
-    const QUrl url(info.url, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || info.sha256.isEmpty() ||
-        info.size <= 0)
-        return std::nullopt;
-    if (!UpdateService::verifyPublisher(info))
-        return std::nullopt;
-    return info;
 }
 
 } // namespace
@@ -87,7 +64,11 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkAccessManager network;
     QPointer<QNetworkReply> reply = network.get(request);
+    // A manifest is a few hundred bytes: a reply far beyond that is cut as it arrives, never held whole.
+    const ReplySizeGuard sizeGuard(reply.data(), WireLimits::kAccountReplyBytes);
     const bool finished = co_await qCoro(reply.data()).waitForFinished(settings().checkTimeout);
+    if (sizeGuard.exceeded())
+        throw UpdateException(QStringLiteral("版本信息格式异常"));
     if (!reply || !finished) {
         if (reply)
             reply->abort();
@@ -98,30 +79,8 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         throw UpdateException(QStringLiteral("网络连接失败，无法检查更新"));
     if (status != 200)
         throw UpdateException(QStringLiteral("检查更新失败（HTTP %1）").arg(status));
-    // A manifest is a few hundred bytes; a reply far beyond that is not one.
-    const QByteArray body = reply->read(1024 * 1024 + 1);
-    if (body.size() > 1024 * 1024)
-        throw UpdateException(QStringLiteral("版本信息格式异常"));
+    const QByteArray body = reply->readAll();
     co_return entryFromManifest(body);
-}
-
-std::optional<UpdateInfo> UpdateService::entryFromManifest(const QByteArray& body)
-{
-    try {
-        return offeredEntry(body);
-    } catch (const UpdateException&) {
-        throw;
-    } catch (const std::exception&) {
-        throw UpdateException(QStringLiteral("版本信息格式异常"));
-    }
-}
-
-bool UpdateService::verifyPublisher(const UpdateInfo& info)
-{
-    if (info.sig.isEmpty())
-        return false;
-    const QString message = UpdateSignature::message(info.build, info.sha256, info.size, info.url, info.version);
-    return UpdateSignature::verify(message, info.sig, settings().publicKeys);
 }
 
 bool UpdateService::verifyFile(const QString& path, const QString& sha256)

@@ -46,6 +46,8 @@ public:
     // The entry a manifest body offers, or nothing; throws UpdateException "版本信息格式异常".
     static std::optional<UpdateInfo> entryFromManifest(const QByteArray& body);
     static bool verifyPublisher(const UpdateInfo& info);
+    // The entry as far as its signature vouches for it, or nothing when it is not signed by a publisher key.
+    static std::optional<UpdateInfo> signedPart(const UpdateInfo& info);
     // The finished, verified package; throws UpdateException.
     static QCoro::Task<QString> download(UpdateInfo info, UpdateDownloadOptions options = {});
     static bool verifyFile(const QString& path, const QString& sha256);

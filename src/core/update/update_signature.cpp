@@ -25,6 +25,16 @@ QString UpdateSignature::message(qint64 build, const QString& sha256, qint64 siz
         .arg(QString::number(build), version, url, sha256.toLower(), QString::number(size));
 }
 
+QString UpdateSignature::fullMessage(qint64 build, const QString& sha256, qint64 size, const QString& url,
+                                     const QString& version, qint64 minSupportedBuild, const QString& notes)
+{
+    return QStringLiteral("plindo-update-v2\nplatform=windows\nbuild=%1\nversion=%2\nurl=%3\nsha256=%4\nsize=%5\n"
+                          "minSupportedBuild=%6\nnotes=")
+               .arg(QString::number(build), version, url, sha256.toLower(), QString::number(size),
+                    QString::number(minSupportedBuild)) +
+           notes;
+}
+
 bool UpdateSignature::verify(const QString& message, const QString& signature, const QStringList& publicKeys)
 {
     const auto sig = strictBase64(signature);

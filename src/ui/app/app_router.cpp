@@ -131,8 +131,7 @@ void AppRouter::openTodayFromWidget(const LinkRoute& route)
         return;
     }
     if (!route.routineId.isEmpty()) {
-        // "action=done" checks the routine in here once the central state holds routines
-        // (todayRoutines, isRoutineDoneToday, toggleRoutineCheckin); every other combination does nothing.
+        // A routine link leads nowhere yet; its "done", once routed, is offered like an item's, never applied.
         return;
     }
     if (route.itemId.isEmpty())
@@ -140,10 +139,14 @@ void AppRouter::openTodayFromWidget(const LinkRoute& route)
     const std::optional<Item> item = m_state.itemById(route.itemId);
     if (!item)
         return;
-    if (route.action == u"done" && item->status != ItemStatus::done)
-        markItemDone(*item);
-    else
-        afterNextFrame([this, found = *item] { openItem(found); });
+    // A link can come from any page or program, so it never completes the item itself: the item opens
+    // and completing it is one tap on the offer.
+    const bool offerDone = route.action == u"done" && item->status != ItemStatus::done;
+    afterNextFrame([this, found = *item, offerDone] {
+        openItem(found);
+        if (offerDone)
+            offerItemDone(found);
+    });
 }
 
 void AppRouter::_openInspirationFromWidget(const LinkRoute& route)
@@ -249,6 +252,24 @@ void AppRouter::markItemDone(const Item& item)
     (void)m_state.toggleDone(id);
     showUndoBar(QStringLiteral("已完成「") + item.title + QStringLiteral("」"),
                 [state, id] { (void)state->toggleDone(id); });
+}
+
+void AppRouter::offerItemDone(const Item& item)
+{
+    QWidget* context = appNavigatorKey().context();
+    if (!context)
+        return;
+    InfoBarOptions options;
+    options.durationMs = 8000;
+    options.actionLabel = QStringLiteral("完成");
+    options.onAction = [router = QPointer<AppRouter>(this), id = item.id] {
+        if (!router)
+            return;
+        const std::optional<Item> current = router->m_state.itemById(id);
+        if (current && current->status != ItemStatus::done)
+            router->markItemDone(*current);
+    };
+    showInfoBar(context, QStringLiteral("要把「") + item.title + QStringLiteral("」标为完成吗？"), options);
 }
 
 void AppRouter::openItem(const Item& item)

@@ -35,7 +35,8 @@ public:
                                 std::optional<int> notificationId);
     // "done" and "tomorrow" of an item reminder, applied at once, each with a bar offering "撤销".
     void applyItemNotificationAction(const Item& item, const QString& action, std::optional<int> notificationId);
-    // What a link to the today tab asks for: quick add, a routine check-in or an item.
+    // What a link to the today tab asks for: quick add, a routine check-in or an item; an item's "done" is
+    // offered on the opened item, never applied by the link.
     void openTodayFromWidget(const LinkRoute& route);
     void _openInspirationFromWidget(const LinkRoute& route);
     // "action=start" starts the focus timer unless it runs already.
@@ -48,6 +49,8 @@ private:
     static void storeJoinCode(const LinkRoute& route);
     void openItem(const Item& item);
     void markItemDone(const Item& item);
+    // A bar with "完成" that completes the item (with the usual undo) only when the user taps it.
+    void offerItemDone(const Item& item);
     void showUndoBar(const QString& message, std::function<void()> undo);
     // Runs the step once the frame being prepared has been drawn, so that tab switches and pops are done.
     void afterNextFrame(std::function<void()> step);

@@ -7,6 +7,7 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/app_feedback.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/clipboard_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_open_picker.h"
@@ -93,6 +94,10 @@ void SettingsScreen::buildData()
                                         QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
     importTile->setShowsArrow(true);
     connect(importTile, &QAbstractButton::clicked, this, [this] { (void)_importFile(); });
+    m_importSpinner = new BusySpinner(18, importTile);
+    m_importSpinner->setVisible(false);
+    importTile->setTrailing(m_importSpinner);
+    m_importTile = importTile;
     m_data->addTile(importTile);
     m_data->addTile(new ClipboardBackupTile(this));
 }
@@ -119,8 +124,20 @@ QCoro::Task<void> SettingsScreen::_exportFile()
     }
 }
 
+void SettingsScreen::setReadingBackup(bool reading)
+{
+    m_readingBackup = reading;
+    if (!m_importTile)
+        return;
+    m_importTile->setSubtitle(reading ? kReadingBackup : QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+    m_importTile->setShowsArrow(!reading);
+    m_importSpinner->setVisible(reading);
+}
+
 QCoro::Task<void> SettingsScreen::_importFile()
 {
+    if (m_readingBackup)
+        co_return;
     QPointer<SettingsScreen> self(this);
     const QPointer<QWidget> messenger = window();
     const FileOpenFilter filter{
@@ -184,6 +201,8 @@ QCoro::Task<void> SettingsScreen::_export()
 
 QCoro::Task<void> SettingsScreen::_import()
 {
+    if (m_readingBackup)
+        co_return;
     QPointer<SettingsScreen> self(this);
     const QString pasted = ClipboardText::read();
     TextEntryDialog::Options options;
@@ -204,10 +223,27 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     // The bars of this step go to the window even if the page closes meanwhile.
     const QPointer<QWidget> messenger = window();
     const QPointer<AppState> state = m_state;
+    if (!messenger || !state || m_readingBackup)
+        co_return;
+    if (text.size() > kMaxBackupSize) {
+        showErrorBar(messenger, kNotABackup);
+        co_return;
+    }
+    // Decoding a file of many megabytes takes a noticeable moment: it runs on a pool thread while the
+    // tile says so, and the window keeps answering.
+    const QPointer<SettingsScreen> self(this);
+    setReadingBackup(true);
+    QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(text);
+    const BackupInspection inspection = co_await inspecting;
+    if (self)
+        self->setReadingBackup(false);
     if (!messenger || !state)
         co_return;
-    const std::optional<BackupSummary> summary =
-        text.size() > kMaxBackupSize ? std::nullopt : StorageService::inspectBackup(text);
+    if (inspection.unknownVersion) {
+        showErrorBar(messenger, kUnknownBackupVersion);
+        co_return;
+    }
+    const std::optional<BackupSummary> summary = inspection.summary;
     if (!summary) {
         showErrorBar(messenger, kNotABackup);
         co_return;

@@ -3,12 +3,14 @@
 #include "services/sqlite_prefs_store.h"
 #include "test_registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +40,48 @@ QByteArray readFile(const QString& path)
 class TstDamagedPrefsFile : public QObject {
     Q_OBJECT
 private slots:
+    // Whatever the umask and whatever an older build left behind: the folder 0700, the store, its journal
+    // files and the kept copy of a damaged one 0600.
+    void dataFolderAndFilesAreTheOwnersAlone()
+    {
+        constexpr QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+        constexpr QFile::Permissions folder = file | QFile::ExeOwner;
+        const QFile::Permissions wide = file | QFile::ReadGroup | QFile::ReadOther;
+        FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0, 5));
+        QTemporaryDir root;
+        const QString dir = root.filePath(QStringLiteral("data"));
+        const QString path = dir + QStringLiteral("/prefs.sqlite");
+        const mode_t oldMask = ::umask(022);
+        QVERIFY(QDir().mkpath(dir)); // 0755, as the program's start makes it
+
+        // A fresh folder and store.
+        DamagedPrefsFile::Opened fresh = DamagedPrefsFile::open(path);
+        QVERIFY2(fresh.store, qPrintable(fresh.error));
+        fresh.store->setText(QStringLiteral("theme_mode_v1"), QStringLiteral("dark"));
+        QCOMPARE(QFile::permissions(dir) & 0x7077, folder);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QVERIFY2(QFile::exists(path + suffix), qPrintable(suffix));
+            QCOMPARE(QFile::permissions(path + suffix) & 0x7077, file);
+        }
+        fresh.store.reset();
+
+        // Left readable by others, then found damaged: kept aside and replaced, all for the owner only.
+        QVERIFY(QFile::setPermissions(dir, folder | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(writeFile(path, randomBytes(8192, 3)));
+        QVERIFY(QFile::setPermissions(path, wide));
+        QVERIFY(writeFile(path + QStringLiteral("-wal"), randomBytes(512, 4)));
+        QVERIFY(QFile::setPermissions(path + QStringLiteral("-wal"), wide));
+        DamagedPrefsFile::Opened replaced = DamagedPrefsFile::open(path);
+        QVERIFY2(replaced.store, qPrintable(replaced.error));
+        QVERIFY(!replaced.keptAs.isEmpty());
+        replaced.store->setText(QStringLiteral("theme_mode_v1"), QStringLiteral("light"));
+        ::umask(oldMask);
+        QCOMPARE(QFile::permissions(dir) & 0x7077, folder);
+        for (const QString& name : QDir(dir).entryList(QDir::Files))
+            QCOMPARE(QFile::permissions(QDir(dir).filePath(name)) & 0x7077, file);
+        QVERIFY(QFile::exists(replaced.keptAs + QStringLiteral("-wal")));
+    }
+
     void randomBytesAreKeptAsideAndAFreshStoreMade()
     {
         FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0, 5));

@@ -44,12 +44,15 @@ void storeEverything(StorageFixture& f, const QString& owner)
     f.putText(prefix + "last_synced_at_v1", "2025-03-01T07:00:00.000");
 }
 
-QJsonArray markedDirty(const QString& text)
+// The records as an import stores them: dirty, and those alive stamped with the moment of the import.
+QJsonArray markedDirty(const QString& text, const QString& restoredAt)
 {
     QJsonArray out;
     for (const QJsonValue& v : parseArray(text)) {
         QJsonObject o = v.toObject();
         o.insert("dirty", true);
+        if (o.value("deletedAt").isNull() || o.value("deletedAt").isUndefined())
+            o.insert("updatedAt", restoredAt);
         out.append(o);
     }
     return out;
@@ -96,7 +99,9 @@ private slots:
         storeEverything(f, QStringLiteral("bob"));
         f.putText(QStringLiteral("u:bob:items_v1"), QStringLiteral("[]"));
         QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("bob"))).failed());
+        FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
         QCOMPARE(*waitOutcome(f.service.importJson(withNotes)).value, true);
+        const QString restoredAt = clockNow().toIsoString();
 
         const std::pair<QString, QString> lists[] = {{"items_v1", kItems},
                                                      {"routines_v1", kRoutines},
@@ -106,8 +111,9 @@ private slots:
                                                      {"wish_plans_v1", kWishPlans},
                                                      {"inspirations_v1", kInspirations}};
         for (const auto& [key, original] : lists) {
-            // Every imported record is dirty, focus sessions included, and unknown keys survive.
-            QCOMPARE(f.storedJson("u:bob:" + key).array(), markedDirty(original));
+            // Every imported record is dirty, focus sessions included, and unknown keys survive; those the
+            // backup brings back alive are changes of the import's moment, the deleted ones keep their stamp.
+            QCOMPARE(f.storedJson("u:bob:" + key).array(), markedDirty(original, restoredAt));
         }
         QCOMPARE(f.prefs.textList("u:bob:routine_checkins_v1"), QStringList({"2025-03-01|r1"}));
         QCOMPARE(f.service.loadRoutineCheckinTimes().value("2025-03-01|r1"), "2025-03-01T07:00:00.000");
@@ -180,6 +186,11 @@ private slots:
         QTest::addRow("times with a number")
             << "{" + items + R"(, "routineCheckins": [], "routineCheckinTimes": {"k": 1}})";
         QTest::addRow("times a list") << "{" + items + R"(, "routineCheckinTimes": []})";
+        // A format of a later program (or no number of ours) could hold what this one would lose.
+        QTest::addRow("newer version") << R"({"version": 7, )" + items + "}";
+        QTest::addRow("version 99") << R"({"version": 99, )" + items + "}";
+        QTest::addRow("version as text") << R"({"version": "6", )" + items + "}";
+        QTest::addRow("fractional version") << R"({"version": 5.5, )" + items + "}";
     }
     void refusedDocumentsChangeNothing()
     {
@@ -198,10 +209,12 @@ private slots:
         StorageFixture f;
         storeEverything(f, QStringLiteral("local"));
         const QString text =
-            QStringLiteral(R"({"version": 99, "items": [{"id": "new", "dirty": false}], "routines": [], "focus": null,)"
+            QStringLiteral(R"({"version": 5, "items": [{"id": "new", "dirty": false}], "routines": [], "focus": null,)"
                            R"("routineCheckinTimes": {"2025-03-09|r1": "2025-03-09T07:00:00.000"}})");
+        FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
         QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
-        QCOMPARE(f.storedJson("items_v1").array(), QJsonArray({QJsonObject{{"id", "new"}, {"dirty", true}}}));
+        QCOMPARE(f.storedJson("items_v1").array(),
+                 QJsonArray({QJsonObject{{"id", "new"}, {"dirty", true}, {"updatedAt", clockNow().toIsoString()}}}));
         QCOMPARE(f.storedJson("routines_v1").array(), QJsonArray());
         QCOMPARE(f.prefs.text("focus_sessions_v1"), kFocus);
         QCOMPARE(f.prefs.text("special_days_v1"), kSpecialDays);

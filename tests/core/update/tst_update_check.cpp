@@ -5,6 +5,10 @@
 #include "fakes/update_test_kit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QThread>
+#include <QTcpSocket>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +35,45 @@ QByteArray manifestWith(const QJsonValue& windows)
                                      {QStringLiteral("channel"), QStringLiteral("stable")}})
         .toJson();
 }
+
+// Answers every request with a reply head and a body far larger than any manifest, then keeps the
+// connection open: only a client that counts what arrives ends the check before its time limit. It runs on
+// a thread of its own, so that it keeps writing while the client waits.
+class EndlessReplyServer final {
+public:
+    EndlessReplyServer() : m_server(new QTcpServer)
+    {
+        m_server->listen(QHostAddress::LocalHost);
+        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [server = m_server] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 209715200\r\n\r\n{\"platforms\":\"" +
+                                  QByteArray(3 * 1024 * 1024, 'x'));
+                });
+            }
+        });
+        m_port = m_server->serverPort();
+        m_server->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~EndlessReplyServer()
+    {
+        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    EndlessReplyServer(const EndlessReplyServer&) = delete;
+    EndlessReplyServer& operator=(const EndlessReplyServer&) = delete;
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    QThread m_thread;
+    QTcpServer* m_server;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -103,8 +146,10 @@ private slots:
         QTest::addRow("address changed after signing") << manifestWith(entryJson(moved)) << "none";
         UpdateInfo renoted = goodEntry();
         renoted.notes = QStringLiteral("另一段说明");
-        renoted.minSupportedBuild = 71;
-        QTest::addRow("notes and minimum changed after signing") << manifestWith(entryJson(renoted)) << "offer";
+        QTest::addRow("notes changed after signing") << manifestWith(entryJson(renoted)) << "none";
+        UpdateInfo forced = goodEntry();
+        forced.minSupportedBuild = 71;
+        QTest::addRow("minimum build raised after signing") << manifestWith(entryJson(forced)) << "none";
         QJsonObject upper = entryJson(goodEntry());
         upper.insert(QStringLiteral("sha256"), upper.value(QStringLiteral("sha256")).toString().toUpper());
         QTest::addRow("uppercase digest") << manifestWith(upper) << "offer";
@@ -151,9 +196,74 @@ private slots:
         QCOMPARE(result.message, QStringLiteral("网络连接失败，无法检查更新"));
     }
 
+    // What the dialog shows and whether it lets the user say "later" come from the entry: they are offered
+    // only as the publisher signed them. A first-format signature still offers the package, without them.
+    void signedFieldsDecideWhatIsShown_data()
+    {
+        QTest::addColumn<QString>("signing");  // "full" or "package"
+        QTest::addColumn<QString>("tamper");   // field changed after signing, or empty
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<qint64>("minimum");
+        const QString notes = QStringLiteral("修复若干问题\n提升稳定性");
+        QTest::addRow("full signature") << "full" << "" << true << notes << qint64(71);
+        QTest::addRow("full, notes changed") << "full" << "notes" << false << "" << qint64(0);
+        QTest::addRow("full, minimum changed") << "full" << "minimum" << false << "" << qint64(0);
+        QTest::addRow("full, version with a line break") << "full" << "version" << false << "" << qint64(0);
+        QTest::addRow("first format") << "package" << "" << true << "" << qint64(0);
+        QTest::addRow("first format, notes changed") << "package" << "notes" << true << "" << qint64(0);
+        QTest::addRow("first format, address changed") << "package" << "url" << false << "" << qint64(0);
+    }
+
+    void signedFieldsDecideWhatIsShown()
+    {
+        QFETCH(QString, signing);
+        QFETCH(QString, tamper);
+        QFETCH(bool, offered);
+        QFETCH(QString, notes);
+        QFETCH(qint64, minimum);
+        UpdateInfo info = goodEntry();
+        info.minSupportedBuild = 71;
+        if (tamper == QLatin1String("version")) {
+            // Signed as a whole message whose lines are shifted by the break.
+            info.version = QStringLiteral("1.19.0\nurl=") + info.url;
+        }
+        info.sig = signing == QLatin1String("full") ? UpdateTestKit::sign(info) : UpdateTestKit::signPackageOnly(info);
+        if (tamper == QLatin1String("notes"))
+            info.notes = QStringLiteral("请拨打客服电话 000 完成升级");
+        else if (tamper == QLatin1String("minimum"))
+            info.minSupportedBuild = 99;
+        else if (tamper == QLatin1String("url"))
+            info.url = QStringLiteral("https://evil.example.com/p.zip");
+        putManifest(manifestWith(entryJson(info)));
+
+        const auto result = waitUpdate(UpdateService::checkForUpdate());
+        QVERIFY2(!result.threw, qPrintable(result.message));
+        QVERIFY(result.value);
+        QCOMPARE(result.value->has_value(), offered);
+        QCOMPARE(UpdateService::verifyPublisher(info), offered);
+        if (offered) {
+            QCOMPARE((*result.value)->notes, notes);
+            QCOMPARE((*result.value)->minSupportedBuild, minimum);
+        }
+    }
+
+    void oversizedReplyEndsTheCheckAsItArrives()
+    {
+        EndlessReplyServer server;
+        UpdateService::settings().baseUrl = server.baseUrl();
+        UpdateService::settings().checkTimeout = std::chrono::milliseconds(8000);
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = waitUpdate(UpdateService::checkForUpdate());
+        QCOMPARE(result.message, QStringLiteral("版本信息格式异常"));
+        QVERIFY2(timer.elapsed() < 5000, "the check waited for a reply it should have cut");
+    }
+
     void signatureCoversTheSevenFields()
     {
-        const UpdateInfo info = goodEntry();
+        UpdateInfo info = goodEntry();
+        info.sig = UpdateTestKit::signPackageOnly(info);
         const QStringList keys{UpdateTestKit::publicKey()};
         const auto verifies = [&](const UpdateInfo& e) {
             return UpdateSignature::verify(UpdateSignature::message(e.build, e.sha256, e.size, e.url, e.version),
@@ -208,6 +318,13 @@ private slots:
             {QStringLiteral("https://x.example/a/"), QStringLiteral("update.bin")},
             {QStringLiteral("https://x.example"), QStringLiteral("update.bin")},
             {QStringLiteral("https://x.example/a/.."), QStringLiteral("update.bin")},
+            {QStringLiteral("https://x.example/a/%2E%2E%5C..%5Cstartup%5Cevil.exe"), QStringLiteral("evil.exe")},
+            {QStringLiteral("https://x.example/a/..%5C"), QStringLiteral("update.bin")},
+            {QStringLiteral("https://x.example/a/..%2F..%2Fetc%2Fpasswd"), QStringLiteral("passwd")},
+            {QStringLiteral("https://x.example/a/C%3Aboot.exe%3A%3A%24DATA"), QStringLiteral("Cboot.exe$DATA")},
+            {QStringLiteral("https://x.example/a/%2E%2E%2E"), QStringLiteral("update.bin")},
+            {QStringLiteral("https://x.example/a/pkg%0A.zip"), QStringLiteral("pkg.zip")},
+            {QStringLiteral("https://x.example/a/新版%20安装包.zip"), QStringLiteral("新版 安装包.zip")},
         };
         for (const auto& [url, name] : names) {
             UpdateInfo e;

@@ -178,6 +178,33 @@ private slots:
         QCOMPARE(readFile(target()), m_package);
     }
 
+    // A host serving far more than the signed size gets no byte past it onto the disk, fresh or resumed.
+    void moreThanTheSignedSizeIsNeverWritten_data()
+    {
+        QTest::addColumn<qint64>("resumeFrom");
+        QTest::addRow("fresh") << qint64(0);
+        QTest::addRow("resumed") << qint64(16 * 1024);
+    }
+
+    void moreThanTheSignedSizeIsNeverWritten()
+    {
+        QFETCH(qint64, resumeFrom);
+        const QByteArray served = packageBytes(4 * 1024 * 1024);
+        const QString url = m_kit->putPackage(QStringLiteral("norvane-1.19.0.zip"), served);
+        UpdateInfo info = UpdateTestKit::signedEntry(71, url, served.left(64 * 1024));
+        if (resumeFrom > 0)
+            writeFile(part(), served.left(resumeFrom));
+        qint64 mostWritten = 0;
+        UpdateDownloadOptions o = options();
+        o.progress = [&mostWritten](qint64 received, qint64) { mostWritten = std::max(mostWritten, received); };
+        const auto result = waitUpdate(UpdateService::download(info, o));
+        QCOMPARE(result.message, QStringLiteral("安装包大小与清单不符，请重试"));
+        QVERIFY2(mostWritten <= info.size, qPrintable(QString::number(mostWritten)));
+        QVERIFY(!QFile::exists(part()));
+        QVERIFY(!QFile::exists(target()));
+        QVERIFY(m_waits.isEmpty());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("change");

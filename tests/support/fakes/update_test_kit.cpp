@@ -32,6 +32,15 @@ const KeyPair& keyPair()
     return pair;
 }
 
+QString signMessage(const QString& text)
+{
+    const QByteArray message = text.toUtf8();
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.constData()),
+                         static_cast<unsigned long long>(message.size()), keyPair().secretKey);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), crypto_sign_BYTES).toBase64());
+}
+
 } // namespace
 
 UpdateTestKit::UpdateTestKit() : m_saved(UpdateService::settings()), m_dir(std::make_unique<QTemporaryDir>())
@@ -56,12 +65,13 @@ QString UpdateTestKit::publicKey()
 
 QString UpdateTestKit::sign(const UpdateInfo& info)
 {
-    const QByteArray message =
-        UpdateSignature::message(info.build, info.sha256, info.size, info.url, info.version).toUtf8();
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.constData()),
-                         static_cast<unsigned long long>(message.size()), keyPair().secretKey);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), crypto_sign_BYTES).toBase64());
+    return signMessage(UpdateSignature::fullMessage(info.build, info.sha256, info.size, info.url, info.version,
+                                                    info.minSupportedBuild, info.notes));
+}
+
+QString UpdateTestKit::signPackageOnly(const UpdateInfo& info)
+{
+    return signMessage(UpdateSignature::message(info.build, info.sha256, info.size, info.url, info.version));
 }
 
 UpdateInfo UpdateTestKit::signedEntry(qint64 build, const QString& url, const QByteArray& package)

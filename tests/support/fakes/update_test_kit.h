@@ -20,8 +20,10 @@ public:
     UpdateTestKit& operator=(const UpdateTestKit&) = delete;
 
     static QString publicKey();
-    // Base64 signature of the entry's signed message with the test key.
+    // Base64 signature of the entry's full signed message with the test key.
     static QString sign(const UpdateInfo& info);
+    // The same over the first message format, which leaves out the notes and the minimum build.
+    static QString signPackageOnly(const UpdateInfo& info);
     static UpdateInfo signedEntry(qint64 build, const QString& url, const QByteArray& package);
 
     // A package server over HTTPS with the test certificate, trusted by the update settings.

@@ -178,22 +178,44 @@ private slots:
         QCOMPARE(f.editorOpened[0].id, open.id);
         QCOMPARE(f.item(open.id).status, ItemStatus::todo);
 
+        // "done" from a link: the item opens with completing it offered; nothing changes until the tap.
         f.link(QStringLiteral("tavrel://today?action=done&item=") + open.id);
+        QCOMPARE(f.item(open.id).status, ItemStatus::todo);
+        QCOMPARE(f.editorOpened.size(), 2);
+        QCOMPARE(f.editorOpened[1].id, open.id);
+        QVERIFY(f.bar() && f.bar()->actionButton());
+        QCOMPARE(f.bar()->messageText(), QStringLiteral("要把「写周报」标为完成吗？"));
+        QCOMPARE(f.bar()->actionButton()->text(), QStringLiteral("完成"));
+        f.bar()->actionButton()->click();
+        settle();
         QCOMPARE(f.item(open.id).status, ItemStatus::done);
         QVERIFY(f.bar());
         QCOMPARE(f.bar()->messageText(), QStringLiteral("已完成「写周报」"));
-        QCOMPARE(f.editorOpened.size(), 1);
         f.pressUndo();
         QCOMPARE(f.item(open.id).status, ItemStatus::todo);
 
-        // Already done: the editor opens instead.
+        // Already done: the editor opens, with nothing offered.
         await(f.state->toggleDone(open.id));
         f.link(QStringLiteral("tavrel://today?action=done&item=") + open.id);
         QCOMPARE(f.item(open.id).status, ItemStatus::done);
-        QCOMPARE(f.editorOpened.size(), 2);
+        QCOMPARE(f.editorOpened.size(), 3);
 
         f.link(QStringLiteral("tavrel://today?action=done&item=missing"));
-        QCOMPARE(f.editorOpened.size(), 2);
+        QCOMPARE(f.editorOpened.size(), 3);
+    }
+
+    // The offer stays an offer: completed elsewhere in the meantime, its tap does not undo that.
+    void linkOfferAfterTheItemChanged()
+    {
+        RouterFixture f;
+        const Item open = f.add(QStringLiteral("交水费"));
+        f.link(QStringLiteral("tavrel://today?action=done&item=") + open.id);
+        QVERIFY(f.bar() && f.bar()->actionButton());
+        QPointer<FeedbackBar> offer = f.bar();
+        await(f.state->toggleDone(open.id));
+        offer->actionButton()->click();
+        settle();
+        QCOMPARE(f.item(open.id).status, ItemStatus::done);
     }
 
     void linksWhileSignedOut()

@@ -213,6 +213,67 @@ private slots:
         QCOMPARE(r.titles(), backedUp);
     }
 
+    // A backup from a newer program (or with a version that is no number of ours) is refused before the
+    // confirmation with its own message, and nothing changes.
+    void unknownVersionRefused_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addRow("newer") << QByteArray("7");
+        QTest::addRow("far newer") << QByteArray("99");
+        QTest::addRow("not a whole number") << QByteArray("6.5");
+        QTest::addRow("text") << QByteArray("\"6\"");
+        QTest::addRow("zero") << QByteArray("0");
+    }
+    void unknownVersionRefused()
+    {
+        QFETCH(QByteArray, version);
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003006"));
+        await(r.s.state->addItem(QStringLiteral("留着")));
+        const QStringList before = r.titles();
+        SettingsScreen* page = r.openSettings();
+        r.chosen = r.writeFile(QStringLiteral("新版.json"),
+                               R"({"version":)" + version + R"(,"items":[],"routines":[],"future":{}})");
+        QCoro::waitFor(page->_importFile());
+        QTRY_COMPARE(r.barText(), SettingsScreen::kUnknownBackupVersion);
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QCOMPARE(r.titles(), before);
+        // The import itself refuses it as well, should anything hand it over directly.
+        QVERIFY(!await(r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version +
+                                                                 R"(,"items":[],"routines":[]})"))));
+        QCOMPARE(r.titles(), before);
+    }
+
+    // A large file is read off the window's thread: right after the import starts the tile says it is
+    // reading and no confirmation is open yet; a second import meanwhile is ignored; then the confirmation
+    // comes and the tile is back.
+    void largeBackupIsInspectedWhileTheWindowAnswers()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003007"));
+        SettingsScreen* page = r.openSettings();
+        QString text = QStringLiteral(R"({"version":6,"items":[],"routines":[],"inspirations":[)");
+        const QString note = QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
+                                            R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
+        for (int i = 0; i < 40000; ++i)
+            text += (i ? QStringLiteral(",") : QString()) + note.arg(i);
+        text += QStringLiteral("]}");
+
+        QCoro::Task<void> import = page->_confirmAndImport(text, QStringLiteral("大备份.json"));
+        QVERIFY(page->readingBackup());
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        SettingsTile* tile = page->tile(QStringLiteral("导入备份"));
+        QVERIFY(tile);
+        QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
+        QCoro::waitFor(page->_confirmAndImport(text, std::nullopt)); // ignored while the first one reads
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「大备份.json」。备份里有 40000 条灵感。")));
+        QVERIFY(!page->readingBackup());
+        QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+        r.overlay<DangerConfirmDialog>()->cancelButton()->click();
+        QCoro::waitFor(std::move(import));
+    }
+
     // A pasted text over the limit is refused before anything is parsed.
     void pastedTextTooLong()
     {
