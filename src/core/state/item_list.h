@@ -56,6 +56,14 @@ public:
         return m_items;
     }
 
+    // The next take reports every item: for a reader that took its copy of the list by another way.
+    void noteAllChanged() const
+    {
+        m_all = true;
+        m_changed.clear();
+    }
+    // Counts the ways of writing taken: equal counts mean an unchanged list.
+    quint64 revision() const { return m_revision; }
     Changes takeChanges() const
     {
         Changes out{m_all, std::move(m_changed)};
@@ -69,6 +77,7 @@ private:
 
     void changed(qsizetype i)
     {
+        ++m_revision;
         if (m_all)
             return;
         if (m_changed.size() >= kMaxNoted)
@@ -78,6 +87,7 @@ private:
     }
     void changedAll()
     {
+        ++m_revision;
         m_all = true;
         m_changed.clear();
     }
@@ -85,4 +95,5 @@ private:
     QList<Item> m_items;
     mutable QList<qsizetype> m_changed;
     mutable bool m_all = true;
+    quint64 m_revision = 0;
 };
