@@ -8,6 +8,8 @@
 #include "test_registry.h"
 #include "todo_rig.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/done_check.h"
+#include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/item_actions_menu.h"
 #include "widgets/quick_add_bar.h"
