@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QThread>
 #include <QWindow>
 #include <ctime>
 
@@ -115,12 +116,18 @@ struct ShellWindow {
         wall.start();
         shell->switchTab(tab);
         watch.screen = shell->shownScreen();
-        while (!watch.painted && wall.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!watch.painted && wall.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (!watch.painted)
+                QThread::usleep(200);
+        }
         const double painted = double(wall.nsecsElapsed()) / 1e6;
         qApp->removeEventFilter(&watch);
-        while (shell->tabFade()->isAnimating() && wall.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Slept between passes: the thread's CPU time then counts the work, not the waiting.
+        while (shell->tabFade()->isAnimating() && wall.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
         QCoreApplication::processEvents();
         return {painted, threadCpuMs() - cpu0};
     }
