@@ -112,7 +112,7 @@ void BM_MatrixModel(benchmark::State& state)
         chips = model.tray.size();
         for (const Item& item : model.tray)
             benchmark::DoNotOptimize(MatrixModel::chipDue(item, today));
-        for (const QList<Item>& cell : model.cells) {
+        for (const ItemView& cell : model.cells) {
             chips += cell.size();
             for (const Item& item : cell)
                 benchmark::DoNotOptimize(MatrixModel::chipDue(item, today));

@@ -12,7 +12,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcScreenSaver, "plindo.screensaver")
 
-const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kScreenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kReason = QStringLiteral("专注中");
 
 } // namespace
@@ -61,7 +61,7 @@ void FreedesktopScreenSaver::inhibit()
     if (!m_bus.isConnected() || m_asking || m_cookie)
         return;
     m_asking = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenSaverInterface, QStringLiteral("Inhibit"));
     call << m_appName << kReason;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -110,7 +110,7 @@ void FreedesktopScreenSaver::uninhibit(uint cookie, const QString& owner)
     if (!m_bus.isConnected() || owner.isEmpty())
         return;
     // Sent to the very screen saver that gave the cookie, never to a successor under the same name.
-    QDBusMessage call = QDBusMessage::createMethodCall(owner, kPath, kInterface, QStringLiteral("UnInhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(owner, kPath, kScreenSaverInterface, QStringLiteral("UnInhibit"));
     call << cookie;
     m_bus.asyncCall(call);
 }
@@ -120,7 +120,7 @@ void FreedesktopScreenSaver::releaseNow()
     m_wanted = false;
     if (!m_cookie || !m_bus.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPath, kInterface, QStringLiteral("UnInhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPath, kScreenSaverInterface, QStringLiteral("UnInhibit"));
     call << *m_cookie;
     setCookie(std::nullopt);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(kQuitWait.count()));

@@ -100,6 +100,7 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems)
     }
 
     m_loaded = true;
+    warmQueryIndex();
     emit changed();
     co_await refreshWishPlans();
     if (!self)
@@ -284,6 +285,7 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     co_await _loadOwnerData();
     if (!self)
         co_return;
+    warmQueryIndex();
     emit changed();
     co_await refreshWishPlans();
     if (!self)

@@ -259,6 +259,13 @@ public:
     QStringList allTags() const;
     ItemView itemsWithTag(const QString& tag) const;
     ItemView topLevelItems() const;
+    // Builds what the unscheduled, top-level and archive queries keep on a worker thread, from a copy of
+    // the items, so the first of them after a long list is loaded answers at once; loading starts it. A
+    // query asked before it is done builds its own and the worker's is dropped.
+    void warmQueryIndex();
+    // Moves on with every write to the item list: a view of the items alone need not redraw while it stays.
+    quint64 itemsRevision() const { return m_items.revision(); }
+    bool isWarmingQueryIndex() const { return m_queryIndexWarming; }
     ItemView itemsInQuadrant(Quadrant quadrant) const;
     std::optional<Quadrant> quadrantOfItem(const QString& id) const;
     double progressOf(const QString& id) const;
@@ -729,4 +736,5 @@ private:
     BreakdownService* m_breakdownService = nullptr; // a child, made on first use
     // What the archive and unscheduled queries keep between calls, brought up to m_items by its changes.
     mutable std::unique_ptr<ItemQueryIndex> m_itemQueryIndex;
+    bool m_queryIndexWarming = false;
 };

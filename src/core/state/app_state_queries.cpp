@@ -3,7 +3,9 @@
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
+#include <QFutureWatcher>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -307,6 +309,32 @@ qsizetype AppState::_indexOfVisibleItem(const QString& id) const
             return i;
     }
     return -1;
+}
+
+void AppState::warmQueryIndex()
+{
+    // A short list is indexed at its first query in less time than a worker takes to start.
+    constexpr qsizetype kWarmFrom = 2000;
+    if (m_queryIndexWarming || m_items.size() < kWarmFrom || (m_itemQueryIndex && !m_itemQueryIndex->isEmpty()))
+        return;
+    m_queryIndexWarming = true;
+    using Warmed = std::shared_ptr<ItemQueryIndex>;
+    auto* watcher = new QFutureWatcher<Warmed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_queryIndexWarming = false;
+        const Warmed warmed = watcher->result();
+        if (!warmed || (m_itemQueryIndex && !m_itemQueryIndex->isEmpty()))
+            return;
+        m_itemQueryIndex = std::make_unique<ItemQueryIndex>(std::move(*warmed));
+        // The list may have changed since the copy: the next query compares every item with the index.
+        m_items.noteAllChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([items = m_items.list()] {
+        auto index = std::make_shared<ItemQueryIndex>();
+        index->prepare(items);
+        return index;
+    }));
 }
 
 ItemQueryIndex& AppState::_itemQueryIndex() const

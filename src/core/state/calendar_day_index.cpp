@@ -14,9 +14,22 @@ bool hasTime(const OptDateTime& time)
     return time && time->isValid();
 }
 
+ItemView viewOfAll(QList<Item> items)
+{
+    QList<const Item*> picked;
+    picked.reserve(items.size());
+    for (const Item& item : std::as_const(items))
+        picked.append(&item);
+    return ItemView(std::move(items), std::move(picked));
+}
+
 } // namespace
 
-CalendarDayIndex::CalendarDayIndex(QList<Item> visibleItems) : m_items(std::move(visibleItems))
+CalendarDayIndex::CalendarDayIndex(QList<Item> visibleItems) : CalendarDayIndex(viewOfAll(std::move(visibleItems)))
+{
+}
+
+CalendarDayIndex::CalendarDayIndex(ItemView visibleItems) : m_items(std::move(visibleItems))
 {
     struct Keyed {
         qsizetype index;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "item_view.h"
 #include "models/item.h"
 
 #include <QDate>
@@ -13,7 +14,8 @@
 class CalendarDayIndex final {
 public:
     CalendarDayIndex() = default;
-    // From the visible items; the list is copied and kept.
+    // From the visible items, kept (a view of the central state's list copies none of them).
+    explicit CalendarDayIndex(ItemView visibleItems);
     explicit CalendarDayIndex(QList<Item> visibleItems);
 
     // The same items and order as AppState::scheduledOn for the date.
@@ -25,7 +27,7 @@ public:
     bool hasDeadlineRing(QDate day) const { return m_ringDays.contains(day); }
 
 private:
-    QList<Item> m_items;
+    ItemView m_items;
     QHash<QDate, QList<qsizetype>> m_scheduled;
     QSet<QDate> m_ringDays;
 };

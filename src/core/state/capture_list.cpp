@@ -93,6 +93,37 @@ CaptureEntry header(CaptureEntryKind kind, int count)
 
 } // namespace
 
+bool CaptureNode::showsOutside() const
+{
+    if (item.scheduledAt || item.deadline || item.planLink)
+        return true;
+    return std::any_of(children.cbegin(), children.cend(), [](const CaptureNode& child) { return child.showsOutside(); });
+}
+
+// Every stored field alike, the ones added later included.
+bool sameItem(const Item& a, const Item& b)
+{
+    return a.id == b.id && a.updatedAt == b.updatedAt && a.toJson() == b.toJson();
+}
+
+bool CaptureNode::showsAlike(const CaptureNode& other) const
+{
+    if (!sameItem(item, other.item) || depth != other.depth || hasChildren != other.hasChildren ||
+        expanded != other.expanded || progress != other.progress || parentTitle != other.parentTitle ||
+        reorderIndex.has_value() != other.reorderIndex.has_value() || children.size() != other.children.size())
+        return false;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        if (!children.at(i).showsAlike(other.children.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool CaptureEntry::showsAlike(const CaptureEntry& other) const
+{
+    return kind == other.kind && count == other.count && (kind != CaptureEntryKind::card || node.showsAlike(other.node));
+}
+
 QString CaptureEntry::key() const
 {
     switch (kind) {

@@ -29,7 +29,17 @@ struct CaptureNode {
     std::optional<QString> parentTitle;   // only top-level rows of the filtered lists
     std::optional<int> reorderIndex;      // none in the filtered lists and the done section
     QList<CaptureNode> children;
+
+    // The same item and the same look, children included; a reorder position counts only as there or
+    // not (its value is where the row stands).
+    bool showsAlike(const CaptureNode& other) const;
+    // Whether its row shows more than these fields: what the clock makes of a schedule or a deadline
+    // (overdue, "今天") or a wish plan's name, here or below.
+    bool showsOutside() const;
 };
+
+// Every stored field of the two alike.
+bool sameItem(const Item& a, const Item& b);
 
 enum class CaptureEntryKind { card, doneHeader, olderHeader };
 
@@ -38,6 +48,8 @@ struct CaptureEntry {
     CaptureNode node;    // cards only
     int count = 0;       // headers only
     QString key() const; // "cap_<id>", "cap_done_header", "cap_older_header"
+
+    bool showsAlike(const CaptureEntry& other) const;
 };
 
 enum class CaptureListKind { empty, tagList, planList, full };

@@ -57,6 +57,10 @@ public:
         return m_items;
     }
 
+    // The next take reports every item: for a reader that took its copy of the list by another way.
+    void noteAllChanged() const { m_forQueries.changedAll(); }
+    // Counts the ways of writing taken: equal counts mean an unchanged list.
+    quint64 revision() const { return m_revision; }
     Changes takeChanges() const { return m_forQueries.take(); }
 
     // What was written since the last save was queued: the positions, or none for possibly anything. The
@@ -103,11 +107,13 @@ private:
 
     void changed(qsizetype i)
     {
+        ++m_revision;
         m_forQueries.changed(i);
         m_forStorage.changed(i);
     }
     void changedAll()
     {
+        ++m_revision;
         m_forQueries.changedAll();
         m_forStorage.changedAll();
     }
@@ -115,4 +121,5 @@ private:
     QList<Item> m_items;
     Noted m_forQueries;
     Noted m_forStorage;
+    quint64 m_revision = 0;
 };

@@ -287,9 +287,22 @@ void ItemQueryIndex::relistHolders(int number, qsizetype except)
     }
 }
 
+void ItemQueryIndex::prepare(const QList<Item>& items)
+{
+    rebuild(items);
+    sortedPositions(kUnscheduled);
+    sortedPositions(kTopLevel);
+    finishedList();
+}
+
 const QList<qsizetype>& ItemQueryIndex::positionsOf(Listing listing, const ItemList& items)
 {
     refresh(items);
+    return sortedPositions(listing);
+}
+
+const QList<qsizetype>& ItemQueryIndex::sortedPositions(Listing listing)
+{
     SortedRows& list = m_lists[listing];
     if (list.live && list.positionsVersion == m_version)
         return list.positions;
@@ -328,6 +341,11 @@ const QList<qsizetype>& ItemQueryIndex::topLevel(const ItemList& items)
 const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finished(const ItemList& items)
 {
     refresh(items);
+    return finishedList();
+}
+
+const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
+{
     if (m_finishedVersion == m_version)
         return m_finished;
     std::fill(m_seen.begin(), m_seen.end(), 0);

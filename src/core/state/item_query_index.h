@@ -33,6 +33,12 @@ public:
     // Visible done top-level items, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
 
+    // Builds every list from a copy of the state's items, on any thread, so that the first query after
+    // loading a long list need not. Before a query reads it, the state's list must count as wholly changed
+    // (ItemList::noteAllChanged): the query then compares each item with what was taken of it.
+    void prepare(const QList<Item>& items);
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
 private:
     struct Entry {
         QString id;
@@ -78,6 +84,8 @@ private:
     void relist(Listing listing, qsizetype index);
     void relistHolders(int number, qsizetype except);
     const QList<qsizetype>& positionsOf(Listing listing, const ItemList& items);
+    const QList<qsizetype>& sortedPositions(Listing listing);
+    const QList<Finished>& finishedList();
 
     QList<Entry> m_entries;
     QHash<QString, int> m_numbers;      // ids and parent ids by their text

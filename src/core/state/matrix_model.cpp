@@ -12,7 +12,7 @@ MatrixModel MatrixModel::build(const AppState& state)
     return model;
 }
 
-const QList<Item>& MatrixModel::itemsOf(Quadrant quadrant) const
+const ItemView& MatrixModel::itemsOf(Quadrant quadrant) const
 {
     for (size_t i = 0; i < kCells.size(); ++i) {
         if (kCells[i] == quadrant)

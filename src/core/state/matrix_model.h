@@ -1,5 +1,6 @@
 #pragma once
 
+#include "item_view.h"
 #include "models/enums.h"
 #include "models/item.h"
 
@@ -17,16 +18,16 @@ struct MatrixChipDue {
 };
 
 // The matrix's content: the tray of unsorted items and the four cells, open top-level items only, each in
-// its order.
+// its order; views of the central state's list, not copies.
 struct MatrixModel {
     static constexpr std::array<Quadrant, 4> kCells{Quadrant::importantUrgent, Quadrant::importantNotUrgent,
                                                     Quadrant::notImportantUrgent, Quadrant::notImportantNotUrgent};
 
-    QList<Item> tray;
-    std::array<QList<Item>, 4> cells;
+    ItemView tray;
+    std::array<ItemView, 4> cells;
 
     static MatrixModel build(const AppState& state);
-    const QList<Item>& itemsOf(Quadrant quadrant) const;
+    const ItemView& itemsOf(Quadrant quadrant) const;
     // `today` is the logical today.
     static MatrixChipDue chipDue(const Item& item, QDate today);
     // The line under a cell's title (its title is QuadrantInfo::label).

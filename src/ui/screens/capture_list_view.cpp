@@ -4,6 +4,8 @@
 #include "item_detail_controller.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
 #include "widgets/app_card.h"
 #include "widgets/grow_as_read.h"
 #include "widgets/haptics.h"
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -82,6 +85,7 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     outer->addStretch(1);
     setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
     growAsRead(this, Qt::Vertical, 400, [this] {
         if (m_entryWidgets.size() >= m_list.entries.size())
             return false;
@@ -92,19 +96,66 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
 
 CaptureListView::~CaptureListView() = default;
 
+CaptureListView::Look CaptureListView::currentLook() const
+{
+    return {m_themeGeneration, useDetailPanel(this), LogicalDay::today(), clockNow().toMSecsSinceEpoch() / 60'000};
+}
+
 void CaptureListView::setList(CaptureList list)
 {
     m_reorder->cancel();
     // As many entries as before stay made, so a rebuild never jumps the scroll position.
-    const int keep = std::max(kBatch, int(m_entryWidgets.size()));
+    const int keep = std::min(int(list.entries.size()), std::max(firstBatch(), int(m_entryWidgets.size())));
+    // An entry shown alike keeps its widget, so a change costs the rows it changed. Rows that show the
+    // clock's reading of a date or a plan's name are kept only within the same minute.
+    const Look look = currentLook();
+    const bool sameLook = look.theme == m_look.theme && look.wide == m_look.wide && look.day == m_look.day;
+    const bool sameMinute = sameLook && look.minute == m_look.minute;
+    QHash<QString, int> madeAt;
+    if (sameLook) {
+        for (int i = 0; i < m_entryWidgets.size(); ++i)
+            madeAt.insert(m_list.entries.at(i).key(), i);
+    }
+    QList<QWidget*> widgets(keep, nullptr);
+    for (int i = 0; i < keep; ++i) {
+        const CaptureEntry& entry = list.entries.at(i);
+        const auto found = madeAt.constFind(entry.key());
+        if (found == madeAt.cend())
+            continue;
+        const CaptureEntry& before = m_list.entries.at(*found);
+        if (before.showsAlike(entry) && (sameMinute || entry.kind != CaptureEntryKind::card || !entry.node.showsOutside()))
+            widgets[i] = std::exchange(m_entryWidgets[*found], nullptr);
+    }
     for (QWidget* widget : std::as_const(m_entryWidgets)) {
+        if (!widget)
+            continue;
         m_column->removeWidget(widget);
         widget->hide();
         widget->deleteLater();
     }
     m_entryWidgets.clear();
     m_list = std::move(list);
-    appendEntries(keep);
+    m_look = look;
+    // The kept widgets are put in the new order, the others made in their places.
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget)
+            m_column->removeWidget(widget);
+    }
+    for (int i = 0; i < keep; ++i) {
+        QWidget* widget = widgets.at(i);
+        if (!widget) {
+            widget = makeEntry(m_list.entries.at(i));
+            ++m_entriesMade;
+        }
+        m_column->addWidget(widget);
+        widget->show();
+        m_entryWidgets.append(widget);
+    }
+}
+
+int CaptureListView::firstBatch() const
+{
+    return std::clamp(window()->height() / kMinEntryHeight + 1, 1, kBatch);
 }
 
 void CaptureListView::appendEntries(int count)
@@ -112,6 +163,7 @@ void CaptureListView::appendEntries(int count)
     const int end = std::min(int(m_list.entries.size()), int(m_entryWidgets.size()) + count);
     for (int i = int(m_entryWidgets.size()); i < end; ++i) {
         QWidget* widget = makeEntry(m_list.entries.at(i));
+        ++m_entriesMade;
         m_column->addWidget(widget);
         widget->show();
         m_entryWidgets.append(widget);

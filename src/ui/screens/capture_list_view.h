@@ -2,6 +2,7 @@
 
 #include "state/capture_list.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
@@ -22,12 +23,15 @@ struct CaptureListHost {
 
 // The scrolling list of the to-do tab: item cards (swipeable, with nested children), the done header and
 // the older header. Entries are made as they scroll into reach, so thousands of items cost only the rows
-// near the screen; every change of the state builds the list anew.
+// near the screen, and a fresh list makes only what the window can show before its first frame. A new list
+// from a change keeps the widgets of the entries it shows alike.
 class CaptureListView final : public QScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaptureListView)
 public:
     static constexpr int kBatch = 40;
+    // No card is lower than this: the cards a window's height can show at most.
+    static constexpr int kMinEntryHeight = 56;
 
     CaptureListView(AppState& state, CaptureListHost host, QWidget* parent = nullptr);
     ~CaptureListView() override;
@@ -35,8 +39,12 @@ public:
     void setList(CaptureList list);
     const CaptureList& list() const { return m_list; }
 
+    // How many entries a fresh list makes at first: what the window's height can show, up to a batch.
+    int firstBatch() const;
     // What is on the list now (made entries only).
     int madeEntryCount() const { return int(m_entryWidgets.size()); }
+    // Entry widgets made since the view was (a list updated by a change makes only the changed ones).
+    int entriesMade() const { return m_entriesMade; }
     QList<CaptureItemRow*> rows() const;
     CaptureItemRow* rowFor(const QString& id) const;
     SwipeReveal* cardFor(const QString& id) const;
@@ -46,6 +54,14 @@ public:
     ReorderDrag* reorder() const { return m_reorder; }
 
 private:
+    // What a made row's look follows besides its entry.
+    struct Look {
+        int theme = -1;
+        bool wide = false;
+        QDate day;
+        qint64 minute = 0;
+    };
+    Look currentLook() const;
     void appendEntries(int count);
     QWidget* makeEntry(const CaptureEntry& entry);
     QWidget* makeNode(const CaptureNode& node, QWidget* parent, SwipeReveal* card, QWidget* dragEntry,
@@ -60,5 +76,8 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     QList<QWidget*> m_entryWidgets;
+    Look m_look;
+    int m_themeGeneration = 0;
+    int m_entriesMade = 0;
     ReorderDrag* m_reorder = nullptr;
 };

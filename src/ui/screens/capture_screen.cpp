@@ -164,6 +164,8 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
         rebuild();
     });
     connect(state, &AppState::changed, this, &CaptureScreen::rebuild);
+    // Rows kept between lists take the new theme only when made again.
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &CaptureScreen::rebuild);
     connect(&quickAddFocusRequests(), &ObservableBase::changed, this, &CaptureScreen::onQuickAddFocusRequest);
     rebuild();
     relayout();

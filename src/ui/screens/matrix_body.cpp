@@ -5,6 +5,8 @@
 #include "matrix_drop.h"
 #include "state/app_state.h"
 #include "state/matrix_model.h"
+#include "theme/theme_controller.h"
+#include "utils/logical_day.h"
 #include "widgets/rebuild_when_shown.h"
 
 #include <QGridLayout>
@@ -44,7 +46,12 @@ MatrixBody::MatrixBody(AppState& state, QWidget* parent) : QWidget(parent), m_st
                 const std::optional<QString> anchor = anchorId.isEmpty() ? std::nullopt : std::optional(anchorId);
                 (void)matrixDropItem(self, *self->m_state, item, quadrant, after, anchor);
             });
-    connect(&state, &AppState::changed, this, &MatrixBody::rebuild);
+    connect(&state, &AppState::changed, this, &MatrixBody::onStateChanged);
+    // Chips take a new theme only when made again.
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
+        m_builtFrom.reset();
+        rebuild();
+    });
     rebuild();
 }
 
@@ -59,6 +66,13 @@ MatrixContainer* MatrixBody::cell(Quadrant quadrant) const
     return nullptr;
 }
 
+void MatrixBody::onStateChanged()
+{
+    if (m_state && m_builtFrom == std::pair(m_state->itemsRevision(), LogicalDay::today()))
+        return;
+    rebuild();
+}
+
 void MatrixBody::rebuild()
 {
     if (!m_state)
@@ -69,6 +83,7 @@ void MatrixBody::rebuild()
         return;
     // A drop that is still landing keeps its hover marks off the old chips.
     m_drag->cancel();
+    m_builtFrom = std::pair(m_state->itemsRevision(), LogicalDay::today());
     MatrixModel model = MatrixModel::build(*m_state);
     m_tray->setItems(std::move(model.tray));
     for (size_t i = 0; i < MatrixModel::kCells.size(); ++i)

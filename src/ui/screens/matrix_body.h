@@ -2,7 +2,10 @@
 
 #include "models/enums.h"
 
+#include <QDate>
 #include <QPointer>
+#include <optional>
+#include <utility>
 #include <QWidget>
 
 class AppState;
@@ -25,10 +28,14 @@ public:
 
 private:
     void rebuild();
+    // On a change of the central state: the matrix shows items alone, so a change elsewhere leaves it.
+    void onStateChanged();
 
     QPointer<AppState> m_state;
     MatrixDrag* m_drag = nullptr;
     MatrixContainer* m_tray = nullptr;
     QList<MatrixContainer*> m_cells;
     RebuildWhenShown* m_whenShown = nullptr;
+    // The item list's revision and the day the chips were made for.
+    std::optional<std::pair<quint64, QDate>> m_builtFrom;
 };

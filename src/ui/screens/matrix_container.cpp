@@ -3,8 +3,11 @@
 #include "matrix_chip.h"
 #include "matrix_drag.h"
 #include "state/app_state.h"
+#include "state/capture_list.h"
 #include "state/matrix_model.h"
 #include "theme/theme_controller.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
 #include "utils/quadrant_info.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
@@ -17,6 +20,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +160,7 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
     }
     column->addWidget(body, tray ? 0 : 1);
 
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
     growAsRead(m_scroll, tray ? Qt::Horizontal : Qt::Vertical, 300, [this] {
         if (m_chips.size() >= m_items.size())
             return false;
@@ -165,19 +170,66 @@ MatrixContainer::MatrixContainer(AppState& state, Quadrant quadrant, MatrixDrag*
     refreshTexts();
 }
 
-void MatrixContainer::setItems(QList<Item> items)
+void MatrixContainer::setItems(ItemView items)
 {
-    const int keep = std::max(kBatch, int(m_chips.size()));
+    if (!m_state)
+        return;
+    const int keep = std::min(int(items.size()), std::max(firstBatch(), int(m_chips.size())));
+    const QDate day = LogicalDay::today();
+    const qint64 minute = clockNow().toMSecsSinceEpoch() / 60'000;
+    const bool sameLook = m_builtTheme == m_themeGeneration && m_builtDay == day;
+    const bool sameMinute = sameLook && m_builtMinute == minute;
+    QHash<QString, int> madeAt;
+    if (sameLook) {
+        for (int i = 0; i < m_chips.size(); ++i)
+            madeAt.insert(m_chips.at(i)->item().id, i);
+    }
+    QList<MatrixChip*> chips(keep, nullptr);
+    for (int i = 0; i < keep; ++i) {
+        const Item& item = items.at(i);
+        const auto found = madeAt.constFind(item.id);
+        // A due line reads the clock: such a chip is kept within the same minute only.
+        if (found != madeAt.cend() && sameItem(m_chips.at(*found)->item(), item) &&
+            (sameMinute || (!item.scheduledAt && !item.deadline)))
+            chips[i] = std::exchange(m_chips[*found], nullptr);
+    }
     for (MatrixChip* chip : std::as_const(m_chips)) {
+        if (!chip)
+            continue;
         m_stripLayout->removeWidget(chip);
         chip->hide();
         chip->deleteLater();
     }
     m_chips.clear();
     m_items = std::move(items);
-    appendChips(keep);
+    m_builtTheme = m_themeGeneration;
+    m_builtDay = day;
+    m_builtMinute = minute;
+    for (MatrixChip* chip : std::as_const(chips)) {
+        if (chip)
+            m_stripLayout->removeWidget(chip);
+    }
+    for (int i = 0; i < keep; ++i) {
+        MatrixChip* chip = chips.at(i);
+        if (!chip) {
+            chip = new MatrixChip(*m_state, m_items.at(i), isTray(), m_drag, m_strip);
+            ++m_chipsMade;
+        }
+        // Before the stretch at the end.
+        m_stripLayout->insertWidget(m_stripLayout->count() - 1, chip, 0, isTray() ? Qt::AlignVCenter : Qt::Alignment());
+        chip->show();
+        m_chips.append(chip);
+    }
     m_stack->setCurrentIndex(m_items.isEmpty() ? 1 : 0);
     refreshTexts();
+}
+
+int MatrixContainer::firstBatch() const
+{
+    // Cells share the window's height two by two; the tray runs across its width.
+    const int reach = isTray() ? window()->width() / (MatrixChip::kTrayWidth + 8)
+                               : window()->height() / 2 / (MatrixChip::kHeight + 8);
+    return std::clamp(reach + 1, 1, kBatch);
 }
 
 void MatrixContainer::appendChips(int count)
@@ -187,6 +239,7 @@ void MatrixContainer::appendChips(int count)
     const int end = std::min(int(m_items.size()), int(m_chips.size()) + count);
     for (int i = int(m_chips.size()); i < end; ++i) {
         auto* chip = new MatrixChip(*m_state, m_items.at(i), isTray(), m_drag, m_strip);
+        ++m_chipsMade;
         // Before the stretch at the end.
         m_stripLayout->insertWidget(m_stripLayout->count() - 1, chip, 0, isTray() ? Qt::AlignVCenter : Qt::Alignment());
         chip->show();

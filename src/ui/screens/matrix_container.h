@@ -2,6 +2,9 @@
 
 #include "models/enums.h"
 #include "models/item.h"
+#include "state/item_view.h"
+
+#include <QDate>
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +25,9 @@ class MatrixContainer final : public QWidget {
 public:
     // About a tall cell's worth; a taller one is filled batch by batch.
     static constexpr int kBatch = 20;
+    // How many chips fresh items make at first: what the window can show of a cell or the tray, up to a
+    // batch.
+    int firstBatch() const;
     static constexpr int kStripHeight = 56;
     static constexpr int kTrayBarHeight = 6;
 
@@ -29,8 +35,11 @@ public:
 
     Quadrant quadrant() const { return m_quadrant; }
     bool isTray() const { return m_quadrant == Quadrant::unsorted; }
-    void setItems(QList<Item> items);
-    const QList<Item>& items() const { return m_items; }
+    // Chips of items shown alike stay; the others are made anew.
+    void setItems(ItemView items);
+    const ItemView& items() const { return m_items; }
+    // Chips made since the container was.
+    int chipsMade() const { return m_chipsMade; }
     QList<MatrixChip*> chips() const;
     MatrixChip* chipFor(const QString& id) const;
 
@@ -55,8 +64,14 @@ private:
     QPointer<AppState> m_state;
     Quadrant m_quadrant;
     QPointer<MatrixDrag> m_drag;
-    QList<Item> m_items;
+    ItemView m_items;
     QList<MatrixChip*> m_chips;
+    // What a made chip's look follows besides its item: the theme, the day, the minute (a due line).
+    int m_themeGeneration = 0;
+    int m_builtTheme = -1;
+    QDate m_builtDay;
+    qint64 m_builtMinute = 0;
+    int m_chipsMade = 0;
     bool m_overChip = false;
     bool m_hoverSelf = false;
 

@@ -7,6 +7,7 @@
 #include "theme/card_painter.h"
 #include "theme/theme_controller.h"
 #include "utils/clock.h"
+#include "utils/logical_day.h"
 #include "widgets/calendar_icons.h"
 #include "widgets/empty_state.h"
 #include "widgets/grow_as_read.h"
@@ -24,6 +25,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // The card the calendar sits in; while an item is picked it carries a 2 px border in the primary colour.
@@ -259,7 +261,7 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     connect(&quickAddRequests(), &ObservableBase::changed, this, &ScheduleScreen::_openQuickAdd);
     connect(&requestedDay(), &ObservableBase::changed, this, &ScheduleScreen::applyDayRequest);
     if (m_state)
-        connect(m_state, &AppState::changed, this, &ScheduleScreen::rebuild);
+        connect(m_state, &AppState::changed, this, &ScheduleScreen::onStateChanged);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &ScheduleScreen::restyle);
 
     // A day asked for before the tab existed is shown now.
@@ -398,6 +400,13 @@ std::optional<Item> ScheduleScreen::pickedItem() const
     return item;
 }
 
+void ScheduleScreen::onStateChanged()
+{
+    if (m_state && m_builtFrom == std::pair(m_state->itemsRevision(), LogicalDay::today()))
+        return;
+    rebuild();
+}
+
 void ScheduleScreen::rebuild()
 {
     if (m_dragging) {
@@ -408,7 +417,9 @@ void ScheduleScreen::rebuild()
     // A tab not shown catches up on its next showing: an edit elsewhere need not index every item for it.
     if (!m_whenShown->now())
         return;
-    m_index = std::make_unique<CalendarDayIndex>(m_state ? m_state->items() : QList<Item>());
+    if (m_state)
+        m_builtFrom = std::pair(m_state->itemsRevision(), LogicalDay::today());
+    m_index = std::make_unique<CalendarDayIndex>(m_state ? m_state->items() : ItemView());
     m_calendar->setDayIndex(m_index.get());
     rebuildDayList();
     rebuildWaitingList();
@@ -446,10 +457,16 @@ ScheduleRow* ScheduleScreen::makeRow(ScheduleRow::Kind kind, const Item& item)
     return row;
 }
 
+int ScheduleScreen::firstBatch(int batch) const
+{
+    return std::clamp(window()->height() / kMinRowHeight + 1, 1, batch);
+}
+
 void ScheduleScreen::rebuildDayList()
 {
     // The same day keeps as many rows as were shown, so the reader keeps their place.
-    const int keep = m_dayListDay == m_selected ? std::max(kDayBatch, m_dayShown) : kDayBatch;
+    const int first = firstBatch(kDayBatch);
+    const int keep = m_dayListDay == m_selected ? std::max(first, m_dayShown) : first;
     clearLayout(m_dayRows);
     m_dayEmpty = nullptr;
     m_deadlineHeading = nullptr;
@@ -460,8 +477,8 @@ void ScheduleScreen::rebuildDayList()
     addShown(m_dayRows, m_dayHeading);
 
     m_dayListDay = m_selected;
-    m_dayScheduled = m_state ? m_state->scheduledOn(m_selected) : QList<Item>();
-    m_dayDeadlines = m_state ? m_state->deadlinesOn(m_selected) : QList<Item>();
+    m_dayScheduled = m_state ? m_state->scheduledOn(m_selected) : ItemView();
+    m_dayDeadlines = m_state ? m_state->deadlinesOn(m_selected) : ItemView();
     m_dayShown = 0;
     if (m_dayScheduled.isEmpty()) {
         EmptyStateContent empty;
@@ -514,10 +531,10 @@ void ScheduleScreen::placeWaitingList()
 void ScheduleScreen::rebuildWaitingList()
 {
     // As many rows as were shown, so the reader keeps their place.
-    const int keep = std::max(kWaitingBatch, m_waitingShown);
+    const int keep = std::max(firstBatch(kWaitingBatch), m_waitingShown);
     clearLayout(m_waitingRows);
     m_waitingEmpty = nullptr;
-    m_waitingItems = m_state ? m_state->unscheduledItems() : QList<Item>();
+    m_waitingItems = m_state ? m_state->unscheduledItems() : ItemView();
     m_waitingShown = 0;
     addShown(m_waitingRows, headingRow(CalendarIcon::pendingActions, &m_waitingHeading, false, m_waitingList));
     m_waitingHeading->setText(QStringLiteral("待排期 ") + QString::number(m_waitingItems.size()));

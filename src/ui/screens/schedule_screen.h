@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule_rows.h"
+#include "state/item_view.h"
 #include "utils/date_time.h"
 #include "utils/observable.h"
 #include "widgets/calendar_view.h"
@@ -36,6 +37,10 @@ public:
     // About a tall window's worth each; a taller one is filled batch by batch.
     static constexpr int kWaitingBatch = 30;
     static constexpr int kDayBatch = 30;
+    // No row is lower than this (with the gap to the next).
+    static constexpr int kMinRowHeight = 56;
+    // How many rows a fresh list makes at first: what the window's height can show, up to a batch.
+    int firstBatch(int batch) const;
 
     // Without a state the calendar shows no items.
     explicit ScheduleScreen(AppState* state = nullptr, QWidget* parent = nullptr);
@@ -99,6 +104,8 @@ private:
     void onDayTapped(QDate day, QDate shownDay);
     void onItemDropped(const QString& itemId, QDate day);
     void rebuild();
+    // On a change of the central state: the lists show items alone, so a change elsewhere leaves them.
+    void onStateChanged();
     void rebuildDayList();
     void appendDayRows(int count);
     bool growDayList();
@@ -124,6 +131,8 @@ private:
     bool m_layoutApplied = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
+    // The item list's revision and the day the lists were built for.
+    std::optional<std::pair<quint64, QDate>> m_builtFrom;
     RebuildWhenShown* m_whenShown = nullptr;
 
     QLabel* m_titleLabel = nullptr;
@@ -142,11 +151,11 @@ private:
     QLabel* m_waitingHeading = nullptr;
     EmptyState* m_dayEmpty = nullptr;
     EmptyState* m_waitingEmpty = nullptr;
-    QList<Item> m_dayScheduled;
-    QList<Item> m_dayDeadlines;
+    ItemView m_dayScheduled;
+    ItemView m_dayDeadlines;
     int m_dayShown = 0; // rows of both lists made so far
     QDate m_dayListDay;
-    QList<Item> m_waitingItems;
+    ItemView m_waitingItems;
     int m_waitingShown = 0;
 
     QWidget* m_wideBody = nullptr;

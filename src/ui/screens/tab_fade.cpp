@@ -3,9 +3,49 @@
 #include "theme/motion.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
+
+// Draws its widget at an opacity from one picture taken when first drawn, until told to take a new one.
+// Changes under it in the meantime show once the effect is off.
+class SnapshotFade final : public QGraphicsEffect {
+public:
+    explicit SnapshotFade(QObject* parent) : QGraphicsEffect(parent) {}
+
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        if (qFuzzyCompare(opacity, m_opacity))
+            return;
+        m_opacity = opacity;
+        update();
+    }
+    void dropPicture() { m_picture = QPixmap(); }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (m_picture.isNull())
+            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(m_opacity);
+        painter->drawPixmap(m_offset, m_picture);
+        painter->restore();
+    }
+    void sourceChanged(ChangeFlags flags) override
+    {
+        // A resized tab is taken again; moves keep the picture (drawn in the widget's own coordinates).
+        if (flags & SourceBoundingRectChanged)
+            dropPicture();
+    }
+
+private:
+    QPixmap m_picture;
+    QPoint m_offset;
+    double m_opacity = 1.0;
+};
 
 namespace {
 
@@ -23,7 +63,7 @@ const QEasingCurve& easeOut()
 } // namespace
 
 TabFade::TabFade(QWidget* parent)
-    : QWidget(parent), m_stack(new QStackedWidget(this)), m_effect(new QGraphicsOpacityEffect(m_stack))
+    : QWidget(parent), m_stack(new QStackedWidget(this)), m_effect(new SnapshotFade(m_stack))
 {
     m_effect->setOpacity(1.0);
     m_effect->setEnabled(false);
@@ -95,6 +135,8 @@ void TabFade::present(int index, bool animate)
     m_stack->setCurrentIndex(index);
     if (m_animation)
         m_animation->stop();
+    // The picture is of the tab being left or of an earlier visit.
+    m_effect->dropPicture();
     if (!animate) {
         applyProgress(1.0);
         return;
@@ -134,9 +176,11 @@ void TabFade::applyProgress(double t)
 {
     const double opacity = kStartOpacity + (1.0 - kStartOpacity) * easeOut().valueForProgress(t);
     m_shift = kStartShift * height() * (1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
-    // At rest the effect is off: an enabled opacity effect renders the whole tab through a pixmap.
+    // At rest the effect is off and its picture dropped.
     m_effect->setOpacity(opacity);
     m_effect->setEnabled(t < 1.0);
+    if (t >= 1.0)
+        m_effect->dropPicture();
     m_stack->setGeometry(0, int(std::lround(m_shift)), width(), height());
 }
 

@@ -6,12 +6,14 @@
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
 class QStackedWidget;
+class SnapshotFade;
 class QVariantAnimation;
 
 // Shows one of the kept-alive tab screens; switching fades the new one in from 0.4 while it settles from
-// a slight downward shift (220 ms). No animation when motion is reduced.
+// a slight downward shift (220 ms). No animation when motion is reduced. The fade shows one picture of the
+// new tab taken at its first frame: painting every row of a long list again on each frame of the fade
+// cost more than building them.
 // A screen is made the first time it is shown or asked for: with thousands of items, building every tab
 // before the first frame held the window back, and most runs never visit most tabs.
 class TabFade final : public QWidget {
@@ -56,7 +58,7 @@ private:
     };
 
     QStackedWidget* m_stack;
-    QGraphicsOpacityEffect* m_effect;
+    SnapshotFade* m_effect;
     QPointer<QVariantAnimation> m_animation;
     QList<Slot> m_slots;
     int m_chosen = -1;

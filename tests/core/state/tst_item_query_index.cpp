@@ -307,6 +307,45 @@ private slots:
                 return;
         }
     }
+
+    // The index built on a worker from a copy of a long list is put to use only if no query built one in
+    // the meantime; either way the queries then equal a plain recomputation, changes made while the worker
+    // ran (through the state and straight into the list) included.
+    void indexWarmedOnAWorkerAnswersLikeAPlainRecomputation_data()
+    {
+        QTest::addColumn<bool>("queriedMeanwhile");
+        QTest::addRow("warmed index used") << false;
+        QTest::addRow("a query came first") << true;
+    }
+    void indexWarmedOnAWorkerAnswersLikeAPlainRecomputation()
+    {
+        QFETCH(bool, queriedMeanwhile);
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        RandomItems r;
+        QList<Item>& items = AppStateTestAccess::items(*f.state);
+        for (int k = 0; k < 3000; ++k)
+            items.append(r.next());
+        f.state->warmQueryIndex();
+        QVERIFY(f.state->isWarmingQueryIndex());
+        if (queriedMeanwhile)
+            (void)f.state->topLevelItems();
+        for (int k = 0; k < 20; ++k)
+            r.change(AppStateTestAccess::items(*f.state)[r.below(3000)]);
+        AppStateTestAccess::items(*f.state).append(r.next());
+        const ItemView visible = f.state->items();
+        await(f.state->toggleDone(visible.at(0).id));
+        await(f.state->deleteItem(visible.at(1).id));
+        QTRY_VERIFY(!f.state->isWarmingQueryIndex());
+
+        const QList<Item> list = AppStateTestAccess::itemList(*f.state);
+        QCOMPARE(titlesOf(f.state->unscheduledItems()), plainUnscheduled(list));
+        QCOMPARE(titlesOf(f.state->topLevelItems()), plainTopLevel(list));
+        const CompletedItems archive = f.state->completedTopLevel();
+        const PlainArchive plain = plainArchive(list);
+        QCOMPARE(titlesOf(archive.recent), plain.recent);
+        QCOMPARE(titlesOf(archive.older), plain.older);
+    }
 };
 
 PLINDO_TEST(TstItemQueryIndex)

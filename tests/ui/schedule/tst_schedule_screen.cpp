@@ -57,8 +57,12 @@ private slots:
     {
         QFETCH(int, width);
         ScheduleFixture f(QSize(width, 800));
-        const int onDay = ScheduleScreen::kDayBatch + 20;
-        const int waiting = ScheduleScreen::kWaitingBatch + 20;
+        // Fresh lists make what the window can show; one growth makes the rest of these.
+        const int firstDay = f.schedule->firstBatch(ScheduleScreen::kDayBatch);
+        const int firstWaiting = f.schedule->firstBatch(ScheduleScreen::kWaitingBatch);
+        QVERIFY(firstDay < ScheduleScreen::kDayBatch && firstWaiting < ScheduleScreen::kWaitingBatch);
+        const int onDay = firstDay + 20;
+        const int waiting = firstWaiting + 20;
         QList<Item>& stored = AppStateTestAccess::items(*f.state);
         for (int i = 0; i < onDay + waiting + 3; ++i) {
             Item item(QStringLiteral("s-%1").arg(i), QStringLiteral("事 %1").arg(i), f.clock.now(), f.clock.now());
@@ -73,9 +77,9 @@ private slots:
         }
         f.add(QStringLiteral("等一等"));
         ScheduleScreen* screen = f.schedule;
-        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), ScheduleScreen::kDayBatch);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), firstDay);
         QVERIFY(screen->deadlineHeading().isEmpty());
-        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).size(), ScheduleScreen::kWaitingBatch);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::waiting).size(), firstWaiting);
         QCOMPARE(screen->waitingHeading(), QStringLiteral("待排期 %1").arg(waiting + 1));
         const auto barOf = [screen](ScheduleRow::Kind kind) {
             for (QScrollArea* scroll : screen->findChildren<QScrollArea*>()) {
@@ -90,7 +94,7 @@ private slots:
         QScrollBar* dayBar = barOf(ScheduleRow::Kind::scheduled);
         dayBar->setValue(dayBar->maximum());
         ItemsFixture::settle();
-        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), ScheduleScreen::kDayBatch);
+        QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), firstDay);
         dayBar->triggerAction(QAbstractSlider::SliderToMaximum);
         ItemsFixture::settle();
         QCOMPARE(screen->rows(ScheduleRow::Kind::scheduled).size(), onDay);

@@ -8,6 +8,8 @@
 #include "test_registry.h"
 #include "todo_rig.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/done_check.h"
+#include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/item_actions_menu.h"
 #include "widgets/quick_add_bar.h"
@@ -35,6 +37,26 @@ void clickWidget(QWidget* widget)
     sendMouse(widget, QEvent::MouseButtonPress, widget->rect().center());
     sendMouse(widget, QEvent::MouseButtonRelease, widget->rect().center());
     ItemsFixture::settle();
+}
+
+// What each made entry shows, in order: headers by name, rows by their texts, check, menu and nesting.
+QStringList shownEntries(CaptureListView* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->madeEntryCount(); ++i) {
+        QWidget* entry = list->entryWidget(i);
+        const QList<CaptureItemRow*> rows = entry->findChildren<CaptureItemRow*>();
+        if (rows.isEmpty())
+            out.append(entry->accessibleName());
+        for (CaptureItemRow* row : rows) {
+            out.append(QStringList{QString::number(row->node().depth), row->titleLabel()->fullText(),
+                                   row->doneCheck()->isDone() ? QStringLiteral("done") : QStringLiteral("open"),
+                                   row->metaTexts().join(u','), row->parentLine(), row->menuLabels().join(u','),
+                                   row->expandButton() ? row->expandButton()->toolTip() : QString()}
+                           .join(u'|'));
+        }
+    }
+    return out;
 }
 
 QPoint centerOf(QWidget* widget)
@@ -349,6 +371,71 @@ private slots:
         QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
     }
 
+    // A change remakes only the entries it changed, and the list then shows what a fresh one shows: a
+    // ticked child's parent shows its new progress, moved rows their new places, a new item its row.
+    void listUpdatedByAChangeShowsWhatAFreshOneShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("remade");
+        QTest::addRow("tick a child") << "tickChild" << 1;
+        QTest::addRow("rename") << "rename" << 1;
+        QTest::addRow("tick a top-level item") << "tickTop" << 1; // the done header comes
+        QTest::addRow("add") << "add" << 1;
+        QTest::addRow("move down") << "moveDown" << 2;
+        QTest::addRow("delete") << "delete" << 0;
+        QTest::addRow("schedule") << "schedule" << 1;
+    }
+    void listUpdatedByAChangeShowsWhatAFreshOneShows()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, remade);
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("甲"));
+        const Item b = f.add(QStringLiteral("乙"));
+        NewItemFields dated;
+        dated.deadline = f.clock.now().addDays(2);
+        dated.tags = {QStringLiteral("工作")};
+        f.add(QStringLiteral("丙"), dated);
+        const Item parent = f.add(QStringLiteral("父"));
+        NewItemFields under;
+        under.parentId = parent.id;
+        const Item child = f.add(QStringLiteral("子一"), under);
+        f.add(QStringLiteral("子二"), under);
+        const auto expandParent = [&parent](CaptureListView* list) {
+            list->rowFor(parent.id)->expandButton()->click();
+            ItemsFixture::settle();
+        };
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        expandParent(list);
+        QVERIFY(list->rowFor(child.id));
+        const int before = list->entriesMade();
+
+        if (change == QLatin1String("tickChild")) {
+            await(f.state->toggleDone(child.id));
+        } else if (change == QLatin1String("rename")) {
+            Item renamed = *f.state->itemById(b.id);
+            renamed.title = QStringLiteral("乙改");
+            await(f.state->updateItem(renamed));
+        } else if (change == QLatin1String("tickTop")) {
+            await(f.state->toggleDone(a.id));
+        } else if (change == QLatin1String("add")) {
+            f.add(QStringLiteral("丁"));
+        } else if (change == QLatin1String("moveDown")) {
+            await(f.state->moveItem(a.id, 1));
+        } else if (change == QLatin1String("delete")) {
+            await(f.state->deleteItem(b.id));
+        } else {
+            await(f.state->scheduleOnDay(a.id, f.clock.now().date()));
+        }
+        ItemsFixture::settle();
+        QCOMPARE(list->entriesMade() - before, remade);
+
+        auto* fresh = showScreen(f, new CaptureScreen(f.state.get()));
+        expandParent(fresh->listView());
+        QCOMPARE(shownEntries(list), shownEntries(fresh->listView()));
+    }
+
     // A tab not shown leaves its list as it was on a change and catches up on its next showing.
     void hiddenTabCatchesUpWhenShown()
     {
@@ -375,20 +462,23 @@ private slots:
         auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
         CaptureListView* list = screen->listView();
         QCOMPARE(list->list().entries.size(), 3000);
-        QCOMPARE(list->madeEntryCount(), CaptureListView::kBatch);
+        // A fresh list makes what the window can show.
+        const int first = list->firstBatch();
+        QVERIFY(first < CaptureListView::kBatch);
+        QCOMPARE(list->madeEntryCount(), first);
         QScrollBar* bar = list->verticalScrollBar();
         bar->setValue(bar->maximum());
         ItemsFixture::settle();
-        QCOMPARE(list->madeEntryCount(), CaptureListView::kBatch);
+        QCOMPARE(list->madeEntryCount(), first);
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
         ItemsFixture::settle();
-        QCOMPARE(list->madeEntryCount(), 2 * CaptureListView::kBatch);
+        QCOMPARE(list->madeEntryCount(), first + CaptureListView::kBatch);
 
         bar->setValue(bar->maximum());
         const int place = bar->value();
         f.add(QStringLiteral("新事项"));
         ItemsFixture::settle();
-        QCOMPARE(list->madeEntryCount(), 2 * CaptureListView::kBatch);
+        QCOMPARE(list->madeEntryCount(), first + CaptureListView::kBatch);
         QCOMPARE(bar->value(), place);
     }
 };

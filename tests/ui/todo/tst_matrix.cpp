@@ -211,6 +211,40 @@ private slots:
 
     // Long containers come in batches that grow with the reader's scrolling, down a cell and along the tray;
     // a value moved for them grows nothing, and an edit keeps the chips made and the place.
+    // Moving one item remakes only its chip, in its new cell; every container then shows what a fresh
+    // matrix shows, in the same order with the same faces and menus.
+    void aMoveRemakesOnlyTheMovedChip()
+    {
+        ItemsFixture f;
+        NewItemFields fields;
+        QList<Item> added;
+        for (int i = 0; i < 6; ++i) {
+            fields.quadrant = i % 2 ? Quadrant::importantUrgent : Quadrant::unsorted;
+            fields.deadline = i == 3 ? std::optional(f.clock.now().addDays(1)) : std::nullopt;
+            added.append(f.add(QStringLiteral("事 %1").arg(i), fields));
+        }
+        MatrixBody* body = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        const QList<Quadrant> all{Quadrant::unsorted, Quadrant::importantUrgent, Quadrant::importantNotUrgent,
+                                  Quadrant::notImportantUrgent, Quadrant::notImportantNotUrgent};
+        QList<int> made;
+        for (Quadrant quadrant : all)
+            made.append(body->cell(quadrant)->chipsMade());
+        await(f.state->setQuadrant(added.at(2).id, Quadrant::importantNotUrgent));
+        ItemsFixture::settle();
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(body->cell(all.at(i))->chipsMade() - made.at(i), all.at(i) == Quadrant::importantNotUrgent ? 1 : 0);
+
+        const auto faces = [](MatrixContainer* container) {
+            QStringList out;
+            for (MatrixChip* chip : container->chips())
+                out.append(chip->item().title + u'|' + chip->dueText() + u'|' + chip->menuLabels().join(u','));
+            return out;
+        };
+        MatrixBody* fresh = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        for (Quadrant quadrant : all)
+            QCOMPARE(faces(body->cell(quadrant)), faces(fresh->cell(quadrant)));
+    }
+
     void longContainersGrowAsTheyAreRead()
     {
         ItemsFixture f;
@@ -230,13 +264,16 @@ private slots:
         for (MatrixContainer* container : containers) {
             auto* scroll = container->findChild<QScrollArea*>();
             QScrollBar* bar = container->isTray() ? scroll->horizontalScrollBar() : scroll->verticalScrollBar();
-            QCOMPARE(container->chips().size(), MatrixContainer::kBatch);
+            // Fresh items make what the window can show of the container.
+            const int first = container->firstBatch();
+            QVERIFY(first < MatrixContainer::kBatch);
+            QCOMPARE(container->chips().size(), first);
             bar->setValue(bar->maximum());
             ItemsFixture::settle();
-            QCOMPARE(container->chips().size(), MatrixContainer::kBatch);
+            QCOMPARE(container->chips().size(), first);
             bar->triggerAction(QAbstractSlider::SliderToMaximum);
             ItemsFixture::settle();
-            QCOMPARE(container->chips().size(), 2 * MatrixContainer::kBatch);
+            QCOMPARE(container->chips().size(), first + MatrixContainer::kBatch);
             places.append(bar->value());
         }
         f.add(QStringLiteral("新事项"));
@@ -244,7 +281,7 @@ private slots:
         for (MatrixContainer* container : containers) {
             auto* scroll = container->findChild<QScrollArea*>();
             QScrollBar* bar = container->isTray() ? scroll->horizontalScrollBar() : scroll->verticalScrollBar();
-            QCOMPARE(container->chips().size(), 2 * MatrixContainer::kBatch);
+            QCOMPARE(container->chips().size(), container->firstBatch() + MatrixContainer::kBatch);
             QCOMPARE(bar->value(), places.takeFirst());
         }
     }

@@ -1,0 +1,210 @@
+// What visiting the item tabs costs with 10,000 stored items, in the home shell of a shown window at the
+// program's default size, up to the paint: the first visit of the to-do tab, the matrix and the schedule
+// (wall time from the switch until the tab's first paint, main-thread CPU until its fade has ended), a
+// repeat visit with nothing changed (main-thread CPU), and the resident memory that visiting every tab
+// once adds. Run under a display (xvfb-run) or offscreen.
+// Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
+#include "sample_items.h"
+#include "seeded_state.h"
+
+#include "app/app_navigator.h"
+#include "screens/home_shell.h"
+#include "screens/tab_fade.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QThread>
+#include <QWindow>
+#include <ctime>
+
+namespace {
+
+QString sampleItemsJson(int count)
+{
+    QJsonArray list;
+    for (const Item& item : sampleItems(count))
+        list.append(item.toJson());
+    return storedItemsText(list);
+}
+
+SeededState& loaded()
+{
+    static SeededState* const state = new SeededState(sampleItemsJson(10'000));
+    return *state;
+}
+
+// Runs the event loop for a while.
+void spin(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Notes the first paint of any widget inside a watched screen.
+class PaintWatch final : public QObject {
+public:
+    QWidget* screen = nullptr;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!painted && screen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == screen || screen->isAncestorOf(widget))
+                painted = true;
+        }
+        return false;
+    }
+};
+
+// A shown window holding the shell on its opening tab, settled.
+struct ShellWindow {
+    HomeShell* shell;
+    std::unique_ptr<AppNavigator> navigator;
+
+    ShellWindow()
+    {
+        shell = new HomeShell(loaded().state.get());
+        navigator = std::make_unique<AppNavigator>(shell);
+        navigator->resize(1200, 800);
+        navigator->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(navigator->windowHandle() && navigator->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+    }
+    void settle() const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (shell->tabFade()->isAnimating() && waited.elapsed() < 2000)
+            spin(5);
+        spin(30);
+    }
+    // Switches and waits for the paint: the wall time to it, and the CPU spent until the fade is done.
+    std::pair<double, double> visit(int tab) const
+    {
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        QElapsedTimer wall;
+        const double cpu0 = threadCpuMs();
+        wall.start();
+        shell->switchTab(tab);
+        watch.screen = shell->shownScreen();
+        while (!watch.painted && wall.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (!watch.painted)
+                QThread::usleep(200);
+        }
+        const double painted = double(wall.nsecsElapsed()) / 1e6;
+        qApp->removeEventFilter(&watch);
+        // Slept between passes: the thread's CPU time then counts the work, not the waiting.
+        while (shell->tabFade()->isAnimating() && wall.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        QCoreApplication::processEvents();
+        return {painted, threadCpuMs() - cpu0};
+    }
+};
+
+void BM_FirstVisit(benchmark::State& state)
+{
+    const int tab = int(state.range(0));
+    if (loaded().state->items().size() < 9'000) {
+        state.SkipWithError("items not loaded");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const ShellWindow window;
+        const auto [painted, spent] = window.visit(tab);
+        state.SetIterationTime(painted / 1e3);
+        cpu += spent;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstVisit)
+    ->ArgName("tab")
+    ->Arg(HomeShell::todoTab)
+    ->Arg(HomeShell::quadrantsTab)
+    ->Arg(HomeShell::scheduleTab)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// CPU only: the wall time is mostly the fade's own 220 ms.
+void BM_RepeatVisit(benchmark::State& state)
+{
+    const int tab = int(state.range(0));
+    const ShellWindow window;
+    window.visit(tab);
+    window.visit(HomeShell::todayTab);
+    for (auto _ : state) {
+        const auto [painted, spent] = window.visit(tab);
+        state.SetIterationTime(spent / 1e3);
+        benchmark::DoNotOptimize(painted);
+        state.PauseTiming();
+        window.visit(HomeShell::todayTab);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RepeatVisit)
+    ->ArgName("tab")
+    ->Arg(HomeShell::todoTab)
+    ->Arg(HomeShell::quadrantsTab)
+    ->Arg(HomeShell::scheduleTab)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Run it alone (--benchmark_filter=EveryTab) for a figure that no earlier window inflated.
+void BM_VisitEveryTabMemory(benchmark::State& state)
+{
+    loaded();
+    double grown = 0;
+    for (auto _ : state) {
+        const ShellWindow window;
+        const double before = rssMb();
+        for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
+            window.visit(tab);
+        window.visit(HomeShell::todayTab);
+        spin(200);
+        grown = rssMb() - before;
+        state.SetIterationTime(0.001);
+    }
+    state.counters["rss_growth_mb"] = grown;
+}
+BENCHMARK(BM_VisitEveryTabMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarksIn<QApplication>(argc, argv);
+}
