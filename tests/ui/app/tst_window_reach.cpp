@@ -1,6 +1,7 @@
 #include "app/app_navigator.h"
 #include "app/app_pages.h"
 #include "app/my_app.h"
+#include "fakes/wait_outcome.h"
 #include "render_shot.h"
 #include "screens/focus_immersive_screen.h"
 #include "screens/home_shell.h"
@@ -51,10 +52,10 @@ struct FilledWindow {
             if (i % 3 != 2)
                 fields.scheduledAt = FakeClock::at(2025, 3, 10, 8 + i);
             fields.quadrant = i % 4 == 0 ? Quadrant::unsorted : Quadrant(i % 4);
-            (void)QCoro::waitFor(state.addItem(u"整理第 %1 份报销单据并交给财务"_s.arg(i + 1), fields));
+            QVERIFY(!waitOutcome(state.addItem(u"整理第 %1 份报销单据并交给财务"_s.arg(i + 1), fields)).failed());
         }
         Routine water(u"r-water"_s, u"喝一杯温水，顺便拉伸五分钟"_s, RecurrenceType::daily, {}, 7, 30, clockNow());
-        (void)QCoro::waitFor(state.addRoutine(water));
+        QVERIFY(!waitOutcome(state.addRoutine(water)).failed());
         root().resize(size);
         settle();
     }
