@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -245,6 +246,9 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setIconSize(QSize(18, 18));
     m_fab->setToolTip(QStringLiteral("给选中的日子添加事项"));
+    for (QScrollArea* list : {m_dayScroll, m_narrowScroll})
+        connect(list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScheduleScreen::placeFab,
+                Qt::QueuedConnection);
 
     connect(m_fab, &QPushButton::clicked, this, &ScheduleScreen::_openQuickAdd);
     connect(m_banner, &SchedulePickBanner::cancelRequested, this, &ScheduleScreen::_cancelPick);
@@ -341,7 +345,14 @@ void ScheduleScreen::resizeEvent(QResizeEvent* event)
 void ScheduleScreen::placeFab()
 {
     const QSize size = m_fab->sizeHint();
-    m_fab->setGeometry(width() - size.width() - 20, height() - size.height() - 24, size.width(), size.height());
+    // Left of the day list's scroll bar, which runs down to the screen's foot at its right.
+    int right = width() - 20;
+    for (QScrollArea* list : {m_dayScroll, m_narrowScroll}) {
+        const QScrollBar* bar = list ? list->verticalScrollBar() : nullptr;
+        if (bar && bar->isVisibleTo(this))
+            right = std::min(right, bar->mapTo(this, QPoint(0, 0)).x() - 8);
+    }
+    m_fab->setGeometry(right - size.width(), height() - size.height() - 24, size.width(), size.height());
     m_fab->raise();
 }
 

@@ -139,6 +139,7 @@ void WishesSection::rebuild()
     if (goals.isEmpty()) {
         m_emptyBox = new PromptBox(m_list);
         m_emptyBox->setObjectName(QStringLiteral("wishEmpty"));
+        m_emptyBox->setAccessibleName(QStringLiteral("许下第一个愿望"));
         auto* box = new QVBoxLayout(m_emptyBox);
         box->setContentsMargins(16, 14, 16, 14);
         box->setSpacing(6);
