@@ -2,10 +2,12 @@
 #include "fakes/fake_notification_presenter.h"
 #include "services/pending_notification_store.h"
 #include "services/reminder_agent.h"
+#include "services/reminder_agent_setup.h"
 #include "services/sqlite_prefs_store.h"
 #include "test_registry.h"
 #include "utils/app_link.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,6 +141,33 @@ private slots:
         const QString link = ReminderAgent::linkFor(argument);
         QVERIFY(!link.contains(u'\n') && !link.contains(u' '));
         QCOMPARE(LinkRoute::of(AppLink::parse(link)).notificationArgument, argument);
+    }
+
+    void theAutostartEntryRunsTheAgentBesideTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("my apps"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/norvane");
+        const QString autostart = dir.filePath(QStringLiteral("autostart"));
+        const QString entryPath = autostart + QStringLiteral("/plindo-reminders.desktop");
+
+        // Not installed beside the program: nothing is written, and the program shows reminders alone.
+        QVERIFY(!ReminderAgentSetup::install(program, autostart));
+        QVERIFY(!QFile::exists(entryPath));
+
+        QFile agent(folder + QStringLiteral("/plindo-reminders"));
+        QVERIFY(agent.open(QIODevice::WriteOnly));
+        agent.write("#!/bin/sh\nexit 0\n");
+        agent.close();
+        QVERIFY(agent.setPermissions(agent.permissions() | QFile::ExeOwner));
+        QVERIFY(ReminderAgentSetup::install(program, autostart));
+        QFile entry(entryPath);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        QVERIFY2(text.contains(u"\nExec=\"" + folder + u"/plindo-reminders\" --program \"" + program + u"\"\n"),
+                 qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
     }
 };
 
