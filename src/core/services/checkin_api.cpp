@@ -228,14 +228,16 @@ QCoro::Task<void> CheckinApi::leave(QString goalId)
 {
     const QString path = QStringLiteral("/checkin/leave");
     QJsonObject body{{QStringLiteral("goalId"), goalId}};
-    co_await post(path, std::move(body));
+    QStringList done{QStringLiteral("not_member")};
+    co_await post(path, std::move(body), true, std::move(done));
 }
 
 QCoro::Task<void> CheckinApi::archive(QString goalId)
 {
     const QString path = QStringLiteral("/checkin/archive");
     QJsonObject body{{QStringLiteral("goalId"), goalId}};
-    co_await post(path, std::move(body));
+    QStringList done{QStringLiteral("goal_archived")};
+    co_await post(path, std::move(body), true, std::move(done));
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::restore(QString goalId)
@@ -258,7 +260,9 @@ QCoro::Task<void> CheckinApi::nudge(QString goalId, QString toUserId)
 {
     const QString path = QStringLiteral("/checkin/nudge");
     QJsonObject body{{QStringLiteral("goalId"), goalId}, {QStringLiteral("toUserId"), toUserId}};
-    co_await post(path, std::move(body));
+    // One nudge a day: the retry of a nudge whose reply was lost meets its own nudge.
+    QStringList done{QStringLiteral("nudge_limit")};
+    co_await post(path, std::move(body), true, std::move(done));
 }
 
 QCoro::Task<void> CheckinApi::react(QString goalId, QString toUserId, QString emoji)
@@ -300,15 +304,16 @@ QCoro::Task<QJsonObject> CheckinApi::get(QString path)
     co_return co_await _request(std::move(method), std::move(path));
 }
 
-QCoro::Task<QJsonObject> CheckinApi::post(QString path, QJsonObject body, bool retryTransient)
+QCoro::Task<QJsonObject> CheckinApi::post(QString path, QJsonObject body, bool retryTransient, QStringList doneCodes)
 {
     QByteArray method = QByteArrayLiteral("POST");
     std::optional<QJsonObject> payload = std::move(body);
-    co_return co_await _request(std::move(method), std::move(path), std::move(payload), false, retryTransient);
+    co_return co_await _request(std::move(method), std::move(path), std::move(payload), false, retryTransient,
+                                std::move(doneCodes));
 }
 
 QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                              bool retried, bool retryTransient)
+                                              bool retried, bool retryTransient, QStringList doneCodes)
 {
     QPointer<CheckinApi> self(this);
     const bool isPost = method == "POST";
@@ -316,6 +321,8 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
         isPost ? QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact) : QByteArray();
 
     std::optional<ServiceAttemptReply> reply;
+    // An attempt ended without a reply: the service may have carried it out all the same.
+    bool replyLost = false;
     for (int attempt = 1;; ++attempt) {
         ServiceAttemptRequest request;
         request.verb = method;
@@ -323,14 +330,17 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
         request.body = payload;
         request.token = m_tokenGetter ? m_tokenGetter() : std::nullopt;
         request.headers = {{QByteArrayLiteral("X-TZ-Offset"), QByteArray::number(utcOffsetMinutes())}};
-        // Sent once means once: Qt's own resend after a dropped connection must not repeat it either.
-        request.oneShot = isPost && !retryTransient;
+        // Sent once means once: Qt's own resend after a dropped connection must not repeat it either. A change
+        // that must not happen twice is not resent blindly by Qt either: only this loop tries it again, and
+        // it knows that the reply was lost.
+        request.oneShot = isPost && (!retryTransient || !doneCodes.isEmpty());
         request.timeout = m_attemptTimeout;
         reply = co_await sendServiceAttempt(*m_client, std::move(request));
         if (!self) {
             throw CheckinException::network();
         }
         if (!reply) {
+            replyLost = true;
             if (!retryTransient || attempt == kMaxAttempts) {
                 throw CheckinException::network();
             }
@@ -351,7 +361,8 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
             throw CheckinException::network();
         }
         if (refreshed) {
-            co_return co_await _request(std::move(method), std::move(path), std::move(body), true, retryTransient);
+            co_return co_await _request(std::move(method), std::move(path), std::move(body), true, retryTransient,
+                                        std::move(doneCodes));
         }
     }
 
@@ -366,6 +377,9 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
     }
     const QJsonValue message = object.value(QStringLiteral("error"));
     const QJsonValue code = object.value(QStringLiteral("code"));
+    if (replyLost && code.isString() && doneCodes.contains(code.toString())) {
+        co_return QJsonObject();
+    }
     throw CheckinException(message.isString() ? message.toString()
                                               : QStringLiteral("请求失败（%1）").arg(reply->status),
                            code.isString() ? code.toString() : QString(), reply->status);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -85,10 +86,13 @@ public:
 
 private:
     // The request routine: method "GET" or "POST", the path with its query, the body of a POST.
+    // `doneCodes`: the refusals that mean "this change is already in place". After an attempt whose reply
+    // was lost, such a refusal of a later attempt is the lost reply's success and gives an empty object.
     QCoro::Task<QJsonObject> _request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
-                                      bool retried = false, bool retryTransient = true);
+                                      bool retried = false, bool retryTransient = true, QStringList doneCodes = {});
     QCoro::Task<QJsonObject> get(QString path);
-    QCoro::Task<QJsonObject> post(QString path, QJsonObject body, bool retryTransient = true);
+    QCoro::Task<QJsonObject> post(QString path, QJsonObject body, bool retryTransient = true,
+                                  QStringList doneCodes = {});
 
     QString m_baseUrl;
     TokenGetter m_tokenGetter;

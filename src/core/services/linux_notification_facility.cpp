@@ -3,12 +3,14 @@
 #include "freedesktop_notifier.h"
 #include "utils/clock.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
-                                                     std::unique_ptr<NotificationPresenter> presenter, QObject* parent)
+                                                     std::unique_ptr<NotificationPresenter> presenter,
+                                                     std::unique_ptr<ReminderDuty> duty, QObject* parent)
     : NotificationFacility(parent), m_store(prefs),
-      m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>())
+      m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>()), m_duty(std::move(duty))
 {
     // A rebuild schedules hundreds of reminders in one go: write the list once afterwards.
     m_saveTimer.setSingleShot(true);
@@ -28,6 +30,17 @@ LinuxNotificationFacility::~LinuxNotificationFacility()
 {
     if (m_saveTimer.isActive())
         flush();
+    if (m_duty)
+        m_duty->release();
+}
+
+void LinuxNotificationFacility::handOverDuty()
+{
+    // The agent reads the list when the duty comes back to it: a change of the last moment (a reminder
+    // cancelled just before quitting) must be in it, or a cancelled reminder would ring.
+    flush();
+    m_duty->release();
+    m_dutyHandedOver = true;
 }
 
 PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
@@ -38,12 +51,19 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
         return error;
     m_initialized = true;
 
-    const DateTime oldest = clockNow().addSecs(-kLateOnStartSecs);
+    // What fell due while the agent was showing reminders has been shown (the agent never changes the
+    // list); without an agent, the recent ones are shown late.
+    const bool agentWasOnDuty = m_duty && m_duty->take();
+    if (m_duty && QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &LinuxNotificationFacility::handOverDuty);
+    const DateTime now = clockNow();
+    const DateTime oldest = now.addSecs(-kLateOnStartSecs);
     const QList<PendingNotification> stored = m_store.load();
     QList<PendingNotification> kept;
     kept.reserve(stored.size());
     for (const PendingNotification& notification : stored) {
-        if (notification.at >= oldest)
+        if (agentWasOnDuty ? notification.at > now : notification.at >= oldest)
             kept.append(notification);
     }
     m_scheduler.add(kept);
@@ -101,6 +121,9 @@ void LinuxNotificationFacility::flush()
 
 void LinuxNotificationFacility::onDue(const PendingNotification& notification)
 {
+    // Quitting takes a moment after the hand-over; what falls due in it is the agent's to show.
+    if (m_dutyHandedOver)
+        return;
     m_shown.insert(notification.id, notification);
     m_presenter->show(notification);
 }

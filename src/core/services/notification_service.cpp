@@ -3,6 +3,7 @@
 #include "linux_notification_facility.h"
 #include "platform_notification_service.h"
 #include "prefs_store.h"
+#include "reminder_duty.h"
 
 namespace {
 NotificationService* g_installedNotificationService = nullptr;
@@ -14,8 +15,8 @@ NotificationService* NotificationService::instance()
 {
     if (g_installedNotificationService)
         return g_installedNotificationService;
-    static auto* const service =
-        new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(PrefsStore::instance()));
+    static auto* const service = new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(
+        PrefsStore::instance(), nullptr, std::make_unique<BusReminderDuty>()));
     return service;
 }
 

@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -50,6 +52,12 @@ QString bodyOf(const std::function<void(JsonTextWriter&)>& members)
     members(out);
     out.endObject();
     return out.take();
+}
+
+// A refusal that says the change asked for is already in place, after a reply that was lost.
+bool alreadyDone(const SharedListException& error, std::initializer_list<QString> codes)
+{
+    return error.followsLostReply() && std::find(codes.begin(), codes.end(), error.code()) != codes.end();
 }
 
 } // namespace
@@ -142,8 +150,21 @@ QCoro::Task<SharedList> SharedListApi::kick(QString listId, QString userId)
         out.key(u"listId").text(listId);
         out.key(u"userId").text(userId);
     });
-    const QJsonObject reply = co_await post(QStringLiteral("/shared/kick"), body);
-    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+    QJsonObject reply;
+    std::optional<SharedListException> refusal;
+    try {
+        reply = co_await postNonRepeatable(QStringLiteral("/shared/kick"), body);
+    } catch (const SharedListException& error) {
+        if (!alreadyDone(error, {QStringLiteral("invalid_member")}))
+            throw;
+        refusal = error;
+    }
+    if (!refusal)
+        co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+    const std::optional<SharedList> now = co_await currentList(listId);
+    if (now && now->isOwner() && !now->memberById(userId))
+        co_return *now;
+    throw *refusal;
 }
 
 QCoro::Task<SharedList> SharedListApi::transfer(QString listId, QString userId)
@@ -152,20 +173,53 @@ QCoro::Task<SharedList> SharedListApi::transfer(QString listId, QString userId)
         out.key(u"listId").text(listId);
         out.key(u"userId").text(userId);
     });
-    const QJsonObject reply = co_await post(QStringLiteral("/shared/transfer"), body);
-    co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+    QJsonObject reply;
+    std::optional<SharedListException> refusal;
+    try {
+        reply = co_await postNonRepeatable(QStringLiteral("/shared/transfer"), body);
+    } catch (const SharedListException& error) {
+        if (!alreadyDone(error, {QStringLiteral("not_owner")}))
+            throw;
+        refusal = error;
+    }
+    if (!refusal)
+        co_return SharedList::fromJson(requiredObject(reply, QStringLiteral("list")));
+    const std::optional<SharedList> now = co_await currentList(listId);
+    if (now && now->ownerId == userId)
+        co_return *now;
+    throw *refusal;
 }
 
 QCoro::Task<void> SharedListApi::leave(QString listId)
 {
     const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"listId").text(listId); });
-    co_await post(QStringLiteral("/shared/leave"), body);
+    try {
+        co_await postNonRepeatable(QStringLiteral("/shared/leave"), body);
+    } catch (const SharedListException& error) {
+        if (!alreadyDone(error, {QStringLiteral("not_member"), QStringLiteral("not_found")}))
+            throw;
+    }
 }
 
 QCoro::Task<void> SharedListApi::disband(QString listId)
 {
     const QString body = bodyOf([&](JsonTextWriter& out) { out.key(u"listId").text(listId); });
-    co_await post(QStringLiteral("/shared/disband"), body);
+    try {
+        co_await postNonRepeatable(QStringLiteral("/shared/disband"), body);
+    } catch (const SharedListException& error) {
+        if (!alreadyDone(error, {QStringLiteral("not_found")}))
+            throw;
+    }
+}
+
+QCoro::Task<std::optional<SharedList>> SharedListApi::currentList(QString listId)
+{
+    const SharedListsSnapshot snapshot = co_await lists();
+    for (const SharedList& list : snapshot.lists) {
+        if (list.id == listId)
+            co_return list;
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> SharedListApi::seen(QString listId, qint64 seq)
@@ -231,8 +285,14 @@ QCoro::Task<QJsonObject> SharedListApi::post(QString path, QString body, int max
     co_return co_await _request(Verb::Post, std::move(path), std::move(bytes), maxAttempts);
 }
 
+QCoro::Task<QJsonObject> SharedListApi::postNonRepeatable(QString path, QString body)
+{
+    QByteArray bytes = body.toUtf8();
+    co_return co_await _request(Verb::Post, std::move(path), std::move(bytes), kMaxAttempts, false, true);
+}
+
 QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteArray body, int maxAttempts,
-                                                 bool retried)
+                                                 bool retried, bool nonRepeatable)
 {
     QPointer<SharedListApi> self(this);
     const std::optional<QString> token = m_tokenGetter ? m_tokenGetter() : std::nullopt;
@@ -240,10 +300,13 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
         body = QByteArrayLiteral("{}");
 
     std::optional<RawReply> reply;
+    // An attempt ended without a reply: the service may have carried it out all the same.
+    bool replyLost = false;
     for (int attempt = 1;; ++attempt) {
-        reply = co_await sendOnce(verb, path, body, token, maxAttempts == 1);
+        reply = co_await sendOnce(verb, path, body, token, maxAttempts == 1 || nonRepeatable);
         if (!self)
             throw networkFailure();
+        replyLost = replyLost || !reply;
         if (!reply && attempt >= maxAttempts)
             throw networkFailure();
         if (reply && (reply->status < 500 || attempt >= maxAttempts))
@@ -259,7 +322,7 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
         if (!self)
             throw networkFailure();
         if (refreshed)
-            co_return co_await _request(verb, std::move(path), std::move(body), maxAttempts, true);
+            co_return co_await _request(verb, std::move(path), std::move(body), maxAttempts, true, nonRepeatable);
     }
 
     QJsonParseError error{};
@@ -282,7 +345,8 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
     }
     throw SharedListException(message.isString() ? message.toString()
                                                  : QStringLiteral("请求失败（%1）").arg(reply->status),
-                              code.isString() ? code.toString() : QString(), reply->status, std::move(task));
+                              code.isString() ? code.toString() : QString(), reply->status, std::move(task),
+                              replyLost);
 }
 
 QCoro::Task<std::optional<SharedListApi::RawReply>>

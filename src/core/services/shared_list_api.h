@@ -44,6 +44,9 @@ public:
     QCoro::Task<SharedList> join(QString inviteCode);
     QCoro::Task<SharedInvite> invite(QString code);
     QCoro::Task<SharedList> rename(QString listId, QString title);
+    // These change what is not changed twice: when a reply was lost and the retry is refused because the
+    // change is already in place (the member gone, the list handed over, left or disbanded), that is the
+    // success; kick and transfer confirm it and answer the list as it now stands.
     QCoro::Task<SharedList> kick(QString listId, QString userId);
     QCoro::Task<SharedList> transfer(QString listId, QString userId);
     QCoro::Task<void> leave(QString listId);
@@ -68,12 +71,17 @@ private:
         QByteArray body;
     };
 
+    // `nonRepeatable`: the body is sent again only by this routine's own retry, which marks a refusal after a
+    // lost reply (SharedListException::followsLostReply).
     QCoro::Task<QJsonObject> _request(Verb verb, QString path, QByteArray body, int maxAttempts = kMaxAttempts,
-                                      bool retried = false);
+                                      bool retried = false, bool nonRepeatable = false);
     // `oneShot`: the body is never sent a second time, not even by the HTTP client's own resend.
     QCoro::Task<std::optional<RawReply>> sendOnce(Verb verb, const QString& path, const QByteArray& body,
                                                   const std::optional<QString>& token, bool oneShot);
     QCoro::Task<QJsonObject> post(QString path, QString body, int maxAttempts = kMaxAttempts);
+    QCoro::Task<QJsonObject> postNonRepeatable(QString path, QString body);
+    // The list with this id as the service now has it; none when the user no longer sees it.
+    QCoro::Task<std::optional<SharedList>> currentList(QString listId);
 
     RefreshCallback m_refresh;
     TokenGetter m_tokenGetter;

@@ -9,14 +9,19 @@
 // status (0 then), and with some refusals the service's current copy of the task.
 class SharedListException final : public AppException {
 public:
-    SharedListException(QString message, QString code, int status, std::optional<SharedTask> task = std::nullopt)
-        : AppException(std::move(message), std::move(code), status), m_task(std::move(task))
+    SharedListException(QString message, QString code, int status, std::optional<SharedTask> task = std::nullopt,
+                        bool followsLostReply = false)
+        : AppException(std::move(message), std::move(code), status), m_task(std::move(task)),
+          m_followsLostReply(followsLostReply)
     {
     }
 
     int statusCode() const noexcept { return status(); }
     const std::optional<SharedTask>& task() const noexcept { return m_task; }
 
+    // The refusal came after an attempt whose reply was lost, so the change may already be in place: a
+    // refusal that says so is the lost reply's success.
+    bool followsLostReply() const noexcept { return m_followsLostReply; }
     bool isConflict() const { return code() == QStringLiteral("version_conflict"); }
     bool isRetryable() const { return code() == QStringLiteral("network") || status() >= 500; }
 
@@ -24,4 +29,5 @@ public:
 
 private:
     std::optional<SharedTask> m_task;
+    bool m_followsLostReply = false;
 };

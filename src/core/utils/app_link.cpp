@@ -58,6 +58,9 @@ LinkRoute LinkRoute::of(const AppLink& link)
     } else if (host == u"moments") {
         route.destination = LinkDestination::moments;
         route.specialDayId = link.value(u"day");
+    } else if (host == u"notification") {
+        route.destination = LinkDestination::notification;
+        route.notificationArgument = link.value(u"arg");
     } else if (host == u"inspiration") {
         route.destination = LinkDestination::inspiration;
         route.noteId = link.value(u"note");

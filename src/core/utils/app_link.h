@@ -21,7 +21,7 @@ struct AppLink {
     QString value(QStringView name) const;
 };
 
-enum class LinkDestination { none, checkin, shared, focus, schedule, capture, moments, inspiration, today };
+enum class LinkDestination { none, checkin, shared, focus, schedule, capture, moments, inspiration, today, notification };
 
 // Where a link leads and what it carries, before any record is looked up.
 struct LinkRoute {
@@ -35,6 +35,9 @@ struct LinkRoute {
     QString noteId;           // "inspiration": the note to open
     QString routineId;        // today: the routine to check in
     QString itemId;           // today: the item to open or finish
+    // "notification": a click on one of the program's notifications that the reminder agent showed, as
+    // the clicked element's argument ("arg"): the notification's payload or a button's "act:..." text.
+    QString notificationArgument;
 
     static LinkRoute of(const AppLink& link);
 };

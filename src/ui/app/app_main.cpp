@@ -5,6 +5,7 @@
 #include "config/app_version.h"
 #include "my_app.h"
 #include "services/deep_link_service.h"
+#include "services/reminder_agent_setup.h"
 #include "services/single_instance.h"
 #include "services/url_scheme_registration.h"
 #include "utils/command_line_arguments.h"
@@ -83,7 +84,11 @@ int runPlindoApp(int argc, char** argv)
         return 1;
     mainWindow = &root;
     root.setQuitWhenClosed(true);
-    // After the first frame: the registration only has to be there for the next link a browser opens.
-    QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
+    // After the first frame: the registration only has to be there for the next link a browser opens, and
+    // the reminder agent only for when the program has quit.
+    QTimer::singleShot(0, &app, [] {
+        RegisterUrlScheme(QCoreApplication::applicationFilePath());
+        ReminderAgentSetup::install(QCoreApplication::applicationFilePath());
+    });
     return app.exec();
 }

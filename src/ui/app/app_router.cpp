@@ -104,6 +104,14 @@ void AppRouter::routeLink(const LinkRoute& route)
         requestTab(HomeShell::todayTab);
         openTodayFromWidget(route);
         break;
+    case LinkDestination::notification: {
+        // Read as the facility reports a click: the argument stands for payload and action alike.
+        const QString& argument = route.notificationArgument;
+        const NotificationResponse response =
+            NotificationService::normalizeResponse(argument, argument, std::nullopt, true);
+        _handleNotificationTap(response.payload, response.actionId, response.notificationId);
+        break;
+    }
     case LinkDestination::none:
         break;
     }

@@ -168,6 +168,27 @@ private slots:
         QCOMPARE(valueOf(outcomeOf(h.api.archivedList())).size(), 1);
     }
 
+    void nudgeWhoseReplyWasLostIsNotReportedAsFailed()
+    {
+        CheckinApiHarness h;
+        const auto partnerAccount = h.fixture.registerPhoneAccount();
+        CheckinApi partner(h.fixture.baseUrl(), [&partnerAccount] { return std::optional(partnerAccount.token); });
+        const CheckinGoal circle = valueOf(outcomeOf(createDaily(h.api, QStringLiteral("跑步"), true)));
+        QVERIFY(outcomeOf(partner.join(*circle.inviteCode)).value);
+
+        // The service took the nudge but its reply was lost: the retry meets the day's limit, which is the
+        // nudge already sent, not a failure; the partner holds one nudge.
+        const QString nudge = QStringLiteral("/checkin/nudge");
+        h.inject(nudge, 1, InjectedFault::drop());
+        const auto sent = outcomeOf(h.api.nudge(circle.id, partnerAccount.userId));
+        QVERIFY2(sent.value, qPrintable(sent.failure ? sent.failure->message() : sent.other));
+        QCOMPARE(h.requests(nudge).size(), 2);
+        QCOMPARE(valueOf(outcomeOf(partner.list())).pendingNudges.size(), 1);
+
+        // Without a lost reply the limit is still the refusal the user sees.
+        QCOMPARE(codeOf(outcomeOf(h.api.nudge(circle.id, partnerAccount.userId))), u"nudge_limit");
+    }
+
     void unauthorizedRefreshesOnceAndRepeats()
     {
         CheckinApiHarness h;

@@ -72,6 +72,35 @@ private slots:
         QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
     }
 
+    void whatFellDueWhileTheAgentWasOnDutyIsNotShownAgain()
+    {
+        struct Duty final : ReminderDuty {
+            explicit Duty(int& releases) : releases(releases) {}
+            bool take() override { return true; }
+            void release() override { ++releases; }
+            int& releases;
+        };
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        PendingNotificationStore(prefs).save(
+            {reminder(1, clock.now().addSecs(-10 * 60)), reminder(3, clock.now().addSecs(600))});
+        int releases = 0;
+        {
+            auto* presenter = new FakeNotificationPresenter;
+            LinuxNotificationFacility facility(prefs, std::unique_ptr<NotificationPresenter>(presenter),
+                                               std::make_unique<Duty>(releases));
+            QCOMPARE(facility.initialize({"Plindo", {}, {}}), std::nullopt);
+            QCOMPARE(facility.scheduler().pending().size(), 1);
+            QTest::qWait(20);
+            QVERIFY(presenter->shown.isEmpty());
+            QCOMPARE(facility.schedule(reminder(5, clock.now().addSecs(900))), std::nullopt);
+            QCOMPARE(releases, 0);
+        }
+        // Gone with the list written first, for the agent to read.
+        QCOMPARE(releases, 1);
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+    }
+
     // A stored list the store could not give back is not an empty one: nothing replaces it while it stays
     // unreadable, and once it reads again the entries this run never saw are saved along.
     void anUnreadableListIsNotSavedOver()

@@ -277,6 +277,45 @@ private slots:
         QCOMPARE(pulled.value->tasks.size(), 0);
     }
 
+    void membershipChangesWhoseReplyWasLostAreTakenAsDone()
+    {
+        SharedClientRig rig;
+        const auto second = rig.fixture.registerAccount();
+        const auto third = rig.fixture.registerAccount();
+        const SharedList list = *waitShared(rig.api.create(QStringLiteral("家"))).value;
+        for (const auto& member : {second, third}) {
+            rig.fixture.post(QStringLiteral("/shared/join"), QJsonObject{{QStringLiteral("inviteCode"), list.inviteCode}},
+                             member.token);
+        }
+
+        // Each change is carried out but its reply lost; the retry is refused because the change is in place,
+        // which is the success it reports.
+        const QString kick = QStringLiteral("/shared/kick");
+        rig.inject(kick, 1, InjectedFault::drop());
+        const auto kicked = waitShared(rig.api.kick(list.id, third.userId));
+        QVERIFY2(kicked.value, qPrintable(kicked.error ? kicked.error->message() : kicked.otherError));
+        QCOMPARE(kicked.value->members.size(), 2);
+        QCOMPARE(rig.requests(kick).size(), 2);
+
+        const QString transfer = QStringLiteral("/shared/transfer");
+        rig.inject(transfer, 1, InjectedFault::drop());
+        const auto handed = waitShared(rig.api.transfer(list.id, second.userId));
+        QVERIFY2(handed.value, qPrintable(handed.error ? handed.error->message() : handed.otherError));
+        QCOMPARE(handed.value->ownerId, second.userId);
+        QVERIFY(!handed.value->isOwner());
+
+        const QString leave = QStringLiteral("/shared/leave");
+        rig.inject(leave, 1, InjectedFault::drop());
+        QVERIFY(waitShared(rig.api.leave(list.id)).value);
+        QCOMPARE(rig.requests(leave).size(), 2);
+        QCOMPARE(waitShared(rig.api.lists()).value->lists.size(), 0);
+
+        // A refusal without a lost reply before it stays a refusal.
+        const auto again = waitShared(rig.api.leave(list.id));
+        QVERIFY(again.error);
+        QCOMPARE(again.error->code(), QStringLiteral("not_member"));
+    }
+
     void requestBodiesKeepTheirKeyOrderAndNulls()
     {
         SharedClientRig rig;

@@ -7,6 +7,8 @@
 #include "screens/placeholder_page.h"
 #include "screens/schedule_screen.h"
 #include "screens/shared_lists_screen.h"
+#include "services/notification_service.h"
+#include "services/reminder_agent.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "widgets/app_sheet.h"
@@ -319,6 +321,25 @@ private slots:
         f.signedIn = false;
         f.tap(QStringLiteral("item:") + item.id, QStringLiteral("done"));
         QCOMPARE(f.item(item.id).status, ItemStatus::todo);
+    }
+
+    // A click on a reminder the agent showed while the program was closed reaches the program as a link.
+    void notificationLinksActAsTheClickTheyCarry()
+    {
+        RouterFixture f;
+        const Item item = f.add(QStringLiteral("交报告"));
+        f.shell->switchTab(HomeShell::momentsTab);
+        f.link(ReminderAgent::linkFor(QStringLiteral("item:") + item.id));
+        settle();
+        QCOMPARE(f.shell->currentTab(), int(HomeShell::todayTab));
+        QCOMPARE(f.editorOpened.size(), 1);
+        QCOMPARE(f.editorOpened[0].id, item.id);
+
+        const int id = NotificationService::idFor(QString(u"sc:" + item.id));
+        f.link(ReminderAgent::linkFor(u"act:done|" + QString::number(id) + u"|item:" + item.id));
+        settle();
+        QCOMPARE(f.item(item.id).status, ItemStatus::done);
+        QCOMPARE(f.editorOpened.size(), 1);
     }
 
     void tomorrow_data()
