@@ -97,6 +97,10 @@ def scan(path):
     for name, number in defined.items():
         yield "macro", name, number
 
+    # A meta type declared in two files of a target is declared twice in their batch.
+    for match in re.finditer(r"\bQ_DECLARE_METATYPE\s*\(([^;]*?)\)\s*$", code, re.M):
+        yield "local", "Q_DECLARE_METATYPE(" + "".join(match.group(1).split()) + ")", code.count("\n", 0, match.start()) + 1
+
     # Preprocessor lines take no part in the statement structure.
     code = "\n".join("" if re.match(r"\s*#", line) else line for line in lines)
     stack = []  # one entry per open brace: a namespace name ("" when anonymous) or None for anything else

@@ -31,7 +31,7 @@ QDate mondayOf(QDate date)
     return date.addDays(1 - date.dayOfWeek());
 }
 
-qint64 floorDiv(qint64 a, qint64 b)
+qint64 floorDivFocusStatistics(qint64 a, qint64 b)
 {
     const qint64 q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -42,7 +42,7 @@ std::optional<qint64> logicalJulianDay(const DateTime& time)
 {
     if (time.isNull())
         return std::nullopt;
-    return floorDiv(wallClockKey(time) - LogicalDay::dayStartMinute() * kMicrosPerMinute, kMicrosPerDay);
+    return floorDivFocusStatistics(wallClockKey(time) - LogicalDay::dayStartMinute() * kMicrosPerMinute, kMicrosPerDay);
 }
 
 bool inRangeFocusStatistics(qint64 key, qint64 start, qint64 end)

@@ -125,7 +125,7 @@ WishPlanPreviewView::WishPlanPreviewView(const LifeGoal& wish, const PendingPlan
     tag->setColor(theme.scheme.primary);
     tag->setIcon(ItemIcons::icon(ItemIcon::sparkle, theme.scheme.primary));
     tagRow->addWidget(tag);
-    auto* endLabel = new QLabel(QStringLiteral("到 ") + fullDate(end), this);
+    auto* endLabel = new QLabel(QStringLiteral("到 ") + WishPlanWizardRules::fullDate(end), this);
     endLabel->setObjectName(QStringLiteral("draftEnd"));
     endLabel->setProperty("textRole", QStringLiteral("secondary"));
     tagRow->addWidget(endLabel);

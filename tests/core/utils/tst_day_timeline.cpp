@@ -11,14 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DateTime at(int month, int day, int hour, int minute = 0)
+DateTime atDayTimeline(int month, int day, int hour, int minute = 0)
 {
     return DateTime::local(QDate(2025, month, day), QTime(hour, minute));
 }
 
-Item doneItem(const QString& title, OptDateTime completedAt, DateTime updatedAt = at(1, 1, 0))
+Item doneItem(const QString& title, OptDateTime completedAt, DateTime updatedAt = atDayTimeline(1, 1, 0))
 {
-    Item item(title, title, at(1, 1, 0), updatedAt);
+    Item item(title, title, atDayTimeline(1, 1, 0), updatedAt);
     item.status = ItemStatus::done;
     item.completedAt = completedAt;
     return item;
@@ -57,7 +57,7 @@ struct Routines {
 
     void add(const QString& title, int hour, int minute, bool isDone, OptDateTime doneAt = std::nullopt)
     {
-        list.append(Routine(title, title, RecurrenceType::daily, {}, hour, minute, at(1, 1, 0)));
+        list.append(Routine(title, title, RecurrenceType::daily, {}, hour, minute, atDayTimeline(1, 1, 0)));
         if (isDone)
             done.insert(title, doneAt);
     }
@@ -99,16 +99,16 @@ private slots:
         QTest::addColumn<bool>("trashed");
         QTest::addColumn<bool>("done");
         QTest::addColumn<int>("onDay"); // day of March on which it shows; 0 for neither 9 nor 10
-        QTest::addRow("01:30 belongs to the evening before") << OptDateTime(at(3, 10, 1, 30)) << at(3, 1, 0) << false
+        QTest::addRow("01:30 belongs to the evening before") << OptDateTime(atDayTimeline(3, 10, 1, 30)) << atDayTimeline(3, 1, 0) << false
                                                               << true << 9;
-        QTest::addRow("02:00 exactly starts the day") << OptDateTime(at(3, 10, 2, 0)) << at(3, 1, 0) << false << true
+        QTest::addRow("02:00 exactly starts the day") << OptDateTime(atDayTimeline(3, 10, 2, 0)) << atDayTimeline(3, 1, 0) << false << true
                                                        << 10;
         QTest::addRow("one microsecond before the start")
-            << DateTime::parse(u"2025-03-10T01:59:59.999999"_s) << at(3, 1, 0) << false << true << 9;
-        QTest::addRow("no completion: placed by the update") << OptDateTime() << at(3, 10, 12, 0) << false << true
+            << DateTime::parse(u"2025-03-10T01:59:59.999999"_s) << atDayTimeline(3, 1, 0) << false << true << 9;
+        QTest::addRow("no completion: placed by the update") << OptDateTime() << atDayTimeline(3, 10, 12, 0) << false << true
                                                               << 10;
-        QTest::addRow("in the trash") << OptDateTime(at(3, 10, 12, 0)) << at(3, 1, 0) << true << true << 0;
-        QTest::addRow("still open") << OptDateTime(at(3, 10, 12, 0)) << at(3, 1, 0) << false << false << 0;
+        QTest::addRow("in the trash") << OptDateTime(atDayTimeline(3, 10, 12, 0)) << atDayTimeline(3, 1, 0) << true << true << 0;
+        QTest::addRow("still open") << OptDateTime(atDayTimeline(3, 10, 12, 0)) << atDayTimeline(3, 1, 0) << false << false << 0;
     }
     void itemsFallInTheirLogicalDay()
     {
@@ -120,7 +120,7 @@ private slots:
         LogicalDay::setDayStartMinute(120);
         Item item = doneItem(u"写周报"_s, completedAt, updatedAt);
         if (trashed)
-            item.deletedAt = at(3, 10, 13, 0);
+            item.deletedAt = atDayTimeline(3, 10, 13, 0);
         if (!done)
             item.status = ItemStatus::doing;
         item.quadrant = Quadrant::importantUrgent;
@@ -173,15 +173,15 @@ private slots:
     {
         LogicalDay::setDayStartMinute(120);
         Routines routines;
-        routines.add(u"喝水"_s, 8, 0, true, at(3, 10, 9, 12));
+        routines.add(u"喝水"_s, 8, 0, true, atDayTimeline(3, 10, 9, 12));
         routines.add(u"冥想"_s, 7, 30, true);                   // no recorded time
-        routines.add(u"拉伸"_s, 21, 0, true, at(3, 12, 21, 0)); // outside the window
+        routines.add(u"拉伸"_s, 21, 0, true, atDayTimeline(3, 12, 21, 0)); // outside the window
         routines.add(u"复盘"_s, 1, 0, true);                    // before the day start
-        routines.add(u"夜跑"_s, 20, 0, false, at(3, 10, 20, 0));
-        Routine trashed(u"旧习惯"_s, u"旧习惯"_s, RecurrenceType::daily, {}, 10, 0, at(1, 1, 0));
-        trashed.deletedAt = at(3, 1, 0);
+        routines.add(u"夜跑"_s, 20, 0, false, atDayTimeline(3, 10, 20, 0));
+        Routine trashed(u"旧习惯"_s, u"旧习惯"_s, RecurrenceType::daily, {}, 10, 0, atDayTimeline(1, 1, 0));
+        trashed.deletedAt = atDayTimeline(3, 1, 0);
         routines.list.append(trashed);
-        routines.done.insert(trashed.id, at(3, 10, 10, 0));
+        routines.done.insert(trashed.id, atDayTimeline(3, 10, 10, 0));
 
         const DayTimeline timeline = build(QDate(2025, 3, 10), {}, {}, {}, routines);
         QCOMPARE(shown(timeline), (QStringList{u"routine@03-10 07:30 冥想"_s, u"routine@03-10 09:12 喝水"_s,
@@ -198,17 +198,17 @@ private slots:
     void focusSessionsAtTheirEnd()
     {
         const QList<FocusSession> sessions{
-            session(at(3, 9, 23, 50), 25, u"  写代码 "_s),
-            session(at(3, 10, 9, 10), 0, u"空"_s),
-            session(at(3, 10, 9, 10), 25, u"   "_s, FocusMode::manual),
-            session(at(3, 10, 23, 50), 25),
+            session(atDayTimeline(3, 9, 23, 50), 25, u"  写代码 "_s),
+            session(atDayTimeline(3, 10, 9, 10), 0, u"空"_s),
+            session(atDayTimeline(3, 10, 9, 10), 25, u"   "_s, FocusMode::manual),
+            session(atDayTimeline(3, 10, 23, 50), 25),
         };
         const DayTimeline timeline = build(QDate(2025, 3, 10), {}, sessions, {});
         QCOMPARE(shown(timeline),
                  (QStringList{u"focus@03-10 00:15 专注 25 分钟"_s, u"focus@03-10 09:35 专注 25 分钟"_s}));
         const TimelineEntry& first = timeline.entries.at(0);
         QCOMPARE(first.subtitle, std::optional(u"写代码"_s));
-        QCOMPARE(first.start, OptDateTime(at(3, 9, 23, 50)));
+        QCOMPARE(first.start, OptDateTime(atDayTimeline(3, 9, 23, 50)));
         QVERIFY(!first.manual());
         const TimelineEntry& second = timeline.entries.at(1);
         QCOMPARE(second.subtitle, std::optional<QString>());
@@ -222,12 +222,12 @@ private slots:
     {
         LogicalDay::setDayStartMinute(120);
         Routines routines;
-        routines.add(u"喝水"_s, 8, 0, true, at(3, 10, 9, 35));
+        routines.add(u"喝水"_s, 8, 0, true, atDayTimeline(3, 10, 9, 35));
         const DayTimeline timeline = build(
             QDate(2025, 3, 10),
             {checkin(u"夜读"_s, u"0:30"_s, u"  "_s), checkin(u"晨跑"_s, u"09:35"_s, u" 五公里 "_s, true)},
-            {session(at(3, 10, 9, 10), 25)},
-            {doneItem(u"晚间整理"_s, at(3, 10, 23, 0)), doneItem(u"写周报"_s, at(3, 10, 9, 35))}, routines);
+            {session(atDayTimeline(3, 10, 9, 10), 25)},
+            {doneItem(u"晚间整理"_s, atDayTimeline(3, 10, 23, 0)), doneItem(u"写周报"_s, atDayTimeline(3, 10, 9, 35))}, routines);
         QCOMPARE(shown(timeline), (QStringList{u"checkin@03-10 09:35 晨跑"_s, u"item@03-10 09:35 写周报"_s,
                                                u"routine@03-10 09:35 喝水"_s, u"focus@03-10 09:35 专注 25 分钟"_s,
                                                u"item@03-10 23:00 晚间整理"_s, u"checkin@03-11 00:30 夜读"_s}));
@@ -245,14 +245,14 @@ private slots:
     {
         Routines routines;
         routines.add(u"冥想"_s, 7, 5, true);
-        Item urgent = doneItem(u"a"_s, at(3, 10, 9, 0));
+        Item urgent = doneItem(u"a"_s, atDayTimeline(3, 10, 9, 0));
         urgent.quadrant = Quadrant::importantUrgent;
-        Item later = doneItem(u"b"_s, at(3, 10, 9, 1));
+        Item later = doneItem(u"b"_s, atDayTimeline(3, 10, 9, 1));
         later.quadrant = Quadrant::notImportantNotUrgent;
         const DayTimeline timeline =
             build(QDate(2025, 3, 10), {checkin(u"晨跑"_s, u"6:30"_s, u"五公里"_s, true), checkin(u"读书"_s, u"22:00"_s)},
-                  {session(at(3, 10, 9, 10), 25, u"写代码"_s), session(at(3, 10, 14, 0), 30, {}, FocusMode::manual)},
-                  {urgent, later, doneItem(u"c"_s, at(3, 10, 9, 2))}, routines);
+                  {session(atDayTimeline(3, 10, 9, 10), 25, u"写代码"_s), session(atDayTimeline(3, 10, 14, 0), 30, {}, FocusMode::manual)},
+                  {urgent, later, doneItem(u"c"_s, atDayTimeline(3, 10, 9, 2))}, routines);
         QStringList chips;
         QStringList details;
         for (const TimelineEntry& e : timeline.entries) {
@@ -287,7 +287,7 @@ private slots:
         QFETCH(QString, expected);
         QList<Item> itemList;
         for (int i = 0; i < items; ++i)
-            itemList << doneItem(u"事%1"_s.arg(i), at(3, 10, 10, i));
+            itemList << doneItem(u"事%1"_s.arg(i), atDayTimeline(3, 10, 10, i));
         QList<CheckinDayEntry> checkinList;
         for (int i = 0; i < checkins; ++i)
             checkinList << checkin(u"卡%1"_s.arg(i), u"8:0%1"_s.arg(i));
@@ -296,7 +296,7 @@ private slots:
             routineList.add(u"例%1"_s.arg(i), 7, i, true);
         QList<FocusSession> sessions;
         for (int i = 0; i < focus.size(); ++i)
-            sessions << session(at(3, 10, 14 + i, 0), focus.at(i));
+            sessions << session(atDayTimeline(3, 10, 14 + i, 0), focus.at(i));
         const DayTimeline timeline = build(QDate(2025, 3, 10), checkinList, sessions, itemList, routineList);
         QCOMPARE(timeline.summary(), expected);
         QCOMPARE(timeline.itemCount(), items);

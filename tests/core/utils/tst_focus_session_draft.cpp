@@ -1,3 +1,4 @@
+#include "date_time_meta_type.h"
 #include "fake_clock.h"
 #include "models/focus_session.h"
 #include "models/item.h"
@@ -7,8 +8,6 @@
 #include "utils/time_hm.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(DateTime)
 
 namespace {
 
@@ -29,7 +28,7 @@ FocusSession sessionFocusSessionDraft(const DateTime& start, int minutes)
     return FocusSession(init);
 }
 
-Item item(const QString& id, ItemStatus status, OptDateTime completedAt, const DateTime& updatedAt)
+Item itemFocusSessionDraft(const QString& id, ItemStatus status, OptDateTime completedAt, const DateTime& updatedAt)
 {
     Item out(id, id, updatedAt, updatedAt);
     out.status = status;
@@ -191,12 +190,12 @@ private slots:
     {
         const DateTime now = atFocusSessionDraft(10, 12, 0);
         const QList<Item> items{
-            item(QStringLiteral("doneOld"), ItemStatus::done, now.addDays(-8), now),
-            item(QStringLiteral("open1"), ItemStatus::todo, std::nullopt, now),
-            item(QStringLiteral("done2days"), ItemStatus::done, now.addDays(-2), now),
-            item(QStringLiteral("doneNoStamp"), ItemStatus::done, std::nullopt, now.addDays(-1)),
-            item(QStringLiteral("open2"), ItemStatus::todo, std::nullopt, now),
-            item(QStringLiteral("doneEdge"), ItemStatus::done, now.addDays(-7), now),
+            itemFocusSessionDraft(QStringLiteral("doneOld"), ItemStatus::done, now.addDays(-8), now),
+            itemFocusSessionDraft(QStringLiteral("open1"), ItemStatus::todo, std::nullopt, now),
+            itemFocusSessionDraft(QStringLiteral("done2days"), ItemStatus::done, now.addDays(-2), now),
+            itemFocusSessionDraft(QStringLiteral("doneNoStamp"), ItemStatus::done, std::nullopt, now.addDays(-1)),
+            itemFocusSessionDraft(QStringLiteral("open2"), ItemStatus::todo, std::nullopt, now),
+            itemFocusSessionDraft(QStringLiteral("doneEdge"), ItemStatus::done, now.addDays(-7), now),
         };
         QStringList ids;
         for (const Item& it : focusCandidateItems(items, now))
@@ -205,9 +204,9 @@ private slots:
 
         QList<Item> many;
         for (int i = 0; i < 70; ++i)
-            many << item(QStringLiteral("o%1").arg(i), ItemStatus::todo, std::nullopt, now);
+            many << itemFocusSessionDraft(QStringLiteral("o%1").arg(i), ItemStatus::todo, std::nullopt, now);
         for (int i = 0; i < 20; ++i)
-            many << item(QStringLiteral("d%1").arg(i), ItemStatus::done, now.addSecs(-60 * (20 - i)), now);
+            many << itemFocusSessionDraft(QStringLiteral("d%1").arg(i), ItemStatus::done, now.addSecs(-60 * (20 - i)), now);
         const QList<Item> capped = focusCandidateItems(many, now);
         QCOMPARE(capped.size(), 80);
         QCOMPARE(capped.at(70).id, QStringLiteral("d19"));

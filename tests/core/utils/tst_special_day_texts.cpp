@@ -1,3 +1,4 @@
+#include "date_time_meta_type.h"
 #include "test_registry.h"
 #include "utils/special_day_texts.h"
 
@@ -16,7 +17,6 @@ SpecialDay dayOf(SpecialDayKind kind, const QString& title, std::optional<int> y
 } // namespace
 
 Q_DECLARE_METATYPE(SpecialDay)
-Q_DECLARE_METATYPE(DateTime)
 
 class TstSpecialDayTexts : public QObject {
     Q_OBJECT

@@ -1,10 +1,9 @@
+#include "date_time_meta_type.h"
 #include "fake_clock.h"
 #include "test_registry.h"
 #include "utils/trash_texts.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(DateTime)
 
 using namespace TrashTexts;
 

@@ -1,3 +1,4 @@
+#include "date_time_meta_type.h"
 #include "test_registry.h"
 #include "utils/logical_day.h"
 #include "utils/when_text.h"
@@ -15,8 +16,6 @@ DateTime local(int y, int m, int d, int h = 0, int mi = 0)
 const QDate kReference(2025, 3, 7);
 
 } // namespace
-
-Q_DECLARE_METATYPE(DateTime)
 
 class TstWhenText : public QObject {
     Q_OBJECT

@@ -1,11 +1,10 @@
+#include "date_time_meta_type.h"
 #include "test_registry.h"
 #include "wish_plan_engine_fixture.h"
 
 #include <QTest>
 
 using namespace plan_fixture;
-
-Q_DECLARE_METATYPE(DateTime)
 
 namespace {
 

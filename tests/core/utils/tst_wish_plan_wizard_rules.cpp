@@ -7,17 +7,17 @@ using namespace WishPlanWizardRules;
 
 namespace {
 
-PlanPhase phase(int index, QDate start, QDate end)
+PlanPhase phaseWishPlanWizardRules(int index, QDate start, QDate end)
 {
     return PlanPhase{index, QStringLiteral("阶段"), QString(), start, end};
 }
 
-PlanDraftTask routine(int phase, int minutes, QList<int> weekdays)
+PlanDraftTask routineWishPlanWizardRules(int phaseIndex, int minutes, QList<int> weekdays)
 {
     PlanDraftTask task;
-    task.key = QStringLiteral("r%1").arg(phase);
+    task.key = QStringLiteral("r%1").arg(phaseIndex);
     task.kind = PlanTaskKind::routine;
-    task.phase = phase;
+    task.phase = phaseIndex;
     task.title = QStringLiteral("练琴");
     task.minutes = minutes;
     task.recurrence = RecurrenceType::weekly;
@@ -149,14 +149,14 @@ private slots:
     void previewFigures()
     {
         PlanDraft draft;
-        draft.phases = {phase(1, QDate(2025, 5, 1), QDate(2025, 9, 21)), phase(0, QDate(2025, 3, 10), QDate(2025, 4, 30))};
-        draft.tasks = {routine(0, 90, {1, 3, 5, 6, 7}), routine(1, 30, {1})};
+        draft.phases = {phaseWishPlanWizardRules(1, QDate(2025, 5, 1), QDate(2025, 9, 21)), phaseWishPlanWizardRules(0, QDate(2025, 3, 10), QDate(2025, 4, 30))};
+        draft.tasks = {routineWishPlanWizardRules(0, 90, {1, 3, 5, 6, 7}), routineWishPlanWizardRules(1, 30, {1})};
         // 10 March to 21 September, both counted: 196 days, about 7 months.
         QCOMPARE(spanDays(draft), 196);
         QVERIFY(longSpanLine(draft).startsWith(QStringLiteral("计划跨了约 7 个月：")));
         QCOMPARE(draftEnd(draft), QDate(2025, 4, 30)); // the draft's order, not the index
         QCOMPARE(draftStart(draft), QDate(2025, 5, 1));
-        draft.phases = {phase(0, QDate(2025, 3, 10), QDate(2025, 9, 5))};
+        draft.phases = {phaseWishPlanWizardRules(0, QDate(2025, 3, 10), QDate(2025, 9, 5))};
         QCOMPARE(spanDays(draft), 180);
         QVERIFY(longSpanLine(draft).isEmpty());
 
@@ -171,7 +171,7 @@ private slots:
     void adoptionTargetIsTheLaterOfTargetAndDraftEnd()
     {
         PendingPlan pending;
-        pending.draft.phases = {phase(0, QDate(2025, 3, 10), QDate(2025, 6, 30))};
+        pending.draft.phases = {phaseWishPlanWizardRules(0, QDate(2025, 3, 10), QDate(2025, 6, 30))};
         pending.targetDate = QDate(2025, 6, 10);
         QCOMPARE(adoptTarget(pending), QDate(2025, 6, 30));
         pending.targetDate = QDate(2025, 7, 10);
@@ -182,7 +182,7 @@ private slots:
     {
         QCOMPARE(newTaskKey(36), QStringLiteral("u10"));
         QCOMPARE(newTaskKey(1741568400000000), QStringLiteral("u") + QString::number(1741568400000000LL, 36));
-        const PlanPhase wednesday = phase(2, QDate(2025, 3, 12), QDate(2025, 4, 30));
+        const PlanPhase wednesday = phaseWishPlanWizardRules(2, QDate(2025, 3, 12), QDate(2025, 4, 30));
         const PlanDraftTask routineTask = newDraftTask(PlanTaskKind::routine, wednesday, 35);
         QCOMPARE(routineTask.key, QStringLiteral("uz"));
         QCOMPARE(routineTask.phase, 2);
