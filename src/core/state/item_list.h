@@ -91,7 +91,7 @@ private:
             else
                 positions.append(i);
         }
-        void changedAll()
+        void changedAll() const
         {
             all = true;
             positions.clear();
