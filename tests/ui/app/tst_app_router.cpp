@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(f.bar()->messageText(), QStringLiteral("要把「写周报」标为完成吗？"));
         QCOMPARE(f.bar()->actionButton()->text(), QStringLiteral("完成"));
         f.bar()->actionButton()->click();
-        settle();
+        settleAppRouter();
         QCOMPARE(f.item(open.id).status, ItemStatus::done);
         QVERIFY(f.bar());
         QCOMPARE(f.bar()->messageText(), QStringLiteral("已完成「写周报」"));
@@ -216,7 +216,7 @@ private slots:
         QPointer<FeedbackBar> offer = f.bar();
         await(f.state->toggleDone(open.id));
         offer->actionButton()->click();
-        settle();
+        settleAppRouter();
         QCOMPARE(f.item(open.id).status, ItemStatus::done);
     }
 
@@ -330,14 +330,14 @@ private slots:
         const Item item = f.add(QStringLiteral("交报告"));
         f.shell->switchTab(HomeShell::momentsTab);
         f.link(ReminderAgent::linkFor(QStringLiteral("item:") + item.id));
-        settle();
+        settleAppRouter();
         QCOMPARE(f.shell->currentTab(), int(HomeShell::todayTab));
         QCOMPARE(f.editorOpened.size(), 1);
         QCOMPARE(f.editorOpened[0].id, item.id);
 
         const int id = NotificationService::idFor(QString(u"sc:" + item.id));
         f.link(ReminderAgent::linkFor(u"act:done|" + QString::number(id) + u"|item:" + item.id));
-        settle();
+        settleAppRouter();
         QCOMPARE(f.item(item.id).status, ItemStatus::done);
         QCOMPARE(f.editorOpened.size(), 1);
     }

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void settle()
+void settleCheckinTabApp()
 {
     for (int i = 0; i < 8; ++i) {
         QCoreApplication::processEvents();
@@ -39,7 +39,7 @@ private slots:
         const QString water = m.create(m.me, u"喝水"_s, u"💧"_s);
         QVERIFY(m.start());
         m.openTabFromRail();
-        settle();
+        settleCheckinTabApp();
         QCOMPARE(m.shell()->currentTab(), int(HomeShell::checkinTab));
         CheckinScreen* tab = m.tab();
         QVERIFY(tab);
@@ -53,19 +53,19 @@ private slots:
         m.openTabFromRail();
         QCOMPARE(tab->view(), u"list"_s);
         QTRY_COMPARE(m.listRequests(), before + 1);
-        settle();
+        settleCheckinTabApp();
         QCOMPARE(tab->view(), u"list"_s);
 
         // The bar leads to the statistics and the archive.
         tab->statsAction()->click();
-        settle();
+        settleCheckinTabApp();
         QCOMPARE(m.topRoute(), u"checkin_stats"_s);
         m.navigator()->pop();
         (void)tab->_openArchived();
-        settle();
+        settleCheckinTabApp();
         QCOMPARE(m.topRoute(), u"checkin_archived"_s);
         m.navigator()->pop();
-        settle();
+        settleCheckinTabApp();
 
         // The day's only goal checked: the celebration, and from it the day's timeline.
         tab->card(water)->compactRow()->checkButton()->click();
@@ -75,14 +75,14 @@ private slots:
         celebration->card()->openTodayButton()->click();
         QTRY_COMPARE(m.topRoute(), u"day_timeline"_s);
         m.navigator()->pop();
-        settle();
+        settleCheckinTabApp();
         QTRY_COMPARE(tab->doneIds(), QStringList{water});
 
         // A tap on the goal opens its detail.
         QTest::mouseClick(tab->card(water), Qt::LeftButton, {}, QPoint(24, 24));
         QTRY_VERIFY(m.topRoute().startsWith(u"checkin_detail"_s));
         m.navigator()->pop();
-        settle();
+        settleCheckinTabApp();
 
         // With the tab off, the reminder's tap pushes the same screen as a page, with a way back.
         m.startup->appState().setCheckinTabEnabled(false);
@@ -94,7 +94,7 @@ private slots:
         QTRY_VERIFY(page->started());
         QCOMPARE(page->doneIds(), QStringList{water});
         emit page->backRequested();
-        settle();
+        settleCheckinTabApp();
         QVERIFY(m.topRoute() != u"checkin"_s);
     }
 };
