@@ -222,10 +222,16 @@ private slots:
         QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
 
         r.signIn(phone);
-        bool found = false;
-        for (const Item& item : r.items())
-            found = found || item.title == QStringLiteral("只在本机的事");
-        QCOMPARE(found, !clear);
+        // The owner is switched before the owner's items are read back, so wait for the read to land.
+        const auto found = [&r] {
+            for (const Item& item : r.items()) {
+                if (item.title == QStringLiteral("只在本机的事"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(!r.items().isEmpty() || clear);
+        QTRY_COMPARE(found(), !clear);
     }
 
     void signOutCancelled()
