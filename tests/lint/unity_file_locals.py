@@ -158,9 +158,9 @@ def judge(code, start, end, stack):
         yield "local", (scope + "::" if scope else "") + name, line
 
 
-def group_files(spec):
+def group_files(group_spec):
     files = []
-    for folder in spec.split(","):
+    for folder in group_spec.split(","):
         recursive = folder.endswith("/**")
         folder = folder[:-3] if recursive else folder
         if not os.path.isdir(folder):
@@ -176,9 +176,9 @@ def group_files(spec):
 
 def main(groups):
     problems = []
-    for spec in groups:
+    for group_spec in groups:
         seen = {}
-        for path in group_files(spec):
+        for path in group_files(group_spec):
             for kind, key, line in scan(path):
                 where = f"{path}:{line}"
                 if kind == "macro":
