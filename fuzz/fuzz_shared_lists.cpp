@@ -24,7 +24,7 @@ void checkCode(const std::optional<QString>& code, const QString& input)
 {
     if (!code)
         return;
-    if (code->size() != kInviteCodeLength)
+    if (code->size() != kInviteCodeLength && code->size() != kLongInviteCodeLength)
         fail("code length", input);
     for (const QChar c : *code) {
         if (!QStringView(kInviteCodeAlphabet).contains(c))
