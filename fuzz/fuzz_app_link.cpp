@@ -1,7 +1,7 @@
 // libFuzzer entry for the app-link and notification-payload readers and a check-in link's invite code: any
 // text gives a route without crashing, and what the route carries keeps its promises.
+#include "checkins/invite_code.h"
 #include "utils/app_link.h"
-#include "utils/invite_code.h"
 
 #include <QString>
 #include <QUrl>

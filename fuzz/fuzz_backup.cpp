@@ -1,9 +1,9 @@
 // libFuzzer entry for backup documents: inspecting and importing any text never crashes; a document the
 // import accepts is one the inspector recognises, and what it stored exports into a document that the
 // import accepts again with the same counts.
-#include "services/in_memory_secure_store.h"
-#include "services/prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/prefs_store.h"
+#include "services/storage/storage_service.h"
 
 #include <QCoreApplication>
 #include <QHash>

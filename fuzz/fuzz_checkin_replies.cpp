@@ -1,10 +1,10 @@
 // Reads arbitrary bytes as a check-in reply with the reader that the first byte picks. Every reply reads
 // or fails with a reason; a goal, member or queued check-in that reads comes back the same through its
 // cache form, and the goal operations the screens call run on whatever was read.
+#include "checkins/checkin_feedback.h"
 #include "models/checkin.h"
 #include "models/checkin_reply.h"
 #include "models/checkin_stats.h"
-#include "utils/checkin_feedback.h"
 
 #include <QJsonDocument>
 #include <cstdint>

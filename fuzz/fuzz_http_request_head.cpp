@@ -1,6 +1,6 @@
 // libFuzzer entry for the local service's request-head reader: any bytes give an answer without
 // crashing, and a head it accepts keeps its promises.
-#include "http_request_head.h"
+#include "http/http_request_head.h"
 #include "service_limits.h"
 
 #include <cstdint>

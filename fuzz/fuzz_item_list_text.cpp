@@ -2,7 +2,7 @@
 // byte says, and compares with QJsonDocument and Item::fromJson over the whole text: the same records in
 // every field, the same rejected elements, the same parser message.
 #include "models/item.h"
-#include "services/record_list_codec.h"
+#include "services/storage/record_list_codec.h"
 #include "utils/clock.h"
 
 #include <QJsonDocument>

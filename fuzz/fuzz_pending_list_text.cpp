@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a stored pending-reminder list: when the direct reader takes them, the list must
 // be what QJsonDocument makes of them, and writing it must give the same bytes back (a save of that list
 // is left out on that ground).
-#include "services/pending_notification_store.h"
+#include "services/storage/pending_notification_store.h"
 
 #include <QtGlobal>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer entry for the local service's push body readers: any bytes give an answer without crashing,
 // and a body the direct reader takes comes to exactly what the general JSON reader makes of it.
-#include "push_body_reader.h"
+#include "http/push_body_reader.h"
 
 #include <cstdint>
 #include <cstdio>

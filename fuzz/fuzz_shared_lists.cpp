@@ -1,9 +1,9 @@
 // libFuzzer entry for what the shared lists read from outside: pasted invite texts and the service's list,
 // task, invite and tick objects. No input crashes; a found code is always 8 alphabet characters taken
 // from the text; a record either reads or fails as a format error.
+#include "checkins/invite_code.h"
 #include "models/shared_list.h"
 #include "utils/app_exception.h"
-#include "utils/invite_code.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,5 +9,5 @@ OUT="${2:-$BUILD/screenshots}"
 mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=AuthRenderTest \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/auth/tst_ui_auth" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/account/auth/tst_ui_auth" >/dev/null
 ls "$OUT"/auth_*.png "$OUT"/phone_bind_*.png

@@ -11,5 +11,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstCheckinDetailRender \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkin_detail/tst_ui_checkin_detail" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkins/detail/tst_ui_checkin_detail" >/dev/null
 ls "$OUT"/checkin_detail_*.png

@@ -10,6 +10,6 @@ OUT="${2:-$BUILD/screenshots}"
 mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=CheckinJoinRenderTest \
-    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/checkin_e2e/tst_ui_checkin_e2e" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/checkins/e2e/tst_ui_checkin_e2e" >/dev/null
 ls "$OUT"/checkin_empty_*.png "$OUT"/checkin_create_chooser_*.png "$OUT"/checkin_templates_*.png \
     "$OUT"/checkin_join_dialog_*.png

@@ -11,5 +11,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstCheckinPagesRender \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkin_pages/tst_ui_checkin_pages" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkins/pages/tst_ui_checkin_pages" >/dev/null
 ls "$OUT"/checkin_stats_*.png "$OUT"/checkin_archived_*.png

@@ -11,5 +11,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstCheckinTabRender \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkin_tab/tst_ui_checkin_tab" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/checkins/tab/tst_ui_checkin_tab" >/dev/null
 ls "$OUT"/checkin_tab_*.png

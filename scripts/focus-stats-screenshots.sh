@@ -12,5 +12,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=FocusStatsRenderTest \
-    xvfb-run -a -s "-screen 0 1400x1800x24" "$BUILD/tests/ui/focus_stats/tst_ui_focus_stats" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x1800x24" "$BUILD/tests/ui/focus/stats/tst_ui_focus_stats" >/dev/null
 ls "$OUT"/focus_stats_*.png "$OUT"/focus_editor_*.png

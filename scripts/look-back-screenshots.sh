@@ -11,5 +11,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstLookBackRender \
-    xvfb-run -a -s "-screen 0 1400x1800x24" "$BUILD/tests/ui/look_back/tst_ui_look_back" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x1800x24" "$BUILD/tests/ui/lookback/tst_ui_look_back" >/dev/null
 ls "$OUT"/look_back_*.png

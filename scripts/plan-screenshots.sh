@@ -11,5 +11,5 @@ OUT="${2:-$BUILD/screenshots}"
 mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstPlanPagesRender \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/plan_pages/tst_ui_plan_pages" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/plans/pages/tst_ui_plan_pages" >/dev/null
 ls "$OUT"/plan_*.png

@@ -11,5 +11,5 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=PosterRenderTest \
-    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/posters/tst_ui_posters" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/lookback/posters/tst_ui_posters" >/dev/null
 ls "$OUT"/poster_*.png

@@ -10,5 +10,5 @@ OUT="${2:-$BUILD/screenshots}"
 mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=SharedRenderTest \
-    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/shared_lists/tst_ui_shared_lists" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x1000x24" "$BUILD/tests/ui/shared/tst_ui_shared_lists" >/dev/null
 ls "$OUT"/shared_*.png

@@ -15,5 +15,5 @@ run() {
         xvfb-run -a -s "-screen 0 1600x1000x24" "$1" >/dev/null
 }
 run "$BUILD/tests/ui/app/tst_ui_app" TstWindowReach
-run "$BUILD/tests/ui/widgets/tst_ui_widgets" TstFileOpenDialog
+run "$BUILD/tests/ui/kit/tst_ui_widgets" TstFileOpenDialog
 ls "$OUT"/window_*.png "$OUT"/file_dialog_*.png

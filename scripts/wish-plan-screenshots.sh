@@ -10,5 +10,5 @@ OUT="${2:-$BUILD/screenshots}"
 mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)" QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai LANG=C.UTF-8 \
     ASAN_OPTIONS=detect_leaks=0 PLINDO_SCREENSHOT_DIR="$OUT" PLINDO_TEST_CLASS=TstWishRender \
-    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/wishes/tst_ui_wishes" >/dev/null
+    xvfb-run -a -s "-screen 0 1400x900x24" "$BUILD/tests/ui/plans/wishes/tst_ui_wishes" >/dev/null
 ls "$OUT"/wish_*.png

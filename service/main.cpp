@@ -1,5 +1,5 @@
+#include "http/package_server.h"
 #include "local_service.h"
-#include "package_server.h"
 
 #include <QDir>
 

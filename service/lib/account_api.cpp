@@ -1,11 +1,11 @@
 #include "account_errors.h"
 #include "account_replies.h"
 #include "account_store.h"
-#include "api_areas.h"
-#include "api_router.h"
 #include "avatar_files.h"
-#include "service_context.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
 #include "password_hasher.h"
+#include "service_context.h"
 #include "service_inputs.h"
 
 namespace {

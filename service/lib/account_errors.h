@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_reply.h"
+#include "http/api_reply.h"
 
 // The account API's refusals: {"error": <text for the user>, "code": <stable code>}.
 class AccountErrors final {

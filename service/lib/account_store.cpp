@@ -1,7 +1,7 @@
 #include "account_store.h"
 
+#include "http/write_transaction.h"
 #include "service_context.h"
-#include "write_transaction.h"
 
 #include <QSqlQuery>
 #include <QUuid>

@@ -1,13 +1,13 @@
 #include "account_errors.h"
 #include "account_replies.h"
-#include "api_areas.h"
-#include "api_router.h"
-#include "attempt_limits.h"
 #include "auth_store.h"
 #include "checkin_inputs.h"
 #include "checkin_store.h"
 #include "checkin_views.h"
-#include "iso_time.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
+#include "http/attempt_limits.h"
+#include "http/iso_time.h"
 #include "service_context.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api_reply.h"
 #include "checkin_store.h"
+#include "http/api_reply.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #include "checkin_views.h"
 
 #include "auth_store.h"
-#include "iso_time.h"
+#include "http/iso_time.h"
 
 #include <QJsonArray>
 #include <QSet>

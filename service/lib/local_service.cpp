@@ -1,7 +1,7 @@
 #include "local_service.h"
 
-#include "api_areas.h"
-#include "api_router.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
 #include "sms_codes.h"
 
 #include <QDir>

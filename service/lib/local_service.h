@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fault_injector.h"
-#include "http_frontend.h"
+#include "http/fault_injector.h"
+#include "http/http_frontend.h"
 #include "service_context.h"
 
 #include <QHostAddress>

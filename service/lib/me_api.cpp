@@ -1,6 +1,6 @@
-#include "api_areas.h"
-#include "api_router.h"
 #include "auth_store.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
 #include "service_context.h"
 
 namespace {

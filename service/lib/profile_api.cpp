@@ -1,10 +1,10 @@
 #include "account_errors.h"
 #include "account_replies.h"
 #include "account_store.h"
-#include "api_areas.h"
-#include "api_router.h"
 #include "avatar_files.h"
-#include "multipart_form.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
+#include "http/multipart_form.h"
 #include "service_context.h"
 #include "service_inputs.h"
 

@@ -1,8 +1,8 @@
 #include "service_context.h"
 
-#include "attempt_limits.h"
 #include "auth_store.h"
-#include "iso_time.h"
+#include "http/attempt_limits.h"
+#include "http/iso_time.h"
 #include "password_hasher.h"
 #include "sms_codes.h"
 #include "users_table.h"

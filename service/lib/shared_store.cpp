@@ -1,8 +1,8 @@
 #include "shared_store.h"
 
+#include "http/write_transaction.h"
 #include "invite_codes.h"
 #include "service_context.h"
-#include "write_transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "api_areas.h"
-#include "api_router.h"
-#include "json_text.h"
-#include "push_body_reader.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
+#include "http/json_text.h"
+#include "http/push_body_reader.h"
 #include "service_context.h"
 #include "sync_store.h"
 

@@ -1,14 +1,14 @@
 #include "sync_store.h"
 
-#include "iso_time.h"
-#include "json_text.h"
-#include "push_body_reader.h"
+#include "http/iso_time.h"
+#include "http/json_text.h"
+#include "http/push_body_reader.h"
+#include "http/sqlite_statement.h"
+#include "http/write_transaction.h"
 #include "service_context.h"
 #include "service_limits.h"
 #include "sync_rules.h"
-#include "sqlite_statement.h"
 #include "sync_writer.h"
-#include "write_transaction.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "sync_writer.h"
 
-#include "sqlite_statement.h"
-#include "wal_checkpointer.h"
+#include "http/sqlite_statement.h"
+#include "http/wal_checkpointer.h"
 
 #include <QSqlQuery>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "users_table.h"
 
-#include "write_transaction.h"
+#include "http/write_transaction.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
-#include "api_areas.h"
-#include "api_router.h"
+#include "http/api_areas.h"
+#include "http/api_router.h"
 #include "service_context.h"
 #include "wish_plan_inputs.h"
 

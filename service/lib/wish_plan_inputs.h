@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_reply.h"
+#include "http/api_reply.h"
 #include "wish_planner.h"
 
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // The reminder agent: shows the program's reminders while the program is not running. The program starts
 // it, and an autostart entry starts it at each login; a second copy ends at once.
-#include "services/freedesktop_notifier.h"
-#include "services/reminder_agent.h"
-#include "services/reminder_duty.h"
+#include "services/platform/freedesktop_notifier.h"
+#include "services/platform/reminder_agent.h"
+#include "services/platform/reminder_duty.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

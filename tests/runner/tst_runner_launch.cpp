@@ -1,8 +1,8 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/wait_outcome.h"
-#include "services/keychain_secure_store.h"
-#include "services/single_instance.h"
-#include "services/url_scheme_registration.h"
+#include "services/platform/single_instance.h"
+#include "services/platform/url_scheme_registration.h"
+#include "services/storage/keychain_secure_store.h"
 #include "test_registry.h"
 
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
 #include "fakes/local_service_fixture.h"
-#include "http_request_head.h"
+#include "http/http_request_head.h"
 #include "raw_http.h"
 #include "service_limits.h"
 #include "test_registry.h"

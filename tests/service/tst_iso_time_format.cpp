@@ -1,4 +1,4 @@
-#include "iso_time.h"
+#include "http/iso_time.h"
 #include "test_registry.h"
 
 #include <QDateTime>

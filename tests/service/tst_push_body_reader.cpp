@@ -1,5 +1,5 @@
+#include "http/push_body_reader.h"
 #include "json_speller.h"
-#include "push_body_reader.h"
 #include "test_registry.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "fakes/local_service_fixture.h"
-#include "iso_time.h"
+#include "http/iso_time.h"
 #include "sync_rules.h"
 #include "test_registry.h"
 

@@ -1,5 +1,5 @@
+#include "http/wal_checkpointer.h"
 #include "test_registry.h"
-#include "wal_checkpointer.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

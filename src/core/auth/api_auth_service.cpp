@@ -3,7 +3,7 @@
 #include "auth_exception.h"
 #include "auth_log.h"
 #include "phone_number.h"
-#include "services/secure_store.h"
+#include "services/storage/secure_store.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "breakdown_service.h"
 
-#include "services/ordered_json.h"
+#include "services/storage/ordered_json.h"
 #include "utils/app_exception.h"
 #include "utils/reply_size_guard.h"
 #include "utils/timer_source.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The clients of the service's feature APIs (check-ins, shared lists, wish plans), the AI breakdown and
+// calendar sync. The local store is in storage/, the desktop's own layers in platform/.
+
 #include "models/plan_busy_table.h"
 #include "wish_plan_replies.h"
 

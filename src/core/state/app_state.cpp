@@ -3,8 +3,8 @@
 
 #include "config/life_quotes.h"
 #include "config/theme_pack_ids.h"
-#include "services/notification_service.h"
-#include "services/storage_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 #include "utils/heap_trim.h"
 #include "utils/ids.h"

@@ -6,14 +6,15 @@
 #include "models/inspiration.h"
 #include "models/item.h"
 #include "models/life_goal.h"
+#include "models/plan_busy_table.h"
 #include "models/plan_draft.h"
 #include "models/routine.h"
 #include "models/routine_checkin.h"
 #include "models/special_day.h"
 #include "models/theme_mode.h"
 #include "models/trash_entry.h"
-#include "models/plan_busy_table.h"
 #include "models/wish_plan.h"
+#include "plans/plan_review.h"
 #include "state/item_list.h"
 #include "state/item_view.h"
 #include "state/ordered_string_set.h"
@@ -21,7 +22,6 @@
 #include "sync/sync_engine.h"
 #include "sync/sync_local_store.h"
 #include "utils/date_time.h"
-#include "utils/plan_review.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "app_state.h"
 #include "config/life_quotes.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/calendar_months.h"
 #include "utils/clock.h"
 #include "utils/ids.h"

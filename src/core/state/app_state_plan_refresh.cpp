@@ -1,7 +1,7 @@
 #include "app_state.h"
+#include "plans/wish_plan_engine.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
-#include "utils/wish_plan_engine.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app_state.h"
-#include "services/notification_service.h"
+#include "plans/wish_plan_engine.h"
+#include "services/platform/notification_service.h"
 #include "utils/clock.h"
-#include "utils/wish_plan_engine.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app_state.h"
 #include "models/wish_plan_undo.h"
+#include "plans/wish_plan_engine.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
-#include "utils/wish_plan_engine.h"
 
 #include <QPointer>
 

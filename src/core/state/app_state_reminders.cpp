@@ -1,5 +1,5 @@
 #include "app_state.h"
-#include "services/notification_service.h"
+#include "services/platform/notification_service.h"
 #include "utils/clock.h"
 
 #include <QPointer>

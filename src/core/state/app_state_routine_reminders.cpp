@@ -1,6 +1,6 @@
 #include "app_state.h"
 #include "services/calendar_sync_service.h"
-#include "services/notification_service.h"
+#include "services/platform/notification_service.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 

@@ -1,7 +1,7 @@
 #include "app_state.h"
-#include "services/storage_error.h"
 #include "config/theme_pack_ids.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_error.h"
+#include "services/storage/storage_service.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "app_state.h"
 #include "record_index.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_log.h"
 #include "utils/clock.h"

@@ -1,5 +1,5 @@
 #include "app_state.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 
 #include <QHash>

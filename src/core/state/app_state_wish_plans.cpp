@@ -1,5 +1,5 @@
 #include "app_state.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/logical_day.h"
 
 QCoro::Task<std::optional<PendingPlan>> AppState::pendingPlanFor(QString wishId)

@@ -3,7 +3,7 @@
 #include "checkin_log.h"
 #include "services/checkin_api.h"
 #include "services/checkin_exception.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 

@@ -3,8 +3,8 @@
 #include "checkin_log.h"
 #include "checkin_state.h"
 #include "services/checkin_api.h"
-#include "services/notification_service.h"
-#include "services/storage_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 

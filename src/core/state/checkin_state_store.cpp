@@ -3,7 +3,7 @@
 #include "checkin_state.h"
 #include "services/checkin_api.h"
 #include "services/checkin_exception.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/logical_day.h"
 
 #include <QPointer>

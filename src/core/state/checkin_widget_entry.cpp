@@ -3,9 +3,9 @@
 #include "auth/api_auth_service.h"
 #include "checkin_state.h"
 #include "services/checkin_api.h"
-#include "services/home_widget_service.h"
-#include "services/notification_service.h"
-#include "services/storage_service.h"
+#include "services/platform/home_widget_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/logical_day.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "focus_timer_state.h"
 
-#include "services/storage_keys.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_keys.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 #include "utils/timer_source.h"
 

@@ -2,9 +2,9 @@
 
 #include "focus_timer_state.h"
 
-#include "services/notification_service.h"
+#include "focus/focus_format.h"
+#include "services/platform/notification_service.h"
 #include "utils/clock.h"
-#include "utils/focus_format.h"
 
 using namespace std::chrono;
 

@@ -4,8 +4,8 @@
 #include "focus_timer_state.h"
 
 #include "models/focus_run.h"
-#include "services/storage_keys.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_keys.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 
 #include <QCoro/QCoroSignal>

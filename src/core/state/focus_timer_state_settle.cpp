@@ -3,9 +3,9 @@
 #include "focus_log.h"
 #include "focus_timer_state.h"
 
+#include "focus/focus_format.h"
 #include "models/focus_session.h"
 #include "utils/clock.h"
-#include "utils/focus_format.h"
 
 #include <algorithm>
 

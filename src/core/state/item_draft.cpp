@@ -1,8 +1,8 @@
 #include "item_draft.h"
 
+#include "items/item_times.h"
 #include "state/app_state.h"
 #include "state/item_edits.h"
-#include "utils/item_times.h"
 
 #include <QPointer>
 

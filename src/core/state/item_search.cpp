@@ -1,7 +1,7 @@
 #include "item_search.h"
 
 #include "app_state.h"
-#include "utils/quadrant_info.h"
+#include "items/quadrant_info.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "quick_add.h"
 
+#include "items/item_times.h"
 #include "state/app_state.h"
 #include "state/item_edits.h"
-#include "utils/item_times.h"
 
 QCoro::Task<std::optional<QuickAddResult>> quickAddItem(AppState& state, QString text, std::optional<QDate> day)
 {

@@ -1,7 +1,7 @@
 #include "shared_list_cache.h"
 
 #include "models/json_fields.h"
-#include "services/json_worker.h"
+#include "services/storage/json_worker.h"
 #include "utils/app_exception.h"
 #include "utils/json_text_writer.h"
 

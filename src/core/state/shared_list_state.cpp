@@ -2,7 +2,7 @@
 
 #include "services/shared_list_api.h"
 #include "services/shared_list_exception.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "utils/clock.h"
 
 #include <QLoggingCategory>

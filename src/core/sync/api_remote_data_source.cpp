@@ -1,6 +1,6 @@
 #include "api_remote_data_source.h"
 
-#include "services/json_worker.h"
+#include "services/storage/json_worker.h"
 #include "sync_exception.h"
 #include "sync_log.h"
 #include "sync_reply.h"

@@ -1,7 +1,7 @@
 #include "sync_reply.h"
 
+#include "services/storage/record_list_codec.h"
 #include "sync_exception.h"
-#include "services/record_list_codec.h"
 #include "sync_log.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "update_download_controller.h"
 
-#include "services/ordered_json.h"
-#include "services/prefs_store.h"
+#include "services/storage/ordered_json.h"
+#include "services/storage/prefs_store.h"
 #include "update_build.h"
 #include "update_exception.h"
 #include "update_service.h"

@@ -1,6 +1,6 @@
 #include "update_info.h"
 
-#include "services/ordered_json.h"
+#include "services/storage/ordered_json.h"
 #include "utils/app_exception.h"
 
 #include <QJsonValue>

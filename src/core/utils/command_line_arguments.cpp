@@ -1,6 +1,6 @@
 #include "command_line_arguments.h"
 
-#include "services/deep_link_service.h"
+#include "services/platform/deep_link_service.h"
 
 #include <QStringDecoder>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// What any feature may use: dates and times, the clock and timers, logical days, texts, JSON, parsers, ids
+// and limits. A feature's own rules live in its folder.
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "app_main.h"
 
 #include "app_startup.h"
-#include "first_paint_mark.h"
 #include "config/app_version.h"
+#include "first_paint_mark.h"
 #include "my_app.h"
-#include "services/deep_link_service.h"
-#include "services/reminder_agent_setup.h"
-#include "services/single_instance.h"
-#include "services/url_scheme_registration.h"
+#include "services/platform/deep_link_service.h"
+#include "services/platform/reminder_agent_setup.h"
+#include "services/platform/single_instance.h"
+#include "services/platform/url_scheme_registration.h"
 #include "utils/command_line_arguments.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app_navigator.h"
 
-#include "widgets/modal_overlay.h"
+#include "kit/sheets/modal_overlay.h"
 
 #include <QMetaMethod>
 #include <QStackedLayout>

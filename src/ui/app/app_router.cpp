@@ -2,17 +2,17 @@
 
 #include "app_navigator.h"
 #include "app_pages.h"
+#include "checkins/tab/checkin_screen.h"
+#include "kit/pages/app_feedback.h"
 #include "my_app.h"
-#include "screens/checkin_screen.h"
-#include "screens/home_shell.h"
-#include "screens/schedule_screen.h"
-#include "screens/shared_lists_screen.h"
-#include "services/notification_service.h"
+#include "schedule/schedule_screen.h"
+#include "services/platform/notification_service.h"
+#include "shared/shared_lists_screen.h"
+#include "shell/home_shell.h"
 #include "state/app_state.h"
 #include "state/focus_timer_state.h"
 #include "state/shared_list_state.h"
 #include "utils/logical_day.h"
-#include "widgets/app_feedback.h"
 
 #include <QTimer>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The application layer: start-up, the root window, the navigator and page routes, and the wiring of the
+// long-lived objects to the screens. It may include every area; areas include only its routes.
+
 #include "auth/auth_gate_driver.h"
 
 #include <QString>

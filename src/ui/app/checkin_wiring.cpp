@@ -1,6 +1,6 @@
 #include "checkin_wiring.h"
 
-#include "screens/home_shell.h"
+#include "shell/home_shell.h"
 #include "state/app_state.h"
 #include "state/checkin_log.h"
 #include "state/checkin_state.h"

@@ -2,12 +2,12 @@
 
 #include "app_navigator.h"
 #include "app_pages.h"
-#include "screens/theme_pack_screen.h"
-#include "services/window_service.h"
+#include "services/platform/window_service.h"
+#include "settings/theme_pack_screen.h"
+#include "shell/window_pin_handle.h"
 #include "state/app_state.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
-#include "widgets/window_pin_handle.h"
 
 #include <QAbstractAnimation>
 #include <QCloseEvent>
@@ -15,12 +15,6 @@
 #include <QPainter>
 
 namespace {
-
-AppObjects& rootObjects()
-{
-    static AppObjects objects;
-    return objects;
-}
 
 void applyThemeOf(const AppState* state, bool systemDark)
 {
@@ -37,7 +31,7 @@ MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, Q
     : QWidget(parent), m_navigator(new AppNavigator(firstScreen, this)), m_pin(new WindowPinHandle(this)),
       m_systemDark(systemDark)
 {
-    rootObjects() = objects;
+    lendAppObjects(objects);
     setWindowTitle(QStringLiteral("Plindo"));
     m_navigator->setObserver(&appRouteObserver());
     appNavigatorKey().attach(m_navigator);
@@ -63,25 +57,25 @@ MyApp::MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark, Q
 
 MyApp::~MyApp()
 {
-    if (rootObjects().appState)
+    if (appObjects().appState)
         ThemePackScreen::setSelectHandler(nullptr);
-    rootObjects() = {};
+    lendAppObjects({});
 }
 
 void MyApp::applyTheme()
 {
-    applyThemeOf(rootObjects().appState, m_systemDark);
+    applyThemeOf(appObjects().appState, m_systemDark);
 }
 
 void MyApp::lendObjects(const AppObjects& objects, bool systemDark)
 {
-    rootObjects() = objects;
+    lendAppObjects(objects);
     applyThemeOf(objects.appState, systemDark);
 }
 
 const AppObjects& MyApp::objects()
 {
-    return rootObjects();
+    return appObjects();
 }
 
 void MyApp::onWindowChanged()

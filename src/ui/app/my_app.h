@@ -3,27 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app_objects.h"
+
 class AppNavigator;
 class QAbstractAnimation;
-class AppState;
-class ApiRemoteDataSource;
-class AuthService;
-class CheckinState;
-class FocusTimerState;
-class SharedListState;
-class SyncEngine;
 class WindowPinHandle;
-
-// The long-lived objects that start-up creates once and every screen may read. The root only lends them.
-struct AppObjects {
-    AppState* appState = nullptr;
-    AuthService* authService = nullptr;
-    ApiRemoteDataSource* remoteDataSource = nullptr;
-    SyncEngine* syncEngine = nullptr;
-    FocusTimerState* focusTimer = nullptr;
-    SharedListState* sharedListState = nullptr;
-    CheckinState* checkinState = nullptr;
-};
 
 // The root of the screen tree: the main window, titled "Plindo". It holds the root navigator (whose first
 // page is the screen start-up gives) and, in a strip of its own at the right edge beside the pages, the
@@ -40,7 +24,7 @@ public:
     static constexpr int kPinHandleTop = 120;
     // A page with this property set to true fills the whole window while it is on top, the pin handle
     // put away (the immersive focus screen).
-    static constexpr const char* kImmersiveProperty = "immersivePage";
+    static constexpr const char* kImmersiveProperty = kImmersivePageProperty;
 
     // `systemDark`: the platform's own choice, read before the application's theme replaced its palette.
     MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);

@@ -1,12 +1,13 @@
 #include "update_wiring.h"
 
-#include "screens/settings_seams.h"
+#include "account/auth_gate.h"
+#include "kit/pages/app_feedback.h"
+#include "settings/settings_seams.h"
+#include "update/update_dialog.h"
 #include "update/update_download_controller.h"
 #include "update/update_exception.h"
 #include "update/update_service.h"
 #include "utils/timer_source.h"
-#include "widgets/app_feedback.h"
-#include "widgets/update_dialog.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -58,6 +59,8 @@ void UpdateWiring::install(TimerSource* timers)
     g_timers = timers;
     SettingsSeams::checkForUpdate() = &checkFromSettings;
     connectUpdateControllerToScreens(UpdateDownloadController::instance());
+    // The first gate of the process schedules the one start-up check.
+    AuthGate::setCreatedHook(&UpdateWiring::gateCreated);
 }
 
 void UpdateWiring::uninstall()
@@ -66,6 +69,7 @@ void UpdateWiring::uninstall()
     g_timers = nullptr;
     SettingsSeams::checkForUpdate() = nullptr;
     UpdateDownloadController::instance().setScreenHooks({});
+    AuthGate::setCreatedHook(nullptr);
 }
 
 void UpdateWiring::gateCreated(QWidget* gate)

@@ -10,7 +10,7 @@ struct UpdateWiring final {
     // Installs the settings check and connects the controller; from now on a gate schedules the check.
     static void install(TimerSource* timers = nullptr);
     static void uninstall();
-    // Called by the gate when it is created: the first gate of the process checks 3 s later, while it is
+    // Called for each gate as it is created: the first gate of the process checks 3 s later, while it is
     // still shown; failures stay silent. A failed installation of the last run is reported then, once.
     static void gateCreated(QWidget* gate);
     // Whether the process's one check has been scheduled.

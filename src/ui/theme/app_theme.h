@@ -1,5 +1,7 @@
 #pragma once
 
+// The theme: design tokens, theme packs and skins, motion, and the controller every widget restyles from.
+
 #include "app_tokens.h"
 #include "theme_pack.h"
 

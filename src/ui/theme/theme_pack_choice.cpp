@@ -1,7 +1,7 @@
 #include "theme_pack_choice.h"
 
-#include "services/prefs_store.h"
-#include "services/storage_error.h"
+#include "services/storage/prefs_store.h"
+#include "services/storage/storage_error.h"
 #include "theme_controller.h"
 
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/memory_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "state/checkin_state.h"
 #include "utils/logical_day.h"
 

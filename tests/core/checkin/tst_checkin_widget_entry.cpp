@@ -1,7 +1,7 @@
 #include "checkin_state_rig.h"
-#include "services/home_widget_bridge.h"
-#include "services/prefs_store.h"
-#include "services/secure_store.h"
+#include "services/platform/home_widget_bridge.h"
+#include "services/storage/prefs_store.h"
+#include "services/storage/secure_store.h"
 #include "state/checkin_widget_entry.h"
 #include "test_registry.h"
 

@@ -5,9 +5,9 @@
 #include "fakes/fake_notification_service.h"
 #include "fakes/manual_timer_source.h"
 #include "fakes/task_result.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/focus_timer_state.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,7 +1,7 @@
 #include "fake_clock.h"
 #include "item_samples.h"
 #include "models/item.h"
-#include "services/record_list_codec.h"
+#include "services/storage/record_list_codec.h"
 #include "test_registry.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "services/single_instance.h"
+#include "services/platform/single_instance.h"
 #include "test_registry.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "services/url_scheme_registration.h"
+#include "services/platform/url_scheme_registration.h"
 #include "test_registry.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/task_result.h"
 #include "fakes/wait_outcome.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_error.h"
-#include "services/storage_service.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_error.h"
+#include "services/storage/storage_service.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

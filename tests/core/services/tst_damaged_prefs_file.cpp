@@ -1,6 +1,6 @@
 #include "fake_clock.h"
-#include "services/damaged_prefs_file.h"
-#include "services/sqlite_prefs_store.h"
+#include "services/storage/damaged_prefs_file.h"
+#include "services/storage/sqlite_prefs_store.h"
 #include "test_registry.h"
 
 #include <QDir>

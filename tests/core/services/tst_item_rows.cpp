@@ -1,4 +1,4 @@
-#include "services/record_list_codec.h"
+#include "services/storage/record_list_codec.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 

@@ -1,6 +1,6 @@
-#include "services/items_read_ahead.h"
-#include "services/json_worker.h"
-#include "services/storage_keys.h"
+#include "services/storage/items_read_ahead.h"
+#include "services/storage/json_worker.h"
+#include "services/storage/storage_keys.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 

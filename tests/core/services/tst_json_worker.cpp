@@ -1,5 +1,5 @@
 #include "fakes/wait_outcome.h"
-#include "services/json_worker.h"
+#include "services/storage/json_worker.h"
 #include "test_registry.h"
 
 #include <QCoro/QCoroTask>

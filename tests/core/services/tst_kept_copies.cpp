@@ -1,6 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/log_capture.h"
-#include "services/ordered_json.h"
+#include "services/storage/ordered_json.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 

@@ -1,5 +1,5 @@
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_error.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_error.h"
 #include "test_registry.h"
 
 #include <QCoreApplication>

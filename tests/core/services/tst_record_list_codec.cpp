@@ -1,7 +1,7 @@
 #include "fakes/wait_outcome.h"
 #include "models/item.h"
-#include "services/json_worker.h"
-#include "services/record_list_codec.h"
+#include "services/storage/json_worker.h"
+#include "services/storage/record_list_codec.h"
 #include "test_registry.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "fakes/held_worker_pool.h"
 #include "fakes/log_capture.h"
-#include "services/json_worker.h"
+#include "services/storage/json_worker.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 

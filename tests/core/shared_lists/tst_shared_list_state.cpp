@@ -1,6 +1,6 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/memory_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "shared_rig.h"
 #include "state/shared_list_state.h"
 #include "test_registry.h"

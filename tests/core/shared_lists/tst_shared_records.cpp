@@ -1,7 +1,7 @@
+#include "checkins/invite_code.h"
 #include "models/shared_list.h"
 #include "test_registry.h"
 #include "utils/app_exception.h"
-#include "utils/invite_code.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 #include "fakes/failing_prefs_store.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/task_result.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/logical_day.h"
 

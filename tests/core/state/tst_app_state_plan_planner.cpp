@@ -2,9 +2,9 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/wait_outcome.h"
 #include "models/wish_plan_undo.h"
+#include "plans/wish_plan_engine.h"
 #include "services/wish_plan_api.h"
 #include "test_registry.h"
-#include "utils/wish_plan_engine.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/task_result.h"
-#include "services/json_worker.h"
+#include "services/storage/json_worker.h"
 #include "sync_harness.h"
 #include "test_registry.h"
 #include "utils/wire_limits.h"

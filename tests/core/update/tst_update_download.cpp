@@ -1,7 +1,7 @@
-#include "package_server.h"
+#include "fakes/update_test_kit.h"
+#include "http/package_server.h"
 #include "test_registry.h"
 #include "update/update_service.h"
-#include "fakes/update_test_kit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "checkins/checkin_feedback.h"
 #include "models/checkin.h"
 #include "test_registry.h"
-#include "utils/checkin_feedback.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
+#include "checkins/checkin_poster_data.h"
 #include "models/checkin.h"
 #include "test_registry.h"
-#include "utils/checkin_poster_data.h"
 
 #include <QTest>
 

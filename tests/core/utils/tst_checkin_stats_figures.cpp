@@ -1,6 +1,6 @@
+#include "checkins/checkin_stats_figures.h"
 #include "models/checkin_stats.h"
 #include "test_registry.h"
-#include "utils/checkin_stats_figures.h"
 
 #include <QTest>
 

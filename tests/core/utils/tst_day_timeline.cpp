@@ -1,7 +1,7 @@
+#include "lookback/day_timeline.h"
 #include "models/item.h"
 #include "models/routine.h"
 #include "test_registry.h"
-#include "utils/day_timeline.h"
 #include "utils/logical_day.h"
 
 #include <QHash>

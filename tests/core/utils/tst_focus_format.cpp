@@ -1,5 +1,5 @@
+#include "focus/focus_format.h"
 #include "test_registry.h"
-#include "utils/focus_format.h"
 
 #include <QTest>
 

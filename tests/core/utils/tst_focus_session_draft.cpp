@@ -1,9 +1,9 @@
 #include "date_time_meta_type.h"
 #include "fake_clock.h"
+#include "focus/focus_session_draft.h"
 #include "models/focus_session.h"
 #include "models/item.h"
 #include "test_registry.h"
-#include "utils/focus_session_draft.h"
 #include "utils/logical_day.h"
 #include "utils/time_hm.h"
 

@@ -1,7 +1,7 @@
 #include "fake_clock.h"
+#include "focus/focus_statistics.h"
 #include "models/focus_session.h"
 #include "test_registry.h"
-#include "utils/focus_statistics.h"
 #include "utils/logical_day.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
+#include "checkins/habit_strip_states.h"
 #include "test_registry.h"
-#include "utils/habit_strip_states.h"
 
 #include <QTest>
 

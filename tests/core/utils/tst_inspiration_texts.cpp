@@ -1,5 +1,5 @@
+#include "life/inspiration_texts.h"
 #include "test_registry.h"
-#include "utils/inspiration_texts.h"
 
 #include <QTest>
 

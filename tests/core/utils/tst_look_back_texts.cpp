@@ -1,6 +1,6 @@
+#include "lookback/annual_report_texts.h"
+#include "lookback/review_texts.h"
 #include "test_registry.h"
-#include "utils/annual_report_texts.h"
-#include "utils/review_texts.h"
 
 #include <QTest>
 #include <ctime>

@@ -1,5 +1,5 @@
+#include "items/quadrant_info.h"
 #include "test_registry.h"
-#include "utils/quadrant_info.h"
 
 #include <QTest>
 

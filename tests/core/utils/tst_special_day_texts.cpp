@@ -1,6 +1,6 @@
 #include "date_time_meta_type.h"
+#include "life/special_day_texts.h"
 #include "test_registry.h"
-#include "utils/special_day_texts.h"
 
 #include <QTest>
 

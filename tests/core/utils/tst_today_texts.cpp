@@ -1,6 +1,6 @@
+#include "items/today_texts.h"
 #include "models/item.h"
 #include "test_registry.h"
-#include "utils/today_texts.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "date_time_meta_type.h"
 #include "fake_clock.h"
+#include "items/trash_texts.h"
 #include "test_registry.h"
-#include "utils/trash_texts.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "plans/wish_plan_wizard_rules.h"
 #include "test_registry.h"
-#include "utils/wish_plan_wizard_rules.h"
 
 #include <QTest>
 

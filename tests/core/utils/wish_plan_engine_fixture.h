@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_clock.h"
-#include "utils/wish_plan_engine.h"
+#include "plans/wish_plan_engine.h"
 
 #include <QSet>
 

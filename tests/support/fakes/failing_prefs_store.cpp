@@ -1,6 +1,6 @@
 #include "failing_prefs_store.h"
 
-#include "services/storage_error.h"
+#include "services/storage/storage_error.h"
 
 void FailingPrefsStore::check(const QString& key)
 {

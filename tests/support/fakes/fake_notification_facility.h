@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/notification_facility.h"
+#include "services/platform/notification_facility.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/notification_presenter.h"
+#include "services/platform/notification_presenter.h"
 
 // A presenter that records what would have appeared on the desktop.
 class FakeNotificationPresenter final : public NotificationPresenter {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/notification_service.h"
+#include "services/platform/notification_service.h"
 
 #include <QHash>
 #include <QStringList>

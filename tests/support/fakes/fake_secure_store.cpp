@@ -1,6 +1,6 @@
 #include "fake_secure_store.h"
 
-#include "services/storage_error.h"
+#include "services/storage/storage_error.h"
 
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/in_memory_secure_store.h"
+#include "services/storage/in_memory_secure_store.h"
 
 // The in-memory secure store with switches that make its operations fail like a locked keyring.
 class FakeSecureStore final : public InMemorySecureStore {

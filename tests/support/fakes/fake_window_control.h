@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/window_control.h"
+#include "services/platform/window_control.h"
 
 #include <QSet>
 #include <QStringList>

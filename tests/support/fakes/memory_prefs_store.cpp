@@ -1,6 +1,6 @@
 #include "memory_prefs_store.h"
 
-#include "services/storage_error.h"
+#include "services/storage/storage_error.h"
 
 std::optional<PrefValue> MemoryPrefsStore::value(const QString& key) const
 {

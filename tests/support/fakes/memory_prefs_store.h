@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/prefs_store.h"
+#include "services/storage/prefs_store.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "recording_secure_store.h"
 
-#include "services/storage_error.h"
+#include "services/storage/storage_error.h"
 
 QCoro::Task<std::optional<QString>> RecordingSecureStore::read(QString key)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/secure_store.h"
+#include "services/storage/secure_store.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "update_test_kit.h"
 
 #include "fake_chat_server.h"
-#include "package_server.h"
+#include "http/package_server.h"
 #include "update/update_signature.h"
 
 #include <QCryptographicHash>

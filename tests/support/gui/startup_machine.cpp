@@ -1,9 +1,9 @@
 #include "startup_machine.h"
 
+#include "account/auth_gate.h"
 #include "auth/api_auth_service.h"
 #include "fakes/task_result.h"
-#include "screens/auth_gate.h"
-#include "screens/home_shell.h"
+#include "shell/home_shell.h"
 #include "utils/logical_day.h"
 
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
-#include "services/deep_link_service.h"
-#include "services/window_service.h"
+#include "services/platform/deep_link_service.h"
+#include "services/platform/window_service.h"
 
 // One program's machine in memory for start-up tests: the local service, whose clock follows the test's, with
 // two phone accounts, and the process's platform pieces (preferences, secure store, notifications, window

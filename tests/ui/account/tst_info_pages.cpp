@@ -1,13 +1,13 @@
 #include "../settings/settings_rig.h"
-#include "screens/about_screen.h"
-#include "screens/help_screen.h"
-#include "screens/help_topic_tile.h"
-#include "screens/legal_document_screen.h"
+#include "kit/pages/page_bar.h"
+#include "kit/sheets/app_sheet.h"
+#include "settings/about_screen.h"
+#include "settings/feedback_sheet.h"
+#include "settings/help_screen.h"
+#include "settings/help_topic_tile.h"
+#include "settings/legal_document_screen.h"
+#include "settings/share_app_sheet.h"
 #include "test_registry.h"
-#include "widgets/page_bar.h"
-#include "widgets/app_sheet.h"
-#include "widgets/feedback_sheet.h"
-#include "widgets/share_app_sheet.h"
 
 #include <QAbstractButton>
 #include <QToolButton>

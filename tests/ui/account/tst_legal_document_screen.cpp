@@ -1,7 +1,7 @@
 #include "app/app_navigator.h"
-#include "screens/legal_document_screen.h"
+#include "kit/pages/page_bar.h"
+#include "settings/legal_document_screen.h"
 #include "test_registry.h"
-#include "widgets/page_bar.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,13 +1,13 @@
 #include "../../core/auth/auth_harness.h"
+#include "account/auth_form_widgets.h"
+#include "account/phone_change_screen.h"
 #include "fakes/manual_timer_source.h"
-#include "screens/auth_form_widgets.h"
-#include "screens/phone_change_screen.h"
+#include "kit/pages/app_feedback.h"
+#include "kit/pages/feedback_bar.h"
+#include "kit/pages/feedback_host.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "utils/error_text.h"
-#include "widgets/app_feedback.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/feedback_host.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

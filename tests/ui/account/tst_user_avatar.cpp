@@ -1,9 +1,9 @@
 #include "../../core/auth/auth_harness.h"
 #include "config/avatar_presets.h"
+#include "kit/controls/avatar_picture_cache.h"
+#include "kit/controls/user_avatar.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "widgets/avatar_picture_cache.h"
-#include "widgets/user_avatar.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "account/auth_gate.h"
 #include "app/app_startup.h"
 #include "fake_clock.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
-#include "screens/auth_gate.h"
-#include "screens/home_shell.h"
-#include "services/deep_link_service.h"
-#include "services/window_service.h"
+#include "services/platform/deep_link_service.h"
+#include "services/platform/window_service.h"
+#include "shell/home_shell.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "app/app_navigator.h"
 #include "app/app_pages.h"
-#include "screens/placeholder_page.h"
+#include "kit/controls/back_button.h"
+#include "shell/placeholder_page.h"
 #include "test_registry.h"
-#include "widgets/back_button.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,3 +1,4 @@
+#include "account/auth_gate.h"
 #include "app/app_startup.h"
 #include "app/my_app.h"
 #include "fake_clock.h"
@@ -5,15 +6,14 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
 #include "fakes/task_result.h"
-#include "screens/auth_gate.h"
-#include "screens/home_shell.h"
-#include "services/deep_link_service.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/window_service.h"
+#include "kit/pages/feedback_bar.h"
+#include "services/platform/deep_link_service.h"
+#include "services/platform/window_service.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "shell/home_shell.h"
 #include "state/app_state.h"
 #include "test_registry.h"
 #include "theme/motion.h"
-#include "widgets/feedback_bar.h"
 
 #include <QDir>
 #include <QFile>

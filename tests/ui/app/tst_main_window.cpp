@@ -1,6 +1,6 @@
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
-#include "services/window_service.h"
+#include "services/platform/window_service.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../life/overlay_find.h"
+#include "../moments/life/overlay_find.h"
 #include "app/my_app.h"
 #include "fake_clock.h"
 #include "fakes/fake_notification_service.h"
@@ -9,17 +9,17 @@
 #include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
+#include "kit/pages/app_feedback.h"
+#include "kit/pages/feedback_bar.h"
+#include "kit/pages/feedback_host.h"
 #include "services/checkin_api.h"
-#include "services/storage_service.h"
-#include "services/window_service.h"
+#include "services/platform/window_service.h"
+#include "services/storage/storage_service.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
 #include "theme/motion.h"
 #include "utils/error_text.h"
 #include "utils/logical_day.h"
-#include "widgets/app_feedback.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/feedback_host.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
+#include "focus/focus_finished.h"
 #include "focus_ui_rig.h"
 #include "models/focus_finish.h"
 #include "test_registry.h"
-#include "widgets/focus_finished.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "app/app_navigator.h"
 #include "app/app_pages.h"
+#include "focus/clock_text.h"
+#include "focus/focus_mini_view.h"
 #include "focus_ui_rig.h"
-#include "screens/focus_mini_view.h"
+#include "kit/controls/elided_label.h"
+#include "shell/widget_window_control.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "widgets/clock_text.h"
-#include "widgets/elided_label.h"
-#include "widgets/widget_window_control.h"
 
 #include <QToolButton>
 #include <QVariantAnimation>

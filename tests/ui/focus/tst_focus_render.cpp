@@ -1,16 +1,16 @@
 #include "app/app_navigator.h"
+#include "focus/focus_finished.h"
+#include "focus/focus_mini_view.h"
+#include "focus/focus_settings_sheet.h"
+#include "focus/focus_target_picker.h"
+#include "focus/focusable_goals.h"
 #include "focus_ui_rig.h"
+#include "kit/sheets/app_sheet.h"
 #include "render_shot.h"
-#include "screens/focus_mini_view.h"
+#include "shell/widget_window_control.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_pack.h"
-#include "utils/focusable_goals.h"
-#include "widgets/app_sheet.h"
-#include "widgets/focus_finished.h"
-#include "widgets/focus_settings_sheet.h"
-#include "widgets/focus_target_picker.h"
-#include "widgets/widget_window_control.h"
 
 #include <QImage>
 

@@ -1,11 +1,11 @@
+#include "focus/focus_settings_sheet.h"
+#include "focus/minute_slider.h"
 #include "focus_ui_rig.h"
-#include "screens/settings_seams.h"
-#include "screens/settings_tiles.h"
+#include "kit/controls/app_switch.h"
+#include "kit/sheets/app_sheet.h"
+#include "settings/settings_seams.h"
+#include "settings/settings_tiles.h"
 #include "test_registry.h"
-#include "widgets/app_sheet.h"
-#include "widgets/app_switch.h"
-#include "widgets/focus_settings_sheet.h"
-#include "widgets/minute_slider.h"
 
 #include <QSignalSpy>
 #include <QSlider>

@@ -1,12 +1,12 @@
+#include "focus/focus_target_picker.h"
+#include "focus/focusable_goals.h"
 #include "focus_ui_rig.h"
+#include "items/quadrant_tag.h"
+#include "kit/controls/goal_badge.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_list_row.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "utils/focusable_goals.h"
-#include "widgets/app_sheet.h"
-#include "widgets/focus_target_picker.h"
-#include "widgets/goal_badge.h"
-#include "widgets/quadrant_tag.h"
-#include "widgets/sheet_list_row.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "../../core/state/app_state_fixture.h"
-#include "../widgets/fake_ui_timers.h"
+#include "../kit/fake_ui_timers.h"
 #include "fakes/wait_outcome.h"
+#include "kit/controls/wheel_column.h"
+#include "kit/controls/wheel_time_picker.h"
+#include "kit/pages/feedback_bar.h"
+#include "kit/pages/feedback_host.h"
+#include "kit/sheets/date_picker_dialog.h"
+#include "kit/sheets/modal_overlay.h"
 #include "theme/motion.h"
-#include "widgets/date_picker_dialog.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/wheel_column.h"
-#include "widgets/wheel_time_picker.h"
-#include "widgets/feedback_host.h"
-#include "widgets/modal_overlay.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

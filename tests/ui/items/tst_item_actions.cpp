@@ -1,11 +1,11 @@
+#include "items/item_commands.h"
 #include "items_fixture.h"
+#include "kit/icons/item_icons.h"
+#include "kit/sheets/choice_dialog.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/item_actions_menu.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/item_actions_menu.h"
-#include "widgets/item_commands.h"
-#include "widgets/item_icons.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,14 +1,14 @@
+#include "account/auth_form_widgets.h"
 #include "app/app_navigator.h"
+#include "items/item_editor_sheet.h"
+#include "items/item_form_controls.h"
+#include "items/item_time_tiles.h"
+#include "items/item_times.h"
+#include "items/tag_editor.h"
 #include "items_fixture.h"
-#include "screens/auth_form_widgets.h"
+#include "kit/sheets/app_sheet.h"
+#include "plans/wish_tag.h"
 #include "test_registry.h"
-#include "utils/item_times.h"
-#include "widgets/app_sheet.h"
-#include "widgets/item_editor_sheet.h"
-#include "widgets/item_form_controls.h"
-#include "widgets/item_time_tiles.h"
-#include "widgets/tag_editor.h"
-#include "widgets/wish_tag.h"
 
 #include <QLineEdit>
 #include <QToolButton>

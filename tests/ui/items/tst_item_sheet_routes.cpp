@@ -1,3 +1,4 @@
+#include "account/auth_gate.h"
 #include "app/app_startup.h"
 #include "app/my_app.h"
 #include "fake_clock.h"
@@ -6,15 +7,14 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/wait_outcome.h"
-#include "screens/auth_gate.h"
-#include "screens/home_shell.h"
-#include "services/deep_link_service.h"
-#include "services/window_service.h"
+#include "items/item_editor_sheet.h"
+#include "items/quick_add_sheet.h"
+#include "services/platform/deep_link_service.h"
+#include "services/platform/window_service.h"
+#include "shell/home_shell.h"
 #include "state/app_state.h"
 #include "test_registry.h"
 #include "theme/motion.h"
-#include "widgets/item_editor_sheet.h"
-#include "widgets/quick_add_sheet.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "fakes/held_worker_pool.h"
+#include "items/quick_add_bar.h"
+#include "items/quick_add_sheet.h"
 #include "items_fixture.h"
+#include "kit/sheets/app_sheet.h"
 #include "test_registry.h"
-#include "widgets/app_sheet.h"
-#include "widgets/quick_add_bar.h"
-#include "widgets/quick_add_sheet.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "../life/life_rig.h"
+#include "life/life_rig.h"
+#include "moments/life_timeline.h"
 #include "test_registry.h"
-#include "widgets/life_timeline.h"
 
 #include <QImage>
 

@@ -1,13 +1,13 @@
-#include "../life/overlay_find.h"
-#include "screens/auth_form_widgets.h"
+#include "../moments/life/overlay_find.h"
+#include "account/auth_form_widgets.h"
+#include "kit/controls/wheel_column.h"
+#include "kit/controls/wheel_time_picker.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/date_picker_dialog.h"
+#include "plans/plan_draft_task_editor.h"
+#include "plans/repeat_schedule_rows.h"
 #include "test_registry.h"
 #include "theme/motion.h"
-#include "widgets/app_sheet.h"
-#include "widgets/date_picker_dialog.h"
-#include "widgets/plan_draft_task_editor.h"
-#include "widgets/repeat_schedule_rows.h"
-#include "widgets/wheel_column.h"
-#include "widgets/wheel_time_picker.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

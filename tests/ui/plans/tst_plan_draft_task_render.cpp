@@ -1,10 +1,10 @@
-#include "../life/overlay_find.h"
+#include "../moments/life/overlay_find.h"
+#include "kit/sheets/app_sheet.h"
+#include "plans/plan_draft_task_editor.h"
 #include "render_shot.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
-#include "widgets/app_sheet.h"
-#include "widgets/plan_draft_task_editor.h"
 
 #include <QCoreApplication>
 #include <QLabel>

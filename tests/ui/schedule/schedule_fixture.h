@@ -1,10 +1,10 @@
 #pragma once
 
 #include "../items/items_fixture.h"
-#include "screens/item_detail_controller.h"
-#include "screens/schedule_pick_banner.h"
-#include "screens/schedule_screen.h"
-#include "widgets/calendar_view.h"
+#include "items/item_detail_controller.h"
+#include "schedule/calendar_view.h"
+#include "schedule/schedule_pick_banner.h"
+#include "schedule/schedule_screen.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -1,8 +1,8 @@
+#include "items/quadrant_info.h"
 #include "schedule_fixture.h"
 #include "state/calendar_day_index.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "utils/quadrant_info.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

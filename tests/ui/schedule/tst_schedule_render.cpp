@@ -2,10 +2,10 @@
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
 #include "render_shot.h"
+#include "schedule/trash_screen.h"
 #include "schedule_fixture.h"
-#include "screens/home_shell.h"
-#include "screens/trash_screen.h"
-#include "services/window_service.h"
+#include "services/platform/window_service.h"
+#include "shell/home_shell.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 

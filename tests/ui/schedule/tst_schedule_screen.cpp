@@ -1,11 +1,11 @@
+#include "items/item_editor_sheet.h"
+#include "items/quick_add_sheet.h"
+#include "kit/controls/done_check.h"
+#include "kit/controls/empty_state.h"
+#include "kit/sheets/app_sheet.h"
 #include "schedule_fixture.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
-#include "widgets/app_sheet.h"
-#include "widgets/done_check.h"
-#include "widgets/empty_state.h"
-#include "widgets/item_editor_sheet.h"
-#include "widgets/quick_add_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 #include "../items/items_fixture.h"
-#include "screens/trash_auto_clean_sheet.h"
-#include "screens/trash_row.h"
-#include "screens/trash_screen.h"
+#include "kit/controls/empty_state.h"
+#include "kit/pages/page_bar.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/choice_dialog.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/item_actions_menu.h"
+#include "schedule/trash_auto_clean_sheet.h"
+#include "schedule/trash_row.h"
+#include "schedule/trash_screen.h"
 #include "test_registry.h"
-#include "widgets/app_sheet.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/empty_state.h"
-#include "widgets/item_actions_menu.h"
-#include "widgets/page_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
+#include "kit/sheets/choice_dialog.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/text_entry_dialog.h"
 #include "settings_rig.h"
 #include "test_registry.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/text_entry_dialog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

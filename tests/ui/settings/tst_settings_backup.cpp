@@ -1,9 +1,9 @@
+#include "kit/pages/clipboard_text.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/file_open_picker.h"
+#include "kit/sheets/text_entry_dialog.h"
 #include "settings_rig.h"
 #include "test_registry.h"
-#include "widgets/clipboard_text.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/file_open_picker.h"
-#include "widgets/text_entry_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "screens/home_shell.h"
-#include "screens/settings_checkin.h"
+#include "kit/controls/app_switch.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_list_row.h"
+#include "settings/settings_checkin.h"
 #include "settings_rig.h"
+#include "shell/home_shell.h"
 #include "test_registry.h"
 #include "utils/logical_day.h"
-#include "widgets/app_sheet.h"
-#include "widgets/app_switch.h"
-#include "widgets/sheet_list_row.h"
 
 #include <QPushButton>
 

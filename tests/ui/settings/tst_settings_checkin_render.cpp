@@ -1,9 +1,9 @@
+#include "kit/sheets/app_sheet.h"
 #include "render_shot.h"
-#include "screens/settings_checkin.h"
+#include "settings/settings_checkin.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 #include "theme/theme_pack.h"
-#include "widgets/app_sheet.h"
 
 #include <QImage>
 #include <QScrollArea>

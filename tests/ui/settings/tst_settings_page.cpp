@@ -1,14 +1,14 @@
-#include "screens/auth_form_widgets.h"
-#include "screens/settings_seams.h"
-#include "screens/settings_tiles.h"
+#include "account/auth_form_widgets.h"
+#include "kit/controls/app_switch.h"
+#include "kit/pages/page_bar.h"
+#include "kit/sheets/app_sheet.h"
+#include "settings/ai_config_dialog.h"
+#include "settings/settings_seams.h"
+#include "settings/settings_tiles.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 #include "theme/theme_pack.h"
 #include "utils/app_lifecycle.h"
-#include "widgets/ai_config_dialog.h"
-#include "widgets/app_sheet.h"
-#include "widgets/app_switch.h"
-#include "widgets/page_bar.h"
 
 #include <QCoroTimer>
 

@@ -1,8 +1,8 @@
 #include "render_shot.h"
+#include "settings/ai_config_dialog.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 #include "theme/theme_pack.h"
-#include "widgets/ai_config_dialog.h"
 
 #include <QImage>
 #include <QLineEdit>

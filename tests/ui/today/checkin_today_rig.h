@@ -4,7 +4,7 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/checkin_api.h"
-#include "services/storage_service.h"
+#include "services/storage/storage_service.h"
 #include "state/checkin_state.h"
 #include "today_rig.h"
 #include "utils/clock.h"

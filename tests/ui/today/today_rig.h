@@ -2,8 +2,8 @@
 
 #include "../items/items_fixture.h"
 #include "fakes/manual_timer_source.h"
-#include "screens/today_screen.h"
-#include "screens/today_task_tile.h"
+#include "today/today_screen.h"
+#include "today/today_task_tile.h"
 
 #include <QVBoxLayout>
 

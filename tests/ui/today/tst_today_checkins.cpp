@@ -1,11 +1,11 @@
 #include "app/app_navigator.h"
 #include "checkin_today_rig.h"
-#include "screens/home_shell.h"
-#include "screens/today_cards.h"
-#include "screens/today_checkins.h"
-#include "screens/today_header.h"
-#include "screens/today_sections.h"
+#include "shell/home_shell.h"
 #include "test_registry.h"
+#include "today/today_cards.h"
+#include "today/today_checkins.h"
+#include "today/today_header.h"
+#include "today/today_sections.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 #include "../items/items_fixture.h"
 #include "fakes/manual_timer_source.h"
+#include "focus/focus_timer_bar.h"
+#include "focus/focus_timer_card.h"
+#include "kit/sheets/choice_dialog.h"
+#include "kit/sheets/item_actions_menu.h"
 #include "models/focus_finish.h"
-#include "screens/focus_timer_bar.h"
-#include "screens/focus_timer_card.h"
-#include "screens/today_screen.h"
-#include "screens/today_task_tile.h"
 #include "state/focus_timer_state.h"
 #include "test_registry.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/item_actions_menu.h"
+#include "today/today_screen.h"
+#include "today/today_task_tile.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,12 +1,12 @@
 #include "app/my_app.h"
 #include "fakes/memory_prefs_store.h"
 #include "render_shot.h"
-#include "screens/home_shell.h"
-#include "screens/today_cards.h"
-#include "screens/today_sections.h"
-#include "services/window_service.h"
+#include "services/platform/window_service.h"
+#include "shell/home_shell.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
+#include "today/today_cards.h"
+#include "today/today_sections.h"
 #include "today_rig.h"
 
 namespace {

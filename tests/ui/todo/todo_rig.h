@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../items/items_fixture.h"
-#include "widgets/haptics.h"
+#include "kit/pages/haptics.h"
 
 #include <QMouseEvent>
 

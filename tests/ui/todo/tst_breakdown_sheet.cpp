@@ -1,13 +1,13 @@
 #include "fakes/fake_chat_server.h"
-#include "screens/breakdown_sheet.h"
-#include "screens/capture_item_row.h"
-#include "screens/capture_list_view.h"
-#include "screens/capture_screen.h"
+#include "items/breakdown_sheet.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/item_actions_menu.h"
 #include "services/breakdown_service.h"
 #include "test_registry.h"
+#include "todo/capture_item_row.h"
+#include "todo/capture_list_view.h"
+#include "todo/capture_screen.h"
 #include "todo_rig.h"
-#include "widgets/app_sheet.h"
-#include "widgets/item_actions_menu.h"
 
 #include <QCheckBox>
 #include <QPushButton>

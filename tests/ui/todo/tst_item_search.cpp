@@ -1,8 +1,8 @@
-#include "screens/item_search_page.h"
+#include "items/item_editor_sheet.h"
+#include "items/item_search_page.h"
+#include "kit/controls/empty_state.h"
 #include "test_registry.h"
 #include "todo_rig.h"
-#include "widgets/empty_state.h"
-#include "widgets/item_editor_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "screens/matrix_body.h"
-#include "screens/matrix_chip.h"
-#include "screens/matrix_container.h"
-#include "screens/matrix_drag.h"
-#include "screens/matrix_screen.h"
+#include "kit/pages/feedback_bar.h"
+#include "kit/sheets/item_actions_menu.h"
+#include "shell/tab_title_bar.h"
 #include "test_registry.h"
+#include "todo/matrix_body.h"
+#include "todo/matrix_chip.h"
+#include "todo/matrix_container.h"
+#include "todo/matrix_drag.h"
+#include "todo/matrix_screen.h"
 #include "todo_rig.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/item_actions_menu.h"
-#include "widgets/tab_title_bar.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,12 +1,12 @@
+#include "items/item_search_page.h"
+#include "kit/sheets/app_sheet.h"
 #include "render_shot.h"
-#include "screens/capture_item_row.h"
-#include "screens/capture_list_view.h"
-#include "screens/capture_screen.h"
-#include "screens/item_search_page.h"
-#include "screens/matrix_screen.h"
 #include "test_registry.h"
+#include "todo/capture_item_row.h"
+#include "todo/capture_list_view.h"
+#include "todo/capture_screen.h"
+#include "todo/matrix_screen.h"
 #include "todo_rig.h"
-#include "widgets/app_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "fake_update_operations.h"
 #include "fakes/memory_prefs_store.h"
+#include "kit/pages/feedback_bar.h"
+#include "kit/sheets/choice_dialog.h"
 #include "test_registry.h"
 #include "theme/motion.h"
+#include "update/update_dialog.h"
 #include "update/update_download_controller.h"
 #include "utils/app_lifecycle.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/update_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 #include "fake_update_operations.h"
 #include "fakes/memory_prefs_store.h"
+#include "kit/sheets/choice_dialog.h"
 #include "render_shot.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_pack.h"
+#include "update/update_dialog.h"
 #include "update/update_download_controller.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/update_dialog.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -2,13 +2,13 @@
 #include "fakes/local_service_fixture.h"
 #include "fakes/manual_timer_source.h"
 #include "fakes/update_test_kit.h"
-#include "screens/settings_tiles.h"
+#include "kit/pages/feedback_bar.h"
+#include "settings/settings_tiles.h"
 #include "test_registry.h"
 #include "theme/motion.h"
+#include "update/update_dialog.h"
 #include "update/update_platform.h"
 #include "update/update_service.h"
-#include "widgets/feedback_bar.h"
-#include "widgets/update_dialog.h"
 
 #include <QDir>
 #include <QFile>

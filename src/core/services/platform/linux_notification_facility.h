@@ -1,0 +1,55 @@
+#pragma once
+
+#include "notification_facility.h"
+#include "notification_presenter.h"
+#include "notification_scheduler.h"
+#include "reminder_duty.h"
+#include "services/storage/pending_notification_store.h"
+
+#include <QHash>
+#include <QTimer>
+#include <memory>
+
+// The desktop's local-notification facility: this system has no scheduler for notifications, so they
+// wait in the process and are shown through the presenter when due. The pending list is kept in the
+// preferences: for the next start, and for the reminder agent, which shows them while the program is not
+// running (given a duty, the program takes the showing over from the agent at initialize and hands it
+// back, the list written, when the application quits).
+class LinuxNotificationFacility final : public NotificationFacility {
+    Q_OBJECT
+public:
+    // Notifications that fell due while the program was not running are shown at the next start only
+    // when they are at most this late; older ones would arrive as a burst of stale reminders.
+    static constexpr qint64 kLateOnStartSecs = 15 * 60;
+
+    // Without a presenter, notifications go to the desktop's notification server over D-Bus.
+    explicit LinuxNotificationFacility(PrefsStore& prefs, std::unique_ptr<NotificationPresenter> presenter = {},
+                                       std::unique_ptr<ReminderDuty> duty = {}, QObject* parent = nullptr);
+    ~LinuxNotificationFacility() override;
+    Q_DISABLE_COPY_MOVE(LinuxNotificationFacility)
+
+    PlatformError initialize(const Settings& settings) override;
+    PlatformError schedule(const PendingNotification& notification) override;
+    PlatformError cancel(int id) override;
+    PlatformError cancelAll() override;
+    std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
+
+    NotificationScheduler& scheduler() { return m_scheduler; }
+    // Writes the pending list now instead of on the next turn of the event loop.
+    void flush();
+
+private:
+    void onDue(const PendingNotification& notification);
+    void handOverDuty();
+    void onActivated(int id, const QString& actionKey);
+
+    PendingNotificationStore m_store;
+    std::unique_ptr<NotificationPresenter> m_presenter;
+    std::unique_ptr<ReminderDuty> m_duty;
+    NotificationScheduler m_scheduler;
+    // Shown notifications by id, to tell a click on the body from a button press.
+    QHash<int, PendingNotification> m_shown;
+    QTimer m_saveTimer;
+    bool m_initialized = false;
+    bool m_dutyHandedOver = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "prefs_store.h"
+#include "services/platform/notification_types.h"
+
+#include <QByteArrayView>
+
+// The notifications still to be shown, kept as JSON text in the preferences so that a restart re-arms
+// them.
+class PendingNotificationStore final {
+public:
+    static constexpr const char* kKey = "notifications_pending_v1";
+
+    explicit PendingNotificationStore(PrefsStore& prefs);
+
+    // Unreadable text gives an empty list and unreadable entries are skipped: a bad value never stops
+    // the service. A list the store could not give back also loads as empty, and stays stored: the next
+    // save adds the stored entries it does not name once the store gives them again, and saves nothing
+    // while it cannot.
+    QList<PendingNotification> load();
+    // False when the store could not keep it.
+    bool save(const QList<PendingNotification>& notifications);
+    // Whether the stored value is still exactly what save() would write for the list load() gave or save()
+    // was last given: known when load() found the text in the written form (or nothing stored) or save()
+    // wrote that list as given, and only while the store has counted no write of the key since.
+    bool holdsLastList() const;
+
+    static QString encode(const QList<PendingNotification>& notifications);
+    // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.
+    static QByteArray encodeUtf8(const QList<PendingNotification>& notifications);
+    static QList<PendingNotification> decode(const QString& text);
+    // readWrittenForm() when it takes the text, else decodeAsJson(): the same list either way.
+    static QList<PendingNotification> decodeUtf8(const QByteArray& utf8);
+    // Reads exactly the text encodeUtf8() writes for a list (each string, number and time spelled as it
+    // writes them, nothing between the tokens), straight from the bytes; nothing for any other text.
+    static std::optional<QList<PendingNotification>> readWrittenForm(QByteArrayView utf8);
+    // The general reader: the text parsed by QJsonDocument, each entry judged on its own.
+    static QList<PendingNotification> decodeAsJson(const QByteArray& utf8);
+
+private:
+    void noteStoredRevision();
+
+    PrefsStore& m_prefs;
+    bool m_notRead = false;
+    // The key's write count when it was last known to hold the last list's written form.
+    std::optional<quint64> m_lastListRevision;
+};

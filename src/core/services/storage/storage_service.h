@@ -1,0 +1,304 @@
+#pragma once
+
+// The local store: the SQLite file, item rows, preferences, secrets, kept blobs and back-ups.
+
+#include "models/ai_config.h"
+#include "models/checkin.h"
+#include "models/checkin_prefs.h"
+#include "models/focus_config.h"
+#include "models/focus_run.h"
+#include "models/focus_session.h"
+#include "models/inspiration.h"
+#include "models/item.h"
+#include "models/life_goal.h"
+#include "models/plan_draft.h"
+#include "models/routine.h"
+#include "models/routine_checkin.h"
+#include "models/special_day.h"
+#include "models/theme_mode.h"
+#include "models/wish_plan.h"
+#include "services/storage/backup_summary.h"
+#include "services/storage/storage_keys.h"
+#include "utils/date_time.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class ListRowMirror;
+class PrefsStore;
+class SecureStore;
+struct StoredListRows;
+
+// The auto-clean period of the trash and whether a local choice still awaits upload.
+struct TrashSettings {
+    std::optional<int> days; // none: never cleaned automatically
+    bool dirty = false;
+    friend bool operator==(const TrashSettings&, const TrashSettings&) = default;
+};
+
+// The check-in day start of one owner: the minute in effect and the one the user chose.
+struct DayStart {
+    int effective = 0;
+    int setting = 0;
+    friend bool operator==(const DayStart&, const DayStart&) = default;
+};
+
+// The check-in cache as stored: the logical day it was taken for, the goals and the owner it belongs to.
+struct CheckinCache {
+    QString day;
+    QList<CheckinGoal> goals;
+    QString ownerId = StorageKeys::localOwner;
+};
+
+// The offline check-in queue as stored, oldest first, with the owner it belongs to.
+struct PendingCheckins {
+    QList<PendingCheckin> entries;
+    QString ownerId = StorageKeys::localOwner;
+};
+
+// The only path between the observable states and the two platform stores. It knows every key, keeps each
+// data owner's records apart (per-user keys "u:<owner>:<key>", bare for "local"), turns record lists into
+// JSON text and back, moves and clears data when the owner changes, and writes and reads backups.
+//
+// Record lists, the secure store, owner changes and backups are asynchronous; saves of one list through
+// one instance land in call order. Single values are read and written at once: the preferences store
+// answers from memory and a write returns once it is on disk. Saves throw StorageError when the store
+// fails; loads never fail (a missing or bad value gives its default). A stored list or blob that a load
+// cannot read whole is kept under a key of its own first, so the next save never loses it. A list the
+// store could not give at all loads as empty, and its next save first reads it again: kept as above when
+// the read now works, else the save fails and the stored list stays as it was.
+class StorageService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StorageService)
+public:
+    // Over the process's stores.
+    explicit StorageService(QObject* parent = nullptr);
+    StorageService(PrefsStore& prefs, SecureStore& secure, QObject* parent = nullptr);
+    ~StorageService() override;
+
+    static const QStringList& userScopedKeys() { return StorageKeys::userScopedKeys(); }
+
+    // --- Owner and key forms -------------------------------------------------------------------------
+    const QString& owner() const { return m_owner; }
+    // Trimmed; blank means "local". A different owner takes effect after every queued save has landed.
+    QCoro::Task<void> setOwner(QString owner);
+    // The per-user form of a key for the current owner.
+    QString _uk(const QString& key) const;
+    static QString _focusRunKeyFor(const QString& owner);
+
+    // --- Record lists --------------------------------------------------------------------------------
+    // Queues the write of a list under a full key behind earlier writes of that key; the returned task
+    // completes once this text is stored, or fails with its error.
+    QCoro::Task<void> _saveListJson(QString key, QJsonArray records);
+    // The stored array; empty when missing or empty text; none when undecodable or not an array.
+    QCoro::Task<std::optional<QJsonArray>> _loadListJson(QString key);
+    // Completes once every save queued so far has finished. Never fails.
+    QCoro::Task<void> _flushPendingSaves();
+
+    QCoro::Task<void> saveItems(const QList<Item>& items) { return saveItems(items, std::nullopt); }
+    // As saveItems, where only the items at `changed` (positions, appended ones included) differ from the
+    // list this service last saved or loaded under the same key; none: any may. A store that keeps row
+    // lists then writes those items alone.
+    QCoro::Task<void> saveItems(const QList<Item>& items, std::optional<QList<qsizetype>> changed);
+    QCoro::Task<QList<Item>> loadItems();
+    QCoro::Task<void> saveRoutines(const QList<Routine>& routines);
+    QCoro::Task<QList<Routine>> loadRoutines();
+    QCoro::Task<void> saveSpecialDays(const QList<SpecialDay>& days);
+    QCoro::Task<QList<SpecialDay>> loadSpecialDays();
+    QCoro::Task<void> saveLifeGoals(const QList<LifeGoal>& goals);
+    QCoro::Task<QList<LifeGoal>> loadLifeGoals();
+    QCoro::Task<void> saveWishPlans(const QList<WishPlan>& plans);
+    QCoro::Task<QList<WishPlan>> loadWishPlans();
+    QCoro::Task<void> saveInspirations(const QList<Inspiration>& notes);
+    QCoro::Task<QList<Inspiration>> loadInspirations();
+    QCoro::Task<void> saveFocusSessions(const QList<FocusSession>& sessions);
+    QCoro::Task<QList<FocusSession>> loadFocusSessions();
+
+    // Whether a load since the last call found the stored item list unreadable as a whole (not read from the
+    // store, or not a list): its text is kept aside and the user is told once. itemsNotRead() says so as it
+    // happens.
+    bool takeItemsNotReadNotice() { return std::exchange(m_itemsNotReadNotice, false); }
+
+    // The original text kept for a full key whose stored value could not be read whole (a list that did
+    // not decode, records or entries that were skipped, a blob that fell back to its default), if any.
+    std::optional<QString> keptCopyText(const QString& fullKey) const;
+
+    // --- Secure store --------------------------------------------------------------------------------
+    // The secret, or none when unset or unreadable; an unreadable entry is left in place.
+    QCoro::Task<std::optional<QString>> _readSecure(QString key);
+
+    // --- Per-user single values ----------------------------------------------------------------------
+    void saveRoutineCheckins(const QStringList& keys);
+    QStringList loadRoutineCheckins() const;
+    void saveRoutineCheckinTimes(const QMap<QString, QString>& times);
+    QMap<QString, QString> loadRoutineCheckinTimes() const;
+    void saveRoutineCheckinSync(const QMap<QString, CheckinSync>& states);
+    QMap<QString, CheckinSync> loadRoutineCheckinSync() const;
+    void saveTrashSettings(std::optional<int> days, bool dirty);
+    TrashSettings loadTrashSettings() const;
+    // Stored in the given order; loaded without repeats, in stored order.
+    void savePendingPurges(const QStringList& keys);
+    QStringList loadPendingPurges() const;
+    void saveLastSyncCursor(qint64 cursor);
+    std::optional<qint64> loadLastSyncCursor() const;
+    void saveLastSyncedAt(const DateTime& at);
+    OptDateTime loadLastSyncedAt() const;
+    void saveSampleIds(const QStringList& ids);
+    QStringList loadSampleIds() const;
+    // No date removes the key.
+    void saveLifeBirthDate(const OptDateTime& date);
+    OptDateTime loadLifeBirthDate() const;
+    void saveLifeExpectancyYears(int years);
+    int loadLifeExpectancyYears() const;
+    void saveLifeCustomQuote(const QString& quote);
+    QString loadLifeCustomQuote() const;
+    void saveLifePinCustomQuote(bool pinned);
+    // None (or an empty list) removes the key; none on load means the built-in quotes apply.
+    void saveLifeQuotes(const std::optional<QStringList>& quotes);
+    std::optional<QStringList> loadLifeQuotes() const;
+    QCoro::Task<void> saveAiConfig(AiConfig config);
+    QCoro::Task<AiConfig> loadAiConfig();
+
+    // Wish-plan drafts, one per wish. Reading drops drafts saved more than 7 days ago (and unreadable
+    // ones) and writes the map back without them.
+    QMap<QString, PendingPlan> _loadPendingPlans();
+    // An empty map removes the key.
+    void _savePendingPlans(const QMap<QString, PendingPlan>& drafts);
+    std::optional<PendingPlan> loadPendingPlan(const QString& wishId);
+    void savePendingPlan(const PendingPlan& draft);
+    void clearPendingPlan(const QString& wishId);
+
+    // --- Global single values ------------------------------------------------------------------------
+    void saveDataOwner(const QString& owner);
+    QString loadDataOwner() const;
+    void markSeeded();
+    bool isSeeded() const;
+    void saveThemeMode(ThemeMode mode);
+    ThemeMode loadThemeMode() const;
+    void saveThemePackId(const QString& id);
+    std::optional<QString> loadThemePackId() const;
+    void saveDigestEnabled(bool enabled);
+    bool loadDigestEnabled() const;
+    void saveDigestMinutes(int minutes);
+    int loadDigestMinutes() const;
+    void saveCheckinTabEnabled(bool enabled);
+    bool loadCheckinTabEnabled() const;
+    void saveCheckinDaysStyle(CheckinDaysStyle style);
+    std::optional<CheckinDaysStyle> loadCheckinDaysStyle() const;
+    void saveCheckinCelebrationLevel(CheckinCelebrationLevel level);
+    std::optional<CheckinCelebrationLevel> loadCheckinCelebrationLevel() const;
+    void saveCheckinHaptics(bool enabled);
+    bool loadCheckinHaptics() const;
+    void saveCheckinDoneCollapsed(bool collapsed);
+    bool loadCheckinDoneCollapsed() const;
+    void saveLifeDiscCollapsed(bool collapsed);
+    bool loadLifeDiscCollapsed() const;
+    void saveWishPlanEnabled(bool enabled);
+    bool loadWishPlanEnabled() const;
+    void saveFocusConfig(const FocusConfig& config);
+    FocusConfig loadFocusConfig() const;
+    // Both overwrite the live blob whatever owner it held.
+    void saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId);
+    CheckinCache loadCheckinCache() const;
+    void savePendingCheckins(const QList<PendingCheckin>& entries, const QString& ownerId);
+    PendingCheckins loadPendingCheckins() const;
+
+    // --- Owner-suffixed values -----------------------------------------------------------------------
+    // No run removes the owner's key.
+    void saveFocusRun(const std::optional<FocusRun>& run, const QString& ownerId = StorageKeys::localOwner);
+    std::optional<FocusRun> loadFocusRun(const QString& ownerId) const;
+    void saveCheckinFeedSeenAt(const QString& seenAt, const QString& ownerId);
+    QString loadCheckinFeedSeenAt(const QString& ownerId) const;
+    // Writes ":effective", then ":setting".
+    void saveDayStart(int effective, const QString& ownerId, int setting);
+    DayStart loadDayStart(const QString& ownerId) const;
+    void saveSharedCache(const QString& ownerId, const QString& text);
+    std::optional<QString> loadSharedCache(const QString& ownerId) const;
+    void saveSharedPending(const QString& ownerId, const QString& text);
+    std::optional<QString> loadSharedPending(const QString& ownerId) const;
+
+    // --- Owner switching, hand-over and clearing -----------------------------------------------------
+    // Hands the bare per-user data to the first signed-in owner, once per machine.
+    QCoro::Task<void> adoptLegacyDataFor(QString owner);
+    // Copies one value keeping its kind.
+    static void _copyPref(PrefsStore& store, const QString& from, const QString& to);
+    // Once the hand-over happened, bare per-user data belongs to nobody and is removed.
+    QCoro::Task<void> purgeOrphanLocalData();
+    // Everything of one owner (blank: the current owner).
+    QCoro::Task<void> clearUserData(QString owner);
+    QCoro::Task<void> clearDeviceOwnedPersonalData(QString owner);
+    // The owner named in a check-in cache or queue text; "local" when it names none.
+    static QString _blobOwner(const QString& text);
+    // Parks another owner's live check-in cache and queue and brings back this owner's parked ones.
+    void switchCheckinOwner(const QString& owner);
+
+    // --- Backups -------------------------------------------------------------------------------------
+    // The current owner's records as one backup document. Fails when a stored list is not valid JSON.
+    QCoro::Task<QString> exportJson();
+    static std::optional<BackupSummary> inspectBackup(const QString& text);
+    // The same look with the reason of a refusal, answered at once.
+    static BackupInspection inspectBackupText(const QString& text);
+    // The same look on a pool thread, so that a large file leaves the window responsive.
+    static QCoro::Task<BackupInspection> inspectBackupInBackground(QString text);
+    static bool _looksLikeBackup(const QJsonValue& value);
+    // True when "version" is absent or names a format this build or an earlier one wrote.
+    static bool _knownBackupVersion(const QJsonObject& document);
+    // Checks the whole document before anything is written: false when it is refused (nothing changed)
+    // or a store write failed.
+    QCoro::Task<bool> importJson(QString text);
+
+signals:
+    void itemsNotRead();
+
+private:
+    void noteItemsNotRead();
+    using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
+    using WriteStep = std::function<QCoro::Task<void>()>;
+    // The chain behind every list save: a step starts once the previous write of the key has finished,
+    // whatever its outcome. A list a load could not read is first kept (checkNotRead).
+    QCoro::Task<void> enqueueWrite(QString key, WriteStep step, bool checkNotRead = true);
+    QCoro::Task<void> enqueueRowsWrite(QString key, WriteStep step, std::shared_ptr<ListRowMirror> mirror);
+    void noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
+                            const QList<Item>& items, quint64 revision);
+    void noteItemsLoadedWithoutRows(const QString& key);
+    // The chain behind every list save: the text is produced only once the previous write of the key
+    // has finished, then stored.
+    QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);
+    template <typename R> QCoro::Task<void> saveRecords(const QString& key, const QList<R>& records);
+    template <typename R> QCoro::Task<QList<R>> loadRecords(QString key, QString undecodableLine, QString skipPrefix);
+    QString ownerKey(const QString& owner, const QString& key) const;
+    QString resolveOwner(const QString& owner) const;
+    void setOrRemoveText(const QString& key, const QString& text);
+    std::optional<QJsonValue> readJson(const QString& key, QString* error = nullptr) const;
+    // Keeps the text under its kept-copy key (one per full key, with the time) before a save replaces it,
+    // and for a list of a signed-in owner clears that owner's sync cursor. Never throws.
+    void keepUnreadText(const QString& fullKey, const QString& text,
+                        const std::optional<QString>& cursorOwner = std::nullopt) const;
+    // keepUnreadText's work; throws StorageError when the copy could not be kept.
+    void keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
+    // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError
+    // when it still cannot be read or kept.
+    void keepListNotReadBeforeSave(const QString& key);
+
+    PrefsStore& m_prefs;
+    SecureStore& m_secure;
+    QString m_owner = StorageKeys::localOwner;
+    QHash<QString, QFuture<void>> m_pendingSaves;
+    bool m_itemsNotReadNotice = false;
+    // What each row-kept item list holds, by full key, and the key the last item save or load was for.
+    QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;
+    QString m_lastItemsKey;
+    // Full keys of lists a load could not read from the store (it gave them as empty), with their owner.
+    QHash<QString, QString> m_listsNotRead;
+};

@@ -1,0 +1,149 @@
+#include "date_picker_dialog.h"
+
+#include "kit/icons/calendar_icons.h"
+#include "overlay_result.h"
+#include "theme/app_tokens.h"
+#include "theme/theme_controller.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The stock calendar brings the style's own arrows, red weekends and a grey header: it gets the theme's
+// colours, type and chevrons instead, as the schedule's month view has them.
+void styleCalendar(QCalendarWidget* calendar)
+{
+    const AppThemeData& t = currentTheme();
+    const ColorScheme& s = t.scheme;
+    const QString onSurface = s.onSurface.name(QColor::HexArgb);
+    calendar->setStyleSheet(
+        QStringLiteral("#qt_calendar_navigationbar { background: transparent; }"
+                       "QCalendarWidget QToolButton { color: %1; background: transparent; border: none;"
+                       " border-radius: 8px; padding: 4px 8px; font-size: %5px; font-weight: 600; }"
+                       "QCalendarWidget QToolButton:hover { background: %2; }"
+                       "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+                       "QCalendarWidget QSpinBox { color: %1; background: %2; border: none; border-radius: 6px; }"
+                       "QCalendarWidget QMenu { color: %1; background: %6; }"
+                       "QCalendarWidget QAbstractItemView { color: %1; background: transparent; outline: none;"
+                       " selection-background-color: %3; selection-color: %4; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %7; }")
+            .arg(onSurface, withAlpha(s.onSurface, 0.08).name(QColor::HexArgb), s.primary.name(QColor::HexArgb),
+                 s.onPrimary.name(QColor::HexArgb))
+            .arg(int(t.text.titleMedium.size))
+            .arg(s.surfaceContainerHigh.name(QColor::HexArgb), withAlpha(s.onSurface, 0.38).name(QColor::HexArgb)));
+    const QColor arrows = s.onSurfaceVariant;
+    if (auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+        previous->setIcon(CalendarIcons::icon(CalendarIcon::chevronLeft, arrows));
+        previous->setAccessibleName(QStringLiteral("上个月"));
+    }
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+        next->setIcon(CalendarIcons::icon(CalendarIcon::chevronRight, arrows));
+        next->setAccessibleName(QStringLiteral("下个月"));
+    }
+    for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        if (auto* button = calendar->findChild<QToolButton*>(QString::fromLatin1(name)))
+            button->setIconSize(QSize(20, 20));
+    }
+    if (auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton")))
+        month->setAccessibleName(QStringLiteral("选择月份"));
+    if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
+        year->setAccessibleName(QStringLiteral("选择年份"));
+    // Weekends like the other days; the weekday names muted, as the month view's header row.
+    QTextCharFormat day;
+    day.setForeground(s.onSurface);
+    for (const Qt::DayOfWeek weekend : {Qt::Saturday, Qt::Sunday})
+        calendar->setWeekdayTextFormat(weekend, day);
+    QTextCharFormat header;
+    header.setForeground(s.onSurfaceVariant);
+    header.setFont(t.text.labelMedium.font());
+    calendar->setHeaderTextFormat(header);
+}
+
+} // namespace
+
+DatePickerDialog::DatePickerDialog(QWidget* context, QDate initial, QDate first, QDate last, const QString& helpText)
+    : ModalOverlay(context, 0.54), m_help(helpText)
+{
+    panel()->installEventFilter(this);
+    auto* column = new QVBoxLayout(panel());
+    column->setContentsMargins(20, 20, 20, 14);
+    column->setSpacing(12);
+    auto* help = new QLabel(helpText, panel());
+    help->setProperty("textRole", QStringLiteral("secondary"));
+    column->addWidget(help);
+    m_calendar = new QCalendarWidget(panel());
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setGridVisible(false);
+    m_calendar->setDateRange(first, last);
+    m_calendar->setSelectedDate(std::clamp(initial, first, last));
+    m_calendar->setMinimumHeight(280);
+    styleCalendar(m_calendar);
+    column->addWidget(m_calendar);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), panel());
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), panel());
+    ok->setProperty("variant", QStringLiteral("text"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &ModalOverlay::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this] { closeWith(m_calendar->selectedDate()); });
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) { closeWith(date); });
+    showOverlay();
+}
+
+QString DatePickerDialog::helpText() const
+{
+    return m_help;
+}
+
+void DatePickerDialog::pick(QDate date)
+{
+    m_calendar->setSelectedDate(std::clamp(date, m_calendar->minimumDate(), m_calendar->maximumDate()));
+    closeWith(m_calendar->selectedDate());
+}
+
+QRect DatePickerDialog::panelGeometry() const
+{
+    const int width = std::min(380, std::max(240, this->width() - 48));
+    const int height = std::min(this->height() - 32, panel()->layout()->heightForWidth(width) > 0
+                                                          ? panel()->layout()->heightForWidth(width)
+                                                          : panel()->layout()->sizeHint().height());
+    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel() && event->type() == QEvent::Paint) {
+        const AppThemeData& t = currentTheme();
+        QPainter p(panel());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.controls.dialogBackground);
+        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<QDate>> showAppDatePicker(QWidget* context, QDate initial, QDate first, QDate last,
+                                                     QString helpText)
+{
+    auto* dialog = new DatePickerDialog(context, initial, first, last, helpText);
+    const std::optional<QVariant> result = co_await overlayResult(dialog);
+    if (!result || !result->canConvert<QDate>())
+        co_return std::nullopt;
+    co_return result->toDate();
+}

@@ -1,0 +1,305 @@
+#include "app/app_navigator.h"
+#include "kit/controls/busy_spinner.h"
+#include "kit/pages/app_feedback.h"
+#include "kit/pages/clipboard_text.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/file_open_picker.h"
+#include "kit/sheets/text_entry_dialog.h"
+#include "kit/sheets/user_save_folder.h"
+#include "services/storage/storage_service.h"
+#include "settings_groups.h"
+#include "settings_screen.h"
+#include "settings_tiles.h"
+#include "state/app_state.h"
+#include "utils/app_exception.h"
+#include "utils/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+namespace {
+
+// A backup file that could not be written or read; the message names what went wrong.
+class BackupFileError final : public AppException {
+public:
+    using AppException::AppException;
+    const char* kindName() const noexcept override { return "BackupFileError"; }
+};
+
+const QString kTooLarge = QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
+
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw BackupFileError(QStringLiteral("备份文件打不开（%1）").arg(file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw BackupFileError(QStringLiteral("备份文件没有写完（%1）").arg(file.errorString()));
+}
+
+// The expandable tile "通过剪贴板备份" with its two small tiles, closed when made.
+class ClipboardBackupTile final : public QWidget {
+public:
+    ClipboardBackupTile(SettingsScreen* screen, QWidget* parent = nullptr) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* header = new SettingsTile(SettingsIcon::clipboard, QStringLiteral("通过剪贴板备份"),
+                                        QStringLiteral("数据量大时可能被截断，仅作轻量路径"), this);
+        column->addWidget(header);
+        auto* body = new QWidget(this);
+        auto* tiles = new QVBoxLayout(body);
+        tiles->setContentsMargins(0, 0, 0, 0);
+        tiles->setSpacing(0);
+        auto* copy = new SettingsTile(SettingsIcon::upload, QStringLiteral("复制备份到剪贴板"), {}, body);
+        auto* paste = new SettingsTile(SettingsIcon::download, QStringLiteral("从剪贴板粘贴导入"), {}, body);
+        for (SettingsTile* tile : {copy, paste}) {
+            tile->setIndent(24);
+            tiles->addWidget(tile);
+        }
+        body->setVisible(false);
+        column->addWidget(body);
+        connect(header, &QAbstractButton::clicked, body, [body] { body->setVisible(!body->isVisible()); });
+        connect(copy, &QAbstractButton::clicked, screen, [screen] { (void)screen->_export(); });
+        connect(paste, &QAbstractButton::clicked, screen, [screen] { (void)screen->_import(); });
+    }
+};
+
+} // namespace
+
+QString SettingsScreen::_backupFileName(const DateTime& localTime)
+{
+    return QStringLiteral("Plindo备份_") + localTime.toQDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+           QStringLiteral(".json");
+}
+
+void SettingsScreen::buildData()
+{
+    if (!m_state)
+        return;
+    m_data->addTile(new TrashEntryTile(*m_state));
+    auto* exportTile = new SettingsTile(SettingsIcon::download, QStringLiteral("导出备份"),
+                                        QStringLiteral("保存为 .json 文件到下载目录"));
+    exportTile->setShowsArrow(true);
+    connect(exportTile, &QAbstractButton::clicked, this, [this] { (void)_exportFile(); });
+    m_data->addTile(exportTile);
+    auto* importTile = new SettingsTile(SettingsIcon::upload, QStringLiteral("导入备份"),
+                                        QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+    importTile->setShowsArrow(true);
+    connect(importTile, &QAbstractButton::clicked, this, [this] { (void)_importFile(); });
+    m_importSpinner = new BusySpinner(18, importTile);
+    m_importSpinner->setVisible(false);
+    importTile->setTrailing(m_importSpinner);
+    m_importTile = importTile;
+    m_data->addTile(importTile);
+    m_data->addTile(new ClipboardBackupTile(this));
+}
+
+QCoro::Task<void> SettingsScreen::_exportFile()
+{
+    const QPointer<QWidget> messenger = window();
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    try {
+        const QString text = co_await state->exportBackup();
+        const QString name = _backupFileName(clockNow().toLocal());
+        const std::optional<QString> folder = userSaveFolder();
+        if (!folder)
+            throw BackupFileError(QStringLiteral("找不到可以保存备份的文件夹"));
+        const QString path = QDir::toNativeSeparators(QDir(*folder).filePath(name));
+        writeWhole(path, text.toUtf8());
+        if (messenger)
+            showSuccessBar(messenger, QStringLiteral("备份已保存到：") + path);
+    } catch (...) {
+        if (messenger)
+            showErrorBar(messenger, QStringLiteral("导出没有成功"), std::current_exception());
+    }
+}
+
+void SettingsScreen::setReadingBackup(bool reading)
+{
+    m_readingBackup = reading;
+    if (!m_importTile)
+        return;
+    m_importTile->setSubtitle(reading ? kReadingBackup : QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+    m_importTile->setShowsArrow(!reading);
+    m_importSpinner->setVisible(reading);
+}
+
+QCoro::Task<void> SettingsScreen::_importFile()
+{
+    if (m_readingBackup)
+        co_return;
+    QPointer<SettingsScreen> self(this);
+    const QPointer<QWidget> messenger = window();
+    const FileOpenFilter filter{
+        QStringLiteral("备份文件"), {QStringLiteral("application/json")}, {QStringLiteral("json")}};
+    std::optional<QString> path;
+    std::exception_ptr failure;
+    try {
+        path = co_await pickFileToOpen(this, filter);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (messenger)
+            showErrorBar(messenger, QStringLiteral("打开文件选择器失败"), failure);
+        co_return;
+    }
+    if (!path || !self)
+        co_return;
+
+    const QFileInfo info(*path);
+    QString text;
+    try {
+        if (!info.isFile())
+            throw BackupFileError(QStringLiteral("找不到这个文件"));
+        // The size is asked before anything is read: a huge file never reaches memory.
+        if (info.size() > kMaxBackupSize) {
+            showErrorBar(this, kTooLarge);
+            co_return;
+        }
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw BackupFileError(QStringLiteral("文件打不开（%1）").arg(file.errorString()));
+        const QByteArray bytes = file.read(kMaxBackupSize + 1);
+        if (bytes.size() > kMaxBackupSize) {
+            showErrorBar(this, kTooLarge);
+            co_return;
+        }
+        text = QString::fromUtf8(bytes).trimmed();
+    } catch (...) {
+        showErrorBar(this, QStringLiteral("读取文件失败"), std::current_exception());
+        co_return;
+    }
+    co_await _confirmAndImport(text, info.fileName());
+}
+
+QCoro::Task<void> SettingsScreen::_export()
+{
+    const QPointer<QWidget> messenger = window();
+    const QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    try {
+        const QString text = co_await state->exportBackup();
+        ClipboardText::write(text);
+        if (messenger)
+            showSuccessBar(messenger, QStringLiteral("备份已复制，粘贴到备忘录或聊天窗口即可保存"));
+    } catch (const std::exception& error) {
+        qCDebug(lcSettings) << "复制备份失败：" << error.what();
+    }
+}
+
+QCoro::Task<void> SettingsScreen::_import()
+{
+    if (m_readingBackup)
+        co_return;
+    QPointer<SettingsScreen> self(this);
+    const QString pasted = ClipboardText::read();
+    TextEntryDialog::Options options;
+    options.title = QStringLiteral("从剪贴板导入");
+    options.text = pasted;
+    options.hint = QStringLiteral("粘贴备份 JSON…");
+    options.lines = 6;
+    options.choices = {{QStringLiteral("取消"), {}, QStringLiteral("text")},
+                       {QStringLiteral("下一步"), QStringLiteral("next"), QStringLiteral("filled")}};
+    const std::optional<TextEntryAnswer> answer = co_await showTextEntryDialog(this, options);
+    if (!answer || answer->answer != QStringLiteral("next") || !self)
+        co_return;
+    co_await _confirmAndImport(answer->text.trimmed(), std::nullopt);
+}
+
+QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<QString> source)
+{
+    // The bars of this step go to the window even if the page closes meanwhile.
+    const QPointer<QWidget> messenger = window();
+    const QPointer<AppState> state = m_state;
+    if (!messenger || !state || m_readingBackup)
+        co_return;
+    if (text.size() > kMaxBackupSize) {
+        showErrorBar(messenger, kNotABackup);
+        co_return;
+    }
+    // Decoding a file of many megabytes takes a noticeable moment: it runs on a pool thread while the
+    // tile says so, and the window keeps answering.
+    const QPointer<SettingsScreen> self(this);
+    setReadingBackup(true);
+    QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(text);
+    const BackupInspection inspection = co_await inspecting;
+    if (self)
+        self->setReadingBackup(false);
+    if (!messenger || !state)
+        co_return;
+    if (inspection.unknownVersion) {
+        showErrorBar(messenger, kUnknownBackupVersion);
+        co_return;
+    }
+    const std::optional<BackupSummary> summary = inspection.summary;
+    if (!summary) {
+        showErrorBar(messenger, kNotABackup);
+        co_return;
+    }
+    QString message;
+    if (source)
+        message = QStringLiteral("来自「") + *source + QStringLiteral("」。");
+    message +=
+        summary->describe() + QStringLiteral("。\n\n导入会用备份内容覆盖本账号在这台设备上的现有数据。确定继续吗？");
+    const QString title = QStringLiteral("导入备份");
+    const QString confirm = QStringLiteral("导入并覆盖");
+    const bool yes = co_await showDangerConfirmDialog(messenger, message, title, confirm);
+    if (!yes || !state)
+        co_return;
+
+    QString snapshot;
+    try {
+        snapshot = co_await state->exportBackup();
+    } catch (const std::exception& error) {
+        // Without a way back nothing is imported.
+        qCDebug(lcSettings) << "导入前的快照失败：" << error.what();
+        co_return;
+    }
+    bool imported = false;
+    std::exception_ptr failure;
+    try {
+        imported = co_await state->importBackup(std::move(text));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!messenger)
+        co_return;
+    if (failure) {
+        showErrorBar(messenger, QStringLiteral("导入没有成功"), failure);
+        co_return;
+    }
+    if (!imported) {
+        showErrorBar(messenger, kNotABackup);
+        co_return;
+    }
+    showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"), QStringLiteral("撤销"),
+                   [state, snapshot, messenger] {
+                       [](QPointer<AppState> target, QString previous, QPointer<QWidget> bars) -> QCoro::Task<void> {
+                           bool restored = false;
+                           try {
+                               if (target)
+                                   restored = co_await target->importBackup(std::move(previous));
+                           } catch (const std::exception& error) {
+                               qCDebug(lcSettings) << "撤销导入失败：" << error.what();
+                           }
+                           if (!bars)
+                               co_return;
+                           if (restored)
+                               showInfoBar(bars, QStringLiteral("已恢复到导入之前"));
+                           else
+                               showErrorBar(bars, QStringLiteral("撤销没有成功"));
+                       }(state, snapshot, messenger);
+                   });
+}

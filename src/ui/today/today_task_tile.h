@@ -1,0 +1,76 @@
+#pragma once
+
+#include "models/item.h"
+#include "today/swipe_row.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppState;
+class DoneCheck;
+class ElidedLabel;
+class ItemActionsMenu;
+class QLabel;
+
+// What a Today task tile asks of its screen.
+struct TodayTileActions {
+    std::function<void(const Item&)> onCheckTap;
+    std::function<void(const Item&, SwipeDirection)> onSwipe;
+    std::function<void(const Item&)> onReschedule;
+    std::function<void(const QString& itemId)> onToggleExpanded;
+    // Focus on the item (start: begin the timer too), or with none drop the timer's item target.
+    std::function<void(const std::optional<Item>&, bool start)> onFocus;
+};
+
+// How the screen shows one tile at this rebuild.
+struct TodayTileView {
+    bool expanded = false;    // the project's sub-task block is open
+    bool detailPanel = false; // the window is wide: taps open the detail panel
+    std::optional<QString> focusItemId;
+    bool focusRunning = false;
+};
+
+// One open item of the Today tab: a card that swipes both ways and always springs back (right completes,
+// left deletes), with the done check, quadrant tag, title, timing line, project progress, wish tag and the
+// row's menu; an open project may show its open children below it. Flows that outlive a rebuild run on
+// the screen given, not on the tile.
+class TodayTaskTile final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TodayTaskTile)
+public:
+    TodayTaskTile(AppState& state, QWidget* screen, const Item& item, const TodayTileView& view,
+                  TodayTileActions actions, QWidget* parent = nullptr);
+
+    const Item& item() const { return m_item; }
+    SwipeRow* swipeRow() const { return m_swipe; }
+    DoneCheck* doneCheck() const { return m_check; }
+    ItemActionsMenu* menu() const { return m_menu; }
+    QString metaText() const { return m_metaText; }
+    QStringList tagTexts() const;
+    bool titleStruckThrough() const;
+    // The open children shown under the project, or the hint when all are done; empty when closed.
+    QStringList subtaskTitles() const;
+    QList<DoneCheck*> subtaskChecks() const;
+    QList<ItemActionsMenu*> subtaskMenus() const;
+
+private:
+    QWidget* buildCard(const TodayTileView& view, QWidget* parent);
+    QWidget* buildSubtasks();
+    QWidget* subtaskRow(const Item& child);
+    void onCardTapped();
+
+    QPointer<AppState> m_state;
+    QPointer<QWidget> m_screen;
+    Item m_item;
+    TodayTileActions m_actions;
+    bool m_project = false;
+    bool m_detailPanel = false;
+    QString m_metaText;
+    SwipeRow* m_swipe = nullptr;
+    DoneCheck* m_check = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ItemActionsMenu* m_menu = nullptr;
+    QWidget* m_subtasks = nullptr;
+};

@@ -1,0 +1,413 @@
+#include "capture_list_view.h"
+
+#include "capture_item_row.h"
+#include "items/item_commands.h"
+#include "items/item_detail_controller.h"
+#include "items/item_editor_sheet.h"
+#include "kit/controls/app_card.h"
+#include "kit/controls/section_header.h"
+#include "kit/icons/item_icons.h"
+#include "kit/pages/grow_as_read.h"
+#include "kit/pages/haptics.h"
+#include "state/app_state.h"
+#include "theme/theme_controller.h"
+#include "todo/reorder_drag.h"
+#include "todo/swipe_reveal.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The done header and the older header: the shared section header with an expand icon; a click toggles.
+class SectionToggle final : public QWidget {
+public:
+    SectionToggle(const QString& title, bool open, bool muted, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(title);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 4, 0);
+        m_header = new SectionHeader(title, this);
+        if (muted)
+            m_header->setColor(currentTheme().scheme.onSurfaceVariant);
+        row->addWidget(m_header, 1);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(ItemIcons::icon(open ? ItemIcon::expandLess : ItemIcon::expandMore,
+                                        currentTheme().scheme.onSurfaceVariant)
+                            .pixmap(20, 20));
+        row->addWidget(icon);
+    }
+    QString title() const { return m_header->title(); }
+    void click()
+    {
+        if (m_onTap)
+            m_onTap();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            click();
+    }
+
+private:
+    SectionHeader* m_header;
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget* parent)
+    : QScrollArea(parent), m_state(&state), m_host(std::move(host)), m_reorder(new ReorderDrag(this))
+{
+    setObjectName(QStringLiteral("captureList"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(m_content);
+    outer->setContentsMargins(16, 4, 16, 96);
+    outer->setSpacing(0);
+    m_column = new QVBoxLayout;
+    m_column->setSpacing(8);
+    outer->addLayout(m_column);
+    outer->addStretch(1);
+    setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turned it on
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
+    growAsRead(this, Qt::Vertical, 400, [this] {
+        if (m_entryWidgets.size() >= m_list.entries.size())
+            return false;
+        appendEntries(kBatch);
+        return true;
+    });
+}
+
+CaptureListView::~CaptureListView() = default;
+
+CaptureListView::Look CaptureListView::currentLook() const
+{
+    return {m_themeGeneration, useDetailPanel(this), LogicalDay::today(), clockNow().toMSecsSinceEpoch() / 60'000};
+}
+
+void CaptureListView::setList(CaptureList list)
+{
+    m_reorder->cancel();
+    // As many entries as before stay made, so a rebuild never jumps the scroll position.
+    const int keep = std::min(int(list.entries.size()), std::max(firstBatch(), int(m_entryWidgets.size())));
+    // An entry shown alike keeps its widget, so a change costs the rows it changed. Rows that show the
+    // clock's reading of a date or a plan's name are kept only within the same minute.
+    const Look look = currentLook();
+    const bool sameLook = look.theme == m_look.theme && look.wide == m_look.wide && look.day == m_look.day;
+    const bool sameMinute = sameLook && look.minute == m_look.minute;
+    QHash<QString, int> madeAt;
+    if (sameLook) {
+        for (int i = 0; i < m_entryWidgets.size(); ++i)
+            madeAt.insert(m_list.entries.at(i).key(), i);
+    }
+    QList<QWidget*> widgets(keep, nullptr);
+    for (int i = 0; i < keep; ++i) {
+        const CaptureEntry& entry = list.entries.at(i);
+        const auto found = madeAt.constFind(entry.key());
+        if (found == madeAt.cend())
+            continue;
+        const CaptureEntry& before = m_list.entries.at(*found);
+        if (before.showsAlike(entry) && (sameMinute || entry.kind != CaptureEntryKind::card || !entry.node.showsOutside()))
+            widgets[i] = std::exchange(m_entryWidgets[*found], nullptr);
+    }
+    for (QWidget* widget : std::as_const(m_entryWidgets)) {
+        if (!widget)
+            continue;
+        m_column->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_entryWidgets.clear();
+    m_list = std::move(list);
+    m_look = look;
+    // The kept widgets are put in the new order, the others made in their places.
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget)
+            m_column->removeWidget(widget);
+    }
+    for (int i = 0; i < keep; ++i) {
+        QWidget* widget = widgets.at(i);
+        if (!widget) {
+            widget = makeEntry(m_list.entries.at(i));
+            ++m_entriesMade;
+        }
+        m_column->addWidget(widget);
+        widget->show();
+        m_entryWidgets.append(widget);
+    }
+}
+
+int CaptureListView::firstBatch() const
+{
+    return std::clamp(window()->height() / kMinEntryHeight + 1, 1, kBatch);
+}
+
+void CaptureListView::appendEntries(int count)
+{
+    const int end = std::min(int(m_list.entries.size()), int(m_entryWidgets.size()) + count);
+    for (int i = int(m_entryWidgets.size()); i < end; ++i) {
+        QWidget* widget = makeEntry(m_list.entries.at(i));
+        ++m_entriesMade;
+        m_column->addWidget(widget);
+        widget->show();
+        m_entryWidgets.append(widget);
+    }
+}
+
+QWidget* CaptureListView::makeEntry(const CaptureEntry& entry)
+{
+    if (entry.kind != CaptureEntryKind::card)
+        return makeHeader(entry);
+    auto* face = new AppCard;
+    auto* faceColumn = new QVBoxLayout(face);
+    faceColumn->setContentsMargins(0, 0, 0, 0);
+    auto* card = new SwipeReveal(face, m_content);
+    card->setObjectName(QStringLiteral("dis_") + entry.node.item.id);
+    const auto topEntries = [this] { return m_entryWidgets; };
+    faceColumn->addWidget(makeNode(entry.node, face, card, card, topEntries, m_content));
+    const Item item = entry.node.item;
+    QPointer<CaptureListView> self(this);
+    connect(card, &SwipeReveal::swiped, this, [self, item](SwipeReveal::Direction direction) {
+        if (!self || !self->m_state)
+            return;
+        if (direction == SwipeReveal::Direction::startToEnd) {
+            Haptics::mediumImpact();
+            (void)self->m_state->toggleDone(item.id);
+        } else {
+            (void)confirmDeleteItem(self, *self->m_state, item);
+        }
+    });
+    return card;
+}
+
+QWidget* CaptureListView::makeNode(const CaptureNode& node, QWidget* parent, SwipeReveal* card, QWidget* dragEntry,
+                                   const std::function<QList<QWidget*>()>& siblings, QWidget* siblingContainer)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("node_") + node.item.id);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    AppState& state = *m_state;
+    QPointer<CaptureListView> self(this);
+    const Item item = node.item;
+    CaptureRowCallbacks callbacks;
+    if (node.hasChildren) {
+        callbacks.onToggleExpand = [self, id = item.id] {
+            if (self && self->m_host.toggleExpanded)
+                self->m_host.toggleExpanded(id);
+        };
+    }
+    callbacks.onToggleDone = [self, id = item.id] {
+        if (self && self->m_state)
+            (void)self->m_state->toggleDone(id);
+    };
+    callbacks.onOpen = [self, item] {
+        if (self && self->m_state)
+            openItemDetails(self, *self->m_state, item);
+    };
+    callbacks.onAddChild = [self, id = item.id] {
+        if (self && self->m_state)
+            (void)showItemEditor(self, *self->m_state, std::nullopt, id);
+    };
+    callbacks.onAiBreakdown = [self, item] {
+        if (self && self->m_host.aiBreakdown)
+            self->m_host.aiBreakdown(item);
+    };
+    callbacks.onDelete = [self, item] {
+        if (self && self->m_state)
+            (void)confirmDeleteItem(self, *self->m_state, item);
+    };
+    callbacks.onMoveUp = [self, id = item.id] {
+        if (self && self->m_state)
+            (void)self->m_state->moveItem(id, -1);
+    };
+    callbacks.onMoveDown = [self, id = item.id] {
+        if (self && self->m_state)
+            (void)self->m_state->moveItem(id, 1);
+    };
+    if (canOfferDoToday(state, item)) {
+        callbacks.onDoToday = [self, item] {
+            if (self && self->m_state)
+                (void)scheduleItemToday(self, *self->m_state, item);
+        };
+    }
+    if (node.reorderIndex) {
+        const bool top = node.depth == 0;
+        QPointer<QWidget> entry(dragEntry ? dragEntry : holder);
+        QPointer<QWidget> container(siblingContainer);
+        callbacks.onDrag = [self, entry, container, siblings, top, parentId = item.parentId](RowDragPhase phase,
+                                                                                           QPoint global) {
+            if (!self)
+                return;
+            ReorderDrag* drag = self->m_reorder;
+            if (phase == RowDragPhase::start) {
+                if (!entry || !container)
+                    return;
+                ReorderDrag::Finished finished;
+                if (top) {
+                    finished = [self](int from, int to) {
+                        if (self)
+                            self->onTopReorder(from, to);
+                    };
+                } else {
+                    // Children are reordered within their parent, as reported; the state clamps.
+                    finished = [self, container, siblings](int from, int to) {
+                        if (!self || !self->m_state || from == to)
+                            return;
+                        const QList<QWidget*> nodes = siblings();
+                        const QString id = nodes.value(from) ? nodes.value(from)->objectName().mid(5) : QString();
+                        if (id.isEmpty())
+                            return;
+                        Haptics::selectionClick();
+                        (void)self->m_state->reorderItem(id, to);
+                    };
+                }
+                drag->start(container, siblings, entry, finished, global);
+            } else if (phase == RowDragPhase::move) {
+                self->autoScroll(global);
+                drag->move(global);
+            } else {
+                drag->finish(global);
+            }
+        };
+    }
+    auto* row = new CaptureItemRow(state, node, std::move(callbacks), holder);
+    if (node.depth == 0)
+        row->setSwipeTarget(card);
+    column->addWidget(row);
+
+    if (node.expanded && !node.children.isEmpty()) {
+        auto* children = new QWidget(holder);
+        children->setObjectName(QStringLiteral("children"));
+        auto* childColumn = new QVBoxLayout(children);
+        childColumn->setContentsMargins(12, 0, 0, 0);
+        childColumn->setSpacing(0);
+        QPointer<QWidget> childHost(children);
+        const auto childEntries = [childHost] {
+            QList<QWidget*> out;
+            if (!childHost)
+                return out;
+            for (QWidget* w : childHost->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->objectName().startsWith(QStringLiteral("node_")))
+                    out.append(w);
+            }
+            return out;
+        };
+        for (const CaptureNode& child : node.children) {
+            QWidget* childNode = makeNode(child, children, nullptr, nullptr, childEntries, children);
+            childColumn->addWidget(childNode);
+        }
+        column->addWidget(children);
+    }
+    return holder;
+}
+
+QWidget* CaptureListView::makeHeader(const CaptureEntry& entry)
+{
+    QPointer<CaptureListView> self(this);
+    if (entry.kind == CaptureEntryKind::doneHeader) {
+        auto* header = new SectionToggle(QStringLiteral("已完成 · %1").arg(entry.count), false, false,
+                                         [self] {
+                                             if (self && self->m_host.toggleDone)
+                                                 self->m_host.toggleDone();
+                                         },
+                                         m_content);
+        header->setObjectName(QStringLiteral("cap_done_header"));
+        return header;
+    }
+    auto* header = new SectionToggle(QStringLiteral("更早完成 · %1 件（%2 天以前）").arg(entry.count).arg(CaptureList::kOlderDays),
+                                     false, true,
+                                     [self] {
+                                         if (self && self->m_host.toggleOlder)
+                                             self->m_host.toggleOlder();
+                                     },
+                                     m_content);
+    header->setObjectName(QStringLiteral("cap_older_header"));
+    return header;
+}
+
+void CaptureListView::onTopReorder(int from, int to)
+{
+    if (!m_state || from < 0 || from >= m_list.openIds.size())
+        return;
+    to = m_list.clampedOpenTarget(to);
+    if (from == to)
+        return;
+    Haptics::selectionClick();
+    (void)m_state->reorderItem(m_list.openIds.at(from), to);
+}
+
+void CaptureListView::autoScroll(QPoint global)
+{
+    const int y = viewport()->mapFromGlobal(global).y();
+    QScrollBar* bar = verticalScrollBar();
+    // Through the slider position, so a drag held at the bottom edge reaches the rows not made yet.
+    if (y < 32)
+        bar->setSliderPosition(bar->value() - 16);
+    else if (y > viewport()->height() - 32)
+        bar->setSliderPosition(bar->value() + 16);
+}
+
+QList<CaptureItemRow*> CaptureListView::rows() const
+{
+    QList<CaptureItemRow*> out;
+    for (QWidget* entry : m_entryWidgets) {
+        for (CaptureItemRow* row : entry->findChildren<CaptureItemRow*>())
+            out.append(row);
+    }
+    return out;
+}
+
+CaptureItemRow* CaptureListView::rowFor(const QString& id) const
+{
+    for (CaptureItemRow* row : rows()) {
+        if (row->item().id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+SwipeReveal* CaptureListView::cardFor(const QString& id) const
+{
+    for (QWidget* entry : m_entryWidgets) {
+        if (entry->objectName() == QStringLiteral("dis_") + id)
+            return qobject_cast<SwipeReveal*>(entry);
+    }
+    return nullptr;
+}
+
+QWidget* CaptureListView::doneHeader() const
+{
+    for (QWidget* entry : m_entryWidgets) {
+        if (entry->objectName() == QStringLiteral("cap_done_header"))
+            return entry;
+    }
+    return nullptr;
+}
+
+QWidget* CaptureListView::olderHeader() const
+{
+    for (QWidget* entry : m_entryWidgets) {
+        if (entry->objectName() == QStringLiteral("cap_older_header"))
+            return entry;
+    }
+    return nullptr;
+}

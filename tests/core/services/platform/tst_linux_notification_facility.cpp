@@ -1,0 +1,299 @@
+#include "fake_clock.h"
+#include "fakes/failing_prefs_store.h"
+#include "fakes/fake_notification_presenter.h"
+#include "fakes/memory_prefs_store.h"
+#include "services/platform/linux_notification_facility.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "test_registry.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The desktop facility: keeps what is pending across a restart, shows what falls due and turns the
+// presenter's clicks into the facility's argument form.
+class TstLinuxNotificationFacility : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        explicit Fixture(PrefsStore& prefs) : facility(prefs, std::unique_ptr<NotificationPresenter>(presenter)) {}
+        FakeNotificationPresenter* presenter = new FakeNotificationPresenter;
+        LinuxNotificationFacility facility;
+    };
+
+    static PendingNotification reminder(int id, const DateTime& when)
+    {
+        PendingNotification n;
+        n.id = id;
+        n.title = QStringLiteral("交报告");
+        n.body = QStringLiteral("今天 18:30 截止 & <b>别忘</b>");
+        n.at = when.toUtc();
+        n.launchArgument = QStringLiteral("item:a|1");
+        n.buttons = {{"完成", QStringLiteral("act:done|%1|item:a|1").arg(id)},
+                     {"改到明天", QStringLiteral("act:tomorrow|%1|item:a|1").arg(id)}};
+        return n;
+    }
+
+private slots:
+    void pendingSurviveARestart()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        {
+            Fixture f(prefs);
+            QCOMPARE(f.facility.initialize({"Plindo", {}, {}}), std::nullopt);
+            QCOMPARE(f.presenter->appName, QStringLiteral("Plindo"));
+            QCOMPARE(f.facility.schedule(reminder(1, clock.now().addSecs(3600))), std::nullopt);
+            QCOMPARE(f.facility.schedule(reminder(2, clock.now().addSecs(7200))), std::nullopt);
+            QCOMPARE(f.facility.cancel(2), std::nullopt);
+            // Saved on the next turn of the event loop.
+            QTRY_VERIFY(prefs.contains(PendingNotificationStore::kKey));
+        }
+        Fixture again(prefs);
+        QVERIFY(again.facility.scheduler().pending().isEmpty());
+        QCOMPARE(again.facility.initialize({"Plindo", {}, {}}), std::nullopt);
+        QCOMPARE(again.facility.scheduler().pending(),
+                 QList<PendingNotification>{reminder(1, clock.now().addSecs(3600))});
+    }
+
+    void onRestartOnlyRecentlyMissedOnesAreShown()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        PendingNotificationStore(prefs).save({reminder(1, clock.now().addSecs(-10 * 60)),
+                                              reminder(2, clock.now().addSecs(-3 * 3600)),
+                                              reminder(3, clock.now().addSecs(600))});
+        Fixture f(prefs);
+        QCOMPARE(f.facility.initialize({"Plindo", {}, {}}), std::nullopt);
+        QTRY_COMPARE(f.presenter->shown.size(), 1);
+        QCOMPARE(f.presenter->shown.first().id, 1);
+        QCOMPARE(f.facility.scheduler().pending().size(), 1);
+        f.facility.flush();
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
+    }
+
+    void whatFellDueWhileTheAgentWasOnDutyIsNotShownAgain()
+    {
+        struct Duty final : ReminderDuty {
+            explicit Duty(int& releases) : releases(releases) {}
+            bool take() override { return true; }
+            void release() override { ++releases; }
+            int& releases;
+        };
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        PendingNotificationStore(prefs).save(
+            {reminder(1, clock.now().addSecs(-10 * 60)), reminder(3, clock.now().addSecs(600))});
+        int releases = 0;
+        {
+            auto* presenter = new FakeNotificationPresenter;
+            LinuxNotificationFacility facility(prefs, std::unique_ptr<NotificationPresenter>(presenter),
+                                               std::make_unique<Duty>(releases));
+            QCOMPARE(facility.initialize({"Plindo", {}, {}}), std::nullopt);
+            QCOMPARE(facility.scheduler().pending().size(), 1);
+            QTest::qWait(20);
+            QVERIFY(presenter->shown.isEmpty());
+            QCOMPARE(facility.schedule(reminder(5, clock.now().addSecs(900))), std::nullopt);
+            QCOMPARE(releases, 0);
+        }
+        // Gone with the list written first, for the agent to read.
+        QCOMPARE(releases, 1);
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+    }
+
+    // A stored list the store could not give back is not an empty one: nothing replaces it while it stays
+    // unreadable, and once it reads again the entries this run never saw are saved along.
+    void anUnreadableListIsNotSavedOver()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore memory;
+        FailingPrefsStore prefs(memory);
+        PendingNotificationStore(prefs).save(
+            {reminder(1, clock.now().addSecs(600)), reminder(2, clock.now().addSecs(900))});
+        prefs.failingReads.insert(QString::fromLatin1(PendingNotificationStore::kKey));
+        PendingNotificationStore store(prefs);
+        QVERIFY(store.load().isEmpty());
+        QVERIFY(!store.save({reminder(3, clock.now().addSecs(300))}));
+        prefs.failingReads.clear();
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+        QVERIFY(store.save({reminder(3, clock.now().addSecs(300)), reminder(2, clock.now().addSecs(1200))}));
+        QCOMPARE(
+            PendingNotificationStore(prefs).load(),
+            (QList<PendingNotification>{reminder(3, clock.now().addSecs(300)), reminder(2, clock.now().addSecs(1200)),
+                                        reminder(1, clock.now().addSecs(600))}));
+        // Merged once: the next save is the list as given.
+        QVERIFY(store.save({reminder(3, clock.now().addSecs(300))}));
+        QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
+    }
+
+    // A start reads the stored list, then the reminder rebuild cancels everything and schedules it again:
+    // the list is written only when the set changed in net, or when the stored text is not known to be
+    // exactly what a save would write (another spelling, another order, an id twice, written since).
+    void rebuildWritesOnlyANetChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("writes");
+        for (const char* change : {"none", "title", "body", "argument", "button label", "button argument",
+                                   "button dropped", "a millisecond later", "another id", "one more", "one fewer"})
+            QTest::addRow("%s", change) << QString::fromLatin1(change) << (QByteArrayView(change) != "none");
+        for (const char* stored : {"stored in another spelling", "stored out of order", "stored with an id twice",
+                                   "written by another store since"})
+            QTest::addRow("%s", stored) << QString::fromLatin1(stored) << true;
+    }
+    void rebuildWritesOnlyANetChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, writes);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        const QList<PendingNotification> list{reminder(1, clock.now().addSecs(3600)),
+                                              reminder(2, clock.now().addSecs(7200)),
+                                              reminder(3, clock.now().addSecs(9000))};
+        QByteArray stored = PendingNotificationStore::encodeUtf8(list);
+        if (change == "stored in another spelling")
+            stored.insert(1, ' ');
+        else if (change == "stored out of order")
+            stored = PendingNotificationStore::encodeUtf8({list.at(1), list.at(0), list.at(2)});
+        else if (change == "stored with an id twice")
+            stored = PendingNotificationStore::encodeUtf8({list.at(0), list.at(0), list.at(1), list.at(2)});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+        SqlitePrefsStore::open(path)->setUtf8Text(key, stored);
+
+        const auto prefs = SqlitePrefsStore::open(path);
+        Fixture f(*prefs);
+        QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
+        QCOMPARE(f.facility.scheduler().pending(), list);
+        if (change == "written by another store since")
+            PendingNotificationStore(*prefs).save(list.mid(1));
+        const quint64 before = prefs->revision(key).value_or(0);
+
+        QList<PendingNotification> rebuilt = list;
+        PendingNotification& second = rebuilt[1];
+        if (change == "title")
+            second.title += u'!';
+        else if (change == "body")
+            second.body.chop(1);
+        else if (change == "argument")
+            second.launchArgument += u'2';
+        else if (change == "button label")
+            second.buttons[1].label = QStringLiteral("推迟");
+        else if (change == "button argument")
+            second.buttons[0].argument.replace(QStringLiteral("done"), QStringLiteral("Done"));
+        else if (change == "button dropped")
+            second.buttons.removeLast();
+        else if (change == "a millisecond later")
+            second.at = second.at.addMSecs(1);
+        else if (change == "another id")
+            second.id = 22;
+        else if (change == "one more")
+            rebuilt.append(reminder(4, clock.now().addSecs(600)));
+        else if (change == "one fewer")
+            rebuilt.removeLast();
+        QVERIFY(!f.facility.cancelAll());
+        for (const PendingNotification& n : std::as_const(rebuilt))
+            QVERIFY(!f.facility.schedule(n));
+        QTest::qWait(0); // the save timer
+        QCOMPARE(prefs->revision(key).value_or(0) != before, writes);
+        QCOMPARE(PendingNotificationStore(*prefs).load(), f.facility.scheduler().pending());
+        if (!writes)
+            QCOMPARE(prefs->utf8Text(key), stored);
+    }
+
+    void clicksComeBackInTheArgumentForm()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        Fixture f(prefs);
+        QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
+        QSignalSpy responded(&f.facility, &NotificationFacility::responded);
+        QVERIFY(!f.facility.schedule(reminder(5, clock.now().addSecs(30))));
+        clock.advanceSecs(31);
+        f.facility.scheduler().checkDue();
+        QCOMPARE(f.presenter->shown, QList<PendingNotification>{reminder(5, FakeClock::at(2025, 3, 7, 9, 0, 30))});
+
+        f.presenter->press(5, QStringLiteral("act:tomorrow|5|item:a|1"));
+        f.presenter->press(5, QStringLiteral("default"));
+        f.presenter->press(5, QStringLiteral("act:forged|5|item:zzz")); // not one of its buttons
+        f.presenter->press(6, QStringLiteral("default"));               // not one of ours
+        QCOMPARE(responded.count(), 2);
+        const auto press = responded.at(0).at(0).value<NotificationResponse>();
+        QCOMPARE(press, (NotificationResponse{"act:tomorrow|5|item:a|1", std::nullopt, "act:tomorrow|5|item:a|1"}));
+        const auto body = responded.at(1).at(0).value<NotificationResponse>();
+        QCOMPARE(body, (NotificationResponse{"item:a|1", std::nullopt, "item:a|1"}));
+
+        // Cancelling a shown notification takes it off the desktop; once closed it no longer answers.
+        QVERIFY(!f.facility.cancel(5));
+        QCOMPARE(f.presenter->closedIds, QList<int>{5});
+        f.presenter->press(5, QStringLiteral("default"));
+        QCOMPARE(responded.count(), 2);
+    }
+
+    void refusals()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        {
+            Fixture f(prefs);
+            f.presenter->initError = QStringLiteral("无法连接到会话总线");
+            QCOMPARE(f.facility.initialize({"Plindo", {}, {}}), QStringLiteral("无法连接到会话总线"));
+            QVERIFY(f.facility.schedule(reminder(1, clock.now().addSecs(60))).has_value());
+        }
+        Fixture f(prefs);
+        QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
+        PendingNotification crowded = reminder(1, clock.now().addSecs(60));
+        for (int i = 0; i < 4; ++i)
+            crowded.buttons.append(ToastButton{"x", "act:x|1|p"});
+        QVERIFY(f.facility.schedule(crowded).has_value());
+        QVERIFY(f.facility.scheduler().pending().isEmpty());
+    }
+
+    // The pending list is written straight into UTF-8: the same bytes as through QJsonDocument, and read
+    // back the same, for texts that need escapes, CJK, emoji, a lone surrogate and empty parts.
+    void directTextMatchesTheJsonDocumentForm()
+    {
+        QList<PendingNotification> list;
+        const QStringList texts{QString(), QStringLiteral("交报告 \"引号\" \\ / \t\n\r\b\f"),
+                                QString::fromUtf16(u"\x01\x1f\x7f 😀 é"), QString(QChar(0xd800)) + u"x" + QChar(0xdc00),
+                                QStringLiteral("act:done|12|item:a|1")};
+        for (int i = 0; i < 40; ++i) {
+            PendingNotification n;
+            n.id = i * 53'687'091;
+            n.title = texts.at(i % texts.size());
+            n.body = texts.at((i + 1) % texts.size());
+            n.launchArgument = texts.at((i + 2) % texts.size());
+            n.at = DateTime::utcFromMSecs(1'741'000'000'000 + qint64(i) * 3'600'123);
+            for (int b = 0; b < i % 3; ++b)
+                n.buttons.append({texts.at((i + b) % texts.size()), QStringLiteral("act:x|%1|p").arg(b)});
+            list.append(n);
+        }
+        for (const auto& part : {QList<PendingNotification>{}, list.mid(0, 1), list}) {
+            const QByteArray direct = PendingNotificationStore::encodeUtf8(part);
+            const QString reference = PendingNotificationStore::encode(part);
+            QCOMPARE(direct, reference.toUtf8());
+            QCOMPARE(PendingNotificationStore::decodeUtf8(direct), PendingNotificationStore::decode(reference));
+        }
+        QCOMPARE(PendingNotificationStore::decodeUtf8(PendingNotificationStore::encodeUtf8(list)).size(), list.size());
+    }
+
+    void unreadableStoredTextGivesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kept");
+        QTest::addRow("not json") << "{[" << 0;
+        QTest::addRow("object") << "{}" << 0;
+        QTest::addRow("bad entries skipped")
+            << R"([1, {"id": -3, "at": "2025-03-07T02:00:00Z"}, {"id": 4, "at": "soon"},
+                  {"id": 2.5, "at": "2025-03-07T02:00:00Z"}, {"id": 9, "at": "2025-03-07T02:00:00Z", "title": "ok"}])"
+            << 1;
+    }
+    void unreadableStoredTextGivesNothing()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kept);
+        QCOMPARE(PendingNotificationStore::decode(text).size(), kept);
+    }
+};
+
+PLINDO_TEST(TstLinuxNotificationFacility)
+#include "tst_linux_notification_facility.moc"

@@ -1,0 +1,125 @@
+#include "fake_clock.h"
+#include "services/platform/notification_scheduler.h"
+#include "test_registry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The in-process scheduler on a fake wall clock: what is due fires, what is far away waits, and a jump
+// of the clock (or a sleep) is caught at the next check.
+class TstNotificationScheduler : public QObject {
+    Q_OBJECT
+
+    static PendingNotification at(int id, const DateTime& when)
+    {
+        PendingNotification n;
+        n.id = id;
+        n.title = QStringLiteral("提醒 %1").arg(id);
+        n.at = when.toUtc();
+        return n;
+    }
+
+    static QList<int> ids(const QSignalSpy& spy)
+    {
+        QList<int> result;
+        for (const auto& args : spy)
+            result << args.at(0).value<PendingNotification>().id;
+        return result;
+    }
+
+private slots:
+    void dueOnesFireInTimeOrderAndLeave()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QSignalSpy due(&scheduler, &NotificationScheduler::due);
+        scheduler.add(at(3, clock.now().addSecs(20)));
+        scheduler.add(at(1, clock.now().addSecs(10)));
+        scheduler.add(at(2, clock.now().addSecs(3600)));
+        QCOMPARE(scheduler.armedIntervalMs(), 10'000);
+
+        clock.advanceSecs(25);
+        scheduler.checkDue();
+        QCOMPARE(ids(due), (QList<int>{1, 3}));
+        QCOMPARE(scheduler.pending().size(), 1);
+        QVERIFY(scheduler.contains(2));
+        // Far away: the wall clock is read again within 30 s.
+        QCOMPARE(scheduler.armedIntervalMs(), 30'000);
+    }
+
+    void pastOnesFireOnTheNextTurnNotInsideAdd()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QSignalSpy due(&scheduler, &NotificationScheduler::due);
+        scheduler.add(at(7, clock.now().addSecs(-5)));
+        QCOMPARE(due.count(), 0);
+        QCOMPARE(scheduler.armedIntervalMs(), 0);
+        QTRY_COMPARE(due.count(), 1);
+        QCOMPARE(scheduler.armedIntervalMs(), -1);
+    }
+
+    void clockJumpsAreCaughtAtTheNextCheck()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QSignalSpy due(&scheduler, &NotificationScheduler::due);
+        scheduler.add(at(1, FakeClock::at(2025, 3, 7, 10, 0)));
+        scheduler.add(at(2, FakeClock::at(2025, 3, 7, 9, 0, 40)));
+        QCOMPARE(scheduler.armedIntervalMs(), 30'000);
+
+        // Clock set back an hour: nothing fires, the wait is worked out again from the new time.
+        clock.set(FakeClock::at(2025, 3, 7, 8, 0));
+        scheduler.checkDue();
+        QCOMPARE(due.count(), 0);
+        QCOMPARE(scheduler.armedIntervalMs(), 30'000);
+        clock.set(FakeClock::at(2025, 3, 7, 9, 0, 30));
+        scheduler.checkDue();
+        QCOMPARE(scheduler.armedIntervalMs(), 10'000);
+
+        // The machine slept past both: both fire at the first check after waking.
+        clock.set(FakeClock::at(2025, 3, 7, 11, 30));
+        scheduler.checkDue();
+        QCOMPARE(ids(due), (QList<int>{2, 1}));
+        QCOMPARE(scheduler.armedIntervalMs(), -1);
+    }
+
+    void replacingAndRemovingRearm()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QSignalSpy changed(&scheduler, &NotificationScheduler::changed);
+        scheduler.add(at(1, clock.now().addSecs(5)));
+        scheduler.add(at(1, clock.now().addSecs(15)));
+        QCOMPARE(scheduler.pending().size(), 1);
+        QCOMPARE(scheduler.armedIntervalMs(), 15'000);
+        QVERIFY(scheduler.remove(1));
+        QVERIFY(!scheduler.remove(1));
+        QCOMPARE(scheduler.armedIntervalMs(), -1);
+        scheduler.clear(); // nothing to clear: no change reported
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void listenersMayScheduleWhileNotified()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QList<int> fired;
+        connect(&scheduler, &NotificationScheduler::due, this, [&](const PendingNotification& n) {
+            fired << n.id;
+            if (n.id == 1)
+                scheduler.add(at(10, clock.now().addSecs(60)));
+            scheduler.remove(2);
+        });
+        scheduler.add(at(1, clock.now().addSecs(1)));
+        scheduler.add(at(2, clock.now().addSecs(1)));
+        clock.advanceSecs(2);
+        scheduler.checkDue();
+        // Both were due and already taken out before the first listener ran.
+        QCOMPARE(fired, (QList<int>{1, 2}));
+        QVERIFY(scheduler.contains(10));
+    }
+};
+
+PLINDO_TEST(TstNotificationScheduler)
+#include "tst_notification_scheduler.moc"

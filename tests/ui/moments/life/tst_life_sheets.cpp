@@ -1,0 +1,265 @@
+#include "config/life_quotes.h"
+#include "kit/icons/calendar_icons.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/confirm_dialog.h"
+#include "kit/sheets/date_picker_dialog.h"
+#include "life_rig.h"
+#include "moments/life_quotes_editor_sheet.h"
+#include "moments/life_settings_sheet.h"
+#include "moments/quote_edit_dialog.h"
+#include "overlay_find.h"
+#include "test_registry.h"
+#include "theme/theme_controller.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+namespace {
+
+struct SettingsRun {
+    std::optional<std::optional<bool>> result; // set once the sheet's wait ended
+};
+
+QCoro::Task<void> runSettings(LifeRig& rig, std::shared_ptr<SettingsRun> run)
+{
+    const std::optional<bool> value = co_await showLifeSettingsSheet(rig.nav(), *rig.state);
+    run->result.emplace(value);
+}
+
+LifeSettingsForm* openSettings(LifeRig& rig, const std::shared_ptr<SettingsRun>& run)
+{
+    (void)runSettings(rig, run);
+    settle();
+    return openOverlay<AppSheet>(rig.root.get())->findChild<LifeSettingsForm*>();
+}
+
+LifeQuotesEditorForm* openQuotes(LifeRig& rig)
+{
+    (void)showLifeQuotesEditorSheet(rig.nav(), *rig.state);
+    settle();
+    return openOverlay<AppSheet>(rig.root.get())->findChild<LifeQuotesEditorForm*>();
+}
+
+QuoteEditDialog* editRow(LifeRig& rig, LifeQuotesEditorForm* form, int row)
+{
+    if (row < 0)
+        form->addButton()->click();
+    else
+        QTest::mouseClick(form->rows().at(row), Qt::LeftButton);
+    settle();
+    return openOverlay<QuoteEditDialog>(rig.root.get());
+}
+
+void answer(QuoteEditDialog* dialog, const QString& text)
+{
+    dialog->field()->selectAll();
+    dialog->field()->insertPlainText(text);
+    dialog->saveButton()->click();
+    settle();
+}
+
+} // namespace
+
+class TstLifeSheets : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsSavedThenSwitchedOff()
+    {
+        LifeRig rig;
+        auto run = std::make_shared<SettingsRun>();
+        LifeSettingsForm* form = openSettings(rig, run);
+        QCOMPARE(form->birthLabel()->text(), QStringLiteral("未设置"));
+        QVERIFY(!form->previewLabel()->isVisibleTo(form));
+        QVERIFY(!form->saveButton()->isEnabled());
+        QVERIFY(!form->switchOffButton()->isVisibleTo(form));
+        QVERIFY(form->spanChip(1)->isChecked()); // 78 when never set
+        QCOMPARE(form->quoteCountLabel()->text(), QStringLiteral("寄语库 16 句，每日轮换 · 点击编辑或新增"));
+
+        form->birthRow()->click();
+        settle();
+        auto* picker = openOverlay<DatePickerDialog>(rig.root.get());
+        QCOMPARE(picker->helpText(), QStringLiteral("选择出生日期"));
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(1995, 1, 1));
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(1900, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), QDate(2025, 3, 10));
+        // In the theme like the other pickers: its own chevrons, weekends in the days' colour.
+        const ColorScheme& scheme = currentTheme().scheme;
+        QCalendarWidget* calendar = picker->calendar();
+        auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+        QVERIFY(previous);
+        QCOMPARE(previous->icon().pixmap(20).toImage(),
+                 CalendarIcons::icon(CalendarIcon::chevronLeft, scheme.onSurfaceVariant).pixmap(20).toImage());
+        QCOMPARE(previous->accessibleName(), QStringLiteral("上个月"));
+        QCOMPARE(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), scheme.onSurface);
+        picker->pick(QDate(1990, 6, 15));
+        settle();
+        QCOMPARE(form->birthLabel()->text(), QStringLiteral("1990年6月15日"));
+        QVERIFY(form->saveButton()->isEnabled());
+        QVERIFY(!form->switchOffButton()->isVisibleTo(form)); // nothing stored yet
+
+        form->spanChip(2)->click();
+        QCOMPARE(form->slider()->value(), 85);
+        form->slider()->setValue(86);
+        QCOMPARE(form->years(), 86);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!form->spanChip(i)->isChecked());
+        QCOMPARE(form->yearsLabel()->text(), QStringLiteral("86 岁"));
+        // 15 June 2076, from 10 March 2025.
+        QCOMPARE(form->_previewDaysLeft(), QDate(2025, 3, 10).daysTo(QDate(2076, 6, 15)));
+        QCOMPARE(form->previewLabel()->text(),
+                 QStringLiteral("按此设置，你的生命值仅余 %1 天").arg(QDate(2025, 3, 10).daysTo(QDate(2076, 6, 15))));
+        QCOMPARE(rig.state->lifeExpectancyYears(), 78); // stored only on saving
+
+        form->saveButton()->click();
+        settle();
+        QCOMPARE(run->result, std::optional<std::optional<bool>>(true));
+        QCOMPARE(rig.state->lifeBirthDate(), std::optional<QDate>(QDate(1990, 6, 15)));
+        QCOMPARE(rig.state->lifeExpectancyYears(), 86);
+
+        auto second = std::make_shared<SettingsRun>();
+        form = openSettings(rig, second);
+        QCOMPARE(form->years(), 86);
+        QVERIFY(form->switchOffButton()->isVisibleTo(form));
+        form->switchOffButton()->click();
+        settle();
+        QCOMPARE(second->result, std::optional<std::optional<bool>>(false));
+        QVERIFY(!rig.state->lifeBirthDate());
+        QCOMPARE(rig.state->lifeExpectancyYears(), 86);
+    }
+
+    void closingDiscardsTheLifespanAndLongPastEndsReadZero()
+    {
+        LifeRig rig;
+        rig.state->setLifeSettings(QDate(1900, 1, 1), 78);
+        auto run = std::make_shared<SettingsRun>();
+        LifeSettingsForm* form = openSettings(rig, run);
+        form->setYears(50);
+        QCOMPARE(form->previewLabel()->text(), QStringLiteral("按此设置，你的生命值仅余 0 天"));
+        openOverlay<AppSheet>(rig.root.get())->dismiss();
+        settle();
+        QCOMPARE(run->result, std::optional<std::optional<bool>>(std::in_place, std::nullopt));
+        QCOMPARE(rig.state->lifeExpectancyYears(), 78);
+    }
+
+    void quotesEditedAwayFromAndBackToTheBuiltInList()
+    {
+        LifeRig rig;
+        const QStringList builtIn = LifeQuotes::builtIn();
+        LifeQuotesEditorForm* form = openQuotes(rig);
+        QCOMPARE(form->rows().size(), 16);
+        QVERIFY(!form->resetButton()->isEnabled());
+        QCOMPARE(form->countLabel()->text(), QStringLiteral("共 16 句 · 每日轮换"));
+        int todays = 0;
+        for (QuoteRow* row : form->rows())
+            todays += row->isToday() && row->quote() == rig.state->lifeCardQuote() ? 1 : 0;
+        QCOMPARE(todays, 1);
+
+        QuoteEditDialog* dialog = editRow(rig, form, 2);
+        QCOMPARE(dialog->titleText(), QStringLiteral("编辑寄语"));
+        QCOMPARE(dialog->field()->toPlainText(), builtIn.at(2));
+        QVERIFY(dialog->deleteButton());
+        answer(dialog, QStringLiteral("  改过的一句  "));
+        QVERIFY(rig.state->lifeQuotesCustomized());
+        QCOMPARE(form->rows().size(), 16);
+        QCOMPARE(form->rows().at(2)->quote(), QStringLiteral("改过的一句"));
+        QVERIFY(form->resetButton()->isEnabled());
+
+        // Back to the built-in wording: the built-in list again.
+        answer(editRow(rig, form, 2), builtIn.at(2));
+        QVERIFY(!rig.state->lifeQuotesCustomized());
+        QVERIFY(!form->resetButton()->isEnabled());
+
+        // A new quote goes to the front; one equal to an existing quote keeps only the earlier one.
+        dialog = editRow(rig, form, -1);
+        QCOMPARE(dialog->titleText(), QStringLiteral("新增寄语"));
+        QVERIFY(!dialog->deleteButton());
+        QVERIFY(!dialog->saveButton()->isEnabled());
+        answer(dialog, builtIn.at(5));
+        QCOMPARE(rig.state->lifeQuotes().first(), builtIn.at(5));
+        QCOMPARE(rig.state->lifeQuotes().size(), 16);
+        answer(editRow(rig, form, -1), QStringLiteral("每天进步一点点"));
+        QCOMPARE(form->rows().size(), 17);
+        QCOMPARE(form->rows().first()->quote(), QStringLiteral("每天进步一点点"));
+        QCOMPARE(form->countLabel()->text(), QStringLiteral("共 17 句 · 每日轮换"));
+
+        // Reset asks first.
+        form->resetButton()->click();
+        settle();
+        auto* confirm = openOverlay<DangerConfirmDialog>(rig.root.get());
+        QCOMPARE(confirm->confirmButton()->text(), QStringLiteral("恢复"));
+        confirm->confirmButton()->click();
+        settle();
+        QCOMPARE(rig.state->lifeQuotes(), builtIn);
+    }
+
+    void quotesDeletedDownToOne()
+    {
+        LifeRig rig;
+        LifeQuotesEditorForm* form = openQuotes(rig);
+        while (form->rows().size() > 1) {
+            QuoteEditDialog* dialog = editRow(rig, form, 0);
+            QVERIFY(dialog->deleteButton());
+            dialog->deleteButton()->click();
+            settle();
+        }
+        QCOMPARE(rig.state->lifeQuotes(), QStringList{LifeQuotes::builtIn().last()});
+        QuoteEditDialog* last = editRow(rig, form, 0);
+        QVERIFY(!last->deleteButton());
+        last->cancelButton()->click();
+        settle();
+        QCOMPARE(rig.state->lifeQuotes().size(), 1);
+    }
+
+    void quoteDialogLimitsAndWaysOut()
+    {
+        LifeRig rig;
+        LifeQuotesEditorForm* form = openQuotes(rig);
+        QPointer<QuoteEditDialog> dialog = editRow(rig, form, -1);
+        dialog->field()->insertPlainText(QString(45, u'字'));
+        QCOMPARE(dialog->field()->toPlainText(), QString(40, u'字'));
+        dialog->field()->insertPlainText(QStringLiteral("多"));
+        QCOMPARE(dialog->field()->toPlainText().size(), 40);
+        // Esc and the scrim change nothing.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        settle();
+        QVERIFY(!dialog || dialog->isFinished());
+        QVERIFY(!rig.state->lifeQuotesCustomized());
+
+        dialog = editRow(rig, form, -1);
+        dialog->dismiss();
+        settle();
+        QVERIFY(!rig.state->lifeQuotesCustomized());
+
+        // Enter answers "保存" only with text.
+        dialog = editRow(rig, form, -1);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        settle();
+        QVERIFY(!dialog->isFinished());
+        dialog->field()->insertPlainText(QStringLiteral("回车保存"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        settle();
+        QCOMPARE(rig.state->lifeQuotes().first(), QStringLiteral("回车保存"));
+    }
+
+    void quoteCardOfTheSettingsOpensTheLibrary()
+    {
+        LifeRig rig;
+        auto run = std::make_shared<SettingsRun>();
+        LifeSettingsForm* form = openSettings(rig, run);
+        QVERIFY(!form->quoteLabel()->text().isEmpty());
+        form->quoteCard()->click();
+        settle();
+        LifeQuotesEditorForm* quotes = openOverlay<AppSheet>(rig.root.get())->findChild<LifeQuotesEditorForm*>();
+        QVERIFY(quotes);
+        answer(editRow(rig, quotes, -1), QStringLiteral("新的"));
+        QCOMPARE(form->quoteCountLabel()->text(), QStringLiteral("寄语库 17 句，每日轮换 · 点击编辑或新增"));
+    }
+};
+
+PLINDO_TEST(TstLifeSheets)
+#include "tst_life_sheets.moc"

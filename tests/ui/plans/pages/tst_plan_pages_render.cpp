@@ -1,0 +1,98 @@
+#include "app/app_pages.h"
+#include "kit/sheets/app_sheet.h"
+#include "plan_page_rig.h"
+#include "plans/plan_adjust_sheet.h"
+#include "plans/routine_editor.h"
+#include "plans/wish_plan_screen.h"
+#include "render_shot.h"
+#include "test_registry.h"
+#include "theme/theme_controller.h"
+#include "today/today_screen.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGlyphRun>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+
+namespace {
+
+} // namespace
+
+// Draws the plan page (top and scrolled), the adjust sheet and a re-plan's preview, the routine editor of a plan routine and the
+// Today tab's plan card in two theme packs; with PLINDO_SCREENSHOT_DIR set (scripts/plan-screenshots.sh)
+// saves each as a PNG file.
+class TstPlanPagesRender : public QObject {
+    Q_OBJECT
+private:
+    static void shot(PlanPageRig& rig, const QString& pack, const QString& name)
+    {
+        settle();
+        QVERIFY2(renderShot::missingGlyphs(rig.root.get()).isEmpty(), qPrintable(renderShot::missingGlyphs(rig.root.get()).join(u'|')));
+        const QString dir = qEnvironmentVariable("PLINDO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        rig.root->grab().save(dir + QStringLiteral("/plan_") + pack + u'_' + name + QStringLiteral(".png"));
+    }
+
+private slots:
+    void planPagesInTwoPacks_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addRow("indigo") << "indigo";
+        QTest::addRow("journal") << "journal";
+    }
+    void planPagesInTwoPacks()
+    {
+        QFETCH(QString, pack);
+        PlanPageRig rig;
+        rig.state->setThemePack(pack);
+        rig.root->resize(1000, 860);
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语，能看懂日剧"));
+        // Ten days of nothing done: the page advises lightening.
+        rig.clock.set(FakeClock::at(2025, 3, 20, 21, 0));
+        await(rig.state->toggleRoutineCheckin(rig.state->planRoutines(plan.id).first().id));
+
+        rig.push(AppPages::wishPlan(plan.id));
+        auto* page = rig.top<WishPlanScreen>();
+        QVERIFY(page);
+        shot(rig, pack, QStringLiteral("page"));
+        page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+        shot(rig, pack, QStringLiteral("page_end"));
+
+        (void)showPlanAdjustSheet(rig.root.get(), *rig.state, plan.id);
+        settle();
+        QVERIFY(openOverlay<AppSheet>(rig.root.get()));
+        shot(rig, pack, QStringLiteral("adjust"));
+        auto* sheet = openOverlay<AppSheet>(rig.root.get())->findChild<PlanAdjustSheet*>();
+        sheet->optionButton(PlanAdjustMode::more)->click();
+        settle();
+        listRow(rig.root.get(), QStringLiteral("每周 5 小时"))->click();
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->isBusy(); }, 2000));
+        settle();
+        shot(rig, pack, QStringLiteral("busy"));
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 10000));
+        settle();
+        shot(rig, pack, QStringLiteral("preview"));
+        for (ModalOverlay* overlay : rig.root->findChildren<ModalOverlay*>()) {
+            if (!overlay->isFinished())
+                overlay->dismiss();
+        }
+        settle();
+
+        (void)showRoutineEditor(rig.root.get(), *rig.state, rig.state->planRoutines(plan.id).first());
+        settle();
+        shot(rig, pack, QStringLiteral("routine_editor"));
+        openOverlay<AppSheet>(rig.root.get())->dismiss();
+        settle();
+
+        rig.clock.set(FakeClock::at(2025, 3, 23, 21, 0));
+        rig.push(new TodayScreen(rig.state.get()));
+        shot(rig, pack, QStringLiteral("today"));
+    }
+};
+
+PLINDO_TEST(TstPlanPagesRender)
+#include "tst_plan_pages_render.moc"

@@ -1,0 +1,186 @@
+#include "../../../core/state/plan_test_rig.h"
+#include "app/app_navigator.h"
+#include "app/app_pages.h"
+#include "app/app_router.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/item_actions_menu.h"
+#include "plan_page_rig.h"
+#include "plans/plan_adjust_sheet.h"
+#include "plans/wish_plan_screen.h"
+#include "shell/home_shell.h"
+#include "test_registry.h"
+#include "today/today_plan_cards.h"
+#include "today/today_screen.h"
+#include "today/today_sections.h"
+
+namespace {
+
+TodayScreen* openToday(PlanPageRig& rig)
+{
+    rig.push(new TodayScreen(rig.state.get()));
+    return rig.top<TodayScreen>();
+}
+
+QList<TodayPlanCard*> cards(TodayScreen* today)
+{
+    QList<TodayPlanCard*> out;
+    for (TodayPlanCard* card : today->findChildren<TodayPlanCard*>()) {
+        if (card->isVisibleTo(today))
+            out.append(card);
+    }
+    return out;
+}
+
+PlanAdjustSheet* openAdjustSheet(QWidget* window)
+{
+    AppSheet* sheet = openOverlay<AppSheet>(window);
+    return sheet ? sheet->findChild<PlanAdjustSheet*>() : nullptr;
+}
+
+void choose(ItemActionsMenu* menu, const QString& label)
+{
+    for (qsizetype i = 0; i < menu->actions().size(); ++i) {
+        if (menu->actions().at(i).label == label) {
+            menu->actions().at(i).onTap();
+            settle();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no entry ") + label));
+}
+
+} // namespace
+
+class TstTodayPlanCards : public QObject {
+    Q_OBJECT
+private slots:
+    void reviewCardSnoozesOrOpensTheSheet()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        TodayScreen* today = openToday(rig);
+        QVERIFY(cards(today).isEmpty());
+        rig.nav()->pop();
+        settle();
+
+        // Sunday evening after almost two weeks of nothing: the weekly review is due and advises lightening.
+        rig.clock.set(FakeClock::at(2025, 3, 23, 21, 0));
+        today = openToday(rig);
+        QCOMPARE(cards(today).size(), 1);
+        TodayPlanCard* card = cards(today).first();
+        QVERIFY(card->text().startsWith(QStringLiteral("学会日语 · ")));
+        QVERIFY(!card->button(QStringLiteral("知道了")));
+        card->button(QStringLiteral("看看怎么调"))->click();
+        settle();
+        PlanAdjustSheet* sheet = openAdjustSheet(rig.root.get());
+        QVERIFY(sheet);
+        QVERIFY(sheet->review()->weekly);
+        QCOMPARE(sheet->dismissButton()->text(), QStringLiteral("这周先这样"));
+        openOverlay<AppSheet>(rig.root.get())->dismiss(); // swiped away: nothing snoozed
+        settle();
+        QVERIFY(!rig.plan(plan.id).reviewSnoozedUntil);
+
+        cards(rig.top<TodayScreen>()).first()->button(QStringLiteral("这周先这样"))->click();
+        settle();
+        QVERIFY(rig.plan(plan.id).reviewSnoozedUntil);
+        QVERIFY(cards(rig.top<TodayScreen>()).isEmpty());
+    }
+
+    void autoNoticeCardUndoesAndIsDismissed()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        await(rig.state->updateWishPlanSettings(plan.id, true, std::nullopt));
+        rig.clock.set(FakeClock::at(2025, 3, 23, 21, 0));
+        await(rig.state->refreshWishPlans());
+        QCOMPARE(rig.state->plansWithAutoNotice().size(), 1);
+        TodayScreen* today = openToday(rig);
+        QList<TodayPlanCard*> shown = cards(today);
+        QVERIFY(!shown.isEmpty());
+        TodayPlanCard* notice = shown.first();
+        QCOMPARE(notice->text(), QStringLiteral("学会日语 · 计划自己调轻了一点：") + rig.plan(plan.id).history.last().summary);
+        QVERIFY(notice->button(QStringLiteral("撤销")));
+        notice->button(QStringLiteral("撤销"))->click();
+        settle();
+        QCOMPARE(rig.plan(plan.id).history.last().reason, QStringLiteral("undo"));
+        if (!rig.state->plansWithAutoNotice().isEmpty()) {
+            notice = cards(rig.top<TodayScreen>()).first();
+            QVERIFY(!notice->button(QStringLiteral("撤销")));
+            notice->button(QStringLiteral("知道了"))->click();
+            settle();
+        }
+        QVERIFY(rig.state->plansWithAutoNotice().isEmpty());
+        QVERIFY(!rig.plan(plan.id).autoNoticeAt);
+    }
+
+    void planRoutineMenu()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        // A day on which one of the first phase's routines runs.
+        TodayRoutineTile* tile = nullptr;
+        for (int day = 10; day <= 16 && !tile; ++day) {
+            rig.clock.set(FakeClock::at(2025, 3, day, 9, 0));
+            TodayScreen* today = openToday(rig);
+            if (!today->planRoutineTiles().isEmpty())
+                tile = today->planRoutineTiles().first();
+        }
+        QVERIFY(tile && tile->planMenu());
+        QStringList labels;
+        for (const ItemAction& action : tile->planMenu()->actions())
+            labels << action.label;
+        QCOMPARE(labels, (QStringList{"太难了", "没时间", "太简单", "查看计划"}));
+
+        choose(tile->planMenu(), QStringLiteral("太简单"));
+        QCOMPARE(rig.barText(), QStringLiteral("记下了。下次调整计划时会把它加一点量"));
+        QVERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        QCOMPARE(rig.plan(plan.id).feedback.last().kind, PlanFeedbackKind::easy);
+
+        tile = rig.top<TodayScreen>()->planRoutineTiles().first();
+        choose(tile->planMenu(), QStringLiteral("太难了"));
+        QCOMPARE(rig.plan(plan.id).feedback.last().kind, PlanFeedbackKind::hard);
+        QVERIFY(openAdjustSheet(rig.root.get()));
+        openOverlay<AppSheet>(rig.root.get())->dismiss();
+        settle();
+
+        tile = rig.top<TodayScreen>()->planRoutineTiles().first();
+        choose(tile->planMenu(), QStringLiteral("查看计划"));
+        QVERIFY(rig.top<WishPlanScreen>());
+        QCOMPARE(rig.top<WishPlanScreen>()->planId(), plan.id);
+    }
+
+    void notificationTapOpensThePlanInTheShell()
+    {
+        AppStateFixture f;
+        motion::setReduceMotion(true);
+        f.loadWithoutSamples(true);
+        const WishPlan plan = plan_rig::adopt(
+            f, QStringLiteral("学会日语"), {plan_rig::phase(0, QDate(2025, 3, 10), QDate(2025, 4, 6))},
+            {plan_rig::routineTask(QStringLiteral("听力"), 0, {})});
+        AppObjects objects;
+        objects.appState = f.state.get();
+        auto* shell = new HomeShell(f.state.get());
+        MyApp root(objects, shell);
+        root.resize(1000, 700);
+        root.show();
+        settle();
+        AppRouter router(*f.state, [] { return true; });
+        shell->switchTab(HomeShell::momentsTab);
+        router._handleNotificationTap(QStringLiteral("plan:") + plan.id, std::nullopt, std::nullopt);
+        settle();
+        QCOMPARE(shell->currentTab(), int(HomeShell::todayTab));
+        auto* page = qobject_cast<WishPlanScreen*>(root.navigator()->top());
+        QVERIFY(page);
+        QCOMPARE(page->planId(), plan.id);
+
+        // A plan that is gone: the Today tab only.
+        root.navigator()->popToFirst();
+        settle();
+        router._handleNotificationTap(QStringLiteral("plan:missing"), std::nullopt, std::nullopt);
+        settle();
+        QCOMPARE(root.navigator()->depth(), 1);
+    }
+};
+
+PLINDO_TEST(TstTodayPlanCards)
+#include "tst_today_plan_cards.moc"
