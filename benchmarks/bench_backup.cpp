@@ -3,10 +3,10 @@
 // AppState::importBackup, which validates, stores and reloads the state). Targets: export under 300 ms;
 // inspection and import together under 1 s.
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 

@@ -1,9 +1,9 @@
 // The schedule tab's calendar over 10,000 items: what one change of the central state costs the calendar,
 // i.e. indexing the visible items by date once and the markers of the 42 days of a six-week month page
 // (March 2025); and the same followed by painting the whole page. Target: the markers under 5 ms.
+#include "schedule/calendar_view.h"
 #include "seeded_state.h"
 #include "state/calendar_day_index.h"
-#include "widgets/calendar_view.h"
 
 #include <QApplication>
 #include <QImage>

@@ -5,12 +5,12 @@
 // sections, updating the cards and placing them, and the layout pass that follows. Target: 16 ms (Release, on a
 // loaded 8-core machine: 2.4 ms; 21 ms before the cards' texts stopped asking for height-for-width).
 #include "bench_main.h"
-#include "screens/checkin_screen.h"
+#include "checkins/tab/checkin_screen.h"
 #include "service_thread.h"
 #include "services/checkin_api.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 

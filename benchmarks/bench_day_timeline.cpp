@@ -2,15 +2,15 @@
 // with their check-ins and 3,000 focus sessions stored in SQLite and loaded by AppState; each timed run reads
 // the state's lists and routine check-ins as the timeline screen does on every rebuild. Target: ≤ 10 ms.
 #include "bench_main.h"
+#include "lookback/day_timeline.h"
 #include "models/focus_session.h"
 #include "models/item.h"
 #include "models/routine.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
-#include "utils/day_timeline.h"
 #include "utils/logical_day.h"
 
 #include <QCoreApplication>

@@ -3,15 +3,15 @@
 // as the statistics screen does. Targets: focusByTarget, focusByQuadrant, focusDailyMinutesInMonth and
 // focusPosterData over 10,000 sessions under 20 ms each; the poster of a year over 100,000 sessions under 200 ms.
 #include "bench_main.h"
+#include "focus/focus_statistics.h"
 #include "models/focus_session.h"
 #include "models/item.h"
-#include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
-#include "utils/focus_statistics.h"
 #include "utils/logical_day.h"
 
 #include <QCoreApplication>

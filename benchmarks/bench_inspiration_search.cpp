@@ -3,14 +3,14 @@
 // visible notes, newest first, filtered regardless of case, and the rows of the first screen (title,
 // snippet and time line; further rows are described as they scroll into view). Target: at most 20 ms
 // per query.
+#include "life/inspiration_texts.h"
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
-#include "utils/inspiration_texts.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

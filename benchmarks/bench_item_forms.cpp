@@ -1,13 +1,13 @@
 // Tag suggestions of the item editor and the detail panel over 10,000 items: what one keystroke that
 // changes the tags costs, i.e. the central state's tag ranking over every visible item followed by the
 // pick of the first suggestions the item lacks. Target: under 5 ms per keystroke.
+#include "items/tag_suggestions.h"
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
-#include "utils/tag_suggestions.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -3,10 +3,10 @@
 // ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
 // figures time the flush alone; "writes" counts what reached the store per flush.
 #include "bench_main.h"
-#include "services/linux_notification_facility.h"
-#include "services/notification_presenter.h"
-#include "services/notification_service.h"
-#include "services/sqlite_prefs_store.h"
+#include "services/platform/linux_notification_facility.h"
+#include "services/platform/notification_presenter.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/sqlite_prefs_store.h"
 #include "utils/clock.h"
 
 #include <QCoreApplication>

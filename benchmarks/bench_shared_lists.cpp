@@ -1,10 +1,10 @@
 // Showing the shared lists at sign-in: a state bound to a user reads the cached 5 lists × 2,000 tasks from
 // a real SQLite preferences file and builds its lists and task maps. Target: 50 ms.
 #include "bench_main.h"
-#include "services/in_memory_secure_store.h"
 #include "services/shared_list_api.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/shared_list_state.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 // and says so in its name.
 #include "bench_main.h"
 #include "models/item.h"
-#include "services/in_memory_secure_store.h"
-#include "services/record_list_codec.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/record_list_codec.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

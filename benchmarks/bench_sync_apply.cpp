@@ -6,9 +6,9 @@
 #include "sample_items.h"
 #include "service_thread.h"
 
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"

@@ -8,8 +8,8 @@
 #include "seeded_state.h"
 
 #include "app/app_navigator.h"
-#include "screens/home_shell.h"
-#include "screens/tab_fade.h"
+#include "shell/home_shell.h"
+#include "shell/tab_fade.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // split, routines, done items and the counters), unfrozen and while one completion lingers with the order
 // frozen. Target: 20 ms each.
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "state/today_lists.h"
 #include "utils/clock.h"

@@ -1,10 +1,10 @@
 // The trash page over 10,000 deleted records: what one keystroke in its search or a tap on a kind chip
 // costs, i.e. the central state's trash entries, the filter by kind and text, and the texts of the first
 // rows shown; then the same keystroke on the real page, rows built and laid out. Target: under 20 ms.
-#include "screens/trash_screen.h"
+#include "items/trash_texts.h"
+#include "schedule/trash_screen.h"
 #include "seeded_state.h"
 #include "utils/clock.h"
-#include "utils/trash_texts.h"
 
 #include <QApplication>
 #include <QJsonArray>

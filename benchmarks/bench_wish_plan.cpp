@@ -3,14 +3,14 @@
 // SQLite file and loaded by the central state, whose check-in test the engine queries. Measures the
 // snapshot (with the lookup of the plan's routines and items) and the weekly roll-up with six weeks to add
 // and the older weeks of the last 85 days to top up. Targets: each under 2 ms.
+#include "plans/wish_plan_engine.h"
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
-#include "utils/wish_plan_engine.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -3,14 +3,14 @@
 // and a six-phase plan of 80 tasks). Measures diffDraft of an adjusted 80-task, six-phase draft against
 // that plan (entries looked up once, as the sheet does before it previews) and openPlanTaskItems over all
 // items. Targets: diffDraft under 1 ms, openPlanTaskItems under 10 ms.
+#include "plans/wish_plan_engine.h"
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
-#include "utils/wish_plan_engine.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // evenings come round) and measures refreshWishPlans with its saves; BM_PlanBusyTable measures the busy table
 // a planning request carries. Targets: refreshWishPlans at most 30 ms, planBusyTable at most 10 ms.
 #include "seeded_state.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"

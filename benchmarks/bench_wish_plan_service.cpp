@@ -5,15 +5,15 @@
 // generate and adjust under 20 ms each; adopting and applying no slower than one item edit on the same
 // state, since both save the whole item list.
 #include "bench_main.h"
+#include "plans/wish_plan_engine.h"
 #include "sample_items.h"
 #include "service_thread.h"
-#include "services/in_memory_secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "services/wish_plan_api.h"
 #include "state/app_state.h"
 #include "utils/logical_day.h"
-#include "utils/wish_plan_engine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 // What the benchmarks over the central state share: a real SQLite preferences file seeded with stored items
 // and loaded into the central state, and the Qt application they run in.
-#include "services/in_memory_secure_store.h"
-#include "services/notification_service.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_service.h"
 #include "bench_main.h"
+#include "services/platform/notification_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "state/app_state.h"
 
 #include <QJsonArray>

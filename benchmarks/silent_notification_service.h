@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/notification_service.h"
+#include "services/platform/notification_service.h"
 
 // Takes every reminder call and does nothing, so a benchmark measures the state, not a desktop.
 class SilentNotificationService final : public NotificationService {

@@ -1,8 +1,8 @@
 // Renders the application icon (the brand mark on a rounded tile of the first pack's primary colour) into
 // assets/icons/, once per size the window and the desktop entry use. Run by hand after the mark changes:
 //   app_icon <source>/assets/icons
+#include "kit/controls/brand_mark.h"
 #include "theme/theme_controller.h"
-#include "widgets/brand_mark.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,11 +4,11 @@
 // program restores it and starts on the home screen (run it in the same D-Bus session as the program).
 #include "sample_items.h"
 
-#include "services/in_memory_secure_store.h"
-#include "services/secure_store.h"
-#include "services/sqlite_prefs_store.h"
-#include "services/storage_keys.h"
-#include "services/storage_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/secure_store.h"
+#include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_keys.h"
+#include "services/storage/storage_service.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Theme gallery: every pack's skin, controls and the theme-pack screen.
 //   theme_gallery                 a window to click through the packs (dark with --dark)
 //   theme_gallery --shots DIR     PNGs of every pack in light and dark
-#include "screens/theme_pack_screen.h"
+#include "settings/theme_pack_screen.h"
 #include "showcase.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"

@@ -1,17 +1,17 @@
 #include "showcase.h"
 
+#include "items/quadrant_tag.h"
+#include "kit/controls/app_card.h"
+#include "kit/controls/app_tag.h"
+#include "kit/controls/brand_mark.h"
+#include "kit/controls/done_check.h"
+#include "kit/controls/empty_state.h"
+#include "kit/controls/section_header.h"
+#include "kit/icons/app_icons.h"
+#include "kit/paint/skin_background.h"
+#include "kit/paint/skin_progress_bar.h"
+#include "shell/settings_nav_button.h"
 #include "theme/theme_controller.h"
-#include "widgets/app_card.h"
-#include "widgets/app_icons.h"
-#include "widgets/app_tag.h"
-#include "widgets/brand_mark.h"
-#include "widgets/done_check.h"
-#include "widgets/empty_state.h"
-#include "widgets/quadrant_tag.h"
-#include "widgets/section_header.h"
-#include "widgets/settings_nav_button.h"
-#include "widgets/skin_background.h"
-#include "widgets/skin_progress_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

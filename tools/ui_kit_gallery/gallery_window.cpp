@@ -1,15 +1,15 @@
 #include "gallery_window.h"
 
 #include "checkin_page.h"
+#include "checkins/rolling_number.h"
+#include "kit/controls/app_card.h"
+#include "kit/controls/marquee_text.h"
+#include "kit/controls/wheel_time_picker.h"
+#include "kit/pages/app_feedback.h"
+#include "kit/pages/undo_snackbar.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/confirm_dialog.h"
 #include "theme/theme_controller.h"
-#include "widgets/app_card.h"
-#include "widgets/app_feedback.h"
-#include "widgets/app_sheet.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/marquee_text.h"
-#include "widgets/rolling_number.h"
-#include "widgets/undo_snackbar.h"
-#include "widgets/wheel_time_picker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

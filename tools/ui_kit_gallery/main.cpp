@@ -1,10 +1,10 @@
 #include "checkin_page.h"
+#include "checkins/create/checkin_editor_sheet.h"
 #include "gallery_window.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/modal_overlay.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
-#include "widgets/app_sheet.h"
-#include "widgets/checkin_editor_sheet.h"
-#include "widgets/modal_overlay.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
