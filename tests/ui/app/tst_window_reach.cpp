@@ -222,17 +222,25 @@ private slots:
     // fresh drawing of the window.
     void tabChangeLeavesNoTrace_data()
     {
+        QTest::addColumn<int>("width");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::addRow("check-in to moments") << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
-        QTest::addRow("today to moments") << int(HomeShell::todayTab) << int(HomeShell::momentsTab);
-        QTest::addRow("moments to schedule") << int(HomeShell::momentsTab) << int(HomeShell::scheduleTab);
+        // Into every tab once; the moments tab, where a trace was seen, from two tabs.
+        QTest::addRow("check-in to moments") << 800 << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
+        QTest::addRow("today to moments") << 800 << int(HomeShell::todayTab) << int(HomeShell::momentsTab);
+        QTest::addRow("moments to schedule") << 800 << int(HomeShell::momentsTab) << int(HomeShell::scheduleTab);
+        QTest::addRow("moments to to-do") << 800 << int(HomeShell::momentsTab) << int(HomeShell::todoTab);
+        QTest::addRow("to-do to today") << 800 << int(HomeShell::todoTab) << int(HomeShell::todayTab);
+        QTest::addRow("schedule to check-in") << 800 << int(HomeShell::scheduleTab) << int(HomeShell::checkinTab);
+        QTest::addRow("wide today to matrix") << 1280 << int(HomeShell::todayTab) << int(HomeShell::quadrantsTab);
+        QTest::addRow("wide check-in to moments") << 1280 << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
     }
     void tabChangeLeavesNoTrace()
     {
+        QFETCH(int, width);
         QFETCH(int, from);
         QFETCH(int, to);
-        FilledWindow w(QSize(800, 600));
+        FilledWindow w(QSize(width, width < HomeShell::kWideFrom ? 600 : 720));
         w.shell()->switchTab(from);
         settle();
         QTest::qWait(50);
@@ -249,15 +257,11 @@ private slots:
             QImage::Format_RGB32);
         const QImage fresh = w.root().grab(tab).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), fresh.size());
-        const QString name = u"window_800_tab%1_to_tab%2"_s.arg(from).arg(to);
+        const QString name = u"window_%1_tab%2_to_tab%3"_s.arg(width).arg(from).arg(to);
         renderShot::save(shown, name);
         if (shown != fresh)
             renderShot::save(fresh, name + u"_fresh"_s);
-        // Still open: the fade into the moments tab leaves a faint trace of the tab it left in the days
-        // column, which a full repaint of the tabs does not remove.
-        if (to == HomeShell::momentsTab)
-            QEXPECT_FAIL("", "the previous tab shows faintly in the moments tab after the fade", Continue);
-        QVERIFY(shown == fresh);
+        QVERIFY2(shown == fresh, qPrintable(name));
     }
 
     void reachableControlsAreNamed_data()
