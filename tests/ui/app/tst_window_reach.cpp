@@ -218,6 +218,27 @@ private slots:
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
     }
 
+    // The window opens wholly on its screen (a 1280 × 720 window placed a little off the corner of a screen
+    // of that size ran past its right edge and cut the pin handle in half), smaller where the screen is.
+    void windowOpensOnItsScreen()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        settle();
+        MyApp& root = startup.root();
+        QVERIFY(root.screen());
+        const QRect free = root.screen()->availableGeometry();
+        const auto text = [](const QRect& r) { return u"%1,%2 %3×%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        QVERIFY2(free.contains(root.frameGeometry()),
+                 qPrintable(u"window "_s + text(root.frameGeometry()) + u" on a screen's free area "_s + text(free)));
+        WindowPinHandle* pin = root.pinHandle();
+        QVERIFY(pin->isVisible());
+        QVERIFY(free.contains(QRect(pin->mapToGlobal(QPoint(0, 0)), pin->size())));
+        QCOMPARE(root.size(), QSize(1280, 720).boundedTo(free.size().shrunkBy(root.windowHandle()->frameMargins())));
+    }
+
     // After the fade the window shows the new tab and nothing of the one it left: what is on screen equals a
     // fresh drawing of the window.
     void tabChangeLeavesNoTrace_data()
