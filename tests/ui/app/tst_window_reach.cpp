@@ -3,6 +3,8 @@
 #include "app/my_app.h"
 #include "fakes/wait_outcome.h"
 #include "render_shot.h"
+#include "screens/account_security_screen.h"
+#include "screens/account_info_row.h"
 #include "screens/focus_immersive_screen.h"
 #include "screens/home_shell.h"
 #include "screens/home_shell_nav.h"
@@ -14,9 +16,14 @@
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "utils/clock.h"
+#include "widgets/life_settings_sheet.h"
+#include "widgets/modal_overlay.h"
+#include "widgets/poster_dialog.h"
 #include "widgets/window_pin_handle.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QToolButton>
 #include <QAccessible>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -114,6 +121,26 @@ QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
             covered << where + u": 「"_s + button->text() + u"」 over "_s + text;
     }
     return covered;
+}
+
+void dismissOverlaysOfWindowReach(QWidget* root)
+{
+    for (ModalOverlay* overlay : root->findChildren<ModalOverlay*>()) {
+        if (!overlay->isFinished())
+            overlay->dismiss();
+    }
+    settle();
+}
+
+// The window with a sheet or dialog open: every text whole and drawable, nothing past the window's edge.
+QStringList faultsOfOpenPlace(MyApp& root, const QString& name)
+{
+    settle();
+    QStringList faults;
+    for (const QString& text : renderShot::clippedTexts(&root) + renderShot::pastRightEdge(&root))
+        faults << name + u": "_s + text;
+    renderShot::checkAndSave(&root, name);
+    return faults;
 }
 
 bool hasChinese(const QString& text)
@@ -237,6 +264,61 @@ private slots:
         QVERIFY(pin->isVisible());
         QVERIFY(free.contains(QRect(pin->mapToGlobal(QPoint(0, 0)), pin->size())));
         QCOMPARE(root.size(), QSize(1280, 720).boundedTo(free.size().shrunkBy(root.windowHandle()->frameMargins())));
+    }
+
+    // The sheets and dialogs the first users met, opened the way a user opens them, at each window width.
+    void openedPlacesShowWhole_data() { floatingControlsCoverNothing_data(); }
+    void openedPlacesShowWhole()
+    {
+        QFETCH(QSize, size);
+        FilledWindow w(size);
+        MyApp& root = w.root();
+        const QString width = QString::number(size.width());
+        QStringList faults;
+
+        // The account page's avatar row opens "选择头像".
+        auto* account = qobject_cast<AccountSecurityScreen*>(AppPages::accountSecurity());
+        QVERIFY(account);
+        root.navigator()->push(account);
+        settle();
+        account->avatarRow()->actionButton()->click();
+        faults << faultsOfOpenPlace(root, u"window_%1_avatar_sheet"_s.arg(width));
+        dismissOverlaysOfWindowReach(&root);
+        root.navigator()->pop();
+        settle();
+
+        // The moments tab's life card opens its settings; their birth-date row the date picker.
+        w.shell()->switchTab(HomeShell::momentsTab);
+        settle();
+        const auto lightButtons = w.shell()->tabScreen(HomeShell::momentsTab)->findChildren<QPushButton*>();
+        const auto lit = std::find_if(lightButtons.cbegin(), lightButtons.cend(),
+                                      [](QPushButton* b) { return b->text() == u"点亮"_s; });
+        QVERIFY(lit != lightButtons.cend());
+        (*lit)->click();
+        settle();
+        auto* form = root.findChild<LifeSettingsForm*>();
+        QVERIFY(form);
+        form->birthRow()->click();
+        faults << faultsOfOpenPlace(root, u"window_%1_birth_picker"_s.arg(width));
+        dismissOverlaysOfWindowReach(&root);
+        dismissOverlaysOfWindowReach(&root);
+
+        // The day timeline's "保存这一天" opens the poster of a day with something done.
+        AppState& state = w.startup->appState();
+        QVERIFY(!waitOutcome(state.toggleDone(state.items().first().id)).failed());
+        QWidget* timeline = AppPages::dayTimeline();
+        root.navigator()->push(timeline);
+        settle();
+        auto* share = timeline->findChild<QToolButton*>(u"timelineShare"_s);
+        QVERIFY(share && share->isEnabled());
+        share->click();
+        settle();
+        QVERIFY(root.findChild<PosterDialogFrame*>());
+        faults << faultsOfOpenPlace(root, u"window_%1_day_poster"_s.arg(width));
+        dismissOverlaysOfWindowReach(&root);
+        root.navigator()->pop();
+        settle();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // After the fade the window shows the new tab and nothing of the one it left: what is on screen equals a
