@@ -22,6 +22,7 @@
 #include "widgets/window_pin_handle.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QAccessible>
@@ -300,6 +301,16 @@ private slots:
         QVERIFY(form);
         form->birthRow()->click();
         faults << faultsOfOpenPlace(root, u"window_%1_birth_picker"_s.arg(width));
+        // The days lie on the picker's light panel: a see-through grid came out black.
+        auto* days = root.findChild<QAbstractItemView*>(u"qt_calendar_calendarview"_s);
+        QVERIFY(days && days->isVisible());
+        const QImage grid = root.grab(QRect(days->mapTo(&root, QPoint(0, 0)), days->size())).toImage();
+        qsizetype dark = 0;
+        for (int y = 0; y < grid.height(); ++y) {
+            for (int x = 0; x < grid.width(); ++x)
+                dark += qGray(grid.pixel(x, y)) < 64 ? 1 : 0;
+        }
+        QVERIFY2(dark * 10 < qsizetype(grid.width()) * grid.height(), qPrintable(u"%1 dark pixels"_s.arg(dark)));
         dismissOverlaysOfWindowReach(&root);
         dismissOverlaysOfWindowReach(&root);
 
