@@ -24,6 +24,7 @@ private slots:
         QTest::addColumn<QRect>("window");
         QTest::addRow("800") << QRect(40, 30, 800, 600);
         QTest::addRow("1280") << QRect(10, 20, 1280, 720);
+        QTest::addRow("1400") << QRect(60, 40, 1400, 900);
     }
     void opensCentredAndInChinese()
     {
