@@ -16,6 +16,7 @@
 #include "test_registry.h"
 #include "theme/motion.h"
 #include "utils/clock.h"
+#include "widgets/app_sheet.h"
 #include "widgets/life_settings_sheet.h"
 #include "widgets/modal_overlay.h"
 #include "widgets/poster_dialog.h"
@@ -284,6 +285,14 @@ private slots:
         settle();
         account->avatarRow()->actionButton()->click();
         faults << faultsOfOpenPlace(root, u"window_%1_avatar_sheet"_s.arg(width));
+        // Only the picture grid scrolls: a second scroll bar beside it means the sheet did not fit.
+        auto* sheet = root.findChild<AppSheet*>();
+        QVERIFY(sheet);
+        for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
+            if (area->verticalScrollBar()->isVisible() && area->objectName() != u"avatarGrid"_s)
+                faults << u"avatar sheet at %1: %2 scrolls by %3 px"_s.arg(width, area->objectName())
+                              .arg(area->verticalScrollBar()->maximum());
+        }
         dismissOverlaysOfWindowReach(&root);
         root.navigator()->pop();
         settle();
