@@ -42,6 +42,9 @@ private slots:
             if (!dialog)
                 return;
             seen = dialog->frameGeometry();
+            // Drawn before it is kept: the window system shows it a moment after it opened.
+            if (QTest::qWaitForWindowExposed(dialog))
+                QTest::qWait(150);
             if (QScreen* screen = dialog->screen())
                 renderShot::save(screen->grabWindow(0).toImage(),
                                  u"file_dialog_%1"_s.arg(dialog->parentWidget()->width()));
