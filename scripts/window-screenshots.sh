@@ -4,7 +4,8 @@
 # of the lists), a tab just switched to (window_<width>_tab*_to_tab*.png) and the file-open dialog over the
 # window (file_dialog_<width>.png), drawn in a real X server (Xvfb) by their tests (from the test build).
 # The avatar sheet, the birth-date picker and the day poster are opened from their pages at each width
-# (window_<width>_avatar_sheet.png, _birth_picker.png, _day_poster.png).
+# (window_<width>_avatar_sheet.png, _birth_picker.png, _day_poster.png); the plan change preview is drawn
+# by the plan pages' render test (plan_indigo_<width>_preview.png).
 # Usage: scripts/window-screenshots.sh [build dir] [output dir]
 # XVFB_DISPLAY=<n> draws on display :n (a free one is picked otherwise).
 set -euo pipefail
@@ -21,4 +22,5 @@ run() {
 }
 run "$BUILD/tests/ui/app/tst_ui_app" TstWindowReach
 run "$BUILD/tests/ui/widgets/tst_ui_widgets" TstFileOpenDialog
-ls "$OUT"/window_*.png "$OUT"/file_dialog_*.png
+run "$BUILD/tests/ui/plan_pages/tst_ui_plan_pages" TstPlanPagesRender
+ls "$OUT"/window_*.png "$OUT"/file_dialog_*.png "$OUT"/plan_indigo_*_preview.png
