@@ -326,6 +326,7 @@ private slots:
         // The day timeline's "保存这一天" opens the poster of a day with something done.
         AppState& state = w.startup->appState();
         QVERIFY(!waitOutcome(state.toggleDone(state.items().first().id)).failed());
+        QVERIFY(!waitOutcome(state.addManualFocusSession(2, FakeClock::at(2025, 3, 10, 7, 0), std::nullopt)).failed());
         QWidget* timeline = AppPages::dayTimeline();
         root.navigator()->push(timeline);
         settle();
