@@ -172,6 +172,7 @@ AvatarPickerBody::AvatarPickerBody(AuthService& auth, const AuthUser& user, QWid
     gridHost->setMaximumWidth(kMaxGridWidth);
     // The grid scrolls on its own so that "保存" stays in sight under it.
     m_gridScroll = new QScrollArea(this);
+    m_gridScroll->setObjectName(QStringLiteral("avatarGrid"));
     m_gridScroll->setFrameShape(QFrame::NoFrame);
     m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_gridScroll->setWidgetResizable(true);
@@ -190,8 +191,10 @@ AvatarPickerBody::AvatarPickerBody(AuthService& auth, const AuthUser& user, QWid
 void AvatarPickerBody::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The sheet may take 78 % of the window; the title, hint and button need about this much of it.
-    constexpr int kAroundGrid = 170;
+    // The sheet may take 78 % of the window; the title (set further from the sheet's edge), hint and button
+    // need about this much of it, with a little to spare: short of it, the whole sheet scrolls by a pixel
+    // beside the grid's own scroll bar.
+    constexpr int kAroundGrid = 180;
     const int whole = m_gridScroll->widget()->sizeHint().height();
     m_gridScroll->setFixedHeight(std::clamp(int(window()->height() * 0.78) - kAroundGrid, 120, whole));
 }

@@ -43,7 +43,32 @@
 
 #include <QCoro/QCoroTask>
 #include <QLocale>
+#include <QScreen>
+#include <QWindow>
 #include <QTimer>
+
+namespace {
+
+// The window opens at its usual size where the screen has room for it, else as large as the screen's free
+// area allows, and wholly on the screen: the pin handle at its right edge must not open past the screen's
+// edge. The place is the frame's; the size the window's own, inside the frame the window system draws.
+QRect firstPlaceOfMainWindow(QWidget& window)
+{
+    const QRect usual(QPoint(10, 10), QSize(1280, 720));
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return usual;
+    window.winId(); // the frame is known once the window exists
+    const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const QRect free = screen->availableGeometry();
+    QRect place(usual.topLeft(), usual.size().boundedTo(free.size().shrunkBy(frame)));
+    const QSize outer = place.size().grownBy(frame);
+    place.moveLeft(std::max(free.left(), std::min(place.left(), free.right() + 1 - outer.width())));
+    place.moveTop(std::max(free.top(), std::min(place.top(), free.bottom() + 1 - outer.height())));
+    return place;
+}
+
+} // namespace
 
 AppStartup::AppStartup(Options options) : m_options(options) {}
 
@@ -188,8 +213,9 @@ void AppStartup::start()
             navigator->push(AppPages::settings());
     });
     m_windowControl->attach(m_root.get());
-    m_root->resize(1280, 720);
-    m_root->move(10, 10);
+    const QRect place = firstPlaceOfMainWindow(*m_root);
+    m_root->resize(place.size());
+    m_root->move(place.topLeft());
     m_root->show();
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())

@@ -41,7 +41,6 @@ MomentsScreen::MomentsScreen(AppState* state, TimerSource* timers, QWidget* pare
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("momentsBody"));
-    m_list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_list);
     // Room at the foot for the floating button.
     column->setContentsMargins(kSidePadding, 4, kSidePadding, 96);
@@ -60,6 +59,9 @@ MomentsScreen::MomentsScreen(AppState* state, TimerSource* timers, QWidget* pare
     column->addWidget(m_footnote);
     column->addStretch(1);
     m_scroll->setWidget(m_list);
+    // setWidget turned it on: a filled body counts as opaque, so the fade's frames leave the tab it left
+    // beneath the page's own background.
+    m_list->setAutoFillBackground(false);
     m_list->installEventFilter(this);
     page->addWidget(m_scroll, 1);
 

@@ -1,10 +1,16 @@
+#include "account/account_info_row.h"
+#include "account/account_security_screen.h"
 #include "app/app_navigator.h"
 #include "app/app_pages.h"
 #include "app/my_app.h"
 #include "fakes/wait_outcome.h"
 #include "focus/focus_immersive_screen.h"
 #include "items/item_detail_controller.h"
+#include "kit/sheets/app_sheet.h"
+#include "kit/sheets/modal_overlay.h"
+#include "kit/sheets/poster_dialog.h"
 #include "models/routine.h"
+#include "moments/life_settings_sheet.h"
 #include "render_shot.h"
 #include "shell/home_shell.h"
 #include "shell/home_shell_nav.h"
@@ -17,6 +23,9 @@
 #include "utils/clock.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QToolButton>
 #include <QAccessible>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -114,6 +123,26 @@ QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
             covered << where + u": 「"_s + button->text() + u"」 over "_s + text;
     }
     return covered;
+}
+
+void dismissOverlaysOfWindowReach(QWidget* root)
+{
+    for (ModalOverlay* overlay : root->findChildren<ModalOverlay*>()) {
+        if (!overlay->isFinished())
+            overlay->dismiss();
+    }
+    settle();
+}
+
+// The window with a sheet or dialog open: every text whole and drawable, nothing past the window's edge.
+QStringList faultsOfOpenPlace(MyApp& root, const QString& name)
+{
+    settle();
+    QStringList faults;
+    for (const QString& text : renderShot::clippedTexts(&root) + renderShot::pastRightEdge(&root))
+        faults << name + u": "_s + text;
+    renderShot::checkAndSave(&root, name);
+    return faults;
 }
 
 bool hasChinese(const QString& text)
@@ -218,21 +247,124 @@ private slots:
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
     }
 
+    // The window opens wholly on its screen (a 1280 × 720 window placed a little off the corner of a screen
+    // of that size ran past its right edge and cut the pin handle in half), smaller where the screen is.
+    void windowOpensOnItsScreen()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        settle();
+        MyApp& root = startup.root();
+        QVERIFY(root.screen());
+        const QRect free = root.screen()->availableGeometry();
+        const auto text = [](const QRect& r) { return u"%1,%2 %3×%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        QVERIFY2(free.contains(root.frameGeometry()),
+                 qPrintable(u"window "_s + text(root.frameGeometry()) + u" on a screen's free area "_s + text(free)));
+        WindowPinHandle* pin = root.pinHandle();
+        QVERIFY(pin->isVisible());
+        QVERIFY(free.contains(QRect(pin->mapToGlobal(QPoint(0, 0)), pin->size())));
+        QCOMPARE(root.size(), QSize(1280, 720).boundedTo(free.size().shrunkBy(root.windowHandle()->frameMargins())));
+    }
+
+    // The sheets and dialogs the first users met, opened the way a user opens them, at each window width.
+    void openedPlacesShowWhole_data() { floatingControlsCoverNothing_data(); }
+    void openedPlacesShowWhole()
+    {
+        QFETCH(QSize, size);
+        FilledWindow w(size);
+        MyApp& root = w.root();
+        const QString width = QString::number(size.width());
+        QStringList faults;
+
+        // The account page's avatar row opens "选择头像".
+        auto* account = qobject_cast<AccountSecurityScreen*>(AppPages::accountSecurity());
+        QVERIFY(account);
+        root.navigator()->push(account);
+        settle();
+        account->avatarRow()->actionButton()->click();
+        faults << faultsOfOpenPlace(root, u"window_%1_avatar_sheet"_s.arg(width));
+        // Only the picture grid scrolls: a second scroll bar beside it means the sheet did not fit.
+        auto* sheet = root.findChild<AppSheet*>();
+        QVERIFY(sheet);
+        for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
+            if (area->verticalScrollBar()->isVisible() && area->objectName() != u"avatarGrid"_s)
+                faults << u"avatar sheet at %1: %2 scrolls by %3 px"_s.arg(width, area->objectName())
+                              .arg(area->verticalScrollBar()->maximum());
+        }
+        dismissOverlaysOfWindowReach(&root);
+        root.navigator()->pop();
+        settle();
+
+        // The moments tab's life card opens its settings; their birth-date row the date picker.
+        w.shell()->switchTab(HomeShell::momentsTab);
+        settle();
+        const auto lightButtons = w.shell()->tabScreen(HomeShell::momentsTab)->findChildren<QPushButton*>();
+        const auto lit = std::find_if(lightButtons.cbegin(), lightButtons.cend(),
+                                      [](QPushButton* b) { return b->text() == u"点亮"_s; });
+        QVERIFY(lit != lightButtons.cend());
+        (*lit)->click();
+        settle();
+        auto* form = root.findChild<LifeSettingsForm*>();
+        QVERIFY(form);
+        form->birthRow()->click();
+        faults << faultsOfOpenPlace(root, u"window_%1_birth_picker"_s.arg(width));
+        // The days lie on the picker's light panel: a see-through grid came out black.
+        auto* days = root.findChild<QAbstractItemView*>(u"qt_calendar_calendarview"_s);
+        QVERIFY(days && days->isVisible());
+        const QImage grid = root.grab(QRect(days->mapTo(&root, QPoint(0, 0)), days->size())).toImage();
+        qsizetype dark = 0;
+        for (int y = 0; y < grid.height(); ++y) {
+            for (int x = 0; x < grid.width(); ++x)
+                dark += qGray(grid.pixel(x, y)) < 64 ? 1 : 0;
+        }
+        QVERIFY2(dark * 10 < qsizetype(grid.width()) * grid.height(), qPrintable(u"%1 dark pixels"_s.arg(dark)));
+        dismissOverlaysOfWindowReach(&root);
+        dismissOverlaysOfWindowReach(&root);
+
+        // The day timeline's "保存这一天" opens the poster of a day with something done.
+        AppState& state = w.startup->appState();
+        QVERIFY(!waitOutcome(state.toggleDone(state.items().first().id)).failed());
+        QVERIFY(!waitOutcome(state.addManualFocusSession(2, FakeClock::at(2025, 3, 10, 7, 0), std::nullopt)).failed());
+        QWidget* timeline = AppPages::dayTimeline();
+        root.navigator()->push(timeline);
+        settle();
+        auto* share = timeline->findChild<QToolButton*>(u"timelineShare"_s);
+        QVERIFY(share && share->isEnabled());
+        share->click();
+        settle();
+        QVERIFY(root.findChild<PosterDialogFrame*>());
+        faults << faultsOfOpenPlace(root, u"window_%1_day_poster"_s.arg(width));
+        dismissOverlaysOfWindowReach(&root);
+        root.navigator()->pop();
+        settle();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     // After the fade the window shows the new tab and nothing of the one it left: what is on screen equals a
     // fresh drawing of the window.
     void tabChangeLeavesNoTrace_data()
     {
+        QTest::addColumn<int>("width");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::addRow("check-in to moments") << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
-        QTest::addRow("today to moments") << int(HomeShell::todayTab) << int(HomeShell::momentsTab);
-        QTest::addRow("moments to schedule") << int(HomeShell::momentsTab) << int(HomeShell::scheduleTab);
+        // Into every tab once; the moments tab, where a trace was seen, from two tabs.
+        QTest::addRow("check-in to moments") << 800 << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
+        QTest::addRow("today to moments") << 800 << int(HomeShell::todayTab) << int(HomeShell::momentsTab);
+        QTest::addRow("moments to schedule") << 800 << int(HomeShell::momentsTab) << int(HomeShell::scheduleTab);
+        QTest::addRow("moments to to-do") << 800 << int(HomeShell::momentsTab) << int(HomeShell::todoTab);
+        QTest::addRow("to-do to today") << 800 << int(HomeShell::todoTab) << int(HomeShell::todayTab);
+        QTest::addRow("schedule to check-in") << 800 << int(HomeShell::scheduleTab) << int(HomeShell::checkinTab);
+        QTest::addRow("wide today to matrix") << 1280 << int(HomeShell::todayTab) << int(HomeShell::quadrantsTab);
+        QTest::addRow("wide check-in to moments") << 1280 << int(HomeShell::checkinTab) << int(HomeShell::momentsTab);
     }
     void tabChangeLeavesNoTrace()
     {
+        QFETCH(int, width);
         QFETCH(int, from);
         QFETCH(int, to);
-        FilledWindow w(QSize(800, 600));
+        FilledWindow w(QSize(width, width < HomeShell::kWideFrom ? 600 : 720));
         w.shell()->switchTab(from);
         settle();
         QTest::qWait(50);
@@ -249,15 +381,11 @@ private slots:
             QImage::Format_RGB32);
         const QImage fresh = w.root().grab(tab).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), fresh.size());
-        const QString name = u"window_800_tab%1_to_tab%2"_s.arg(from).arg(to);
+        const QString name = u"window_%1_tab%2_to_tab%3"_s.arg(width).arg(from).arg(to);
         renderShot::save(shown, name);
         if (shown != fresh)
             renderShot::save(fresh, name + u"_fresh"_s);
-        // Still open: the fade into the moments tab leaves a faint trace of the tab it left in the days
-        // column, which a full repaint of the tabs does not remove.
-        if (to == HomeShell::momentsTab)
-            QEXPECT_FAIL("", "the previous tab shows faintly in the moments tab after the fade", Continue);
-        QVERIFY(shown == fresh);
+        QVERIFY2(shown == fresh, qPrintable(name));
     }
 
     void reachableControlsAreNamed_data()

@@ -24,6 +24,7 @@ private slots:
         QTest::addColumn<QRect>("window");
         QTest::addRow("800") << QRect(40, 30, 800, 600);
         QTest::addRow("1280") << QRect(10, 20, 1280, 720);
+        QTest::addRow("1400") << QRect(60, 40, 1400, 900);
     }
     void opensCentredAndInChinese()
     {
@@ -41,6 +42,9 @@ private slots:
             if (!dialog)
                 return;
             seen = dialog->frameGeometry();
+            // Drawn before it is kept: the window system shows it a moment after it opened.
+            if (QTest::qWaitForWindowExposed(dialog))
+                QTest::qWait(150);
             if (QScreen* screen = dialog->screen())
                 renderShot::save(screen->grabWindow(0).toImage(),
                                  u"file_dialog_%1"_s.arg(dialog->parentWidget()->width()));

@@ -40,7 +40,6 @@ CheckinEmptyDualPath::CheckinEmptyDualPath(Actions actions, QWidget* parent) : Q
     outer->addWidget(m_scroll);
 
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(page);
     centring->setContentsMargins(24, 24, 24, 24);
     auto* column = new QWidget(page);
@@ -80,6 +79,7 @@ CheckinEmptyDualPath::CheckinEmptyDualPath(Actions actions, QWidget* parent) : Q
     layout->addWidget(m_join, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false); // setWidget turned it on; a filled page would keep what a fade left
 
     const auto run = [](const std::function<void()>& action) {
         return [action] {

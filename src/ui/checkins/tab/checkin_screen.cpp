@@ -194,7 +194,6 @@ void CheckinScreen::build()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* scrolled = new QWidget;
-    scrolled->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(scrolled);
     centre->setContentsMargins(16, 4, 16, kListBottomSpace);
     m_list = new QWidget(scrolled);
@@ -265,6 +264,9 @@ void CheckinScreen::build()
     list->addStretch(1);
 
     m_scroll->setWidget(scrolled);
+    // setWidget turned it on: a filled body counts as opaque, so the tab fade's frames leave the tab it left
+    // beneath the page's own background.
+    scrolled->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
     column->addWidget(m_body, 1);
 

@@ -33,13 +33,15 @@ void styleCalendar(QCalendarWidget* calendar)
                        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
                        "QCalendarWidget QSpinBox { color: %1; background: %2; border: none; border-radius: 6px; }"
                        "QCalendarWidget QMenu { color: %1; background: %6; }"
-                       "QCalendarWidget QAbstractItemView { color: %1; background: transparent; outline: none;"
+                       "QCalendarWidget QAbstractItemView { color: %1; background: %8; outline: none;"
                        " selection-background-color: %3; selection-color: %4; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %7; }")
             .arg(onSurface, withAlpha(s.onSurface, 0.08).name(QColor::HexArgb), s.primary.name(QColor::HexArgb),
                  s.onPrimary.name(QColor::HexArgb))
             .arg(int(t.text.titleMedium.size))
-            .arg(s.surfaceContainerHigh.name(QColor::HexArgb), withAlpha(s.onSurface, 0.38).name(QColor::HexArgb)));
+            .arg(s.surfaceContainerHigh.name(QColor::HexArgb), withAlpha(s.onSurface, 0.38).name(QColor::HexArgb))
+            // The panel's own colour: a see-through day grid is drawn black on the screen.
+            .arg(t.controls.dialogBackground.name(QColor::HexArgb)));
     const QColor arrows = s.onSurfaceVariant;
     if (auto* previous = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         previous->setIcon(CalendarIcons::icon(CalendarIcon::chevronLeft, arrows));

@@ -41,15 +41,21 @@ private slots:
     void planPagesInTwoPacks_data()
     {
         QTest::addColumn<QString>("pack");
-        QTest::addRow("indigo") << "indigo";
-        QTest::addRow("journal") << "journal";
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("indigo") << "indigo" << QSize(1000, 860);
+        QTest::addRow("journal") << "journal" << QSize(1000, 860);
+        // The main window's usual widths (scripts/window-screenshots.sh keeps these as well).
+        for (const QSize size : {QSize(800, 600), QSize(1280, 720), QSize(1400, 900)})
+            QTest::addRow("indigo at %d", size.width()) << "indigo" << size;
     }
     void planPagesInTwoPacks()
     {
         QFETCH(QString, pack);
+        QFETCH(QSize, size);
         PlanPageRig rig;
         rig.state->setThemePack(pack);
-        rig.root->resize(1000, 860);
+        rig.root->resize(size);
+        const QString tag = size == QSize(1000, 860) ? pack : pack + u'_' + QString::number(size.width());
         const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语，能看懂日剧"));
         // Ten days of nothing done: the page advises lightening.
         rig.clock.set(FakeClock::at(2025, 3, 20, 21, 0));
@@ -58,24 +64,24 @@ private slots:
         rig.push(AppPages::wishPlan(plan.id));
         auto* page = rig.top<WishPlanScreen>();
         QVERIFY(page);
-        shot(rig, pack, QStringLiteral("page"));
+        shot(rig, tag, QStringLiteral("page"));
         page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
-        shot(rig, pack, QStringLiteral("page_end"));
+        shot(rig, tag, QStringLiteral("page_end"));
 
         (void)showPlanAdjustSheet(rig.root.get(), *rig.state, plan.id);
         settle();
         QVERIFY(openOverlay<AppSheet>(rig.root.get()));
-        shot(rig, pack, QStringLiteral("adjust"));
+        shot(rig, tag, QStringLiteral("adjust"));
         auto* sheet = openOverlay<AppSheet>(rig.root.get())->findChild<PlanAdjustSheet*>();
         sheet->optionButton(PlanAdjustMode::more)->click();
         settle();
         listRow(rig.root.get(), QStringLiteral("每周 5 小时"))->click();
         QVERIFY(QTest::qWaitFor([sheet] { return sheet->isBusy(); }, 2000));
         settle();
-        shot(rig, pack, QStringLiteral("busy"));
+        shot(rig, tag, QStringLiteral("busy"));
         QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 10000));
         settle();
-        shot(rig, pack, QStringLiteral("preview"));
+        shot(rig, tag, QStringLiteral("preview"));
         for (ModalOverlay* overlay : rig.root->findChildren<ModalOverlay*>()) {
             if (!overlay->isFinished())
                 overlay->dismiss();
@@ -84,13 +90,13 @@ private slots:
 
         (void)showRoutineEditor(rig.root.get(), *rig.state, rig.state->planRoutines(plan.id).first());
         settle();
-        shot(rig, pack, QStringLiteral("routine_editor"));
+        shot(rig, tag, QStringLiteral("routine_editor"));
         openOverlay<AppSheet>(rig.root.get())->dismiss();
         settle();
 
         rig.clock.set(FakeClock::at(2025, 3, 23, 21, 0));
         rig.push(new TodayScreen(rig.state.get()));
-        shot(rig, pack, QStringLiteral("today"));
+        shot(rig, tag, QStringLiteral("today"));
     }
 };
 
