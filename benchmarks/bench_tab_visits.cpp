@@ -1,8 +1,8 @@
 // What visiting the item tabs costs with 10,000 stored items, in the home shell of a shown window at the
 // program's default size, up to the paint: the first visit of the to-do tab, the matrix and the schedule
 // (wall time from the switch until the tab's first paint, main-thread CPU until its fade has ended), a
-// repeat visit with nothing changed (main-thread CPU), and the resident memory that visiting every tab
-// once adds. Run under a display (xvfb-run) or offscreen.
+// repeat visit with nothing changed (main-thread CPU), a visit after one item changed elsewhere, and the
+// resident memory that visiting every tab once adds. Run under a display (xvfb-run) or offscreen.
 // Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
 #include "sample_items.h"
 #include "seeded_state.h"
@@ -175,6 +175,45 @@ void BM_RepeatVisit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RepeatVisit)
+    ->ArgName("tab")
+    ->Arg(HomeShell::todoTab)
+    ->Arg(HomeShell::quadrantsTab)
+    ->Arg(HomeShell::scheduleTab)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A visit after one item changed while the tab was hidden (renamed from another tab): main-thread CPU of the
+// switch, the catch-up and the paint, until the fade is done. The renamed item is the first open top-level
+// one, which the to-do tab shows at its top.
+void BM_VisitAfterChange(benchmark::State& state)
+{
+    const int tab = int(state.range(0));
+    const ShellWindow window;
+    window.visit(tab);
+    window.visit(HomeShell::todayTab);
+    AppState& app = *loaded().state;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Item> item = app.topLevelItems().isEmpty() ? std::nullopt : std::optional(app.topLevelItems().first());
+        if (!item) {
+            state.SkipWithError("no items");
+            return;
+        }
+        item->title = QStringLiteral("改名的事项 %1").arg(++round);
+        QCoro::waitFor(app.updateItem(*item));
+        window.settle();
+        state.ResumeTiming();
+        const auto [painted, spent] = window.visit(tab);
+        state.SetIterationTime(spent / 1e3);
+        benchmark::DoNotOptimize(painted);
+        state.PauseTiming();
+        window.visit(HomeShell::todayTab);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_VisitAfterChange)
     ->ArgName("tab")
     ->Arg(HomeShell::todoTab)
     ->Arg(HomeShell::quadrantsTab)

@@ -100,6 +100,19 @@ bool CaptureNode::showsOutside() const
     return std::any_of(children.cbegin(), children.cend(), [](const CaptureNode& child) { return child.showsOutside(); });
 }
 
+bool CaptureNode::readsClockAlike(const DateTime& from, const DateTime& to) const
+{
+    if (item.planLink || deadlinePassedBetween(item, from, to))
+        return false;
+    return std::all_of(children.cbegin(), children.cend(),
+                       [&](const CaptureNode& child) { return child.readsClockAlike(from, to); });
+}
+
+bool deadlinePassedBetween(const Item& item, const DateTime& from, const DateTime& to)
+{
+    return item.status != ItemStatus::done && item.deadline && !(*item.deadline < from) && *item.deadline < to;
+}
+
 // Every stored field alike, the ones added later included.
 bool sameItem(const Item& a, const Item& b)
 {

@@ -36,10 +36,16 @@ struct CaptureNode {
     // Whether its row shows more than these fields: what the clock makes of a schedule or a deadline
     // (overdue, "今天") or a wish plan's name, here or below.
     bool showsOutside() const;
+    // Whether its row, made at `from`, still reads right at `to` of the same logical day: no wish plan's
+    // name shows here or below, and no deadline here or below passed in between (it would turn red).
+    bool readsClockAlike(const DateTime& from, const DateTime& to) const;
 };
 
 // Every stored field of the two alike.
 bool sameItem(const Item& a, const Item& b);
+// Whether the open item's deadline passed between the two moments: what the clock makes of its times within
+// one logical day changes only there (the rest follows the day).
+bool deadlinePassedBetween(const Item& item, const DateTime& from, const DateTime& to);
 
 enum class CaptureEntryKind { card, doneHeader, olderHeader };
 

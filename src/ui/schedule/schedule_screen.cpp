@@ -11,6 +11,7 @@
 #include "shell/settings_nav_button.h"
 #include "state/app_state.h"
 #include "state/calendar_day_index.h"
+#include "state/capture_list.h"
 #include "theme/card_painter.h"
 #include "theme/theme_controller.h"
 #include "utils/clock.h"
@@ -368,7 +369,8 @@ void ScheduleScreen::restyle()
             .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
             .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
     placeFab();
-    // Headings and rows take their colours when built.
+    // Headings and rows take their colours when built: none is kept across a theme.
+    ++m_themeGeneration;
     rebuild();
 }
 
@@ -446,10 +448,55 @@ void ScheduleScreen::refreshPickLook()
     m_card->setBordered(picked.has_value());
 }
 
+namespace {
+
+QString spareKeyScheduleScreen(ScheduleRow::Kind kind, const QString& id)
+{
+    return QString::number(int(kind)) + u'|' + id;
+}
+
+} // namespace
+
+void ScheduleScreen::clearRows(QVBoxLayout* rows, RowsLook& look)
+{
+    const RowsLook now{m_themeGeneration, LogicalDay::today(), clockNow()};
+    // Within a day, what the clock makes of a row changes only where a deadline passes (it turns red).
+    if (look.theme == now.theme && look.day == now.day) {
+        for (int i = rows->count() - 1; i >= 0; --i) {
+            auto* row = qobject_cast<ScheduleRow*>(rows->itemAt(i)->widget());
+            if (!row || deadlinePassedBetween(row->item(), look.at, now.at))
+                continue;
+            delete rows->takeAt(i);
+            m_spareRows.insert(spareKeyScheduleScreen(row->kind(), row->item().id), row);
+        }
+    }
+    look = now;
+    clearLayout(rows);
+}
+
+void ScheduleScreen::dropSpareRows()
+{
+    for (ScheduleRow* row : std::as_const(m_spareRows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_spareRows.clear();
+}
+
 ScheduleRow* ScheduleScreen::makeRow(ScheduleRow::Kind kind, const Item& item)
 {
     const std::optional<Item> picked = pickedItem();
     const bool isPicked = picked && picked->id == item.id;
+    const auto spare = m_spareRows.constFind(spareKeyScheduleScreen(kind, item.id));
+    if (spare != m_spareRows.cend()) {
+        ScheduleRow* kept = *spare;
+        m_spareRows.erase(spare);
+        if (kept->isPicked() == isPicked && sameItem(kept->item(), item))
+            return kept;
+        kept->hide();
+        kept->deleteLater();
+    }
+    ++m_rowsMade;
     // Made in its column: a row moved there afterwards is styled a second time.
     QWidget* column = kind == ScheduleRow::Kind::waiting ? m_waitingList : m_dayList;
     auto* row = new ScheduleRow(kind, item, isPicked, actionsFor(kind, item), column);
@@ -478,7 +525,10 @@ void ScheduleScreen::rebuildDayList()
     // The same day keeps as many rows as were shown, so the reader keeps their place.
     const int first = firstBatch(kDayBatch);
     const int keep = m_dayListDay == m_selected ? std::max(first, m_dayShown) : first;
-    clearLayout(m_dayRows);
+    // Rows of another day are never taken again.
+    if (m_dayListDay != m_selected)
+        m_dayLook = {};
+    clearRows(m_dayRows, m_dayLook);
     m_dayEmpty = nullptr;
     m_deadlineHeading = nullptr;
     m_dayHeading = new QLabel(dayTitle(m_selected) + QStringLiteral(" 的安排"), m_dayList);
@@ -502,6 +552,7 @@ void ScheduleScreen::rebuildDayList()
         addShown(m_dayRows, m_dayEmpty);
     }
     appendDayRows(keep);
+    dropSpareRows();
 }
 
 // The scheduled rows, then the deadlines under their heading (which counts them all) once those are reached.
@@ -543,7 +594,7 @@ void ScheduleScreen::rebuildWaitingList()
 {
     // As many rows as were shown, so the reader keeps their place.
     const int keep = std::max(firstBatch(kWaitingBatch), m_waitingShown);
-    clearLayout(m_waitingRows);
+    clearRows(m_waitingRows, m_waitingLook);
     m_waitingEmpty = nullptr;
     m_waitingItems = m_state ? m_state->unscheduledItems() : ItemView();
     m_waitingShown = 0;
@@ -557,9 +608,11 @@ void ScheduleScreen::rebuildWaitingList()
         empty.compact = true;
         m_waitingEmpty = new EmptyState(empty, m_waitingList);
         addShown(m_waitingRows, m_waitingEmpty);
+        dropSpareRows();
         return;
     }
     appendWaitingRows(keep);
+    dropSpareRows();
 }
 
 void ScheduleScreen::appendWaitingRows(int count)

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -78,6 +79,8 @@ public:
     QString waitingHeading() const;
     QList<ScheduleRow*> rows(ScheduleRow::Kind kind) const;
     ScheduleRow* row(ScheduleRow::Kind kind, const QString& itemId) const;
+    // Rows made since the screen was (a rebuild keeps the rows that still read alike).
+    int rowsMade() const { return m_rowsMade; }
     EmptyState* dayEmptyState() const { return m_dayEmpty; }
     EmptyState* waitingEmptyState() const { return m_waitingEmpty; }
     const CalendarDayIndex* dayIndex() const { return m_index.get(); }
@@ -116,6 +119,15 @@ private:
     bool growWaitingList();
     void placeWaitingList();
     void refreshPickLook();
+    // When and in which look a list's rows were last made or checked: a row is kept while it reads alike.
+    struct RowsLook {
+        int theme = -1;
+        QDate day;
+        DateTime at;
+    };
+    // Empties the list's layout, keeping aside the rows a remade list may take again.
+    void clearRows(QVBoxLayout* rows, RowsLook& look);
+    void dropSpareRows();
     ScheduleRow* makeRow(ScheduleRow::Kind kind, const Item& item);
     QList<ItemAction> actionsFor(ScheduleRow::Kind kind, const Item& item);
     void onRowTapped(const Item& item);
@@ -136,6 +148,11 @@ private:
     // The item list's revision and the day the lists were built for.
     std::optional<std::pair<quint64, QDate>> m_builtFrom;
     RebuildWhenShown* m_whenShown = nullptr;
+    int m_themeGeneration = 0;
+    RowsLook m_dayLook;
+    RowsLook m_waitingLook;
+    QHash<QString, ScheduleRow*> m_spareRows; // while a list is remade: rows it may take again, by kind and id
+    int m_rowsMade = 0;
 
     QLabel* m_titleLabel = nullptr;
     QToolButton* m_today = nullptr;

@@ -98,7 +98,8 @@ CaptureListView::~CaptureListView() = default;
 
 CaptureListView::Look CaptureListView::currentLook() const
 {
-    return {m_themeGeneration, useDetailPanel(this), LogicalDay::today(), clockNow().toMSecsSinceEpoch() / 60'000};
+    const DateTime now = clockNow();
+    return {m_themeGeneration, useDetailPanel(this), LogicalDay::today(), now.toMSecsSinceEpoch() / 60'000, now};
 }
 
 void CaptureListView::setList(CaptureList list)
@@ -106,8 +107,8 @@ void CaptureListView::setList(CaptureList list)
     m_reorder->cancel();
     // As many entries as before stay made, so a rebuild never jumps the scroll position.
     const int keep = std::min(int(list.entries.size()), std::max(firstBatch(), int(m_entryWidgets.size())));
-    // An entry shown alike keeps its widget, so a change costs the rows it changed. Rows that show the
-    // clock's reading of a date or a plan's name are kept only within the same minute.
+    // An entry shown alike keeps its widget, so a change costs the rows it changed. A row that shows a plan's
+    // name is kept only within the same minute, one with a deadline only while that has not passed.
     const Look look = currentLook();
     const bool sameLook = look.theme == m_look.theme && look.wide == m_look.wide && look.day == m_look.day;
     const bool sameMinute = sameLook && look.minute == m_look.minute;
@@ -123,7 +124,8 @@ void CaptureListView::setList(CaptureList list)
         if (found == madeAt.cend())
             continue;
         const CaptureEntry& before = m_list.entries.at(*found);
-        if (before.showsAlike(entry) && (sameMinute || entry.kind != CaptureEntryKind::card || !entry.node.showsOutside()))
+        if (before.showsAlike(entry) &&
+            (sameMinute || entry.kind != CaptureEntryKind::card || entry.node.readsClockAlike(m_look.moment, look.moment)))
             widgets[i] = std::exchange(m_entryWidgets[*found], nullptr);
     }
     for (QWidget* widget : std::as_const(m_entryWidgets)) {

@@ -60,6 +60,7 @@ private:
         bool wide = false;
         QDate day;
         qint64 minute = 0;
+        DateTime moment;
     };
     Look currentLook() const;
     void appendEntries(int count);

@@ -18,6 +18,8 @@
 #include "shell/tab_title_bar.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
+#include "utils/clock.h"
+#include "utils/logical_day.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,7 +165,7 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
         }
         rebuild();
     });
-    connect(state, &AppState::changed, this, &CaptureScreen::rebuild);
+    connect(state, &AppState::changed, this, &CaptureScreen::onStateChanged);
     // Rows kept between lists take the new theme only when made again.
     connect(&ThemeController::instance(), &ThemeController::changed, this, &CaptureScreen::rebuild);
     connect(&quickAddFocusRequests(), &ObservableBase::changed, this, &CaptureScreen::onQuickAddFocusRequest);
@@ -217,6 +219,18 @@ void CaptureScreen::relayout()
         rebuild();
 }
 
+CaptureScreen::Source CaptureScreen::currentSource() const
+{
+    return {m_state->itemsRevision(), LogicalDay::today(), clockNow().toMSecsSinceEpoch() / 60'000, m_state->wishPlans()};
+}
+
+void CaptureScreen::onStateChanged()
+{
+    if (m_state && m_builtFrom == currentSource())
+        return;
+    rebuild();
+}
+
 void CaptureScreen::rebuild()
 {
     if (!m_state)
@@ -224,6 +238,7 @@ void CaptureScreen::rebuild()
     // A tab not shown catches up on its next showing: an edit elsewhere need not sort every item for it.
     if (!m_whenShown->now())
         return;
+    m_builtFrom = currentSource();
     m_builtWide = isWide();
     CaptureList list = CaptureList::build(*m_state, m_filters);
     m_filterBar->setVisible(list.showFilterBar());

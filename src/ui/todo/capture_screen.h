@@ -3,6 +3,7 @@
 // The to-do area: the to-do list with its filters and rows, and the quadrant matrix.
 
 #include "models/item.h"
+#include "models/wish_plan.h"
 #include "state/capture_list.h"
 #include "utils/observable.h"
 
@@ -68,6 +69,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the list reads besides its filters: a change of the central state that leaves it alike leaves the
+    // list (within the minute, so what the clock makes of deadlines stays current).
+    struct Source {
+        quint64 itemsRevision = 0;
+        QDate day;
+        qint64 minute = 0;
+        QList<WishPlan> plans;
+        bool operator==(const Source&) const = default;
+    };
+    Source currentSource() const;
+    void onStateChanged();
     void rebuild();
     void relayout();
     void showEmpty(bool tagSelected, const QString& tag);
@@ -78,6 +90,7 @@ private:
     View m_view = View::list;
     bool m_builtWide = false; // the window width class the rows were last built for
     RebuildWhenShown* m_whenShown = nullptr;
+    std::optional<Source> m_builtFrom;
 
     TabTitleBar* m_bar = nullptr;
     QToolButton* m_search = nullptr;

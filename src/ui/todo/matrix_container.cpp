@@ -176,7 +176,8 @@ void MatrixContainer::setItems(ItemView items)
         return;
     const int keep = std::min(int(items.size()), std::max(firstBatch(), int(m_chips.size())));
     const QDate day = LogicalDay::today();
-    const qint64 minute = clockNow().toMSecsSinceEpoch() / 60'000;
+    const DateTime now = clockNow();
+    const qint64 minute = now.toMSecsSinceEpoch() / 60'000;
     const bool sameLook = m_builtTheme == m_themeGeneration && m_builtDay == day;
     const bool sameMinute = sameLook && m_builtMinute == minute;
     QHash<QString, int> madeAt;
@@ -188,9 +189,9 @@ void MatrixContainer::setItems(ItemView items)
     for (int i = 0; i < keep; ++i) {
         const Item& item = items.at(i);
         const auto found = madeAt.constFind(item.id);
-        // A due line reads the clock: such a chip is kept within the same minute only.
+        // A due line turns red when its deadline passes; the rest of it follows the day.
         if (found != madeAt.cend() && sameItem(m_chips.at(*found)->item(), item) &&
-            (sameMinute || (!item.scheduledAt && !item.deadline)))
+            (sameMinute || !deadlinePassedBetween(item, m_builtAt, now)))
             chips[i] = std::exchange(m_chips[*found], nullptr);
     }
     for (MatrixChip* chip : std::as_const(m_chips)) {
@@ -205,6 +206,7 @@ void MatrixContainer::setItems(ItemView items)
     m_builtTheme = m_themeGeneration;
     m_builtDay = day;
     m_builtMinute = minute;
+    m_builtAt = now;
     for (MatrixChip* chip : std::as_const(chips)) {
         if (chip)
             m_stripLayout->removeWidget(chip);

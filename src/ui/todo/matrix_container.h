@@ -71,6 +71,7 @@ private:
     int m_builtTheme = -1;
     QDate m_builtDay;
     qint64 m_builtMinute = 0;
+    DateTime m_builtAt;
     int m_chipsMade = 0;
     bool m_overChip = false;
     bool m_hoverSelf = false;

@@ -36,15 +36,82 @@ private slots:
     // Long lists come in batches that grow with the reader's scrolling (not with a value moved for them): the
     // day's items, then its deadlines under a heading that counts them all; narrow, the waiting items follow
     // once the day is whole. An edit keeps the rows made.
-    // A tab not shown leaves its lists as they were on a change and catches up on its next showing.
+    // A tab not shown leaves its lists as they were on a change and catches up on its next showing, with
+    // what a fresh tab shows: headings, rows and the calendar's counts.
     void hiddenTabCatchesUpWhenShown()
     {
         ScheduleFixture f;
+        const Item moved = f.scheduled(QStringLiteral("开会"), FakeClock::at(2025, 3, 10, 10, 0));
+        const Item waiting = f.add(QStringLiteral("买菜"));
+        f.settle();
         f.schedule->hide();
         const Item item = f.scheduled(QStringLiteral("写周报"), FakeClock::at(2025, 3, 10, 14, 0));
+        await(f.state->scheduleOnDay(moved.id, marchScheduleScreen(12)));
+        Item renamed = *f.state->itemById(waiting.id);
+        renamed.title = QStringLiteral("买菜和水果");
+        await(f.state->updateItem(renamed));
         QVERIFY(!f.row(ScheduleRow::Kind::scheduled, item.id));
         f.schedule->show();
+        f.settle();
         QVERIFY(f.row(ScheduleRow::Kind::scheduled, item.id));
+
+        const auto shown = [](ScheduleScreen* screen) {
+            QStringList out{screen->dayHeading(), screen->deadlineHeading(), screen->waitingHeading()};
+            for (auto kind : {ScheduleRow::Kind::scheduled, ScheduleRow::Kind::deadline, ScheduleRow::Kind::waiting}) {
+                for (ScheduleRow* row : screen->rows(kind))
+                    out.append(row->title() + u'|' + row->subtitle());
+            }
+            for (int day = 9; day <= 13; ++day)
+                out.append(QString::number(screen->dayIndex()->scheduledCount(marchScheduleScreen(day))));
+            return out;
+        };
+        auto* fresh = new ScheduleScreen(f.state.get(), f.window.get());
+        fresh->setGeometry(f.schedule->geometry());
+        fresh->show();
+        f.settle();
+        QCOMPARE(shown(f.schedule), shown(fresh));
+    }
+
+    // Some minutes later a change remakes the rows of the changed item and those of an item whose deadline
+    // passed meanwhile (they turn red); the lists then show what fresh ones show.
+    void aLaterChangeRemakesOnlyRowsTheClockOrTheChangeReached()
+    {
+        ScheduleFixture f;
+        for (int hour : {10, 14, 16})
+            f.scheduled(QStringLiteral("排了 %1").arg(hour), FakeClock::at(2025, 3, 10, hour, 0));
+        NewItemFields due;
+        due.deadline = FakeClock::at(2025, 3, 10, 9, 30);
+        const Item passing = f.add(QStringLiteral("九点半截止"), due);
+        const Item renamedOne = f.add(QStringLiteral("等排期甲"));
+        f.add(QStringLiteral("等排期乙"));
+        f.settle();
+        QCOMPARE(f.schedule->rows(ScheduleRow::Kind::deadline).size(), 1);
+        QCOMPARE(f.schedule->rows(ScheduleRow::Kind::waiting).size(), 3);
+        QCOMPARE(f.row(ScheduleRow::Kind::deadline, passing.id)->subtitleColor(),
+                 f.row(ScheduleRow::Kind::waiting, renamedOne.id)->subtitleColor());
+        const int before = f.schedule->rowsMade();
+
+        f.clock.advanceMinutes(45);
+        Item renamed = *f.state->itemById(renamedOne.id);
+        renamed.title = QStringLiteral("等排期甲改");
+        await(f.state->updateItem(renamed));
+        f.settle();
+        QCOMPARE(f.schedule->rowsMade() - before, 3);
+        QCOMPARE(f.row(ScheduleRow::Kind::deadline, passing.id)->subtitleColor(), currentTheme().scheme.error);
+
+        const auto shown = [](ScheduleScreen* screen) {
+            QStringList out;
+            for (auto kind : {ScheduleRow::Kind::scheduled, ScheduleRow::Kind::deadline, ScheduleRow::Kind::waiting}) {
+                for (ScheduleRow* row : screen->rows(kind))
+                    out.append(row->title() + u'|' + row->subtitle() + u'|' + row->subtitleColor().name());
+            }
+            return out;
+        };
+        auto* fresh = new ScheduleScreen(f.state.get(), f.window.get());
+        fresh->setGeometry(f.schedule->geometry());
+        fresh->show();
+        f.settle();
+        QCOMPARE(shown(f.schedule), shown(fresh));
     }
 
     void longListsGrowAsTheyAreRead_data()

@@ -436,16 +436,58 @@ private slots:
         QCOMPARE(shownEntries(list), shownEntries(fresh->listView()));
     }
 
-    // A tab not shown leaves its list as it was on a change and catches up on its next showing.
+    // A tab not shown leaves its list as it was on a change and catches up on its next showing, with what a
+    // fresh list shows. A change that reaches nothing the list shows leaves it alone, shown or not.
     void hiddenTabCatchesUpWhenShown()
     {
         ItemsFixture f;
+        const Item kept = f.add(QStringLiteral("买菜"));
         auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        const auto* built = screen->listView()->list().entries.constData();
+        f.state->setDigestEnabled(!f.state->digestEnabled());
+        ItemsFixture::settle();
+        QCOMPARE(screen->listView()->list().entries.constData(), built);
+
         screen->hide();
         const Item item = f.add(QStringLiteral("写周报"));
+        Item renamed = *f.state->itemById(kept.id);
+        renamed.title = QStringLiteral("买菜和水果");
+        await(f.state->updateItem(renamed));
         QVERIFY(!screen->listView()->rowFor(item.id));
         screen->show();
+        ItemsFixture::settle();
         QVERIFY(screen->listView()->rowFor(item.id));
+        auto* fresh = showScreen(f, new CaptureScreen(f.state.get()));
+        QCOMPARE(shownEntries(screen->listView()), shownEntries(fresh->listView()));
+    }
+
+    // A change some minutes later remakes the rows it changed and a row whose deadline passed meanwhile (it
+    // turns red); rows with dates still read right and stay.
+    void aLaterChangeRemakesOnlyRowsTheClockChanged()
+    {
+        ItemsFixture f;
+        const Item plain = f.add(QStringLiteral("甲"));
+        NewItemFields soon;
+        soon.deadline = f.clock.now().addSecs(30 * 60);
+        f.add(QStringLiteral("乙"), soon);
+        NewItemFields later;
+        later.deadline = f.clock.now().addDays(3);
+        f.add(QStringLiteral("丙"), later);
+        NewItemFields onDay;
+        onDay.scheduledAt = f.clock.now().addSecs(6 * 3600);
+        f.add(QStringLiteral("丁"), onDay);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        const int before = list->entriesMade();
+
+        f.clock.advanceMinutes(45);
+        Item renamed = *f.state->itemById(plain.id);
+        renamed.title = QStringLiteral("甲改");
+        await(f.state->updateItem(renamed));
+        ItemsFixture::settle();
+        QCOMPARE(list->entriesMade() - before, 2);
+        auto* fresh = showScreen(f, new CaptureScreen(f.state.get()));
+        QCOMPARE(shownEntries(list), shownEntries(fresh->listView()));
     }
 
     // Thousands of items: only the first rows are made; the reader's scrolling makes more, a value moved by

@@ -31,6 +31,22 @@ QStringList chipTitles(MatrixContainer* container)
     return out;
 }
 
+// What each chip of every container shows, in order: title, due line and its alert, menu.
+QStringList matrixChipFaces(MatrixBody* body)
+{
+    QStringList out;
+    for (Quadrant quadrant : {Quadrant::unsorted, Quadrant::importantUrgent, Quadrant::importantNotUrgent,
+                              Quadrant::notImportantUrgent, Quadrant::notImportantNotUrgent}) {
+        for (MatrixChip* chip : body->cell(quadrant)->chips()) {
+            out.append(QStringList{chip->item().title, chip->dueText(), chip->dueAlert() ? QStringLiteral("alert") : QString(),
+                                   chip->menuLabels().join(u',')}
+                           .join(u'|'));
+        }
+        out.append(QStringLiteral("--"));
+    }
+    return out;
+}
+
 // A point of the chip's upper or lower half (left or right half in the tray), in global coordinates.
 QPoint half(MatrixChip* chip, bool after)
 {
@@ -243,6 +259,58 @@ private slots:
         MatrixBody* fresh = showScreen(f, new MatrixScreen(f.state.get()))->body();
         for (Quadrant quadrant : all)
             QCOMPARE(faces(body->cell(quadrant)), faces(fresh->cell(quadrant)));
+    }
+
+    // Some minutes later a change remakes its chip and the chip whose deadline passed meanwhile (its due
+    // line turns red); chips with dates that still read right stay.
+    void aLaterChangeRemakesOnlyChipsTheClockChanged()
+    {
+        ItemsFixture f;
+        NewItemFields fields = inQuadrant(Quadrant::importantUrgent);
+        const Item plain = f.add(QStringLiteral("甲"), fields);
+        fields.deadline = f.clock.now().addSecs(30 * 60);
+        const Item passing = f.add(QStringLiteral("乙"), fields);
+        fields.deadline = f.clock.now().addDays(3);
+        f.add(QStringLiteral("丙"), fields);
+        fields.deadline.reset();
+        fields.scheduledAt = f.clock.now().addSecs(6 * 3600);
+        f.add(QStringLiteral("丁"), fields);
+        MatrixBody* body = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        MatrixContainer* cell = body->cell(Quadrant::importantUrgent);
+        QVERIFY(!cell->chipFor(passing.id)->dueAlert());
+        const int before = cell->chipsMade();
+
+        f.clock.advanceMinutes(45);
+        Item renamed = *f.state->itemById(plain.id);
+        renamed.title = QStringLiteral("甲改");
+        await(f.state->updateItem(renamed));
+        ItemsFixture::settle();
+        QCOMPARE(cell->chipsMade() - before, 2);
+        QVERIFY(cell->chipFor(passing.id)->dueAlert());
+        MatrixBody* fresh = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        QCOMPARE(matrixChipFaces(body), matrixChipFaces(fresh));
+    }
+
+    // A matrix not shown leaves its chips on a change and, shown again, shows what a fresh one shows.
+    void hiddenMatrixCatchesUpWhenShown()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("甲"), inQuadrant(Quadrant::importantUrgent));
+        const Item b = f.add(QStringLiteral("乙"));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        const int before = screen->body()->cell(Quadrant::importantUrgent)->chipsMade();
+        screen->hide();
+        await(f.state->setQuadrant(b.id, Quadrant::importantUrgent));
+        Item renamed = *f.state->itemById(a.id);
+        renamed.title = QStringLiteral("甲改");
+        await(f.state->updateItem(renamed));
+        f.add(QStringLiteral("丙"));
+        ItemsFixture::settle();
+        QCOMPARE(screen->body()->cell(Quadrant::importantUrgent)->chipsMade(), before);
+        screen->show();
+        ItemsFixture::settle();
+        MatrixBody* fresh = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        QCOMPARE(matrixChipFaces(screen->body()), matrixChipFaces(fresh));
     }
 
     void longContainersGrowAsTheyAreRead()
