@@ -33,6 +33,9 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 option(PLINDO_PCH "Precompile the Qt, QCoro and standard headers nearly every file includes" ON)
 option(PLINDO_UNITY "Compile the sources of each target in batches" ON)
 set(PLINDO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")
+# The UI library's batches stay small so that touching one screen rebuilds little; a cold build (CI) gains
+# from larger ones, where every batch compiles the inline code of the Qt headers once for more files.
+set(PLINDO_UNITY_BATCH_UI 3 CACHE STRING "Source files per unity batch of the UI library")
 
 # clang's fuzz build gives files different sanitizer flags, which a shared precompiled header cannot follow.
 if(PLINDO_BUILD_FUZZERS)
@@ -72,6 +75,38 @@ function(plindo_reuse_pch target host)
     if(PLINDO_PCH AND TARGET ${host})
         target_precompile_headers(${target} REUSE_FROM ${host})
     endif()
+endfunction()
+
+# moc reads every header it can reach to learn the macros it expands, the compiler's own standard headers
+# included, which doubles its time per file; none of them declares anything moc acts on. moc-lean drops the
+# compiler's implicit include folders from moc's search path; what moc writes stays the same.
+set(_plindo_moc_implicit ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+function(plindo_lean_moc)
+    if(NOT TARGET Qt6::moc)
+        return()
+    endif()
+    get_target_property(PLINDO_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+    if(NOT PLINDO_REAL_MOC)
+        get_target_property(PLINDO_REAL_MOC Qt6::moc LOCATION)
+    endif()
+    string(REPLACE ";" " " PLINDO_MOC_SKIPPED_DIRS "${_plindo_moc_implicit}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/moc-lean @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                    WORLD_EXECUTE)
+    _plindo_lean_moc_in(${PROJECT_SOURCE_DIR})
+endfunction()
+function(_plindo_lean_moc_in dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        _plindo_lean_moc_in(${subdir})
+    endforeach()
 endfunction()
 
 # plindo_use_unity(target [BATCH n]): compiles the target's sources in unity batches. Files in one batch

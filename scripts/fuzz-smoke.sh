@@ -7,8 +7,12 @@ BUILD="${PLINDO_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 SECONDS_EACH="${PLINDO_FUZZ_SECONDS:-10}"
 JOBS="${PLINDO_JOBS:-$(nproc)}"
 
+# CI builds once, from cold: larger unity batches, as the test command uses there.
+UNITY_BATCH=6
+if [ "${CI:-}" = "true" ]; then UNITY_BATCH=12; fi
+
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLINDO_BUILD_UI=OFF -DPLINDO_BUILD_TESTS=OFF -DPLINDO_BUILD_FUZZERS=ON
+    -DPLINDO_BUILD_UI=OFF -DPLINDO_BUILD_TESTS=OFF -DPLINDO_BUILD_FUZZERS=ON -DPLINDO_UNITY_BATCH="$UNITY_BATCH"
 
 # Only the fuzzers and what they link: the service library and its program are not needed here.
 targets=()

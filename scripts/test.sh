@@ -9,11 +9,16 @@ JOBS="${PLINDO_JOBS:-$(nproc)}"
 bash "$ROOT/scripts/install.sh"
 
 WERROR=OFF
-if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
+# A CI machine builds once, from cold: larger unity batches compile the shared inline code fewer times.
+# People keep the small batches, which make a one-file edit quick to rebuild.
+UNITY_BATCH=6
+UNITY_BATCH_UI=3
+if [ "${CI:-}" = "true" ]; then WERROR=ON; UNITY_BATCH=12; UNITY_BATCH_UI=9; fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DPLINDO_SANITIZE=ON -DPLINDO_WERROR="$WERROR" \
-    -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON -DPLINDO_SHARED_LIBS=ON
+    -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON -DPLINDO_SHARED_LIBS=ON \
+    -DPLINDO_UNITY_BATCH="$UNITY_BATCH" -DPLINDO_UNITY_BATCH_UI="$UNITY_BATCH_UI"
 cmake --build "$BUILD" -j "$JOBS"
 
 # Tests that need a session bus, a keyring or a notification daemon get them from the wrappers

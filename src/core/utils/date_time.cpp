@@ -26,7 +26,6 @@ QDateTime makeLocalUncached(QDate date, QTime time)
     return dt;
 }
 
-using hour_offsets::Clock;
 using hour_offsets::dateOfWall;
 using hour_offsets::floorDiv;
 using hour_offsets::HourRun;
@@ -100,7 +99,7 @@ struct ZoneCache final : hour_offsets::OffsetSource {
         return local.toMSecsSinceEpoch();
     }
 
-    std::optional<int> known(Clock clock, qint64 hour) const override;
+    std::optional<int> known(hour_offsets::Clock clock, qint64 hour) const override;
     void learned(const HourRun& local, const HourRun& utc) override;
 };
 
@@ -121,7 +120,7 @@ SharedOffsets& sharedOffsets()
     return shared;
 }
 
-std::optional<int> ZoneCache::known(Clock clock, qint64 hour) const
+std::optional<int> ZoneCache::known(hour_offsets::Clock clock, qint64 hour) const
 {
     SharedOffsets& shared = sharedOffsets();
     const std::lock_guard guard(shared.lock);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr QRgb kGoldWishesSectionTile = 0xFFF5B502;
 
-QString fullDate(const QDate& day)
+QString fullDateWishesSectionTile(const QDate& day)
 {
     return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
 }
@@ -155,7 +155,7 @@ WishStatusLine WishTile::statusLine(const AppState& state, const LifeGoal& goal)
         if (achieved) {
             const QString head = goal.achievedAge ? QStringLiteral("%1 岁圆梦").arg(*goal.achievedAge)
                                                   : QStringLiteral("已圆梦");
-            return {head + QStringLiteral(" · ") + fullDate(goal.achievedAt->toLocal().date()),
+            return {head + QStringLiteral(" · ") + fullDateWishesSectionTile(goal.achievedAt->toLocal().date()),
                     WishStatusLine::Tone::secondary};
         }
         if (!goal.targetAge)
