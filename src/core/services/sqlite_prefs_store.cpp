@@ -376,11 +376,23 @@ StoredListRows SqlitePrefsStore::readRows(const QString& key) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     q.setForwardOnly(true);
+    // The joined text is sized once: growing a buffer of tens of megabytes step by step costs more in
+    // fresh pages than reading the rows twice.
+    q.prepare(QStringLiteral("SELECT count(*), total(length(element)) FROM list_rows WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    const qsizetype rowCount = q.value(0).toLongLong();
+    const qsizetype elementBytes = qsizetype(q.value(1).toDouble());
+    q.finish();
     q.prepare(QStringLiteral("SELECT slot, element FROM list_rows WHERE key = ? ORDER BY slot"));
     q.addBindValue(key);
     if (!q.exec())
         throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
     StoredListRows out;
+    out.text.reserve(elementBytes + rowCount + 2);
+    out.rowSlots.reserve(rowCount);
+    out.spans.reserve(rowCount);
     out.text.append('[');
     while (q.next()) {
         if (out.rowSlots.size() > 0)
