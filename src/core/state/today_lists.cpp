@@ -91,8 +91,19 @@ TodayChoice TodayLists::choose()
 
     if (!frozen()) {
         const BehindTest behind;
-        for (const Item& item : todayItems)
-            (behind(item) ? out.overdue : out.todayList).append(item);
+        // Each list is sized once: growing a list of thousands of items step by step moves every one of
+        // them again at each step.
+        QList<bool> isBehind;
+        isBehind.reserve(todayItems.size());
+        qsizetype behindCount = 0;
+        for (const Item& item : todayItems) {
+            isBehind.append(behind(item));
+            behindCount += isBehind.last() ? 1 : 0;
+        }
+        out.overdue.reserve(behindCount);
+        out.todayList.reserve(todayItems.size() - behindCount);
+        for (qsizetype i = 0; i < todayItems.size(); ++i)
+            (isBehind.at(i) ? out.overdue : out.todayList).append(todayItems.at(i));
         m_lastOverdueIds = idsOf(out.overdue);
         m_lastTodayIds = idsOf(out.todayList);
     } else {

@@ -4,6 +4,11 @@
 #include "storage_fixture.h"
 #include "test_registry.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSemaphore>
+#include <QThreadPool>
+
 class TstItemsReadAhead : public QObject {
     Q_OBJECT
 private slots:
@@ -40,6 +45,8 @@ private slots:
         }
         const int jobsBefore = JsonWorker::backgroundJobs();
         ItemsReadAhead::start(f.prefs);
+        // A row list is read on a pool thread first, then decoded.
+        QTRY_VERIFY(JsonWorker::backgroundJobs() > jobsBefore);
         const QList<Item> second = makeItems(700, QStringLiteral("b"));
         if (between == u"save")
             QVERIFY(waitOutcome(f.service.saveItems(second)).ok);
@@ -56,6 +63,35 @@ private slots:
         // Taken or not, the read-ahead is gone: the next load reads the text again.
         (void)waitOutcome(f.service.loadItems());
         QCOMPARE(JsonWorker::backgroundJobs() - jobsBefore - savesBetween, readings + (expected.isEmpty() ? 0 : 1));
+    }
+
+    // The load takes the reading while it is still on a pool thread; the list written in the meantime is
+    // the one loaded, not what the late reading finds.
+    void aWriteWhileTheReadingIsOnItsWayIsWhatLoads()
+    {
+        StorageFixture f;
+        const QString key = u"u:u1:" + StorageKeys::items;
+        QVERIFY(waitOutcome(f.service.setOwner(QStringLiteral("u1"))).ok);
+        f.prefs.setText(StorageKeys::dataOwner, QStringLiteral("u1"));
+        QVERIFY(waitOutcome(f.service.saveItems(makeItems(600, QStringLiteral("a")))).ok);
+        const QList<Item> written = makeItems(3, QStringLiteral("b"));
+        QJsonArray array;
+        for (const Item& item : written)
+            array.append(item.toJson());
+
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore gate;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&gate] { gate.acquire(); });
+        ItemsReadAhead::start(f.prefs);
+        QCoro::Task<QList<Item>> loading = f.service.loadItems();
+        f.prefs.setUtf8Text(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        gate.release(pool->maxThreadCount());
+
+        const QList<Item> loaded = waitOutcome(std::move(loading)).value.value();
+        QCOMPARE(loaded.size(), written.size());
+        for (qsizetype i = 0; i < loaded.size(); ++i)
+            QCOMPARE(loaded.at(i).toJson(), written.at(i).toJson());
     }
 
     // Signed out, the start does not read the list at all: nothing is read ahead of the bare one.

@@ -28,6 +28,13 @@ public:
     bool keepsListRows() const override { return m_inner.keepsListRows(); }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
+    // Read elsewhere as the inner store reads it; a failing key's reading fails there too.
+    std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override
+    {
+        if (failingReads.contains(key))
+            return [] { return std::optional<StoredListRows>(); };
+        return m_inner.listRowsReader(key);
+    }
 
 private:
     void check(const QString& key);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
                                                      std::unique_ptr<NotificationPresenter> presenter,
@@ -15,7 +17,7 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
     // A rebuild schedules hundreds of reminders in one go: write the list once afterwards.
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(0);
-    connect(&m_saveTimer, &QTimer::timeout, this, &LinuxNotificationFacility::flush);
+    connect(&m_saveTimer, &QTimer::timeout, this, &LinuxNotificationFacility::saveInBackground);
     connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
         if (m_initialized && !m_saveTimer.isActive())
             m_saveTimer.start();
@@ -28,7 +30,7 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
 
 LinuxNotificationFacility::~LinuxNotificationFacility()
 {
-    if (m_saveTimer.isActive())
+    if (m_saveTimer.isActive() || m_encoding)
         flush();
     if (m_duty)
         m_duty->release();
@@ -107,9 +109,39 @@ PlatformError LinuxNotificationFacility::cancelAll()
     return std::nullopt;
 }
 
+void LinuxNotificationFacility::saveInBackground()
+{
+    if (m_store.holdsLastList() && m_scheduler.matchesStored())
+        return;
+    if (m_store.mergesOnSave()) {
+        flush();
+        return;
+    }
+    const quint64 generation = ++m_saveGeneration;
+    m_encoding = true;
+    const QHash<int, PendingNotification> set = m_scheduler.snapshot();
+    auto encode = [set] { return PendingNotificationStore::encodeUtf8(NotificationScheduler::inDueOrder(set)); };
+    // Owned by this, so that a facility that goes first hears nothing (its destructor has written the list).
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, set] {
+        watcher->deleteLater();
+        if (generation != m_saveGeneration)
+            return;
+        m_encoding = false;
+        m_store.saveEncoded(watcher->result(), set.isEmpty());
+        if (m_store.holdsLastList())
+            m_scheduler.markStored(set);
+        else
+            m_scheduler.forgetStored();
+    });
+    watcher->setFuture(QtConcurrent::run(encode));
+}
+
 void LinuxNotificationFacility::flush()
 {
     m_saveTimer.stop();
+    ++m_saveGeneration;
+    m_encoding = false;
     if (m_store.holdsLastList() && m_scheduler.matchesStored())
         return;
     m_store.save(m_scheduler.pending());

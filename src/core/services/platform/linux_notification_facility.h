@@ -39,6 +39,9 @@ public:
     void flush();
 
 private:
+    // The save the timer starts: the list is put in order and encoded on a pool thread (a start-up rebuild
+    // leaves tens of thousands of entries) and written when that is done, unless a later save came first.
+    void saveInBackground();
     void onDue(const PendingNotification& notification);
     void handOverDuty();
     void onActivated(int id, const QString& actionKey);
@@ -50,6 +53,9 @@ private:
     // Shown notifications by id, to tell a click on the body from a button press.
     QHash<int, PendingNotification> m_shown;
     QTimer m_saveTimer;
+    // Moves on with every save started, so that a background encoding finished after a later save is dropped.
+    quint64 m_saveGeneration = 0;
+    bool m_encoding = false; // a background encoding is on its way
     bool m_initialized = false;
     bool m_dutyHandedOver = false;
 };

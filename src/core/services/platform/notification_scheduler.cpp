@@ -84,7 +84,12 @@ void NotificationScheduler::clear()
 
 QList<PendingNotification> NotificationScheduler::pending() const
 {
-    QList<PendingNotification> list = m_pending.values();
+    return inDueOrder(m_pending);
+}
+
+QList<PendingNotification> NotificationScheduler::inDueOrder(const QHash<int, PendingNotification>& set)
+{
+    QList<PendingNotification> list = set.values();
     std::sort(list.begin(), list.end(), dueBefore);
     return list;
 }

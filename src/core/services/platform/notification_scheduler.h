@@ -29,6 +29,10 @@ public:
     bool contains(int id) const { return m_pending.contains(id); }
     // In due order (time, then id).
     QList<PendingNotification> pending() const;
+    // The pending set as it stands, sharing its data: cheap to take, and safe to read on another thread.
+    QHash<int, PendingNotification> snapshot() const { return m_pending; }
+    // A set in due order, as pending() gives it.
+    static QList<PendingNotification> inDueOrder(const QHash<int, PendingNotification>& set);
 
     // Hands out everything due by now, then arms the next check.
     void checkDue();
@@ -38,6 +42,8 @@ public:
     // What the stored pending list holds, so that it is written only when the set changed in net (a
     // reminder rebuild cancels everything and schedules the same again). markStored: the current set.
     void markStored();
+    // markStored() for a snapshot taken earlier: the set written may be older than the current one.
+    void markStored(const QHash<int, PendingNotification>& written) { m_stored = written; }
     // markStored() when pending() would give exactly `stored`, entry for entry and field for field.
     bool markStoredIfPendingIs(const QList<PendingNotification>& stored);
     void forgetStored();

@@ -4,6 +4,9 @@
 #include "storage_error.h"
 #include "storage_keys.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
 
 struct ReadAhead {
@@ -11,6 +14,26 @@ struct ReadAhead {
     quint64 revision = 0;
     ItemsReadAhead::Taken taken;
 };
+
+QCoro::Task<ItemsReadAhead::Read> decodeReadAhead(QByteArray text, std::optional<StoredListRows> rows)
+{
+    ItemsReadAhead::Read read{text, std::move(rows), std::nullopt};
+    auto decoding = RecordListCodec::decode<Item>(text);
+    read.decoded = co_await std::move(decoding);
+    co_return read;
+}
+
+QCoro::Task<ItemsReadAhead::Read> readThenDecodeReadAhead(QFuture<std::optional<StoredListRows>> reading)
+{
+    std::optional<StoredListRows> rows = co_await reading;
+    ItemsReadAhead::Read read;
+    if (!rows)
+        co_return read;
+    const QByteArray text = rows->text;
+    auto decoding = decodeReadAhead(text, std::move(rows));
+    read = co_await std::move(decoding);
+    co_return read;
+}
 
 std::optional<ReadAhead>& slot()
 {
@@ -32,6 +55,11 @@ void ItemsReadAhead::start(PrefsStore& prefs)
     const std::optional<quint64> revision = prefs.revision(key);
     if (!revision)
         return;
+    if (std::function<std::optional<StoredListRows>()> reader = prefs.listRowsReader(key)) {
+        QFuture<std::optional<StoredListRows>> reading = QtConcurrent::run(std::move(reader));
+        slot().emplace(ReadAhead{key, *revision, {readThenDecodeReadAhead(std::move(reading)), *revision}});
+        return;
+    }
     std::optional<QByteArray> text;
     std::optional<StoredListRows> rows;
     try {
@@ -42,8 +70,7 @@ void ItemsReadAhead::start(PrefsStore& prefs)
     }
     if (!text || text->size() < JsonWorker::kBackgroundDecodeChars)
         return; // a short list is read at once by the load itself
-    slot().emplace(
-        ReadAhead{key, *revision, {*text, RecordListCodec::decode<Item>(*text), std::move(rows), *revision}});
+    slot().emplace(ReadAhead{key, *revision, {decodeReadAhead(*text, std::move(rows)), *revision}});
 }
 
 std::optional<ItemsReadAhead::Taken> ItemsReadAhead::take(const QString& key, const PrefsStore& prefs)

@@ -12,15 +12,21 @@
 class PrefsStore;
 
 // Start-up reads the stored items of the owner the device was last used by while it waits for the saved
-// session, on the pool threads. The central state's load takes that reading only when the store has not
-// written the key since (the store counts its writes); otherwise it reads the stored text itself.
+// session, on the pool threads (a row list over a connection of its own, so the GUI thread runs on). The
+// central state's load takes that reading only when the store has not written the key since (the store
+// counts its writes); otherwise it reads the stored text itself.
 namespace ItemsReadAhead {
 
-struct Taken {
-    QByteArray text; // the stored text the records were read from
-    QCoro::Task<RecordListCodec::Decoded<Item>> records;
+// The stored items as read and decoded ahead.
+struct Read {
+    QByteArray text;                    // the stored text the records were read from
     std::optional<StoredListRows> rows; // when the list is kept one row per item (text is their joined text)
-    quint64 revision = 0;               // the store's revision of the key when it was read
+    std::optional<RecordListCodec::Decoded<Item>> decoded; // none when the reading failed: read it again
+};
+
+struct Taken {
+    QCoro::Task<Read> reading;
+    quint64 revision = 0; // the store's revision of the key when it was read
 };
 
 // Starts reading; one read-ahead at a time (a second call lets the first go). Nothing is read ahead from a

@@ -145,6 +145,25 @@ bool PendingNotificationStore::save(const QList<PendingNotification>& notificati
     }
 }
 
+bool PendingNotificationStore::saveEncoded(const QByteArray& utf8, bool empty)
+{
+    if (m_notRead)
+        return false;
+    const QString key = QString::fromLatin1(kKey);
+    m_lastListRevision.reset();
+    try {
+        if (empty)
+            m_prefs.remove(key);
+        else
+            m_prefs.setUtf8Text(key, utf8);
+        noteStoredRevision();
+        return true;
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + error.message();
+        return false;
+    }
+}
+
 bool PendingNotificationStore::holdsLastList() const
 {
     return m_lastListRevision && m_prefs.revision(QString::fromLatin1(kKey)) == m_lastListRevision;

@@ -20,6 +20,10 @@ public:
     QList<PendingNotification> load();
     // False when the store could not keep it.
     bool save(const QList<PendingNotification>& notifications);
+    // save() of a list already encoded with encodeUtf8 (elsewhere, off the GUI thread); `empty` when the list
+    // was. Only while the stored list was read: otherwise save() must merge what it could not read.
+    bool saveEncoded(const QByteArray& utf8, bool empty);
+    bool mergesOnSave() const { return m_notRead; }
     // Whether the stored value is still exactly what save() would write for the list load() gave or save()
     // was last given: known when load() found the text in the written form (or nothing stored) or save()
     // wrote that list as given, and only while the store has counted no write of the key since.

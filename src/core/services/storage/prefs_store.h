@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -80,6 +81,14 @@ public:
     virtual void writeListRows(const QString& key, const ListRowsWrite& write);
     // None when the key is not a row list; throws StorageError when the rows cannot be read.
     virtual std::optional<StoredListRows> listRows(const QString& key) const;
+    // listRows(key) as a reading that may run on another thread, over a connection of its own (so the
+    // thread that uses the store is not held up); the reading gives none when it fails. None when the key is
+    // not a row list or the store cannot be read from elsewhere.
+    virtual std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

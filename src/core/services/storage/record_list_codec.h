@@ -314,19 +314,25 @@ template <typename R> QCoro::Task<Decoded<R>> decode(QByteArray text)
     }
     if (parts.size() == 1)
         co_return std::move(*parts.first());
-    Decoded<R> out;
-    out.records.emplace();
-    qsizetype total = 0;
-    for (const auto& part : parts)
-        total += part->records->size();
-    out.records->reserve(total);
-    for (const auto& part : parts) {
-        for (R& record : *part->records)
-            out.records->append(std::move(record));
-        part->records.reset();
-        out.rejected.append(part->rejected);
-    }
-    co_return out;
+    // Joined on a worker too: moving a long list's records is work the calling (GUI) thread need not do.
+    auto join = [parts = std::move(parts)] {
+        auto out = std::make_shared<Decoded<R>>();
+        out->records.emplace();
+        qsizetype total = 0;
+        for (const auto& part : parts)
+            total += part->records->size();
+        out->records->reserve(total);
+        for (const auto& part : parts) {
+            for (R& record : *part->records)
+                out->records->append(std::move(record));
+            part->records.reset();
+            out->rejected.append(part->rejected);
+        }
+        return out;
+    };
+    QFuture<std::shared_ptr<Decoded<R>>> joining = QtConcurrent::run(std::move(join));
+    std::shared_ptr<Decoded<R>> joined = co_await joining;
+    co_return std::move(*joined);
 }
 
 template <typename R> QCoro::Task<Decoded<R>> decode(QString text)

@@ -117,6 +117,43 @@ bool exec(QSqlQuery& query, const QString& sql, QString* error, bool* damaged)
         *damaged = isDamage(query.lastError());
     return false;
 }
+
+StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The joined text is sized once: growing a buffer of tens of megabytes step by step costs more in
+    // fresh pages than reading the rows twice.
+    q.prepare(QStringLiteral("SELECT count(*), total(length(element)) FROM list_rows WHERE key = ?"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    const qsizetype rowCount = q.value(0).toLongLong();
+    const qsizetype elementBytes = qsizetype(q.value(1).toDouble());
+    q.finish();
+    q.prepare(QStringLiteral("SELECT slot, element FROM list_rows WHERE key = ? ORDER BY slot"));
+    q.addBindValue(key);
+    if (!q.exec())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    StoredListRows out;
+    out.text.reserve(elementBytes + rowCount + 2);
+    out.rowSlots.reserve(rowCount);
+    out.spans.reserve(rowCount);
+    out.text.append('[');
+    while (q.next()) {
+        if (out.rowSlots.size() > 0)
+            out.text.append(',');
+        const QByteArray element = q.value(1).toByteArray();
+        out.rowSlots.append(q.value(0).toLongLong());
+        out.spans.append({out.text.size(), out.text.size() + element.size()});
+        out.text.append(element);
+    }
+    // A step that failed half-way must not pass for a shorter list.
+    if (q.lastError().isValid())
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+    out.text.append(']');
+    return out;
+}
 } // namespace
 
 SqlitePrefsStore::SqlitePrefsStore(QString path, QString connectionName)
@@ -374,27 +411,32 @@ std::optional<StoredListRows> SqlitePrefsStore::listRows(const QString& key) con
 
 StoredListRows SqlitePrefsStore::readRows(const QString& key) const
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT slot, element FROM list_rows WHERE key = ? ORDER BY slot"));
-    q.addBindValue(key);
-    if (!q.exec())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
-    StoredListRows out;
-    out.text.append('[');
-    while (q.next()) {
-        if (out.rowSlots.size() > 0)
-            out.text.append(',');
-        const QByteArray element = q.value(1).toByteArray();
-        out.rowSlots.append(q.value(0).toLongLong());
-        out.spans.append({out.text.size(), out.text.size() + element.size()});
-        out.text.append(element);
-    }
-    // A step that failed half-way must not pass for a shorter list.
-    if (q.lastError().isValid())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
-    out.text.append(']');
-    return out;
+    return readRowsOverConnection(QSqlDatabase::database(m_connectionName, false), key);
+}
+
+std::function<std::optional<StoredListRows>()> SqlitePrefsStore::listRowsReader(const QString& key) const
+{
+    if (!holdsRows(key) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key]() -> std::optional<StoredListRows> {
+        const QString name = nextConnectionName();
+        std::optional<StoredListRows> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            if (db.open()) {
+                try {
+                    rows = readRowsOverConnection(db, key);
+                } catch (const StorageError&) {
+                    rows.reset(); // the caller reads it again on its own connection and reports it
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rows;
+    };
 }
 
 void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)

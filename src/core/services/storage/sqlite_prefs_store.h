@@ -48,6 +48,7 @@ public:
     bool keepsListRows() const override { return true; }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
+    std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override;
 
     const QString& path() const { return m_path; }
 

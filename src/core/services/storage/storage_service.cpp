@@ -34,6 +34,13 @@ QString normalisedOwner(const QString& owner)
     const QString trimmed = owner.trimmed();
     return trimmed.isEmpty() ? StorageKeys::localOwner : trimmed;
 }
+
+// Records decoded earlier, handed on in the form of a decoding still to be awaited.
+template <typename R>
+QCoro::Task<RecordListCodec::Decoded<R>> readyDecodedStorage(RecordListCodec::Decoded<R> decoded)
+{
+    co_return decoded;
+}
 } // namespace
 
 StorageService::StorageService(QObject* parent)
@@ -162,12 +169,21 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
     quint64 revision = 0;
     if constexpr (std::is_same_v<R, Item>) {
         // The items start-up read ahead, when nothing has written them since.
-        if (std::optional<ItemsReadAhead::Taken> taken = ItemsReadAhead::take(key, m_prefs)) {
-            text = std::move(taken->text);
-            decoding.emplace(std::move(taken->records));
-            rows = std::move(taken->rows);
-            revision = taken->revision;
-            m_listsNotRead.remove(key);
+        // Declared outside the condition: g++ 12 mishandles a condition variable that lives across a co_await.
+        std::optional<ItemsReadAhead::Taken> taken = ItemsReadAhead::take(key, m_prefs);
+        if (taken) {
+            QPointer<StorageService> guard(this);
+            ItemsReadAhead::Read read = co_await std::move(taken->reading);
+            if (!guard)
+                co_return QList<R>();
+            // A reading that failed, or a write of the key while it finished, leaves it to be read again.
+            if (read.decoded && m_prefs.revision(key) == taken->revision) {
+                text = std::move(read.text);
+                decoding.emplace(readyDecodedStorage(std::move(*read.decoded)));
+                rows = std::move(read.rows);
+                revision = taken->revision;
+                m_listsNotRead.remove(key);
+            }
         }
     }
     if (!decoding) {

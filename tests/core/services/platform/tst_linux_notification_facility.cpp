@@ -6,9 +6,11 @@
 #include "services/storage/sqlite_prefs_store.h"
 #include "test_registry.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 // The desktop facility: keeps what is pending across a restart, shows what falls due and turns the
 // presenter's clicks into the facility's argument form.
@@ -33,6 +35,29 @@ class TstLinuxNotificationFacility : public QObject {
                      {"改到明天", QStringLiteral("act:tomorrow|%1|item:a|1").arg(id)}};
         return n;
     }
+
+    // The timer's save encodes on the pool and writes when that is done: lets both happen.
+    static void settleSaves()
+    {
+        QTest::qWait(0);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(0);
+    }
+
+    // Keeps every pool thread busy until released, so that a background save stays on its way.
+    struct PoolHold {
+        PoolHold()
+        {
+            for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+                QThreadPool::globalInstance()->start([this] { gate.acquire(); });
+        }
+        ~PoolHold()
+        {
+            gate.release(QThreadPool::globalInstance()->maxThreadCount());
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QSemaphore gate;
+    };
 
 private slots:
     void pendingSurviveARestart()
@@ -193,11 +218,53 @@ private slots:
         QVERIFY(!f.facility.cancelAll());
         for (const PendingNotification& n : std::as_const(rebuilt))
             QVERIFY(!f.facility.schedule(n));
-        QTest::qWait(0); // the save timer
+        settleSaves();
         QCOMPARE(prefs->revision(key).value_or(0) != before, writes);
         QCOMPARE(PendingNotificationStore(*prefs).load(), f.facility.scheduler().pending());
         if (!writes)
             QCOMPARE(prefs->utf8Text(key), stored);
+    }
+
+    // A save still being encoded when the list changes again, is written at once or the facility goes: the
+    // list stored is the last one, never the older one the late encoding holds, and nothing is lost.
+    void aSaveOnItsWayNeverStoresAnOlderList_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addRow("written at once") << QStringLiteral("flush");
+        QTest::addRow("saved again") << QStringLiteral("timer");
+        QTest::addRow("the facility goes") << QStringLiteral("destroy");
+    }
+    void aSaveOnItsWayNeverStoresAnOlderList()
+    {
+        QFETCH(QString, then);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        const PendingNotification first = reminder(1, clock.now().addSecs(600));
+        const PendingNotification second = reminder(2, clock.now().addSecs(900));
+        {
+            auto f = std::make_unique<Fixture>(prefs);
+            QVERIFY(!f->facility.initialize({"Plindo", {}, {}}));
+            {
+                PoolHold hold;
+                QVERIFY(!f->facility.schedule(first));
+                QTest::qWait(0); // the save timer: its encoding waits for a pool thread
+                QVERIFY(!prefs.contains(PendingNotificationStore::kKey));
+                if (then == "destroy") {
+                    f.reset();
+                } else {
+                    QVERIFY(!f->facility.schedule(second));
+                    QVERIFY(!f->facility.cancel(1));
+                    if (then == "flush")
+                        f->facility.flush();
+                    else
+                        QTest::qWait(0);
+                }
+            }
+            settleSaves();
+        }
+        const QList<PendingNotification> expected =
+            then == "destroy" ? QList<PendingNotification>{first} : QList<PendingNotification>{second};
+        QCOMPARE(PendingNotificationStore(prefs).load(), expected);
     }
 
     void clicksComeBackInTheArgumentForm()
