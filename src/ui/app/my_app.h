@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app_objects.h"
+
 #include <QPointer>
 #include <QWidget>
-
-#include "app_objects.h"
 
 class AppNavigator;
 class QAbstractAnimation;

@@ -71,8 +71,8 @@ void SegmentedChoice::restyle()
                            " border-bottom-right-radius: %6px; %7 }"
                            "QPushButton:hover { background: %8; }")
                 .arg(on ? cssColorSegmentedChoice(s.secondaryContainer) : QStringLiteral("transparent"),
-                     cssColorSegmentedChoice(on ? s.onSecondaryContainer : s.onSurface), cssColorSegmentedChoice(s.outline),
-                     on ? QStringLiteral("600") : QStringLiteral("500"))
+                     cssColorSegmentedChoice(on ? s.onSecondaryContainer : s.onSurface),
+                     cssColorSegmentedChoice(s.outline), on ? QStringLiteral("600") : QStringLiteral("500"))
                 .arg(first ? r : 0)
                 .arg(last ? r : 0)
                 .arg(first ? QString() : QStringLiteral("border-left: none;"),
