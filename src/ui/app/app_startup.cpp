@@ -44,8 +44,8 @@
 #include <QCoro/QCoroTask>
 #include <QLocale>
 #include <QScreen>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 

@@ -36,8 +36,7 @@ QString normalisedOwner(const QString& owner)
 }
 
 // Records decoded earlier, handed on in the form of a decoding still to be awaited.
-template <typename R>
-QCoro::Task<RecordListCodec::Decoded<R>> readyDecodedStorage(RecordListCodec::Decoded<R> decoded)
+template <typename R> QCoro::Task<RecordListCodec::Decoded<R>> readyDecodedStorage(RecordListCodec::Decoded<R> decoded)
 {
     co_return decoded;
 }
