@@ -156,7 +156,8 @@ private slots:
         QCOMPARE(shell->checkinBadgeCount(), 1);
         shell->switchTab(HomeShell::checkinTab);
         QTRY_COMPARE(shell->checkinBadgeCount(), 0);
-        QCOMPARE(m.service.service().requests(QStringLiteral("/checkin/nudges/seen")).size(), 1);
+        // The badge drops at once; the seen mark reaches the service a moment later.
+        QTRY_COMPARE(m.service.service().requests(QStringLiteral("/checkin/nudges/seen")).size(), 1);
         QVERIFY(!checkins.feedSeenAt().isEmpty());
         QCOMPARE(checkins.visibleNudges().size(), 1);
         shell->switchTab(HomeShell::todayTab);
