@@ -95,13 +95,31 @@ function(plindo_lean_moc)
                                     WORLD_EXECUTE)
     _plindo_lean_moc_in(${PROJECT_SOURCE_DIR})
 endfunction()
-# A test's or benchmark's classes include their own moc output, so the file automoc adds for the rest
-# is nearly always empty; loading a precompiled header for it cost more than 2 s per executable.
+# A test's or benchmark's classes include their own moc output, so the file automoc adds for the rest is
+# empty unless one of the target's headers declares a meta-object; loading a precompiled header for an empty
+# file cost more than 2 s per executable. A file that does hold moc output keeps the header: without it,
+# that file took 4-8 times as long.
 function(_plindo_moc_compilation_without_pch target)
     get_target_property(test_code ${target} PLINDO_TEST_CODE)
     if(NOT test_code)
         return()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+        if(NOT src MATCHES "\\.h$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${src}")
+            set(src "${source_dir}/${src}")
+        endif()
+        if(EXISTS "${src}")
+            file(STRINGS "${src}" meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+            if(meta)
+                return()
+            endif()
+        endif()
+    endforeach()
     get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
     if(NOT autogen_dir)
         get_target_property(binary_dir ${target} BINARY_DIR)
