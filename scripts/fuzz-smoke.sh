@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one briefly, as many side by side as there are cores.
 # A crash fails the run. PLINDO_FUZZ_SECONDS sets each fuzzer's time (longer runs by hand, e.g. 300).
+# PLINDO_FUZZ_STEPS picks "build", "run" or both (the default): the test command builds while ctest runs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDO_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 SECONDS_EACH="${PLINDO_FUZZ_SECONDS:-10}"
 JOBS="${PLINDO_JOBS:-$(nproc)}"
+STEPS="${PLINDO_FUZZ_STEPS:-build run}"
 
 # CI builds once, from cold, and fuzzes each target for seconds: larger unity batches, as the test command
 # uses there, and -O1 with line tables only, which builds the fuzzers in 0.85 of the time -O2 with full
@@ -17,17 +19,21 @@ if [ "${CI:-}" = "true" ]; then
     OPT="-O1 -gline-tables-only -DNDEBUG"
 fi
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLINDO_BUILD_UI=OFF -DPLINDO_BUILD_TESTS=OFF -DPLINDO_BUILD_FUZZERS=ON -DPLINDO_UNITY_BATCH="$UNITY_BATCH" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPT" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPT"
-
-# Only the fuzzers and what they link: the service library and its program are not needed here.
 targets=()
 for src in "$ROOT"/fuzz/fuzz_*.cpp; do
-    name="$(basename "$src" .cpp)"
-    targets+=("$name")
+    targets+=("$(basename "$src" .cpp)")
 done
-cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
+
+build_fuzzers() {
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPLINDO_BUILD_UI=OFF -DPLINDO_BUILD_TESTS=OFF -DPLINDO_BUILD_FUZZERS=ON \
+        -DPLINDO_UNITY_BATCH="$UNITY_BATCH" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$OPT" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$OPT"
+    # Only the fuzzers and what they link: the service library and its program are not needed here.
+    cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
+}
+if [[ " $STEPS " == *" build "* ]]; then build_fuzzers; fi
+[[ " $STEPS " == *" run "* ]] || exit 0
 
 LOGS="$(mktemp -d)"
 run_one() {

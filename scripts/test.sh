@@ -25,9 +25,33 @@ cmake --build "$BUILD" -j "$JOBS"
 # scripts/with-keyring.sh and scripts/with-notify-daemon.sh; everything else runs headless (offscreen) as
 # set in CTest.
 export HOME_FOR_TESTS="$(mktemp -d)"
+
+# Fuzz smoke runs: only where clang is present. Its build runs beside ctest at the lowest priority: many
+# test areas spend much of their time waiting on timers and on the local service, and the build takes that
+# idle time without taking the CPU from a test that wants it.
+FUZZ=false
+if command -v clang++ >/dev/null 2>&1 && [ -d "$ROOT/fuzz" ] && ls "$ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
+    FUZZ=true
+fi
+fuzz_build=""
+if $FUZZ; then
+    FUZZ_BUILD_LOG="$(mktemp)"
+    # Its own process group, so that a failing ctest can stop the whole build.
+    PLINDO_FUZZ_STEPS=build setsid nice -n 19 bash "$ROOT/scripts/fuzz-smoke.sh" >"$FUZZ_BUILD_LOG" 2>&1 &
+    fuzz_build=$!
+    trap '[ -z "$fuzz_build" ] || kill -- "-$fuzz_build" 2>/dev/null || true' EXIT
+fi
+
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
-# Fuzz smoke runs: only where clang is present.
-if command -v clang++ >/dev/null 2>&1 && [ -d "$ROOT/fuzz" ] && ls "$ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
-    bash "$ROOT/scripts/fuzz-smoke.sh"
+if $FUZZ; then
+    if ! wait "$fuzz_build"; then
+        fuzz_build=""
+        cat "$FUZZ_BUILD_LOG"
+        echo "fuzz smoke: the build failed"
+        exit 1
+    fi
+    fuzz_build=""
+    tail -1 "$FUZZ_BUILD_LOG"
+    PLINDO_FUZZ_STEPS=run bash "$ROOT/scripts/fuzz-smoke.sh"
 fi
