@@ -147,7 +147,10 @@ void TabFade::present(int index, bool animate)
     animation->setEndValue(1.0);
     connect(animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { applyProgress(v.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, this, [this] { applyProgress(1.0); });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        applyProgress(1.0);
+        emit fadeEnded();
+    });
     m_animation = animation;
     applyProgress(0.0);
     animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QStackedWidget;
@@ -42,6 +41,9 @@ public:
     // The opacity and downward shift in pixels at this moment.
     double opacity() const;
     double shift() const { return m_shift; }
+
+signals:
+    void fadeEnded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
