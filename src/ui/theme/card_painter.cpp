@@ -80,10 +80,10 @@ public:
         }
     };
 
-    // A large card (a page's single panel) is drawn each time rather than crowd out the rows.
+    // A card larger than a calendar's panel is drawn each time rather than crowd out the rows.
     static bool keeps(QSize pictureSize, qreal ratio)
     {
-        return qint64(pictureSize.width() * ratio) * qint64(pictureSize.height() * ratio) * 4 <= kMaxBytes / 8;
+        return qint64(pictureSize.width() * ratio) * qint64(pictureSize.height() * ratio) * 4 <= kMaxBytes / 4;
     }
 
     const QImage& picture(const Key& key, QSize pictureSize)
