@@ -4,18 +4,18 @@
 // repeat visit with nothing changed (main-thread CPU), a visit after one item changed elsewhere, and the
 // resident memory that visiting every tab once adds. Run under a display (xvfb-run) or offscreen.
 // Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
+#include "app/app_navigator.h"
 #include "sample_items.h"
 #include "seeded_state.h"
-
-#include "app/app_navigator.h"
 #include "shell/home_shell.h"
 #include "shell/tab_fade.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <ctime>
 
@@ -63,10 +63,11 @@ double rssMb()
     return 0;
 }
 
-// Notes the first paint of any widget inside a watched screen.
+// Notes the first paint of any widget inside a watched screen, and ends the loop waiting for it.
 class PaintWatch final : public QObject {
 public:
     QWidget* screen = nullptr;
+    QEventLoop* waiting = nullptr;
     bool painted = false;
 
 protected:
@@ -74,8 +75,11 @@ protected:
     {
         if (!painted && screen && event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget == screen || screen->isAncestorOf(widget))
+            if (widget == screen || screen->isAncestorOf(widget)) {
                 painted = true;
+                if (waiting)
+                    waiting->quit(); // once the paint under way is done
+            }
         }
         return false;
     }
@@ -107,27 +111,31 @@ struct ShellWindow {
         spin(30);
     }
     // Switches and waits for the paint: the wall time to it, and the CPU spent until the fade is done.
+    // Both waits block in an event loop, as the program's own loop does between frames: the thread's CPU
+    // time then counts the work, not the waiting.
     std::pair<double, double> visit(int tab) const
     {
         PaintWatch watch;
+        QEventLoop untilPainted;
+        watch.waiting = &untilPainted;
         qApp->installEventFilter(&watch);
         QElapsedTimer wall;
         const double cpu0 = threadCpuMs();
         wall.start();
         shell->switchTab(tab);
         watch.screen = shell->shownScreen();
-        while (!watch.painted && wall.elapsed() < 5000) {
-            QCoreApplication::processEvents();
-            if (!watch.painted)
-                QThread::usleep(200);
-        }
+        QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
+        if (!watch.painted)
+            untilPainted.exec();
         const double painted = double(wall.nsecsElapsed()) / 1e6;
         qApp->removeEventFilter(&watch);
-        // Slept between passes: the thread's CPU time then counts the work, not the waiting.
-        while (shell->tabFade()->isAnimating() && wall.elapsed() < 5000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
+        if (shell->tabFade()->isAnimating()) {
+            QEventLoop untilSettled;
+            QObject::connect(shell->tabFade(), &TabFade::fadeEnded, &untilSettled, &QEventLoop::quit);
+            QTimer::singleShot(5000, &untilSettled, &QEventLoop::quit);
+            untilSettled.exec();
         }
+        // The screen's own paint once the fade is over.
         QCoreApplication::processEvents();
         return {painted, threadCpuMs() - cpu0};
     }
@@ -196,7 +204,8 @@ void BM_VisitAfterChange(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::optional<Item> item = app.topLevelItems().isEmpty() ? std::nullopt : std::optional(app.topLevelItems().first());
+        std::optional<Item> item =
+            app.topLevelItems().isEmpty() ? std::nullopt : std::optional(app.topLevelItems().first());
         if (!item) {
             state.SkipWithError("no items");
             return;

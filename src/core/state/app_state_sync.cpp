@@ -63,8 +63,7 @@ template <typename Record> void collectDirty(const QList<Record>& records, SyncE
 // says deleted makes the record deleted whatever its data carries, so a tombstone never comes back to life
 // on this device. False when the data could not be read.
 template <typename Record>
-bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled,
-               std::optional<Record> read)
+bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled, std::optional<Record> read)
 {
     if (!read)
         return false;
@@ -283,9 +282,8 @@ std::optional<SyncRecord> AppState::_lookupEnvelope(SyncEntity entity, const QSt
 {
     if (!_isRecordKind(entity))
         return lookupRecord(entity, id);
-    return _withRecords(entity, indexes, [&](const auto& records, auto& index) {
-        return envelopeIn(records, index, entity, id);
-    });
+    return _withRecords(entity, indexes,
+                        [&](const auto& records, auto& index) { return envelopeIn(records, index, entity, id); });
 }
 
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
@@ -451,6 +449,13 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
             _savePendingPurges();
     }
     indexes.pulledItems.read(records);
+    // Appended one by one, a first pull's items would grow the list many times over, moving every item
+    // each time. Only when most of them must be new: room kept for updates would be memory wasted.
+    const qsizetype incomingItems = std::count_if(records.cbegin(), records.cend(), [](const SyncRecord& record) {
+        return record.entity() == SyncEntity::Item && !record.purged();
+    });
+    if (incomingItems > m_items.size())
+        m_items.edit().reserve(m_items.size() + incomingItems); // the apply below edits the list as a whole anyway
     for (const SyncRecord& record : records) {
         if (!record.purged() && _applyRemoteRecord(record, indexes))
             changed.insert(record.entity());
@@ -544,9 +549,8 @@ QCoro::Task<void> AppState::markDirtyByKeys(QStringList keys)
         const QString& id = parts->second;
         const SyncEntity entity = syncEntityFromName(parts->first);
         if (_isRecordKind(entity)) {
-            marked |= _withRecords(entity, indexes, [&](auto& records, auto& index) {
-                return markDirtyIn(records, index, id);
-            });
+            marked |= _withRecords(entity, indexes,
+                                   [&](auto& records, auto& index) { return markDirtyIn(records, index, id); });
         } else if (entity == SyncEntity::RoutineCheckin) {
             const auto found = m_routineCheckinSync.find(id);
             if (found != m_routineCheckinSync.end()) {

@@ -3,48 +3,98 @@
 #include "theme/motion.h"
 
 #include <QEasingCurve>
-#include <QGraphicsEffect>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QVariantAnimation>
+#include <QTimeLine>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 
-// Draws its widget at an opacity from one picture taken when first drawn, until told to take a new one.
-// Changes under it in the meantime show once the effect is off.
-class SnapshotFade final : public QGraphicsEffect {
+// Stands over the screens while a switch fades: draws the new tab at the fade's opacity and shift over what
+// lies beneath the screens, from two pictures taken at its first frame. Being opaque, it spares the window
+// painting anything under it; changes in the tab meanwhile show once the cover is gone.
+class FadeCover final : public QWidget {
 public:
-    explicit SnapshotFade(QObject* parent) : QGraphicsEffect(parent) {}
-
-    double opacity() const { return m_opacity; }
-    void setOpacity(double opacity)
+    FadeCover(QWidget* screens, QWidget* parent) : QWidget(parent), m_screens(screens)
     {
-        if (qFuzzyCompare(opacity, m_opacity))
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setFrame(double opacity, int shift)
+    {
+        if (qFuzzyCompare(opacity, m_opacity) && shift == m_shift)
             return;
         m_opacity = opacity;
+        m_shift = shift;
         update();
     }
-    void dropPicture() { m_picture = QPixmap(); }
+    void dropPictures()
+    {
+        m_below = QImage();
+        m_tab = QImage();
+        m_belowColor.reset();
+    }
 
 protected:
-    void draw(QPainter* painter) override
+    void paintEvent(QPaintEvent*) override
     {
-        if (m_picture.isNull())
-            m_picture = sourcePixmap(Qt::LogicalCoordinates, &m_offset, QGraphicsEffect::NoPad);
-        painter->save();
-        painter->setOpacity(m_opacity);
-        painter->drawPixmap(m_offset, m_picture);
-        painter->restore();
+        if (m_tab.isNull())
+            takePictures();
+        QPainter p(this);
+        if (m_belowColor)
+            p.fillRect(rect(), QColor::fromRgb(*m_belowColor));
+        else
+            p.drawImage(QPoint(0, 0), m_below);
+        p.setOpacity(m_opacity);
+        p.drawImage(QPoint(0, m_shift), m_tab);
     }
-    void sourceChanged(ChangeFlags flags) override
-    {
-        // A resized tab is taken again; moves keep the picture (drawn in the widget's own coordinates).
-        if (flags & SourceBoundingRectChanged)
-            dropPicture();
-    }
+    void resizeEvent(QResizeEvent*) override { dropPictures(); }
 
 private:
-    QPixmap m_picture;
-    QPoint m_offset;
+    void takePictures()
+    {
+        const qreal ratio = devicePixelRatioF();
+        // Opaque pictures: the tab is then blended onto its background in one plain pass per frame.
+        m_below = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+        m_below.setDevicePixelRatio(ratio);
+        m_below.fill(palette().color(QPalette::Window));
+        // What the window paints beneath the screens: each ancestor on its own, from the window down.
+        QList<QWidget*> ancestors;
+        for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            ancestors.prepend(w);
+        for (QWidget* w : std::as_const(ancestors)) {
+            const QRegion area(QRect(mapTo(w, QPoint(0, 0)), size()));
+            w->render(&m_below, QPoint(0, 0), area,
+                      w->isWindow() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags());
+        }
+        m_tab = m_below.copy();
+        m_screens->render(&m_tab, m_screens->pos() - pos(), QRegion(), QWidget::DrawChildren);
+        m_belowColor = singleColorOf(m_below);
+    }
+
+    // A plain background is filled each frame rather than copied from its picture: half the memory traffic.
+    static std::optional<QRgb> singleColorOf(const QImage& image)
+    {
+        if (image.isNull())
+            return std::nullopt;
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(), [first](QRgb pixel) { return pixel == first; }))
+                return std::nullopt;
+        }
+        return first;
+    }
+
+    QWidget* m_screens;
+    QImage m_below;
+    QImage m_tab;
+    std::optional<QRgb> m_belowColor;
     double m_opacity = 1.0;
+    int m_shift = 0;
 };
 
 namespace {
@@ -63,11 +113,16 @@ const QEasingCurve& easeOut()
 } // namespace
 
 TabFade::TabFade(QWidget* parent)
-    : QWidget(parent), m_stack(new QStackedWidget(this)), m_effect(new SnapshotFade(m_stack))
+    : QWidget(parent), m_stack(new QStackedWidget(this)), m_cover(new FadeCover(m_stack, this)),
+      m_timeLine(new QTimeLine(kDurationMs, this))
 {
-    m_effect->setOpacity(1.0);
-    m_effect->setEnabled(false);
-    m_stack->setGraphicsEffect(m_effect);
+    m_timeLine->setEasingCurve(QEasingCurve::Linear);
+    m_timeLine->setUpdateInterval(kFrameMs);
+    connect(m_timeLine, &QTimeLine::valueChanged, this, &TabFade::applyProgress);
+    connect(m_timeLine, &QTimeLine::finished, this, [this] {
+        applyProgress(1.0);
+        emit fadeEnded();
+    });
 }
 
 void TabFade::addScreen(ScreenMaker make)
@@ -133,24 +188,15 @@ void TabFade::present(int index, bool animate)
         return;
     m_shown = true;
     m_stack->setCurrentIndex(index);
-    if (m_animation)
-        m_animation->stop();
-    // The picture is of the tab being left or of an earlier visit.
-    m_effect->dropPicture();
+    m_timeLine->stop();
+    // The pictures are of the tab being left or of an earlier visit.
+    m_cover->dropPictures();
     if (!animate) {
         applyProgress(1.0);
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(kDurationMs);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { applyProgress(v.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, this, [this] { applyProgress(1.0); });
-    m_animation = animation;
     applyProgress(0.0);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_timeLine->start();
 }
 
 void TabFade::showEvent(QShowEvent* event)
@@ -164,27 +210,36 @@ void TabFade::showEvent(QShowEvent* event)
 
 bool TabFade::isAnimating() const
 {
-    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+    return m_timeLine->state() == QTimeLine::Running;
 }
 
 double TabFade::opacity() const
 {
-    return m_effect->isEnabled() ? m_effect->opacity() : 1.0;
+    return m_opacity;
 }
 
 void TabFade::applyProgress(double t)
 {
-    const double opacity = kStartOpacity + (1.0 - kStartOpacity) * easeOut().valueForProgress(t);
+    if (t >= 1.0) {
+        // At rest the cover is gone, its pictures dropped, and the screen paints itself.
+        m_opacity = 1.0;
+        m_shift = 0;
+        m_cover->hide();
+        m_cover->dropPictures();
+        return;
+    }
+    m_opacity = kStartOpacity + (1.0 - kStartOpacity) * easeOut().valueForProgress(t);
     m_shift = kStartShift * height() * (1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
-    // At rest the effect is off and its picture dropped.
-    m_effect->setOpacity(opacity);
-    m_effect->setEnabled(t < 1.0);
-    if (t >= 1.0)
-        m_effect->dropPicture();
-    m_stack->setGeometry(0, int(std::lround(m_shift)), width(), height());
+    m_cover->setFrame(m_opacity, int(std::lround(m_shift)));
+    if (!m_cover->isVisibleTo(this)) {
+        m_cover->setGeometry(rect());
+        m_cover->raise();
+        m_cover->show();
+    }
 }
 
 void TabFade::resizeEvent(QResizeEvent*)
 {
-    m_stack->setGeometry(0, int(std::lround(m_shift)), width(), height());
+    m_stack->setGeometry(rect());
+    m_cover->setGeometry(rect());
 }

@@ -3,17 +3,17 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QStackedWidget;
-class SnapshotFade;
-class QVariantAnimation;
+class QTimeLine;
+class FadeCover;
 
 // Shows one of the kept-alive tab screens; switching fades the new one in from 0.4 while it settles from
-// a slight downward shift (220 ms). No animation when motion is reduced. The fade shows one picture of the
-// new tab taken at its first frame: painting every row of a long list again on each frame of the fade
-// cost more than building them.
+// a slight downward shift (220 ms). No animation when motion is reduced. During the fade an opaque cover
+// over the screens draws two pictures taken at its first frame, what lies beneath the tabs and the new tab
+// over it: painting every row of a long list again on each frame cost more than building them, and so did
+// blending the tab over a window background painted again each frame.
 // A screen is made the first time it is shown or asked for: with thousands of items, building every tab
 // before the first frame held the window back, and most runs never visit most tabs.
 class TabFade final : public QWidget {
@@ -24,6 +24,9 @@ public:
     using ScreenMaker = std::function<QWidget*(QWidget* parent)>;
 
     static constexpr int kDurationMs = 220;
+    // About 30 frames a second, seven over the fade: smooth for a change of opacity this short, and each
+    // frame redraws the whole content.
+    static constexpr int kFrameMs = 33;
     static constexpr double kStartOpacity = 0.4;
     static constexpr double kStartShift = 0.006; // of the content's height
 
@@ -43,6 +46,10 @@ public:
     double opacity() const;
     double shift() const { return m_shift; }
 
+signals:
+    // A switch's fade has ended and the screen itself shows again.
+    void fadeEnded();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -58,10 +65,11 @@ private:
     };
 
     QStackedWidget* m_stack;
-    SnapshotFade* m_effect;
-    QPointer<QVariantAnimation> m_animation;
+    FadeCover* m_cover;
+    QTimeLine* m_timeLine;
     QList<Slot> m_slots;
     int m_chosen = -1;
+    double m_opacity = 1.0;
     double m_shift = 0;
     bool m_shown = false;
 };

@@ -1,5 +1,6 @@
 #include "card_painter.h"
 
+#include <QList>
 #include <QPainterPath>
 #include <cmath>
 
@@ -30,7 +31,9 @@ void paintSoftShadow(QPainter& p, const QRectF& rect, double radius, const QColo
     p.restore();
 }
 
-void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
+namespace {
+
+void paintCardShapes(QPainter& p, const QRectF& rect, const CardStyle& card)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -51,5 +54,99 @@ void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
     else
         p.setPen(Qt::NoPen);
     p.drawRoundedRect(inner, std::max(0.0, card.radius - w / 2), std::max(0.0, card.radius - w / 2));
+    p.restore();
+}
+
+bool sameCardLook(const CardStyle& a, const CardStyle& b)
+{
+    return a.radius == b.radius && a.fill == b.fill && a.outline == b.outline && a.outlineWidth == b.outlineWidth &&
+           a.shadowColor == b.shadowColor && a.elevation == b.elevation && a.hardShadow == b.hardShadow;
+}
+
+// Pictures of cards by look, size and position within a pixel, the most recently used last. A list's rows
+// are cards of a few sizes: each is drawn once and copied after, where stroking, filling and shadowing
+// every card on every paint was the largest part of painting a list.
+class CardPictures {
+public:
+    struct Key {
+        CardStyle card;
+        QSizeF size;
+        QPointF offset; // of the card within its picture, margin plus the fraction of a pixel it starts at
+        qreal ratio = 1;
+        bool operator==(const Key& other) const
+        {
+            return size == other.size && offset == other.offset && ratio == other.ratio &&
+                   sameCardLook(card, other.card);
+        }
+    };
+
+    // A card larger than a calendar's panel is drawn each time rather than crowd out the rows.
+    static bool keeps(QSize pictureSize, qreal ratio)
+    {
+        return qint64(pictureSize.width() * ratio) * qint64(pictureSize.height() * ratio) * 4 <= kMaxBytes / 4;
+    }
+
+    const QImage& picture(const Key& key, QSize pictureSize)
+    {
+        for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+            if (m_entries.at(i).key == key) {
+                if (i != m_entries.size() - 1)
+                    m_entries.move(i, m_entries.size() - 1);
+                return m_entries.last().image;
+            }
+        }
+        QImage image((QSizeF(pictureSize) * key.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(key.ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            paintCardShapes(p, QRectF(key.offset, key.size), key.card);
+        }
+        m_bytes += image.sizeInBytes();
+        m_entries.append({key, std::move(image)});
+        while (m_entries.size() > 1 && (m_bytes > kMaxBytes || m_entries.size() > kMaxEntries)) {
+            m_bytes -= m_entries.first().image.sizeInBytes();
+            m_entries.removeFirst();
+        }
+        return m_entries.last().image;
+    }
+
+private:
+    static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kMaxEntries = 64;
+    struct Entry {
+        Key key;
+        QImage image;
+    };
+    QList<Entry> m_entries;
+    qint64 m_bytes = 0;
+};
+
+} // namespace
+
+void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
+{
+    // A picture stands in only where it gives the same pixels: moved by whole pixels, fully opaque painter.
+    const QTransform& world = p.worldTransform();
+    const QPaintDevice* device = p.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const bool plain = device && world.type() <= QTransform::TxTranslate && p.opacity() >= 1.0 &&
+                       p.compositionMode() == QPainter::CompositionMode_SourceOver && rect.isValid() &&
+                       ratio == std::round(ratio);
+    const int margin = int(std::ceil(shadowMargin(card))) + 2;
+    const QPointF at = world.map(rect.topLeft());
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    const QPointF offset = at - QPointF(whole) + QPointF(margin, margin);
+    const QSize pictureSize(int(std::ceil(offset.x() + rect.width())) + margin,
+                            int(std::ceil(offset.y() + rect.height())) + margin);
+    if (!plain || !CardPictures::keeps(pictureSize, ratio)) {
+        paintCardShapes(p, rect, card);
+        return;
+    }
+    static CardPictures pictures;
+    const QImage& image = pictures.picture({card, rect.size(), offset, ratio}, pictureSize);
+    p.save();
+    p.setWorldTransform(QTransform());
+    p.drawImage(whole - QPoint(margin, margin), image);
     p.restore();
 }

@@ -10,13 +10,13 @@
 #include "matrix_drop.h"
 #include "state/app_state.h"
 #include "state/matrix_model.h"
+#include "theme/card_painter.h"
 #include "theme/theme_controller.h"
 #include "utils/logical_day.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 MatrixChip::MatrixChip(AppState& state, Item item, bool horizontal, MatrixDrag* drag, QWidget* parent)
     : QWidget(parent), m_state(&state), m_item(std::move(item)), m_horizontal(horizontal), m_drag(drag)
@@ -107,12 +107,13 @@ void MatrixChip::paintEvent(QPaintEvent*)
     const AppThemeData& theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(face, 10, 10);
-    p.fillPath(shape, theme.scheme.surface);
-    p.setPen(QPen(m_overdue ? withAlpha(theme.scheme.error, 0.6) : theme.scheme.outlineVariant, 1));
-    p.drawPath(shape);
+    // A 1 px outline running 10 px round the corners, from the card painter's pictures.
+    CardStyle face;
+    face.radius = 10.5;
+    face.fill = theme.scheme.surface;
+    face.outline = m_overdue ? withAlpha(theme.scheme.error, 0.6) : theme.scheme.outlineVariant;
+    face.outlineWidth = 1;
+    paintCard(p, QRectF(rect()), face);
 
     const int left = 10;
     const int right = width() - m_menu->sizeHint().width() - 8;
@@ -172,7 +173,8 @@ void MatrixChip::mouseMoveEvent(QMouseEvent* event)
             m_drag->move(m_lastGlobal);
         return;
     }
-    if (useDetailPanel(this) && m_drag && (m_lastGlobal - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
+    if (useDetailPanel(this) && m_drag &&
+        (m_lastGlobal - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragging = true;
         m_drag->start(this, m_lastGlobal);
     }

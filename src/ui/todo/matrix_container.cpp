@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/capture_list.h"
 #include "state/matrix_model.h"
+#include "theme/card_painter.h"
 #include "theme/theme_controller.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -17,7 +18,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <algorithm>
@@ -316,8 +316,8 @@ void MatrixContainer::refreshTexts()
 void MatrixContainer::paintEvent(QPaintEvent*)
 {
     const AppThemeData& theme = currentTheme();
-    const QColor base = theme.scheme.surfaceContainerHighest.isValid() ? theme.scheme.surfaceContainerHighest
-                                                                       : theme.scheme.surface;
+    const QColor base =
+        theme.scheme.surfaceContainerHighest.isValid() ? theme.scheme.surfaceContainerHighest : theme.scheme.surface;
     const QColor accent = quadrantColor(m_quadrant);
     QColor fill;
     QColor border;
@@ -330,12 +330,12 @@ void MatrixContainer::paintEvent(QPaintEvent*)
         fill = withAlpha(base, isTray() ? 0.5 : 0.35);
         border = isTray() ? QColor(Qt::transparent) : withAlpha(accent, 0.35);
     }
+    // A card face whose outline runs 16 px round the corners: drawn from the card painter's pictures.
+    CardStyle face;
+    face.radius = 16 + borderWidth / 2;
+    face.fill = fill;
+    face.outline = border;
+    face.outlineWidth = borderWidth;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double half = borderWidth / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 16, 16);
-    p.fillPath(shape, fill);
-    p.setPen(QPen(border, borderWidth));
-    p.drawPath(shape);
+    paintCard(p, QRectF(rect()), face);
 }

@@ -70,17 +70,20 @@ void AppIcons::paintRing(QPainter& p, const QRectF& box, const QColor& color)
 
 void AppIcons::paintCheckCircle(QPainter& p, const QRectF& box, const QColor& color)
 {
-    QPainterPath disc;
-    disc.addEllipse(QPointF(12, 12), 10, 10);
-    QPainterPath check;
-    check.moveTo(7.2, 12.3);
-    check.lineTo(10.4, 15.4);
-    check.lineTo(16.8, 9);
-    QPainterPathStroker stroker;
-    stroker.setWidth(2.2);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    const QPainterPath shape = disc.subtracted(stroker.createStroke(check));
+    // Cut once: every done row paints it.
+    static const QPainterPath shape = [] {
+        QPainterPath disc;
+        disc.addEllipse(QPointF(12, 12), 10, 10);
+        QPainterPath check;
+        check.moveTo(7.2, 12.3);
+        check.lineTo(10.4, 15.4);
+        check.lineTo(16.8, 9);
+        QPainterPathStroker stroker;
+        stroker.setWidth(2.2);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        return disc.subtracted(stroker.createStroke(check));
+    }();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(IconDrawing::gridTo(box), true);

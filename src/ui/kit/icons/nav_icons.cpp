@@ -1,10 +1,11 @@
 #include "nav_icons.h"
 
+#include "app_icons.h"
 #include "icon_drawing.h"
 
-#include "app_icons.h"
-
+#include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <numbers>
 
@@ -144,7 +145,9 @@ QPainterPath lightBulb(bool filled)
 
 } // namespace
 
-QPainterPath NavIcons::shape(NavIcon icon, bool filled)
+namespace {
+
+QPainterPath navIconShape(NavIcon icon, bool filled)
 {
     switch (icon) {
     case NavIcon::checklist:
@@ -165,6 +168,19 @@ QPainterPath NavIcons::shape(NavIcon icon, bool filled)
         break;
     }
     return {};
+}
+
+} // namespace
+
+QPainterPath NavIcons::shape(NavIcon icon, bool filled)
+{
+    // The outlines are united and cut on every call; the rail and the bottom bar paint them on each switch.
+    static QHash<int, QPainterPath> made;
+    const int key = int(icon) * 2 + (filled ? 1 : 0);
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
+    return *made.insert(key, navIconShape(icon, filled));
 }
 
 void NavIcons::paint(QPainter& p, NavIcon icon, bool filled, const QRectF& box, const QColor& color)

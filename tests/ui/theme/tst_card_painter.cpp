@@ -1,0 +1,110 @@
+#include "test_registry.h"
+#include "theme/card_painter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+// Cards are drawn from pictures kept by look and size. A picture must give exactly the pixels the card's
+// shapes give, wherever the card stands, and a new look must never show an old picture.
+class TstCardPainter : public QObject {
+    Q_OBJECT
+private:
+    static CardStyle look(const QColor& fill, double elevation, bool hard = false)
+    {
+        CardStyle card;
+        card.radius = 14;
+        card.fill = fill;
+        card.outline = QColor(90, 90, 120, 110);
+        card.outlineWidth = 1.5;
+        card.shadowColor = elevation > 0 ? QColor(0, 0, 0, 60) : QColor();
+        card.elevation = elevation;
+        card.hardShadow = hard;
+        return card;
+    }
+
+    // On a transparent page a picture laid over equals the shapes drawn in place, bit for bit.
+    static QImage page(qreal ratio)
+    {
+        QImage image(QSize(220, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    }
+
+private slots:
+    // The picture path (a page of whole pixel ratio, a plain painter) against the shapes drawn in place (the
+    // same device pixels reached through a scaling painter, which the pictures never serve).
+    void pictureMatchesShapes_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("elevation");
+        QTest::addColumn<bool>("hard");
+        QTest::addRow("whole pixels") << QPointF(20, 12) << 1.0 << 0.0 << false;
+        QTest::addRow("fractions") << QPointF(20.5, 12.25) << 1.0 << 0.0 << false;
+        QTest::addRow("soft shadow") << QPointF(16.75, 9.5) << 1.0 << 6.0 << false;
+        QTest::addRow("sticker shadow") << QPointF(10, 10) << 1.0 << 2.0 << true;
+        QTest::addRow("double ratio") << QPointF(20.25, 12.5) << 2.0 << 6.0 << false;
+    }
+    void pictureMatchesShapes()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(qreal, ratio);
+        QFETCH(double, elevation);
+        QFETCH(bool, hard);
+        const CardStyle card = look(QColor(255, 250, 240, 235), elevation, hard);
+        const QRectF box(at, QSizeF(150.5, 70));
+        // Twice: the first paint makes the picture, the second only copies it.
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage pictured = page(ratio);
+            {
+                QPainter p(&pictured);
+                paintCard(p, box, card);
+            }
+            QImage drawn(pictured.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter p(&drawn);
+                p.scale(ratio, ratio);
+                p.scale(1.0 + 1e-9, 1.0); // never whole-pixel moves: the shapes are drawn in place
+                paintCard(p, box, card);
+            }
+            drawn.setDevicePixelRatio(ratio);
+            QCOMPARE(pictured, drawn);
+        }
+    }
+
+    void newLookShowsAtOnce()
+    {
+        const QRectF box(10, 10, 120, 60);
+        for (const QColor& fill : {QColor(Qt::white), QColor(200, 40, 40), QColor(40, 200, 40)}) {
+            QImage image = page(1);
+            {
+                QPainter p(&image);
+                paintCard(p, box, look(fill, 0));
+            }
+            QCOMPARE(image.pixelColor(box.center().toPoint()), fill);
+        }
+    }
+
+    void wholePixelMoveMovesThePixels()
+    {
+        const CardStyle card = look(QColor(230, 240, 255), 4);
+        QImage first = page(1);
+        QImage moved = page(1);
+        {
+            QPainter p(&first);
+            paintCard(p, QRectF(20.5, 15, 100, 50), card);
+        }
+        {
+            QPainter p(&moved);
+            p.translate(37, 21);
+            paintCard(p, QRectF(20.5 - 37 + 7, 15 - 21 + 3, 100, 50), card);
+        }
+        QCOMPARE(moved.copy(7, 3, 200, 100), first.copy(0, 0, 200, 100));
+    }
+};
+
+PLINDO_TEST(TstCardPainter)
+#include "tst_card_painter.moc"
