@@ -1,8 +1,8 @@
 #include "app_state.h"
-#include "item_query_index.h"
 
 #include "config/life_quotes.h"
 #include "config/theme_pack_ids.h"
+#include "item_query_index.h"
 #include "services/platform/notification_service.h"
 #include "services/storage/storage_service.h"
 #include "utils/clock.h"
@@ -48,7 +48,7 @@ AppState::AppState(StorageService& storage, QObject* parent)
 
 AppState::~AppState() = default;
 
-QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems)
+QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, LoadTail tail)
 {
     StorageService& st = m_storage;
     m_themeMode = st.loadThemeMode();
@@ -78,9 +78,11 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems)
         if (!self)
             co_return;
     }
-    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded());
+    const bool deferTail = tail == LoadTail::deferred;
+    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail);
     if (!self)
         co_return;
+    m_loadTailOwed = deferTail;
 
     if (!st.isSeeded() && m_dataOwner == localOwner && m_items.isEmpty() && m_routines.isEmpty()) {
         _seedSampleData();
@@ -105,14 +107,36 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems)
     co_await refreshWishPlans();
     if (!self)
         co_return;
-    co_await _rebuildAllReminders();
+    if (!m_loadTailOwed)
+        co_await _rebuildAllReminders();
     returnFreedHeapMemoryLater();
 }
 
-QCoro::Task<void> AppState::_loadOwnerData(bool withItems)
+QCoro::Task<void> AppState::finishLoad()
+{
+    if (!std::exchange(m_loadTailOwed, false))
+        co_return;
+    QPointer<AppState> self(this);
+    const quint64 loads = m_ownerDataLoads;
+    const quint64 sets = m_aiConfigSets;
+    auto aiConfig = co_await m_storage.loadAiConfig();
+    // A sign-in or sign-out meanwhile read or dropped the owner's data and rebuilt the reminders itself.
+    if (!self || loads != m_ownerDataLoads)
+        co_return;
+    // The user's own setting meanwhile has the newer word.
+    if (sets == m_aiConfigSets) {
+        m_aiConfig = std::move(aiConfig);
+        emit changed();
+    }
+    co_await _rebuildAllReminders();
+}
+
+QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig)
 {
     StorageService& st = m_storage;
     QPointer<AppState> self(this);
+    ++m_ownerDataLoads;
+    m_loadTailOwed = false;
     if (withItems) {
         auto items = co_await st.loadItems();
         if (!self)
@@ -148,10 +172,14 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems)
         co_return;
     m_focusSessions = std::move(focusSessions);
 
-    auto aiConfig = co_await st.loadAiConfig();
-    if (!self)
-        co_return;
-    m_aiConfig = std::move(aiConfig);
+    if (withAiConfig) {
+        auto aiConfig = co_await st.loadAiConfig();
+        if (!self)
+            co_return;
+        m_aiConfig = std::move(aiConfig);
+    } else {
+        m_aiConfig = AiConfig();
+    }
     const OptDateTime birth = st.loadLifeBirthDate();
     m_lifeBirthDate = birth ? std::optional<QDate>(birth->toLocal().date()) : std::nullopt;
     m_lifeExpectancyYears = st.loadLifeExpectancyYears();
@@ -342,6 +370,8 @@ void AppState::_resetPersonalDataInMemory()
     m_lifeExpectancyYears = kDefaultLifeExpectancyYears;
     m_customLifeQuotes.reset();
     m_aiConfig = AiConfig();
+    ++m_ownerDataLoads;
+    m_loadTailOwed = false;
 }
 
 QCoro::Task<void> AppState::clearUntouchedSampleData()

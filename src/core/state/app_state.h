@@ -138,9 +138,16 @@ public:
     // once the samples were seeded: only the sign-in screen shows until a user binds their own data (as
     // after a sign-out). Saving the unread list meanwhile is refused, so it is never written over.
     enum class SignedOutItems { read, leftUnread };
+    // What load() leaves for finishLoad(): nothing, or what the first screen does not show (the AI settings
+    // from the secure store, and every reminder), so the program's start paints its window sooner.
+    enum class LoadTail { now, deferred };
     // Reads the device-wide settings and the stored owner's data; seeds the samples on a first empty start.
     // Without a session (signedIn false) the data owner falls back to "local".
-    QCoro::Task<void> load(bool signedIn = true, SignedOutItems signedOutItems = SignedOutItems::read);
+    QCoro::Task<void> load(bool signedIn = true, SignedOutItems signedOutItems = SignedOutItems::read,
+                           LoadTail tail = LoadTail::now);
+    // Does what a load with a deferred tail left; nothing when nothing is left (or a later load of the
+    // owner's data or a sign-out has done or dropped it since).
+    QCoro::Task<void> finishLoad();
     // Switches to a user's data (blank: "local"); the first user on this machine takes over the bare data.
     QCoro::Task<void> bindDataOwner(QString userId);
     // Sign-out: back to "local" with nothing in memory and every notification cancelled.
@@ -550,7 +557,7 @@ private:
     friend struct AppStateTestAccess;
 
     // Loading and data owner
-    QCoro::Task<void> _loadOwnerData(bool withItems = true);
+    QCoro::Task<void> _loadOwnerData(bool withItems = true, bool withAiConfig = true);
     void _resetOwnerDataInMemory();
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();
@@ -703,6 +710,9 @@ private:
 
     bool m_loaded = false;
     bool m_itemsNotLoaded = false; // signed out: the stored list was left unread
+    bool m_loadTailOwed = false;   // a load deferred its tail and finishLoad() has not run it yet
+    quint64 m_ownerDataLoads = 0;  // moves on whenever the owner's data is read or dropped
+    quint64 m_aiConfigSets = 0;    // moves on with each setAiConfig
     ThemeMode m_themeMode = ThemeMode::system;
     QString m_themePackId;
     bool m_digestEnabled = true;

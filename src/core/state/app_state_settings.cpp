@@ -75,6 +75,7 @@ void AppState::setCheckinDoneCollapsed(bool collapsed)
 QCoro::Task<void> AppState::setAiConfig(AiConfig config)
 {
     m_aiConfig = config;
+    ++m_aiConfigSets; // a stored setting still being read at start-up must not replace this one
     QPointer<AppState> self(this);
     co_await m_storage.saveAiConfig(config);
     if (self)

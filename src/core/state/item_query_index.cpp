@@ -68,8 +68,8 @@ bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item)
            entry.scheduled == item.scheduledAt.has_value() && entry.order == item.order &&
            entry.quadrant == int(item.quadrant) && sameText(entry.id, item.id) &&
            (entry.parentNumber >= 0) == item.parentId.has_value() &&
-           (!item.parentId || sameText(entry.parentId, *item.parentId)) && sameDeadline(entry.deadline, item.deadline) &&
-           entry.finishedAt == finishedAtOf(item);
+           (!item.parentId || sameText(entry.parentId, *item.parentId)) &&
+           sameDeadline(entry.deadline, item.deadline) && entry.finishedAt == finishedAtOf(item);
 }
 
 // The position breaks every tie, as a stable sort of the list would.
@@ -158,6 +158,11 @@ void ItemQueryIndex::rebuild(const QList<Item>& items)
     m_children.clear();
     m_holders.clear();
     m_seen.clear();
+    // Sized once for about one number per item: grown step by step, each table ends up to twice as large.
+    m_numbers.reserve(items.size());
+    m_children.reserve(items.size());
+    m_holders.reserve(items.size());
+    m_seen.reserve(items.size());
     m_entries.resize(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         take(i, items.at(i));

@@ -23,12 +23,28 @@ public:
         reference operator*() const { return **m_at; }
         pointer operator->() const { return *m_at; }
         reference operator[](difference_type n) const { return *m_at[n]; }
-        const_iterator& operator++() { ++m_at; return *this; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
         const_iterator operator++(int) { return const_iterator(m_at++); }
-        const_iterator& operator--() { --m_at; return *this; }
+        const_iterator& operator--()
+        {
+            --m_at;
+            return *this;
+        }
         const_iterator operator--(int) { return const_iterator(m_at--); }
-        const_iterator& operator+=(difference_type n) { m_at += n; return *this; }
-        const_iterator& operator-=(difference_type n) { m_at -= n; return *this; }
+        const_iterator& operator+=(difference_type n)
+        {
+            m_at += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n)
+        {
+            m_at -= n;
+            return *this;
+        }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
@@ -47,6 +63,11 @@ public:
     ItemView(QList<Item> source, QList<const Item*> picked) : m_source(std::move(source)), m_picked(std::move(picked))
     {
     }
+
+    // Another choice out of the same list: `picked` points into source()'s elements.
+    ItemView repicked(QList<const Item*> picked) const { return ItemView(m_source, std::move(picked)); }
+    // The whole list the view was taken from, hidden items included.
+    const QList<Item>& source() const { return m_source; }
 
     qsizetype size() const { return m_picked.size(); }
     qsizetype count() const { return m_picked.size(); }

@@ -42,13 +42,23 @@ private:
     qint64 m_midnight;
 };
 
-QStringList idsOf(const QList<Item>& items)
+QStringList idsOf(const QList<const Item*>& items)
 {
     QStringList ids;
     ids.reserve(items.size());
-    for (const Item& item : items)
-        ids.append(item.id);
+    for (const Item* item : items)
+        ids.append(item->id);
     return ids;
+}
+
+// The visible item with this id in the whole list, as AppState::itemById finds it.
+const Item* visibleItemIn(const QList<Item>& all, const QString& id)
+{
+    for (const Item& item : all) {
+        if (!item.deletedAt && item.id == id)
+            return &item;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -87,30 +97,30 @@ TodayChoice TodayLists::choose()
     if (!m_state)
         return out;
     const AppState& state = *m_state;
-    const QList<Item> todayItems = state.todayItems();
+    const ItemView todayItems = state.todayItems();
+    // Every list below points into the list the today items were taken from.
+    const QList<Item>& all = todayItems.source();
+    QList<const Item*> overdue;
+    QList<const Item*> todayList;
 
     if (!frozen()) {
         const BehindTest behind;
         // Each list is sized once: growing a list of thousands of items step by step moves every one of
         // them again at each step.
-        QList<bool> isBehind;
-        isBehind.reserve(todayItems.size());
         qsizetype behindCount = 0;
-        for (const Item& item : todayItems) {
-            isBehind.append(behind(item));
-            behindCount += isBehind.last() ? 1 : 0;
-        }
-        out.overdue.reserve(behindCount);
-        out.todayList.reserve(todayItems.size() - behindCount);
-        for (qsizetype i = 0; i < todayItems.size(); ++i)
-            (isBehind.at(i) ? out.overdue : out.todayList).append(todayItems.at(i));
-        m_lastOverdueIds = idsOf(out.overdue);
-        m_lastTodayIds = idsOf(out.todayList);
+        for (const Item& item : todayItems)
+            behindCount += behind(item) ? 1 : 0;
+        overdue.reserve(behindCount);
+        todayList.reserve(todayItems.size() - behindCount);
+        for (const Item& item : todayItems)
+            (behind(item) ? overdue : todayList).append(&item);
+        m_lastOverdueIds = idsOf(overdue);
+        m_lastTodayIds = idsOf(todayList);
     } else {
-        QHash<IdKeyTodayLists, qsizetype> todayIndex;
+        QHash<IdKeyTodayLists, const Item*> todayIndex;
         todayIndex.reserve(todayItems.size());
-        for (qsizetype i = 0; i < todayItems.size(); ++i)
-            todayIndex.insert(IdKeyTodayLists{todayItems.at(i).id}, i);
+        for (const Item& item : todayItems)
+            todayIndex.insert(IdKeyTodayLists{item.id}, &item);
         const QStringList frozenOverdue = m_frozenOverdueIds.value_or(QStringList());
         const QStringList frozenToday = m_frozenTodayIds.value_or(QStringList());
         QSet<IdKeyTodayLists> held;
@@ -124,46 +134,56 @@ TodayChoice TodayLists::choose()
         }
         // Done or moved items are no longer among the today items: a few are looked up one by one, many
         // through one pass over the visible items.
-        const QList<Item> visible = missing > kLookupsOneByOne ? state.items() : QList<Item>();
-        QHash<IdKeyTodayLists, qsizetype> visibleIndex;
-        for (qsizetype i = 0; i < visible.size(); ++i)
-            visibleIndex.insert(IdKeyTodayLists{visible.at(i).id}, i);
-        const auto lookup = [&](const QString& id) -> std::optional<Item> {
+        QHash<IdKeyTodayLists, const Item*> visibleIndex;
+        if (missing > kLookupsOneByOne) {
+            visibleIndex.reserve(all.size());
+            for (const Item& item : all) {
+                if (!item.deletedAt)
+                    visibleIndex.insert(IdKeyTodayLists{item.id}, &item);
+            }
+        }
+        const auto lookup = [&](const QString& id) -> const Item* {
             if (const auto it = todayIndex.constFind(IdKeyTodayLists{id}); it != todayIndex.cend())
-                return todayItems.at(*it);
+                return *it;
             if (missing <= kLookupsOneByOne)
-                return state.itemById(id);
-            if (const auto it = visibleIndex.constFind(IdKeyTodayLists{id}); it != visibleIndex.cend())
-                return visible.at(*it);
-            return std::nullopt;
+                return visibleItemIn(all, id);
+            return visibleIndex.value(IdKeyTodayLists{id}, nullptr);
         };
-        const auto staying = [&](const QStringList& ids, QList<Item>& into) {
+        const auto staying = [&](const QStringList& ids, QList<const Item*>& into) {
             for (const QString& id : ids) {
-                const std::optional<Item> item = lookup(id);
+                const Item* item = lookup(id);
                 if (item && (item->status != ItemStatus::done || m_lingering.contains(id)))
-                    into.append(*item);
+                    into.append(item);
             }
         };
-        staying(frozenOverdue, out.overdue);
-        staying(frozenToday, out.todayList);
+        staying(frozenOverdue, overdue);
+        staying(frozenToday, todayList);
         // Items that came up while frozen go to the end.
         for (const Item& item : todayItems) {
             if (!held.contains(IdKeyTodayLists{item.id}))
-                out.todayList.append(item);
+                todayList.append(&item);
         }
     }
 
-    for (const Item& item : std::as_const(out.todayList))
-        (state.isPlanTaskItem(item) ? out.planItems : out.ownItems).append(item);
+    QList<const Item*> planItems;
+    QList<const Item*> ownItems;
+    for (const Item* item : std::as_const(todayList))
+        (state.isPlanTaskItem(*item) ? planItems : ownItems).append(item);
+    out.overdue = todayItems.repicked(std::move(overdue));
+    out.todayList = todayItems.repicked(std::move(todayList));
+    out.planItems = todayItems.repicked(std::move(planItems));
+    out.ownItems = todayItems.repicked(std::move(ownItems));
     const QList<Routine> routines = state.todayRoutines();
     for (const Routine& routine : routines)
         (state.isPlanRoutine(routine) ? out.planRoutines : out.ownRoutines).append(routine);
 
-    const QList<Item> doneToday = state.todayDoneItems();
+    const ItemView doneToday = state.todayDoneItems();
+    QList<const Item*> doneItems;
     for (const Item& item : doneToday) {
         if (!m_lingering.contains(item.id))
-            out.doneItems.append(item);
+            doneItems.append(&item);
     }
+    out.doneItems = doneToday.repicked(std::move(doneItems));
     out.counts.total = int(todayItems.size() + doneToday.size() + routines.size());
     out.counts.done = int(doneToday.size()) + state.todayRoutineDoneCount();
     if (m_checkins) {

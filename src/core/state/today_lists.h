@@ -3,6 +3,7 @@
 #include "models/checkin.h"
 #include "models/item.h"
 #include "models/routine.h"
+#include "state/item_view.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -28,15 +29,16 @@ struct TodayCounts {
     friend bool operator==(const TodayCounts&, const TodayCounts&) = default;
 };
 
-// What the Today tab shows at one rebuild.
+// What the Today tab shows at one rebuild. The item lists point into the state's list as it was then, so
+// a rebuild copies no item (thousands may be due).
 struct TodayChoice {
-    QList<Item> overdue;
-    QList<Item> todayList; // plan and own items together, in the order shown
-    QList<Item> planItems;
-    QList<Item> ownItems;
+    ItemView overdue;
+    ItemView todayList; // plan and own items together, in the order shown
+    ItemView planItems;
+    ItemView ownItems;
     QList<Routine> planRoutines;
     QList<Routine> ownRoutines;
-    QList<Item> doneItems; // done today, lingering completions left out
+    ItemView doneItems;              // done today, lingering completions left out
     QList<CheckinGoal> doneCheckins; // goals scheduled today and checked
     TodayCounts counts;
 };

@@ -76,6 +76,10 @@ int runPlindoApp(int argc, char** argv)
     options.systemDark = QApplication::palette().color(QPalette::Window).lightness() < 128;
     // Lets a test (or a second local service) point the program elsewhere than the build's address.
     options.serviceBaseUrl = qEnvironmentVariable("PLINDO_SERVICE_BASE_URL");
+    // The reminder agent only has to run once the program has quit, but it is started (a fork) while this
+    // process is still small: forked later, with the items read, every page of their memory would be
+    // copied on its next write until the child has moved on to the agent.
+    ReminderAgentSetup::install(QCoreApplication::applicationFilePath());
     AppStartup startup(options);
     FirstPaintMark::installFromEnvironment();
     startup.start();
@@ -84,11 +88,7 @@ int runPlindoApp(int argc, char** argv)
         return 1;
     mainWindow = &root;
     root.setQuitWhenClosed(true);
-    // After the first frame: the registration only has to be there for the next link a browser opens, and
-    // the reminder agent only for when the program has quit.
-    QTimer::singleShot(0, &app, [] {
-        RegisterUrlScheme(QCoreApplication::applicationFilePath());
-        ReminderAgentSetup::install(QCoreApplication::applicationFilePath());
-    });
+    // After the first frame: the registration only has to be there for the next link a browser opens.
+    QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
     return app.exec();
 }

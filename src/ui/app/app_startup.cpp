@@ -1,6 +1,7 @@
 #include "app_startup.h"
 
 #include "account/auth_gate.h"
+#include "after_first_paint.h"
 #include "app_navigator.h"
 #include "app_pages.h"
 #include "app_router.h"
@@ -43,6 +44,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -127,8 +129,9 @@ void AppStartup::start()
     // get one each when they exist).
     m_appStorage = std::make_unique<StorageService>();
     m_appState = std::make_unique<AppState>(*m_appStorage);
+    // The AI settings and the reminders wait until the first frame is on screen (see below).
     QCoro::waitFor(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value(),
-                                    AppState::SignedOutItems::leftUnread));
+                                    AppState::SignedOutItems::leftUnread, AppState::LoadTail::deferred));
 
     m_remoteDataSource =
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
@@ -217,6 +220,10 @@ void AppStartup::start()
     m_root->resize(place.size());
     m_root->move(place.topLeft());
     m_root->show();
+    AfterFirstPaint::run(m_root.get(), [state = QPointer<AppState>(m_appState.get())] {
+        if (state)
+            (void)state->finishLoad();
+    });
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())
         showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));

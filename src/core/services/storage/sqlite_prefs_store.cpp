@@ -7,10 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 // The kind column; stored as text so the file reads plainly in a SQLite shell.
@@ -118,8 +120,79 @@ bool exec(QSqlQuery& query, const QString& sql, QString* error, bool* damaged)
     return false;
 }
 
+// The connection's own SQLite handle (the driver links the same library), when it has one.
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// One prepared statement, finalized however the reading ends.
+class RowStatement final {
+public:
+    RowStatement(sqlite3* db, const char* sql, const QByteArray& key) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK)
+            sqlite3_bind_text(m_statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    }
+    ~RowStatement() { sqlite3_finalize(m_statement); }
+    RowStatement(const RowStatement&) = delete;
+    RowStatement& operator=(const RowStatement&) = delete;
+
+    bool prepared() const { return m_statement != nullptr; }
+    sqlite3_stmt* get() const { return m_statement; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// readRowsOverConnection straight through SQLite: each element is copied once, into the joined text, with
+// no value object made per row (a 100,000-row list reads in a fraction of the time).
+StoredListRows readRowsThroughSqlite(sqlite3* db, const QString& key)
+{
+    const QByteArray keyUtf8 = key.toUtf8();
+    const auto failed = [&key](const QString& reason) {
+        return StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reason));
+    };
+    RowStatement size(db, "SELECT count(*), total(length(CAST(element AS BLOB))) FROM list_rows WHERE key = ?",
+                      keyUtf8);
+    if (!size.prepared() || sqlite3_step(size.get()) != SQLITE_ROW)
+        throw failed(size.error());
+    const qsizetype rowCount = sqlite3_column_int64(size.get(), 0);
+    const qsizetype elementBytes = qsizetype(sqlite3_column_double(size.get(), 1));
+    RowStatement rows(db, "SELECT slot, CAST(element AS BLOB) FROM list_rows WHERE key = ? ORDER BY slot", keyUtf8);
+    if (!rows.prepared())
+        throw failed(rows.error());
+    StoredListRows out;
+    out.text.reserve(elementBytes + rowCount + 2);
+    out.rowSlots.reserve(rowCount);
+    out.spans.reserve(rowCount);
+    out.text.append('[');
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        if (!out.rowSlots.isEmpty())
+            out.text.append(',');
+        const auto* element = static_cast<const char*>(sqlite3_column_blob(rows.get(), 1));
+        const int bytes = sqlite3_column_bytes(rows.get(), 1);
+        out.rowSlots.append(sqlite3_column_int64(rows.get(), 0));
+        out.spans.append({out.text.size(), out.text.size() + bytes});
+        out.text.append(element, bytes);
+    }
+    // A step that failed half-way must not pass for a shorter list.
+    if (step != SQLITE_DONE)
+        throw failed(rows.error());
+    out.text.append(']');
+    return out;
+}
+
 StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key)
 {
+    if (sqlite3* handle = sqliteHandleOf(db))
+        return readRowsThroughSqlite(handle, key);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The joined text is sized once: growing a buffer of tens of megabytes step by step costs more in

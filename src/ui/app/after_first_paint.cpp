@@ -1,0 +1,33 @@
+#include "after_first_paint.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+AfterFirstPaint::AfterFirstPaint(QWidget* window, std::function<void()> job)
+    : QObject(window), m_window(window), m_job(std::move(job))
+{
+}
+
+void AfterFirstPaint::run(QWidget* window, std::function<void()> job)
+{
+    if (!window || !qApp)
+        return;
+    qApp->installEventFilter(new AfterFirstPaint(window, std::move(job)));
+}
+
+bool AfterFirstPaint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_due || event->type() != QEvent::Paint || !watched->isWidgetType() || !m_window ||
+        static_cast<QWidget*>(watched)->window() != m_window)
+        return false;
+    m_due = true;
+    qApp->removeEventFilter(this);
+    // The paint pass ends by putting the frame on screen; the next turn of the event loop comes after it.
+    QTimer::singleShot(0, this, [this] {
+        const std::function<void()> job = std::move(m_job);
+        deleteLater();
+        job();
+    });
+    return false;
+}
