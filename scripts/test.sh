@@ -36,9 +36,12 @@ fi
 fuzz_build=""
 if $FUZZ; then
     FUZZ_BUILD_LOG="$(mktemp)"
-    # Its own process group, so that a failing ctest can stop the whole build.
-    PLINDO_FUZZ_STEPS=build setsid nice -n 19 bash "$ROOT/scripts/fuzz-smoke.sh" >"$FUZZ_BUILD_LOG" 2>&1 &
+    # Its own process group (job control), so that a failing ctest can stop the whole build; not its own
+    # session, which the scheduler would weigh as a peer of ctest's whatever its priority.
+    set -m
+    PLINDO_FUZZ_STEPS=build nice -n 19 bash "$ROOT/scripts/fuzz-smoke.sh" >"$FUZZ_BUILD_LOG" 2>&1 &
     fuzz_build=$!
+    set +m
     trap '[ -z "$fuzz_build" ] || kill -- "-$fuzz_build" 2>/dev/null || true' EXIT
 fi
 
