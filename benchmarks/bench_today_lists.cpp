@@ -113,7 +113,7 @@ void BM_ChooseToday(benchmark::State& bench)
     TodayChoice choice;
     for (auto _ : bench) {
         choice = lists.choose();
-        benchmark::DoNotOptimize(choice.todayList.constData());
+        benchmark::DoNotOptimize(choice);
     }
     report(bench, choice);
 }
@@ -129,7 +129,7 @@ void BM_ChooseTodayFrozen(benchmark::State& bench)
     TodayChoice choice;
     for (auto _ : bench) {
         choice = lists.choose();
-        benchmark::DoNotOptimize(choice.todayList.constData());
+        benchmark::DoNotOptimize(choice);
     }
     if (!lists.frozen() || choice.todayList.size() != before.todayList.size())
         bench.SkipWithError("the completion did not hold its place");
