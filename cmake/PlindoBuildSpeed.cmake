@@ -37,7 +37,8 @@ set(PLINDO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")
 # from larger ones, where every batch compiles the inline code of the Qt headers once for more files.
 set(PLINDO_UNITY_BATCH_UI 3 CACHE STRING "Source files per unity batch of the UI library")
 
-# clang's fuzz build gives files different sanitizer flags, which a shared precompiled header cannot follow.
+# clang's fuzz build gives files different sanitizer flags, which a shared precompiled header cannot follow;
+# the fuzzers' copy of the core gives each half of it a header of its own (fuzz/CMakeLists.txt).
 if(PLINDO_BUILD_FUZZERS)
     set(PLINDO_PCH OFF)
 endif()
