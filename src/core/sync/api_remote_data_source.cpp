@@ -258,7 +258,8 @@ QCoro::Task<ApiRemoteDataSource::RawReply> ApiRemoteDataSource::postRaw(QString 
         if (attempt == kMaxAttempts) {
             throw SyncException(kNetworkFailedApiRemoteDataSource);
         }
-        co_await sleepAtLeast(backoff(attempt));
+        const std::chrono::milliseconds wait = m_retryWait ? m_retryWait(attempt) : backoff(attempt);
+        co_await sleepAtLeast(wait);
         if (!self) {
             throw SyncException(kNetworkFailedApiRemoteDataSource);
         }

@@ -54,6 +54,9 @@ public:
     void setAttemptTimeout(std::chrono::milliseconds timeout) { m_attemptTimeout = timeout; }
     // The most a reply may hold (WireLimits::kSyncReplyBytes); tests lower it.
     void setReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    // The wait before attempt `attempt` + 1; empty: the growing wait with jitter. Tests that fail every
+    // attempt on purpose shorten it.
+    void setRetryWait(std::function<std::chrono::milliseconds(int attempt)> wait) { m_retryWait = std::move(wait); }
 
     // https anywhere; plain http only to 127.0.0.1 (any loopback IP), localhost or [::1].
     static bool isAllowedServiceUrl(const QUrl& url);
@@ -87,6 +90,7 @@ private:
     QNetworkAccessManager* m_network;
     std::chrono::milliseconds m_attemptTimeout = kAttemptTimeout;
     qint64 m_replyLimit;
+    std::function<std::chrono::milliseconds(int)> m_retryWait;
     QStringList m_lastRejected;
     std::optional<std::chrono::milliseconds> m_clockDrift;
 };

@@ -242,9 +242,12 @@ private slots:
         else // Qt resends once by itself on a dropped reused connection: enough drops for every attempt
             service.injectFaults(path, 2 * ApiRemoteDataSource::kMaxAttempts, InjectedFault::drop());
 
-        // A short limit for this pass only, so that a reply held back by the service counts as a timeout.
+        // A short limit for this pass only, so that a reply held back by the service counts as a timeout;
+        // the waits between its attempts are shortened too, since every attempt fails anyway.
         s.a->remote.setAttemptTimeout(800ms);
+        s.a->remote.setRetryWait([](int) { return 20ms; });
         const TaskResult<void> failed = s.a->pass();
+        s.a->remote.setRetryWait({});
         s.a->remote.setAttemptTimeout(ApiRemoteDataSource::kAttemptTimeout);
         QVERIFY(!failed.ok());
         QCOMPARE(*failed.error,
