@@ -80,7 +80,8 @@ CalendarFormat CalendarView::nextFormat(CalendarFormat format)
     return CalendarFormat::month;
 }
 
-CalendarView::CalendarView(QWidget* parent) : QWidget(parent), m_selected(todayCalendarView()), m_shown(clampToRange(todayCalendarView()))
+CalendarView::CalendarView(QWidget* parent)
+    : QWidget(parent), m_selected(todayCalendarView()), m_shown(clampToRange(todayCalendarView()))
 {
     setObjectName(QStringLiteral("scheduleCalendar"));
     setAttribute(Qt::WA_Hover);
@@ -136,6 +137,7 @@ void CalendarView::setFormat(CalendarFormat format)
 void CalendarView::setDayIndex(const CalendarDayIndex* index)
 {
     m_index = index;
+    m_gridLook.reset();
     update();
 }
 
@@ -302,6 +304,7 @@ void CalendarView::restyle()
     m_formatButton->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 12px; font-size: 12px; min-height: 24px;"
                                                  " border-radius: %1px; }")
                                       .arg(int(AppShapes::of(theme).sm)));
+    m_gridLook.reset();
     update();
 }
 
@@ -322,8 +325,8 @@ void CalendarView::resizeEvent(QResizeEvent* event)
     m_previous->move(4, mid - m_previous->height() / 2);
     m_next->move(width() - 4 - m_next->width(), mid - m_next->height() / 2);
     const QSize formatSize = m_formatButton->sizeHint();
-    m_formatButton->setGeometry(m_next->x() - 6 - formatSize.width(), mid - formatSize.height() / 2,
-                                formatSize.width(), formatSize.height());
+    m_formatButton->setGeometry(m_next->x() - 6 - formatSize.width(), mid - formatSize.height() / 2, formatSize.width(),
+                                formatSize.height());
     const int side = width() - m_formatButton->x() + 4;
     m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), kHeaderHeight);
 }
@@ -331,7 +334,22 @@ void CalendarView::resizeEvent(QResizeEvent* event)
 void CalendarView::paintEvent(QPaintEvent*)
 {
     const AppThemeData& theme = currentTheme();
+    const QDate now = todayCalendarView();
+    const QList<QDate> days = pageDays();
+    const qreal ratio = devicePixelRatioF();
+    const GridLook look{size(), ratio, m_selected, m_shown, now, m_format, m_dragOver};
+    if (m_gridLook != look) {
+        m_grid = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_grid.setDevicePixelRatio(ratio);
+        m_grid.fill(Qt::transparent);
+        QPainter shapes(&m_grid);
+        shapes.setRenderHint(QPainter::Antialiasing);
+        for (const QDate& day : days)
+            paintCellShapes(shapes, day, now);
+        m_gridLook = look;
+    }
     QPainter p(this);
+    p.drawPixmap(QPoint(0, 0), m_grid);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
@@ -342,22 +360,61 @@ void CalendarView::paintEvent(QPaintEvent*)
         const QRectF box(kSidePadding + (d - 1) * cellWidth, kHeaderHeight, cellWidth, kWeekdayHeight);
         p.drawText(box, Qt::AlignCenter, chineseCalendarView().dayName(d, QLocale::ShortFormat));
     }
-
-    const QDate now = todayCalendarView();
-    for (const QDate& day : pageDays())
-        paintCell(p, day, now);
+    for (const QDate& day : days)
+        paintCellNumber(p, day, now);
 }
 
-void CalendarView::paintCell(QPainter& p, QDate day, QDate now) const
+namespace {
+
+// The circle a day's number sits in.
+QRectF dayCircle(const QRectF& cell)
+{
+    const double diameter = std::min({cell.width() - 8, cell.height() - 8, CalendarView::kMaxCircle});
+    return {cell.center().x() - diameter / 2, cell.top() + 4, diameter, diameter};
+}
+
+} // namespace
+
+void CalendarView::paintCellShapes(QPainter& p, QDate day, QDate now) const
 {
     const AppThemeData& theme = currentTheme();
     const ColorScheme& s = theme.scheme;
     const QRectF cell = cellRect(day);
-    const double diameter = std::min({cell.width() - 8, cell.height() - 8, kMaxCircle});
-    const QRectF circle(cell.center().x() - diameter / 2, cell.top() + 4, diameter, diameter);
+    const QRectF circle = dayCircle(cell);
     const bool selected = day == m_selected;
     const bool isToday = day == now;
-    const bool dragOver = m_dragOver == day;
+    const bool outside = !selected && !isToday && isOutside(day);
+    const bool outOfRange = day < firstDay() || day > lastDay();
+    if (!outside && !outOfRange) {
+        QColor fill;
+        QColor ring;
+        if (selected) {
+            fill = s.primary;
+        } else if (isToday) {
+            fill = s.primary;
+            fill.setAlphaF(0.10);
+            ring = s.primary;
+        }
+        if (m_dragOver == day) {
+            fill = s.primary;
+            fill.setAlphaF(0.25);
+            ring = QColor();
+        }
+        if (fill.isValid() || ring.isValid()) {
+            p.setPen(ring.isValid() ? QPen(ring, 1.5) : QPen(Qt::NoPen));
+            p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+            p.drawEllipse(ring.isValid() ? circle.adjusted(0.75, 0.75, -0.75, -0.75) : circle);
+        }
+    }
+    markersOf(day).paint(p, QPointF(cell.center().x(), cell.bottom() - 1), theme);
+}
+
+void CalendarView::paintCellNumber(QPainter& p, QDate day, QDate now) const
+{
+    const AppThemeData& theme = currentTheme();
+    const ColorScheme& s = theme.scheme;
+    const bool selected = day == m_selected;
+    const bool isToday = day == now;
     const bool outside = !selected && !isToday && isOutside(day);
     const bool outOfRange = day < firstDay() || day > lastDay();
 
@@ -367,37 +424,19 @@ void CalendarView::paintCell(QPainter& p, QDate day, QDate now) const
         number = s.outline;
         number.setAlphaF(0.7);
     } else {
-        QColor fill;
-        QColor ring;
         if (selected) {
-            fill = s.primary;
             number = s.onPrimary;
             font = theme.text.labelLarge.font();
         } else if (isToday) {
-            fill = s.primary;
-            fill.setAlphaF(0.10);
-            ring = s.primary;
             number = s.primary;
             font = theme.text.labelLarge.font();
         }
-        if (dragOver) {
-            fill = s.primary;
-            fill.setAlphaF(0.25);
-            ring = QColor();
+        if (m_dragOver == day)
             number = s.onPrimary;
-        }
-        if (fill.isValid() || ring.isValid()) {
-            p.setPen(ring.isValid() ? QPen(ring, 1.5) : QPen(Qt::NoPen));
-            p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
-            p.drawEllipse(ring.isValid() ? circle.adjusted(0.75, 0.75, -0.75, -0.75) : circle);
-        }
     }
     p.setFont(font);
     p.setPen(number);
-    p.drawText(circle, Qt::AlignCenter, QString::number(day.day()));
-
-    const DayMarkers markers = markersOf(day);
-    markers.paint(p, QPointF(cell.center().x(), cell.bottom() - 1), theme);
+    p.drawText(dayCircle(cellRect(day)), Qt::AlignCenter, QString::number(day.day()));
 }
 
 void CalendarView::mousePressEvent(QMouseEvent* event)

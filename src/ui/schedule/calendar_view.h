@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -112,7 +113,21 @@ private:
     void restyle();
     void setDragOver(std::optional<QDate> day);
     std::optional<QDate> dropDayAt(QPoint pos) const;
-    void paintCell(QPainter& p, QDate day, QDate today) const;
+    // A day's circle and markers, then its number: the shapes are kept in a picture, the text is not.
+    void paintCellShapes(QPainter& p, QDate day, QDate today) const;
+    void paintCellNumber(QPainter& p, QDate day, QDate today) const;
+
+    // What the shapes' picture was drawn for: the same page, marks and size draw the same pixels.
+    struct GridLook {
+        QSize size;
+        qreal pixelRatio = 0;
+        QDate selected;
+        QDate shown;
+        QDate today;
+        CalendarFormat format = CalendarFormat::month;
+        std::optional<QDate> dragOver;
+        friend bool operator==(const GridLook&, const GridLook&) = default;
+    };
 
     QDate m_selected;
     QDate m_shown;
@@ -126,4 +141,9 @@ private:
     std::optional<QPoint> m_pressAt;
     bool m_swiping = false;
     int m_wheelAccumulated = 0;
+    // The day cells' circles and markers, drawn once per look: stroking every day's markers on each paint
+    // was most of a schedule tab's repaint. Text stays out of it: glyphs blended onto a transparent picture
+    // come out lighter than glyphs drawn in place. Dropped when the markers or the theme change.
+    QPixmap m_grid;
+    std::optional<GridLook> m_gridLook;
 };

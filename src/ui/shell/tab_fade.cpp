@@ -8,6 +8,7 @@
 #include <QTimeLine>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -81,9 +82,13 @@ private:
         if (image.isNull())
             return std::nullopt;
         const QRgb first = image.pixel(0, 0);
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            if (!std::all_of(line, line + image.width(), [first](QRgb pixel) { return pixel == first; }))
+        // The first line pixel by pixel, every other line against it in one comparison of its bytes.
+        const auto* top = reinterpret_cast<const QRgb*>(image.constScanLine(0));
+        if (!std::all_of(top, top + image.width(), [first](QRgb pixel) { return pixel == first; }))
+            return std::nullopt;
+        const size_t lineBytes = size_t(image.width()) * sizeof(QRgb);
+        for (int y = 1; y < image.height(); ++y) {
+            if (std::memcmp(image.constScanLine(y), top, lineBytes) != 0)
                 return std::nullopt;
         }
         return first;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -41,7 +42,8 @@ private slots:
         ScheduleFixture f;
         // 12th: five items, one urgent-and-important late in the day, two done.
         f.scheduled(QStringLiteral("a"), ItemsFixture::at(3, 12, 8, 0), Quadrant::unsorted);
-        const Item doneUrgent = f.scheduled(QStringLiteral("b"), ItemsFixture::at(3, 12, 9, 0), Quadrant::importantUrgent);
+        const Item doneUrgent =
+            f.scheduled(QStringLiteral("b"), ItemsFixture::at(3, 12, 9, 0), Quadrant::importantUrgent);
         await(f.state->toggleDone(doneUrgent.id));
         f.scheduled(QStringLiteral("c"), ItemsFixture::at(3, 12, 10, 0), Quadrant::importantNotUrgent);
         const Item doneLow = f.scheduled(QStringLiteral("d"), ItemsFixture::at(3, 12, 11, 0), Quadrant::unsorted);
@@ -58,7 +60,8 @@ private slots:
         elsewhere.deadline = ItemsFixture::at(3, 14, 18, 0);
         f.add(QStringLiteral("别处排"), elsewhere);
         // 15th: only done items: faint dots.
-        const Item doneOnly = f.scheduled(QStringLiteral("f"), ItemsFixture::at(3, 15, 9, 0), Quadrant::notImportantUrgent);
+        const Item doneOnly =
+            f.scheduled(QStringLiteral("f"), ItemsFixture::at(3, 15, 9, 0), Quadrant::notImportantUrgent);
         await(f.state->toggleDone(doneOnly.id));
         // 2 April, shown in the March page's last row: markers there too.
         f.scheduled(QStringLiteral("g"), DateTime::local(QDate(2025, 4, 2), QTime(9, 0)));
@@ -67,8 +70,8 @@ private slots:
         CalendarView* calendar = f.calendar();
         const DayMarkers busy = calendar->markersOf(march(12));
         QCOMPARE(busy.dots(), (QList<Dot>{{Quadrant::importantUrgent, false},
-                                         {Quadrant::importantNotUrgent, false},
-                                         {Quadrant::unsorted, false}}));
+                                          {Quadrant::importantNotUrgent, false},
+                                          {Quadrant::unsorted, false}}));
         QVERIFY(busy.showsPlus());
         QVERIFY(!busy.showsRing());
         QCOMPARE(busy.size(), QSizeF(3 * 6 + 2 * 2 + 1 + 8, 8));
@@ -107,7 +110,8 @@ private slots:
     void markerOrder()
     {
         const DateTime t = ItemsFixture::at(3, 12, 9, 0);
-        const QList<Item> day{itemOn("low", t, Quadrant::unsorted), itemOn("done-urgent", t.addSecs(60), Quadrant::importantUrgent, true),
+        const QList<Item> day{itemOn("low", t, Quadrant::unsorted),
+                              itemOn("done-urgent", t.addSecs(60), Quadrant::importantUrgent, true),
                               itemOn("urgent-late", t.addSecs(120), Quadrant::importantUrgent),
                               itemOn("low-late", t.addSecs(180), Quadrant::unsorted),
                               itemOn("mid", t.addSecs(240), Quadrant::notImportantUrgent)};
@@ -117,6 +121,42 @@ private slots:
         QVERIFY(!DayMarkers(day.mid(0, 3), false).showsPlus());
         QCOMPARE(DayMarkers(day.mid(0, 3), true).size(), QSizeF(3 * 6 + 2 * 2 + 2 + 6, 6));
         QVERIFY(DayMarkers(QList<Item>(), false).isEmpty());
+    }
+
+    // The circles and markers are drawn from a kept picture: what the calendar shows follows each change of
+    // the selection, the items and the theme at once.
+    void drawingFollowsChanges()
+    {
+        ScheduleFixture f;
+        CalendarView* calendar = f.calendar();
+        // Inside a day's circle, clear of its number; on its marker row, where the first dot sits.
+        const auto circleAt = [calendar](QDate day) {
+            const QRectF cell = calendar->cellRect(day);
+            const double radius = std::min({cell.width() - 8, cell.height() - 8, CalendarView::kMaxCircle}) / 2;
+            const QPointF inside(cell.center().x() - radius * 0.75, cell.top() + 4 + radius);
+            return calendar->grab().toImage().pixelColor(inside.toPoint());
+        };
+        const auto markerAt = [calendar](QDate day) {
+            const QRectF cell = calendar->cellRect(day);
+            return calendar->grab().toImage().pixelColor(QPoint(int(cell.center().x()), int(cell.bottom()) - 4));
+        };
+        const QColor primary = currentTheme().scheme.primary;
+        QVERIFY(circleAt(march(12)) != primary);
+        f.tapDay(march(12));
+        QCOMPARE(circleAt(march(12)), primary);
+        f.tapDay(march(13));
+        QVERIFY(circleAt(march(12)) != primary);
+        QCOMPARE(circleAt(march(13)), primary);
+
+        const QColor bare = markerAt(march(17));
+        f.scheduled(QStringLiteral("a"), ItemsFixture::at(3, 17, 8, 0), Quadrant::unsorted);
+        ItemsFixture::settle();
+        QCOMPARE(markerAt(march(17)), currentTheme().scheme.outline);
+        QVERIFY(bare != currentTheme().scheme.outline);
+
+        ThemeController::instance().setDark(true);
+        QCOMPARE(circleAt(march(13)), currentTheme().scheme.primary);
+        QVERIFY(currentTheme().scheme.primary != primary);
     }
 
     void cellStyles()
@@ -161,9 +201,8 @@ private slots:
         calendar->formatButton()->click();
         QCOMPARE(calendar->formatButton()->text(), QStringLiteral("周"));
         QCOMPARE(calendar->pageDays().size(), 7);
-        QCOMPARE(calendar->sizeHint().height(),
-                 CalendarView::kHeaderHeight + CalendarView::kWeekdayHeight + CalendarView::kRowHeight +
-                     CalendarView::kBottomPadding);
+        QCOMPARE(calendar->sizeHint().height(), CalendarView::kHeaderHeight + CalendarView::kWeekdayHeight +
+                                                    CalendarView::kRowHeight + CalendarView::kBottomPadding);
         calendar->nextButton()->click();
         QCOMPARE(f.schedule->shownDay(), march(17));
         QCOMPARE(f.schedule->selectedDay(), march(10)); // turning the page selects nothing
@@ -214,7 +253,8 @@ private slots:
         CalendarView* calendar = f.calendar();
         QMimeData mime;
         mime.setData(CalendarView::itemMimeType(), QByteArrayLiteral("x"));
-        QDragEnterEvent enter(calendar->cellRect(march(20)).center().toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QDragEnterEvent enter(calendar->cellRect(march(20)).center().toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
+                              {});
         QCoreApplication::sendEvent(calendar, &enter);
         QCOMPARE(calendar->dragOverDay(), std::optional<QDate>(march(20)));
         QDragMoveEvent outside(calendar->cellRect(QDate(2025, 4, 5)).center().toPoint(), Qt::MoveAction, &mime,

@@ -14,20 +14,29 @@
 namespace {
 using Element = ListRowMirror::Element;
 
-Element encodeElement(const Item& item, qsizetype position)
+// Written into scratch, whose room is kept from item to item, and copied out at its exact size: grown in
+// place, each text was reallocated on its way and kept room it never used.
+Element encodeElement(const Item& item, qsizetype position, QByteArray& scratch)
 {
-    Element element{position, item.id, QByteArray()};
-    element.text.reserve(512);
-    item.appendJson(element.text);
-    return element;
+    scratch.resize(0);
+    item.appendJson(scratch);
+    return Element{position, item.id, QByteArray(scratch.constData(), scratch.size())};
+}
+
+QByteArray encodeScratch()
+{
+    QByteArray scratch;
+    scratch.reserve(4096);
+    return scratch;
 }
 
 QList<Element> encodeRange(const QList<Item>& items, qsizetype begin, qsizetype end)
 {
     QList<Element> out;
     out.reserve(end - begin);
+    QByteArray scratch = encodeScratch();
     for (qsizetype i = begin; i < end; ++i)
-        out.append(encodeElement(items.at(i), i));
+        out.append(encodeElement(items.at(i), i, scratch));
     return out;
 }
 
@@ -147,9 +156,10 @@ QCoro::Task<void> StorageService::saveItems(const QList<Item>& items, std::optio
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         QList<Element> elements;
         elements.reserve(positions.size());
+        QByteArray scratch = encodeScratch();
         for (const qsizetype p : std::as_const(positions)) {
             if (p >= 0 && p < items.size())
-                elements.append(encodeElement(items.at(p), p));
+                elements.append(encodeElement(items.at(p), p, scratch));
         }
         step = [prefs, key, mirror, elements = std::move(elements), size = items.size()] {
             return writeChangedRows(prefs, key, mirror, elements, size);

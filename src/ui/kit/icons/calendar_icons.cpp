@@ -1,8 +1,7 @@
 #include "calendar_icons.h"
 
-#include "icon_drawing.h"
-
 #include "app_icons.h"
+#include "icon_drawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -106,9 +105,7 @@ void strokeIcon(QPainter& p, CalendarIcon icon)
     }
 }
 
-} // namespace
-
-void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, const QColor& color)
+void paintCalendarIconInPlace(QPainter& p, CalendarIcon icon, const QRectF& box, const QColor& color)
 {
     if (icon == CalendarIcon::checkCircle) {
         AppIcons::paintCheckCircle(p, box, color);
@@ -123,9 +120,22 @@ void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, con
     p.restore();
 }
 
+// The set number of these icons among the kit's pictures.
+constexpr int kCalendarIconSet = 1;
+
+} // namespace
+
+void CalendarIcons::paint(QPainter& p, CalendarIcon icon, const QRectF& box, const QColor& color)
+{
+    IconDrawing::paintKept(p, kCalendarIconSet, int(icon), box, color, [icon, &color](QPainter& q, const QRectF& at) {
+        paintCalendarIconInPlace(q, icon, at, color);
+    });
+}
+
 QIcon CalendarIcons::icon(CalendarIcon icon, const QColor& color)
 {
     // Lists build a row's icons per row and per rebuild.
-    return IconDrawing::cachedIcon(1, int(icon), color,
-        [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {16, 24, 48, 96});
+    return IconDrawing::cachedIcon(
+        kCalendarIconSet, int(icon), color,
+        [&](QPainter& p, const QRectF& box) { paintCalendarIconInPlace(p, icon, box, color); }, {16, 24, 48, 96});
 }

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPainterPath>
 #include <QTransform>
-
 #include <functional>
 #include <initializer_list>
 
@@ -41,5 +40,9 @@ QIcon renderIcon(const PaintInBox& paint, std::initializer_list<int> sizes = {24
 // renderIcon for list rows that build the same icon per row and per rebuild: each icon of a set is drawn once per
 // colour and run. set tells the icon sets apart (any number unique to the set).
 QIcon cachedIcon(int set, int icon, const QColor& color, const PaintInBox& paint, std::initializer_list<int> sizes);
+// Paints an icon of a set into box through a picture kept by icon, colour, size and position within a pixel,
+// where that gives the very pixels paint would (a painter moved by translation only, fully opaque, at a
+// whole pixel ratio); else paints it in place. Rows repaint the same few icons over and over.
+void paintKept(QPainter& p, int set, int icon, const QRectF& box, const QColor& color, const PaintInBox& paint);
 
 } // namespace IconDrawing

@@ -1,13 +1,11 @@
 #include "item_icons.h"
 
-#include "icon_drawing.h"
-
 #include "app_icons.h"
+#include "icon_drawing.h"
 #include "theme/theme_controller.h"
 
 #include <QAction>
 #include <QLineEdit>
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -253,7 +251,9 @@ void strokeIconItemIcons(QPainter& p, ItemIcon icon)
 
 } // namespace
 
-void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColor& color)
+namespace {
+
+void paintItemIconInPlace(QPainter& p, ItemIcon icon, const QRectF& box, const QColor& color)
 {
     if (icon == ItemIcon::checkCircle) {
         AppIcons::paintCheckCircle(p, box, color);
@@ -286,6 +286,17 @@ void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColo
     p.restore();
 }
 
+// The set number of these icons among the kit's pictures.
+constexpr int kItemIconSet = 3;
+
+} // namespace
+
+void ItemIcons::paint(QPainter& p, ItemIcon icon, const QRectF& box, const QColor& color)
+{
+    IconDrawing::paintKept(p, kItemIconSet, int(icon), box, color,
+                           [icon, &color](QPainter& q, const QRectF& at) { paintItemIconInPlace(q, icon, at, color); });
+}
+
 QIcon ItemIcons::icon(ItemIcon icon)
 {
     return ItemIcons::icon(icon, Qt::black);
@@ -294,15 +305,16 @@ QIcon ItemIcons::icon(ItemIcon icon)
 QIcon ItemIcons::icon(ItemIcon icon, const QColor& color)
 {
     // Every today tile and quadrant chip asks for the same few icons: each is drawn once per colour.
-    constexpr int kSet = 3;
-    return IconDrawing::cachedIcon(
-        kSet, int(icon), color, [&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); }, {16, 24, 48, 96});
+    return IconDrawing::cachedIcon(kItemIconSet, int(icon), color,
+                                   [&](QPainter& p, const QRectF& box) { paintItemIconInPlace(p, icon, box, color); },
+                                   {16, 24, 48, 96});
 }
 
 void addLeadingIcon(QLineEdit* field, ItemIcon icon)
 {
-    QAction* action = field->addAction(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant),
-                                       QLineEdit::LeadingPosition);
-    QObject::connect(&ThemeController::instance(), &ThemeController::changed, action,
-                     [action, icon] { action->setIcon(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant)); });
+    QAction* action =
+        field->addAction(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    QObject::connect(&ThemeController::instance(), &ThemeController::changed, action, [action, icon] {
+        action->setIcon(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant));
+    });
 }
