@@ -200,10 +200,16 @@ Item Item::copyWith(const ItemChanges& c) const
         copy.updatedAt = *c.updatedAt;
     if (c.tags)
         copy.tags = *c.tags;
-    copy.note = c.clearNote ? std::nullopt : (c.note ? c.note : note);
+    if (c.clearNote)
+        copy.note = std::nullopt;
+    else if (c.note)
+        copy.note = *c.note;
     copy.deadline = c.clearDeadline ? std::nullopt : (c.deadline ? c.deadline : deadline);
     copy.remindAt = c.clearRemind ? std::nullopt : (c.remindAt ? c.remindAt : remindAt);
-    copy.remindAnchor = c.clearRemindAnchor ? std::nullopt : (c.remindAnchor ? c.remindAnchor : remindAnchor);
+    if (c.clearRemindAnchor)
+        copy.remindAnchor = std::nullopt;
+    else if (c.remindAnchor)
+        copy.remindAnchor = *c.remindAnchor;
     copy.scheduledAt = c.clearScheduled ? std::nullopt : (c.scheduledAt ? c.scheduledAt : scheduledAt);
     return copy;
 }

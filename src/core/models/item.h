@@ -3,6 +3,7 @@
 #include "enums.h"
 #include "plan_link.h"
 #include "utils/date_time.h"
+#include "utils/shared_optional.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -64,24 +65,25 @@ public:
     // Text describing a relative reminder; empty when there is none.
     QString remindSummary() const;
 
+    // Ordered so the small fields share their padding; the rarely set ones are shared boxes, a pointer each.
     QString id;
     QString title;
-    std::optional<QString> note;
-    OptDateTime deadline;
-    Quadrant quadrant = Quadrant::unsorted;
     std::optional<QString> parentId;
-    ItemStatus status = ItemStatus::todo;
+    SharedOptional<QString> note;
+    SharedOptional<QString> remindAnchor; // "schedule", "deadline" or none
+    SharedOptional<PlanLink> planLink;
+    QStringList tags;
+    QJsonObject extra;
+    OptDateTime deadline;
     OptDateTime remindAt;
-    std::optional<QString> remindAnchor; // "schedule", "deadline" or none
-    int remindLeadMinutes = 0;
     OptDateTime completedAt;
     OptDateTime scheduledAt;
-    int order = 0;
-    QStringList tags;
-    std::optional<PlanLink> planLink;
     OptDateTime deletedAt;
-    bool dirty = false;
-    QJsonObject extra;
     DateTime createdAt;
     DateTime updatedAt;
+    Quadrant quadrant = Quadrant::unsorted;
+    ItemStatus status = ItemStatus::todo;
+    int remindLeadMinutes = 0;
+    int order = 0;
+    bool dirty = false;
 };

@@ -1,6 +1,7 @@
 #include "app_state.h"
 #include "services/platform/notification_service.h"
 #include "utils/clock.h"
+#include "utils/heap_trim.h"
 
 #include <QPointer>
 #include <QSet>
@@ -46,6 +47,8 @@ QCoro::Task<void> AppState::_rebuildAllReminders()
         }
         _syncDailyDigest();
     }
+    // The old notifications and the texts made on the way are freed in pieces among the ones kept.
+    returnFreedHeapMemoryLater();
     if (onRemindersRebuilt) {
         QPointer<AppState> self(this);
         const auto callback = onRemindersRebuilt;

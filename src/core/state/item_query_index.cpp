@@ -62,13 +62,13 @@ void removeSorted(QList<qsizetype>& positions, qsizetype index)
 
 } // namespace
 
-bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item)
+bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item) const
 {
     return entry.visible == !item.deletedAt.has_value() && entry.open == (item.status != ItemStatus::done) &&
            entry.scheduled == item.scheduledAt.has_value() && entry.order == item.order &&
-           entry.quadrant == int(item.quadrant) && sameText(entry.id, item.id) &&
-           (entry.parentNumber >= 0) == item.parentId.has_value() &&
-           (!item.parentId || sameText(entry.parentId, *item.parentId)) &&
+           entry.quadrant == int(item.quadrant) && entry.idNumber >= 0 &&
+           sameText(m_texts.at(entry.idNumber), item.id) && (entry.parentNumber >= 0) == item.parentId.has_value() &&
+           (!item.parentId || sameText(m_texts.at(entry.parentNumber), *item.parentId)) &&
            sameDeadline(entry.deadline, item.deadline) && entry.finishedAt == finishedAtOf(item);
 }
 
@@ -153,17 +153,20 @@ void ItemQueryIndex::rebuild(const QList<Item>& items)
     m_zone = localZoneGeneration();
     for (SortedRows& list : m_lists)
         list.live = false;
-    m_entries.clear();
-    m_numbers.clear();
-    m_children.clear();
-    m_holders.clear();
-    m_seen.clear();
-    // Sized once for about one number per item: grown step by step, each table ends up to twice as large.
+    // Fresh tables sized once for about one number per item: grown step by step (or resized), each would
+    // end up to twice as large.
+    m_entries = QList<Entry>(items.size());
+    m_numbers = {};
+    m_texts = {};
+    m_children = {};
+    m_holder = {};
+    m_manyHolders = {};
+    m_seen = {};
     m_numbers.reserve(items.size());
+    m_texts.reserve(items.size());
     m_children.reserve(items.size());
-    m_holders.reserve(items.size());
+    m_holder.reserve(items.size());
     m_seen.reserve(items.size());
-    m_entries.resize(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         take(i, items.at(i));
     ++m_version;
@@ -173,26 +176,25 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
 {
     Entry& entry = m_entries[index];
     const bool visible = !item.deletedAt.has_value();
-    const bool relink = entry.idNumber < 0 || entry.visible != visible || !sameText(entry.id, item.id) ||
+    const bool relink = entry.idNumber < 0 || entry.visible != visible ||
+                        !sameText(m_texts.at(entry.idNumber), item.id) ||
                         (entry.parentNumber >= 0) != item.parentId.has_value() ||
-                        (item.parentId && !sameText(entry.parentId, *item.parentId));
+                        (item.parentId && !sameText(m_texts.at(entry.parentNumber), *item.parentId));
     for (Listing listing : {kUnscheduled, kTopLevel})
         unlist(listing, index);
     if (relink)
         unlink(index);
-    entry.id = item.id;
-    entry.parentId = item.parentId.value_or(QString());
     entry.deadline = item.deadline && !item.deadline->isNull() ? *item.deadline : DateTime();
     entry.deadlineKey = deadlineKeyOf(entry.deadline);
     entry.finishedAt = finishedAtOf(item);
     entry.order = item.order;
-    entry.quadrant = int(item.quadrant);
+    entry.quadrant = quint8(item.quadrant);
     entry.visible = visible;
     entry.open = item.status != ItemStatus::done;
     entry.scheduled = item.scheduledAt.has_value();
     if (relink) {
-        entry.idNumber = numberOf(entry.id);
-        entry.parentNumber = item.parentId ? numberOf(entry.parentId) : -1;
+        entry.idNumber = numberOf(item.id);
+        entry.parentNumber = item.parentId ? numberOf(*item.parentId) : -1;
         link(index);
     }
     for (Listing listing : {kUnscheduled, kTopLevel})
@@ -206,8 +208,9 @@ int ItemQueryIndex::numberOf(const QString& text)
         return *found;
     const int number = int(m_children.size());
     m_numbers.insert(text, number);
+    m_texts.append(text);
     m_children.append(QList<qsizetype>());
-    m_holders.append(QList<qsizetype>());
+    m_holder.append(kNoHolder);
     m_seen.append(0);
     return number;
 }
@@ -215,7 +218,7 @@ int ItemQueryIndex::numberOf(const QString& text)
 void ItemQueryIndex::link(qsizetype index)
 {
     const Entry& entry = m_entries.at(index);
-    insertSorted(m_holders[entry.idNumber], index);
+    addHolder(entry.idNumber, index);
     if (!entry.visible || entry.parentNumber < 0)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
@@ -229,7 +232,7 @@ void ItemQueryIndex::unlink(qsizetype index)
     const Entry& entry = m_entries.at(index);
     if (entry.idNumber < 0)
         return;
-    removeSorted(m_holders[entry.idNumber], index);
+    removeHolder(entry.idNumber, index);
     if (!entry.visible || entry.parentNumber < 0)
         return;
     QList<qsizetype>& siblings = m_children[entry.parentNumber];
@@ -249,8 +252,8 @@ ItemQueryIndex::Row ItemQueryIndex::rowOf(Listing listing, qsizetype index) cons
 {
     const Entry& entry = m_entries.at(index);
     if (listing == kTopLevel)
-        return {entry.open ? 0 : 1, 0, entry.order, index};
-    return {entry.quadrant, entry.deadlineKey, entry.order, index};
+        return {0, index, entry.open ? 0 : 1, entry.order};
+    return {entry.deadlineKey, index, entry.quadrant, entry.order};
 }
 
 // Both keep the list's rows while it is live; a list sorted anew takes every row then.
@@ -284,11 +287,41 @@ void ItemQueryIndex::relistHolders(int number, qsizetype except)
 {
     if (!m_lists[kUnscheduled].live)
         return;
-    for (qsizetype holder : std::as_const(m_holders.at(number))) {
-        if (holder == except)
+    const qsizetype one = m_holder.at(number);
+    const QList<qsizetype> holders = one == kManyHolders ? m_manyHolders.value(number) : QList<qsizetype>{one};
+    for (qsizetype holder : holders) {
+        if (holder == except || holder < 0)
             continue;
         unlist(kUnscheduled, holder);
         relist(kUnscheduled, holder);
+    }
+}
+
+void ItemQueryIndex::addHolder(int number, qsizetype index)
+{
+    qsizetype& one = m_holder[number];
+    if (one == kNoHolder) {
+        one = index;
+    } else if (one == kManyHolders) {
+        insertSorted(m_manyHolders[number], index);
+    } else if (one != index) {
+        m_manyHolders.insert(number, one < index ? QList<qsizetype>{one, index} : QList<qsizetype>{index, one});
+        one = kManyHolders;
+    }
+}
+
+void ItemQueryIndex::removeHolder(int number, qsizetype index)
+{
+    qsizetype& one = m_holder[number];
+    if (one == index) {
+        one = kNoHolder;
+    } else if (one == kManyHolders) {
+        const auto many = m_manyHolders.find(number);
+        removeSorted(*many, index);
+        if (many->size() == 1) {
+            one = many->constFirst();
+            m_manyHolders.erase(many);
+        }
     }
 }
 
@@ -313,7 +346,12 @@ const QList<qsizetype>& ItemQueryIndex::sortedPositions(Listing listing)
         return list.positions;
     if (!list.live) {
         const quint8 bit = quint8(1u << listing);
-        list.rows.clear();
+        // Counted first so the rows take no more room than they need.
+        qsizetype count = 0;
+        for (const Entry& entry : std::as_const(m_entries))
+            count += belongs(listing, entry) ? 1 : 0;
+        list.rows = QList<Row>();
+        list.rows.reserve(count);
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
             entry.listed &= quint8(~bit);
@@ -356,7 +394,11 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
     std::fill(m_seen.begin(), m_seen.end(), 0);
     quint32 walk = 0;
     QList<qsizetype> pending;
-    m_finished.clear();
+    qsizetype count = 0;
+    for (const Entry& entry : std::as_const(m_entries))
+        count += entry.visible && entry.parentNumber < 0 && !entry.open ? 1 : 0;
+    m_finished = QList<Finished>();
+    m_finished.reserve(count);
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries.at(i);
         if (!entry.visible || entry.parentNumber >= 0 || entry.open)

@@ -40,28 +40,29 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
 
 private:
+    // Ids and parent ids are kept once, by number (m_texts); an entry holds only the numbers.
     struct Entry {
-        QString id;
-        QString parentId;
         DateTime deadline; // null for none
         DateTime finishedAt;
         qint64 deadlineKey = 0;
         int order = 0;
         int idNumber = -1;
         int parentNumber = -1; // -1 for a top-level item
-        int quadrant = 0;
-        bool visible = false;
-        bool open = false;
-        bool scheduled = false;
+        quint8 quadrant = 0;
         quint8 listed = 0; // a bit per sorted list holding a row of it
+        bool visible : 1 = false;
+        bool open : 1 = false;
+        bool scheduled : 1 = false;
     };
     struct Row {
-        int group;
         qint64 key;
-        int order;
         qsizetype index;
+        int group;
+        int order;
     };
     enum Listing { kUnscheduled, kTopLevel, kListings };
+    static constexpr qsizetype kNoHolder = -1;
+    static constexpr qsizetype kManyHolders = -2;
     // A sorted list kept one item at a time while live; sorted anew on the next query otherwise.
     struct SortedRows {
         QList<Row> rows;
@@ -70,7 +71,7 @@ private:
         quint64 positionsVersion = 0;
     };
 
-    static bool sameAs(const Entry& entry, const Item& item);
+    bool sameAs(const Entry& entry, const Item& item) const;
     static bool before(const Row& a, const Row& b);
     void refresh(const ItemList& items);
     void rebuild(const QList<Item>& items);
@@ -83,15 +84,21 @@ private:
     void unlist(Listing listing, qsizetype index);
     void relist(Listing listing, qsizetype index);
     void relistHolders(int number, qsizetype except);
+    void addHolder(int number, qsizetype index);
+    void removeHolder(int number, qsizetype index);
     const QList<qsizetype>& positionsOf(Listing listing, const ItemList& items);
     const QList<qsizetype>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
     QList<Entry> m_entries;
     QHash<QString, int> m_numbers;      // ids and parent ids by their text
+    QList<QString> m_texts;             // by number: the text, shared with the item it was taken from
     QList<QList<qsizetype>> m_children; // by number: visible items with that parent id, in list order
-    QList<QList<qsizetype>> m_holders;  // by number: items with that id, in list order
-    QList<quint32> m_seen;              // by number: the archive walk that last met it
+    // By number: the one item with that id, kNoHolder, or kManyHolders when m_manyHolders lists them
+    // (an id held twice is rare: a list of its own for every id would cost more than the entries).
+    QList<qsizetype> m_holder;
+    QHash<int, QList<qsizetype>> m_manyHolders; // in list order
+    QList<quint32> m_seen;                      // by number: the archive walk that last met it
     std::array<SortedRows, kListings> m_lists;
     quint64 m_zone = 0;
     quint64 m_version = 1;

@@ -13,6 +13,13 @@ void returnFreedHeapMemory()
 #endif
 }
 
+void mapLargeBlocksSeparately()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void returnFreedHeapMemoryLater()
 {
     static bool scheduled = false;

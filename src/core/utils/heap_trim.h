@@ -8,3 +8,8 @@ void returnFreedHeapMemory();
 // futures (and the records they carry) until the loop has run, and the writes it set off free theirs
 // later. Several requests before then trim once.
 void returnFreedHeapMemoryLater();
+// Called once at start: blocks of 256 KiB and more get their own mapping, returned whole when freed. The
+// allocator would otherwise raise that bound after the first large block is freed and carve later large
+// blocks (decode buffers, lists of records) out of the heap, where they leave holes among the records
+// that outlive them.
+void mapLargeBlocksSeparately();

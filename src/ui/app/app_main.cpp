@@ -9,6 +9,7 @@
 #include "services/platform/single_instance.h"
 #include "services/platform/url_scheme_registration.h"
 #include "utils/command_line_arguments.h"
+#include "utils/heap_trim.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -50,6 +51,7 @@ void deliverLink(const QString& link)
 
 int runPlindoApp(int argc, char** argv)
 {
+    mapLargeBlocksSeparately();
     // Read before QApplication takes its own options out of argv.
     const QString launchLink = firstAppLinkArgument(CommandLineArguments(argc, argv));
 

@@ -373,7 +373,7 @@ private slots:
         if (setup == u"done")
             goggles.status = ItemStatus::done;
         if (setup == u"edited")
-            goggles.planLink->edited = true;
+            goggles.planLink = goggles.planLink->copyWith(std::nullopt, true);
         if (setup == u"phaseEndsToday")
             p.plan.phases.first().end = p.today;
         if (setup == u"phaseEndsTomorrow")

@@ -164,9 +164,11 @@ private slots:
         p.itemOf(QStringLiteral("办卡")).status = ItemStatus::done;
         p.addItem(QStringLiteral("约教练"), 25);
         p.dropDraftTask(QStringLiteral("约教练"));
-        p.itemOf(QStringLiteral("约教练")).planLink->edited = true;
+        Item& coach = p.itemOf(QStringLiteral("约教练"));
+        coach.planLink = coach.planLink->copyWith(std::nullopt, true);
         p.addItem(QStringLiteral("称体重"), 26).date = march(28);
-        p.itemOf(QStringLiteral("称体重")).planLink->edited = true;
+        Item& weigh = p.itemOf(QStringLiteral("称体重"));
+        weigh.planLink = weigh.planLink->copyWith(std::nullopt, true);
         p.addItem(QStringLiteral("拍照"), 27).title = QStringLiteral("拍一张照");
         p.itemOf(QStringLiteral("拍照")).status = ItemStatus::done;
         // A milestone known only by its deadline.
