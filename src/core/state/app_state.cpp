@@ -2,6 +2,7 @@
 
 #include "config/life_quotes.h"
 #include "config/theme_pack_ids.h"
+#include "first_screen_rows.h"
 #include "item_query_index.h"
 #include "services/platform/notification_service.h"
 #include "services/storage/storage_service.h"
@@ -10,6 +11,8 @@
 #include "utils/ids.h"
 #include "utils/logical_day.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QPointer>
 #include <QSet>
 
@@ -79,12 +82,13 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
             co_return;
     }
     const bool deferTail = tail == LoadTail::deferred;
-    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail);
+    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail,
+                            deferTail);
     if (!self)
         co_return;
     m_loadTailOwed = deferTail;
 
-    if (!st.isSeeded() && m_dataOwner == localOwner && m_items.isEmpty() && m_routines.isEmpty()) {
+    if (!st.isSeeded() && m_dataOwner == localOwner && m_items.isEmpty() && !m_itemsPartial && m_routines.isEmpty()) {
         _seedSampleData();
         st.markSeeded();
         QStringList sampleIds;
@@ -102,7 +106,9 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
     }
 
     m_loaded = true;
-    warmQueryIndex();
+    // A partial list is indexed once it is whole.
+    if (!m_itemsPartial)
+        warmQueryIndex();
     emit changed();
     co_await refreshWishPlans();
     if (!self)
@@ -114,8 +120,36 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
 
 QCoro::Task<void> AppState::finishLoad()
 {
-    if (!std::exchange(m_loadTailOwed, false))
-        co_return;
+    QFuture<void> tail = _loadTail();
+    if (!tail.isFinished())
+        co_await tail;
+}
+
+QCoro::Task<AiConfig> AppState::loadedAiConfig()
+{
+    QPointer<AppState> self(this);
+    co_await finishLoad();
+    co_return self ? m_aiConfig : AiConfig();
+}
+
+QFuture<void> AppState::_loadTail()
+{
+    if (std::exchange(m_loadTailOwed, false)) {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        m_loadTailDone = done->future();
+        (void)_runLoadTail(std::move(done));
+    }
+    return m_loadTailDone;
+}
+
+QCoro::Task<void> AppState::_runLoadTail(std::shared_ptr<QPromise<void>> done)
+{
+    // Whoever waits for the tail goes on however it ends, the state's going included.
+    struct TailFinished {
+        std::shared_ptr<QPromise<void>> promise;
+        ~TailFinished() { promise->finish(); }
+    } finished{std::move(done)};
     QPointer<AppState> self(this);
     const quint64 loads = m_ownerDataLoads;
     const quint64 sets = m_aiConfigSets;
@@ -128,16 +162,132 @@ QCoro::Task<void> AppState::finishLoad()
         m_aiConfig = std::move(aiConfig);
         emit changed();
     }
+    if (m_itemsPartial) {
+        co_await _completeItems();
+        if (!self || loads != m_ownerDataLoads)
+            co_return;
+    }
     co_await _rebuildAllReminders();
 }
 
-QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig)
+QCoro::Task<void> AppState::_completeItems()
+{
+    QPointer<AppState> self(this);
+    const quint64 loads = m_ownerDataLoads;
+    auto reading = m_storage.loadItemsRest();
+    std::optional<StorageService::RestItems> rest = co_await std::move(reading);
+    if (!self || loads != m_ownerDataLoads || !m_itemsPartial)
+        co_return;
+    std::optional<QList<Item>> whole;
+    if (!rest) {
+        // The rows could not be taken up where the first part left them: the list is read again whole.
+        auto again = m_storage.loadItems();
+        whole = co_await std::move(again);
+        if (!self || loads != m_ownerDataLoads || !m_itemsPartial)
+            co_return;
+    }
+    const bool edited = m_items.revision() != m_partialRevision;
+    QList<Item> partial = std::exchange(m_items.edit(), QList<Item>());
+    // Each id of the first part to the positions it holds in the list as edited; each is taken once.
+    QHash<QString, QList<qsizetype>> partialAt;
+    for (qsizetype i = 0; i < partial.size(); ++i)
+        partialAt[partial.at(i).id].append(i);
+    QList<bool> used(partial.size(), false);
+    QList<Item> items;
+    items.reserve((rest ? rest->total : whole->size()) + partial.size());
+    // The first part's record as edited, or nothing when it was removed meanwhile.
+    const auto takePartial = [&](const QString& id) {
+        const auto at = partialAt.constFind(id);
+        if (at == partialAt.cend())
+            return;
+        for (qsizetype i : *at) {
+            if (!used.at(i)) {
+                used[i] = true;
+                items.append(std::move(partial[i]));
+                return;
+            }
+        }
+    };
+    if (rest) {
+        qsizetype first = 0;
+        qsizetype other = 0;
+        for (qsizetype position = 0; position < rest->total; ++position) {
+            if (first < rest->firstPositions.size() && rest->firstPositions.at(first) == position)
+                takePartial(rest->firstIds.at(first++));
+            else
+                items.append(std::move(rest->records[other++]));
+        }
+    } else {
+        const QSet<QString> firstIds(m_partialIds.cbegin(), m_partialIds.cend());
+        for (Item& stored : *whole) {
+            if (firstIds.contains(stored.id))
+                takePartial(stored.id);
+            else
+                items.append(std::move(stored));
+        }
+    }
+    // Items added meanwhile follow, as they were appended.
+    for (qsizetype i = 0; i < partial.size(); ++i) {
+        if (!used.at(i))
+            items.append(std::move(partial[i]));
+    }
+    m_items = std::move(items);
+    m_itemsPartial = false;
+    m_partialIds.clear();
+    if (edited) {
+        // Saves of the partial list were held back: the whole list goes now.
+        try {
+            co_await _persistItems();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("保存事项失败：") + QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return;
+    } else {
+        m_items.markSaved();
+    }
+    warmQueryIndex();
+    emit changed();
+    returnFreedHeapMemoryLater();
+}
+
+QCoro::Task<bool> AppState::_awaitWholeItems()
+{
+    if (!m_itemsPartial)
+        co_return true;
+    QPointer<AppState> self(this);
+    QFuture<void> tail = _loadTail();
+    if (!tail.isFinished())
+        co_await tail;
+    co_return self && !m_itemsPartial;
+}
+
+QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bool itemsInStages)
 {
     StorageService& st = m_storage;
     QPointer<AppState> self(this);
     ++m_ownerDataLoads;
     m_loadTailOwed = false;
-    if (withItems) {
+    m_itemsPartial = false;
+    m_partialIds.clear();
+    if (withItems && itemsInStages) {
+        // A long list shows the Today tab's records first; the deferred tail reads the rest.
+        const FirstScreenRows::Bounds bounds = FirstScreenRows::boundsFor(LogicalDay::today());
+        auto pick = [bounds](const StoredListRows& rows) { return FirstScreenRows::pick(rows, bounds); };
+        auto reading = st.loadItemsFirst(pick);
+        StorageService::FirstItems first = co_await std::move(reading);
+        if (!self)
+            co_return;
+        m_items = std::move(first.records);
+        m_items.markSaved();
+        m_itemsPartial = !first.whole;
+        m_partialRevision = m_items.revision();
+        if (m_itemsPartial) {
+            m_partialIds.reserve(m_items.size());
+            for (const Item& item : m_items)
+                m_partialIds.append(item.id);
+        }
+    } else if (withItems) {
         auto items = co_await st.loadItems();
         if (!self)
             co_return;
@@ -300,6 +450,12 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     if (owner == m_dataOwner)
         co_return;
     QPointer<AppState> self(this);
+    // Edits made while the list was partial are saved under the owner they were made for.
+    co_await _awaitWholeItems();
+    if (!self)
+        co_return;
+    if (owner == m_dataOwner)
+        co_return;
     if (m_dataOwner == localOwner && owner != localOwner) {
         co_await m_storage.adoptLegacyDataFor(owner);
         if (!self)
@@ -325,6 +481,9 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
 QCoro::Task<void> AppState::detachLocalData()
 {
     QPointer<AppState> self(this);
+    co_await _awaitWholeItems();
+    if (!self)
+        co_return;
     co_await m_storage.setOwner(localOwner);
     if (!self)
         co_return;
@@ -338,6 +497,9 @@ QCoro::Task<void> AppState::detachLocalData()
 QCoro::Task<void> AppState::clearLocalData(QString userId)
 {
     QPointer<AppState> self(this);
+    co_await _awaitWholeItems();
+    if (!self)
+        co_return;
     co_await m_storage.clearUserData(userId);
     if (!self)
         co_return;
@@ -347,6 +509,8 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
 void AppState::_resetOwnerDataInMemory()
 {
     m_items = QList<Item>();
+    m_itemsPartial = false;
+    m_partialIds.clear();
     m_routines = {};
     m_specialDays = {};
     m_lifeGoals = {};
@@ -376,6 +540,9 @@ void AppState::_resetPersonalDataInMemory()
 
 QCoro::Task<void> AppState::clearUntouchedSampleData()
 {
+    const bool whole = co_await _awaitWholeItems();
+    if (!whole)
+        co_return;
     const QStringList stored = m_storage.loadSampleIds();
     if (stored.isEmpty())
         co_return;

@@ -25,11 +25,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -139,15 +141,22 @@ public:
     // after a sign-out). Saving the unread list meanwhile is refused, so it is never written over.
     enum class SignedOutItems { read, leftUnread };
     // What load() leaves for finishLoad(): nothing, or what the first screen does not show (the AI settings
-    // from the secure store, and every reminder), so the program's start paints its window sooner.
+    // from the secure store, every reminder, and of a long item list the items the Today tab does not
+    // show), so the program's start paints its window sooner.
     enum class LoadTail { now, deferred };
     // Reads the device-wide settings and the stored owner's data; seeds the samples on a first empty start.
     // Without a session (signedIn false) the data owner falls back to "local".
     QCoro::Task<void> load(bool signedIn = true, SignedOutItems signedOutItems = SignedOutItems::read,
                            LoadTail tail = LoadTail::now);
-    // Does what a load with a deferred tail left; nothing when nothing is left (or a later load of the
-    // owner's data or a sign-out has done or dropped it since).
+    // Does what a load with a deferred tail left, or waits for it when it runs already; nothing when nothing
+    // is left (or a later load of the owner's data or a sign-out has done or dropped it since).
     QCoro::Task<void> finishLoad();
+    // While the rest of a long item list is still being read after a deferred load: the list then holds
+    // only what the Today tab shows. Its edits are kept and saved with the whole list; whatever needs every
+    // item (sync, backups, an owner change) waits for it; changed() tells when it is whole.
+    bool itemsPartial() const { return m_itemsPartial; }
+    // The AI settings as stored, once a deferred load has read them (waiting for it when needed).
+    QCoro::Task<AiConfig> loadedAiConfig();
     // Switches to a user's data (blank: "local"); the first user on this machine takes over the bare data.
     QCoro::Task<void> bindDataOwner(QString userId);
     // Sign-out: back to "local" with nothing in memory and every notification cancelled.
@@ -557,7 +566,14 @@ private:
     friend struct AppStateTestAccess;
 
     // Loading and data owner
-    QCoro::Task<void> _loadOwnerData(bool withItems = true, bool withAiConfig = true);
+    QCoro::Task<void> _loadOwnerData(bool withItems = true, bool withAiConfig = true, bool itemsInStages = false);
+    // The deferred tail, started once; later calls give the same future.
+    QFuture<void> _loadTail();
+    QCoro::Task<void> _runLoadTail(std::shared_ptr<QPromise<void>> done);
+    // Reads the rest of a partial item list and puts the edits made meanwhile over it.
+    QCoro::Task<void> _completeItems();
+    // Waits until the item list is whole; false when the state went away or the owner's data was dropped.
+    QCoro::Task<bool> _awaitWholeItems();
     void _resetOwnerDataInMemory();
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();
@@ -582,6 +598,9 @@ private:
     // Items
     qsizetype _indexOfVisibleItem(const QString& id) const;
     qsizetype _indexOfStoredItem(const QString& id) const;
+    // The visible item's position for an edit of it alone: at once when a partial list holds it, else once
+    // the list is whole; -1 when there is none (or the state went away meanwhile).
+    QCoro::Task<qsizetype> _visibleItemForEdit(QString id);
     ItemQueryIndex& _itemQueryIndex() const;
     // Indexes into m_items of the item's siblings, itself included, open before done, then by order.
     QList<qsizetype> _siblingsOf(const Item& item) const;
@@ -711,6 +730,10 @@ private:
     bool m_loaded = false;
     bool m_itemsNotLoaded = false; // signed out: the stored list was left unread
     bool m_loadTailOwed = false;   // a load deferred its tail and finishLoad() has not run it yet
+    QFuture<void> m_loadTailDone;  // the running or last deferred tail
+    bool m_itemsPartial = false;   // the rest of the item list is still being read
+    quint64 m_partialRevision = 0; // the item list's revision when its first part was set
+    QStringList m_partialIds;      // the ids of that first part, in order
     quint64 m_ownerDataLoads = 0;  // moves on whenever the owner's data is read or dropped
     quint64 m_aiConfigSets = 0;    // moves on with each setAiConfig
     ThemeMode m_themeMode = ThemeMode::system;

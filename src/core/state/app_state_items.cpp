@@ -30,6 +30,12 @@ DateTime addMicros(const DateTime& time, qint64 micros)
 
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return Item(QString(), title, clockNow(), clockNow());
+    }
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
     if (fields.note) {
@@ -54,6 +60,12 @@ QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 
 QCoro::Task<void> AppState::updateItem(Item item)
 {
+    if (m_itemsPartial && _indexOfStoredItem(item.id) < 0) {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     const qsizetype i = _indexOfStoredItem(item.id);
     if (i < 0)
         co_return;
@@ -75,7 +87,7 @@ QCoro::Task<void> AppState::updateItem(Item item)
 
 QCoro::Task<void> AppState::toggleDone(QString id)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return;
     const DateTime now = clockNow();
@@ -94,7 +106,7 @@ QCoro::Task<void> AppState::toggleDone(QString id)
 
 QCoro::Task<void> AppState::setStatus(QString id, ItemStatus status)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return;
     const DateTime now = clockNow();
@@ -113,7 +125,7 @@ QCoro::Task<void> AppState::setStatus(QString id, ItemStatus status)
 
 QCoro::Task<void> AppState::setQuadrant(QString id, Quadrant quadrant)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return;
     m_items[i].quadrant = quadrant;
@@ -123,6 +135,12 @@ QCoro::Task<void> AppState::setQuadrant(QString id, Quadrant quadrant)
 
 QCoro::Task<void> AppState::placeInQuadrant(QString id, Quadrant quadrant, bool after, std::optional<QString> anchorId)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -158,6 +176,12 @@ QCoro::Task<void> AppState::placeInQuadrant(QString id, Quadrant quadrant, bool 
 
 QCoro::Task<void> AppState::reorderItem(QString id, int index)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -174,6 +198,12 @@ QCoro::Task<void> AppState::reorderItem(QString id, int index)
 
 QCoro::Task<void> AppState::moveItem(QString id, int delta)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -201,7 +231,7 @@ QCoro::Task<void> AppState::_renumberSiblings(QList<qsizetype> siblings)
 
 QCoro::Task<void> AppState::scheduleItem(QString id, OptDateTime when)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return;
     ItemChanges changes;
@@ -211,7 +241,7 @@ QCoro::Task<void> AppState::scheduleItem(QString id, OptDateTime when)
 
 QCoro::Task<void> AppState::clearSchedule(QString id)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return;
     ItemChanges changes;
@@ -229,7 +259,7 @@ DateTime AppState::scheduleTimeOn(QDate day, const OptDateTime& time)
 
 QCoro::Task<OptDateTime> AppState::scheduleOnDay(QString id, QDate day)
 {
-    const qsizetype i = _indexOfVisibleItem(id);
+    const qsizetype i = co_await _visibleItemForEdit(id);
     if (i < 0)
         co_return std::nullopt;
     const OptDateTime previous = m_items.at(i).scheduledAt;
@@ -241,6 +271,12 @@ QCoro::Task<OptDateTime> AppState::scheduleOnDay(QString id, QDate day)
 
 QCoro::Task<QHash<QString, OptDateTime>> AppState::scheduleItemsOn(QStringList ids, QDate day)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return {};
+    }
     const DateTime now = clockNow();
     QHash<QString, OptDateTime> previous;
     for (const QString& id : ids) {
@@ -262,6 +298,12 @@ QCoro::Task<QHash<QString, OptDateTime>> AppState::scheduleItemsOn(QStringList i
 
 QCoro::Task<void> AppState::restoreSchedules(QHash<QString, OptDateTime> previous)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     const DateTime now = clockNow();
     bool any = false;
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
@@ -280,6 +322,12 @@ QCoro::Task<void> AppState::restoreSchedules(QHash<QString, OptDateTime> previou
 
 QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return {};
+    }
     OrderedStringSet ids;
     ids.insert(id);
     for (bool grew = true; grew;) {
@@ -312,6 +360,12 @@ QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
 
 QCoro::Task<void> AppState::restoreItems(QList<Item> items)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     if (items.isEmpty())
         co_return;
     const DateTime now = clockNow();
@@ -342,6 +396,12 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
 
 QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return;
+    }
     if (titles.isEmpty())
         co_return;
     const std::optional<Item> parent = itemById(parentId);
@@ -389,6 +449,16 @@ int AppState::_nextOrder(const std::optional<QString>& parentId) const
             next = std::max(next, item.order + 1);
     }
     return next;
+}
+
+QCoro::Task<qsizetype> AppState::_visibleItemForEdit(QString id)
+{
+    const qsizetype i = _indexOfVisibleItem(id);
+    if (i >= 0 || !m_itemsPartial)
+        co_return i;
+    QPointer<AppState> self(this);
+    co_await _awaitWholeItems();
+    co_return self ? _indexOfVisibleItem(id) : -1;
 }
 
 QCoro::Task<void> AppState::_itemsChanged()

@@ -5,6 +5,7 @@
 #include "utils/logical_day.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 
@@ -80,6 +81,12 @@ private:
 QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draft, QString reason, QDate targetDate,
                                                   int weeklyBudgetMinutes)
 {
+    {
+        QPointer<AppState> self(this);
+        co_await _awaitWholeItems();
+        if (!self)
+            co_return {};
+    }
     WishPlan* plan = _findPlan(planId);
     if (!plan)
         co_return QStringList();

@@ -93,12 +93,20 @@ void AppState::setLifeDiscCollapsed(bool collapsed)
 
 QCoro::Task<QString> AppState::exportBackup()
 {
+    // Edits made while the item list was partial are stored once it is whole.
+    QPointer<AppState> self(this);
+    co_await _awaitWholeItems();
+    if (!self)
+        co_return QString();
     co_return co_await m_storage.exportJson();
 }
 
 QCoro::Task<bool> AppState::importBackup(QString text)
 {
     QPointer<AppState> self(this);
+    const bool whole = co_await _awaitWholeItems();
+    if (!whole)
+        co_return false;
     const bool idle = co_await _waitUntilSyncIdle();
     if (!idle)
         co_return false;
@@ -133,12 +141,22 @@ QCoro::Task<void> refuseUnreadItems()
     throw StorageError(QStringLiteral("事项尚未载入，未保存"));
     co_return;
 }
+
+QCoro::Task<void> itemsSavedWhenWhole()
+{
+    co_return;
+}
 } // namespace
 
 QCoro::Task<void> AppState::_persistItems()
 {
     if (m_itemsNotLoaded)
         return refuseUnreadItems();
+    // The partial list never goes over the stored one: it is saved whole once the rest is read.
+    if (m_itemsPartial) {
+        _bumpLocalChangeEpoch();
+        return itemsSavedWhenWhole();
+    }
     _bumpLocalChangeEpoch();
     std::optional<QList<qsizetype>> changed = m_items.takeUnsaved();
     return m_storage.saveItems(m_items, std::move(changed));

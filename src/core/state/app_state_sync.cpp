@@ -288,6 +288,10 @@ std::optional<SyncRecord> AppState::_lookupEnvelope(SyncEntity entity, const QSt
 
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 {
+    // A pass compares and applies every record: it waits until the item list is whole.
+    const bool whole = co_await _awaitWholeItems();
+    if (!whole)
+        co_return SyncResult{};
     if (m_syncing || m_importing)
         co_return SyncResult{};
     m_syncing = true;

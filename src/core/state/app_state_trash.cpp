@@ -168,6 +168,10 @@ QList<TrashEntry> AppState::_itemTrashEntries() const
 QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, bool withAncestors)
 {
     QPointer<AppState> self(this);
+    // A restored item takes its place among all its siblings.
+    co_await _awaitWholeItems();
+    if (!self)
+        co_return TrashRestoreResult::missing;
     switch (entry.kind) {
     case TrashKind::routine: {
         const qsizetype i = indexOfTrashed(m_routines, entry.id);

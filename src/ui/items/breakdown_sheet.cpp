@@ -85,7 +85,8 @@ QCoro::Task<void> watchSuggestions(std::shared_ptr<PendingBreakdown> pending, QC
 
 } // namespace
 
-BreakdownSheetView::BreakdownSheetView(AppSheet& sheet, Item item, bool hasKey) : m_sheet(&sheet), m_item(std::move(item))
+BreakdownSheetView::BreakdownSheetView(AppSheet& sheet, Item item, bool hasKey)
+    : m_sheet(&sheet), m_item(std::move(item))
 {
     setObjectName(QStringLiteral("breakdownSheet"));
     const AppThemeData& theme = currentTheme();
@@ -96,8 +97,8 @@ BreakdownSheetView::BreakdownSheetView(AppSheet& sheet, Item item, bool hasKey) 
     waiting->setContentsMargins(20, 16, 20, 48);
     waiting->setSpacing(16);
     waiting->addWidget(new Spinner(m_waiting), 0, Qt::AlignHCenter);
-    m_waitingText = mutedLabel(hasKey ? QStringLiteral("正在请求 AI 生成拆解建议…") : QStringLiteral("正在生成拆解建议…"),
-                               m_waiting);
+    m_waitingText = mutedLabel(
+        hasKey ? QStringLiteral("正在请求 AI 生成拆解建议…") : QStringLiteral("正在生成拆解建议…"), m_waiting);
     m_waitingText->setAlignment(Qt::AlignCenter);
     waiting->addWidget(m_waitingText);
     m_stack->addWidget(m_waiting);
@@ -184,7 +185,8 @@ void BreakdownSheetView::showResult(const BreakdownResult& result)
     header->addWidget(m_sourceChip);
     column->addLayout(header);
     column->addSpacing(4);
-    QLabel* lead = mutedLabel(QStringLiteral("针对「%1」的建议子任务，可勾选后采纳，稍后随意修改。").arg(m_item.title), m_body);
+    QLabel* lead =
+        mutedLabel(QStringLiteral("针对「%1」的建议子任务，可勾选后采纳，稍后随意修改。").arg(m_item.title), m_body);
     lead->setProperty("textRole", QStringLiteral("secondary"));
     column->addWidget(lead);
     column->addSpacing(12);
@@ -230,7 +232,11 @@ QCoro::Task<void> runAiBreakdown(QWidget* context, AppState& state, Item item, s
 {
     QPointer<QWidget> screen(context);
     QPointer<AppState> guard(&state);
-    const bool hasKey = state.aiConfig().isConfigured();
+    // The stored settings, read once the start-up has got to them.
+    const AiConfig config = co_await state.loadedAiConfig();
+    if (!guard || !screen)
+        co_return;
+    const bool hasKey = config.isConfigured();
     auto pending = std::make_shared<PendingBreakdown>();
     (void)watchSuggestions(pending, state.aiBreakdown(item));
     const AppSheet::Builder builder = [pending, item, hasKey](AppSheet& sheet) -> QWidget* {

@@ -22,9 +22,9 @@ private slots:
         QTest::addRow("nothing") << "nothing"
                                  << "a" << 1;
         QTest::addRow("the list saved again") << "save"
-                                              << "b" << 2;
+                                              << "b" << 1;
         QTest::addRow("the list removed") << "remove"
-                                          << "" << 1;
+                                          << "" << 0;
         QTest::addRow("read ahead for another owner") << "other owner"
                                                       << "a" << 2;
     }
@@ -45,14 +45,15 @@ private slots:
         }
         const int jobsBefore = JsonWorker::backgroundJobs();
         ItemsReadAhead::start(f.prefs);
-        // A row list is read on a pool thread first, then decoded.
-        QTRY_VERIFY(JsonWorker::backgroundJobs() > jobsBefore);
+        // A row list is read on a pool thread and decoded by the load; a text is also decoded ahead.
+        QThreadPool::globalInstance()->waitForDone();
+        const int readAheadJobs = JsonWorker::backgroundJobs() - jobsBefore;
         const QList<Item> second = makeItems(700, QStringLiteral("b"));
         if (between == u"save")
             QVERIFY(waitOutcome(f.service.saveItems(second)).ok);
         else if (between == u"remove")
             f.prefs.remove(key);
-        const int savesBetween = JsonWorker::backgroundJobs() - jobsBefore - 1;
+        const int savesBetween = JsonWorker::backgroundJobs() - jobsBefore - readAheadJobs;
 
         const QList<Item> loaded = waitOutcome(f.service.loadItems()).value.value();
         const QList<Item>& expected = expectedPrefix == u"a" ? first : expectedPrefix == u"b" ? second : QList<Item>();

@@ -23,15 +23,15 @@ QCoro::Task<ItemsReadAhead::Read> decodeReadAhead(QByteArray text, std::optional
     co_return read;
 }
 
-QCoro::Task<ItemsReadAhead::Read> readThenDecodeReadAhead(QFuture<std::optional<StoredListRows>> reading)
+// Rows are read alone: the load decodes them, whole or in stages.
+QCoro::Task<ItemsReadAhead::Read> readRowsAhead(QFuture<std::optional<StoredListRows>> reading)
 {
     std::optional<StoredListRows> rows = co_await reading;
     ItemsReadAhead::Read read;
-    if (!rows)
-        co_return read;
-    const QByteArray text = rows->text;
-    auto decoding = decodeReadAhead(text, std::move(rows));
-    read = co_await std::move(decoding);
+    if (rows) {
+        read.text = rows->text;
+        read.rows = std::move(rows);
+    }
     co_return read;
 }
 
@@ -57,7 +57,7 @@ void ItemsReadAhead::start(PrefsStore& prefs)
         return;
     if (std::function<std::optional<StoredListRows>()> reader = prefs.listRowsReader(key)) {
         QFuture<std::optional<StoredListRows>> reading = QtConcurrent::run(std::move(reader));
-        slot().emplace(ReadAhead{key, *revision, {readThenDecodeReadAhead(std::move(reading)), *revision}});
+        slot().emplace(ReadAhead{key, *revision, {readRowsAhead(std::move(reading)), *revision}});
         return;
     }
     std::optional<QByteArray> text;

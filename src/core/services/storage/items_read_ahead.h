@@ -17,11 +17,12 @@ class PrefsStore;
 // counts its writes); otherwise it reads the stored text itself.
 namespace ItemsReadAhead {
 
-// The stored items as read and decoded ahead.
+// The stored items as read ahead: a row list is read alone, a list kept as one text also decoded.
 struct Read {
     QByteArray text;                    // the stored text the records were read from
     std::optional<StoredListRows> rows; // when the list is kept one row per item (text is their joined text)
-    std::optional<RecordListCodec::Decoded<Item>> decoded; // none when the reading failed: read it again
+    std::optional<RecordListCodec::Decoded<Item>> decoded; // a text's records
+    bool failed() const { return !rows && !decoded; }      // read it again
 };
 
 struct Taken {

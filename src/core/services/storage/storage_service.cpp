@@ -176,9 +176,12 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
             if (!guard)
                 co_return QList<R>();
             // A reading that failed, or a write of the key while it finished, leaves it to be read again.
-            if (read.decoded && m_prefs.revision(key) == taken->revision) {
+            if (!read.failed() && m_prefs.revision(key) == taken->revision) {
                 text = std::move(read.text);
-                decoding.emplace(readyDecodedStorage(std::move(*read.decoded)));
+                if (read.decoded)
+                    decoding.emplace(readyDecodedStorage(std::move(*read.decoded)));
+                else
+                    decoding.emplace(RecordListCodec::decode<R>(text));
                 rows = std::move(read.rows);
                 revision = taken->revision;
                 m_listsNotRead.remove(key);

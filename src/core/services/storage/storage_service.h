@@ -112,6 +112,26 @@ public:
     // lists then writes those items alone.
     QCoro::Task<void> saveItems(const QList<Item>& items, std::optional<QList<qsizetype>> changed);
     QCoro::Task<QList<Item>> loadItems();
+    // A long item list can be read in two stages, so that a first screen shows before the whole list is
+    // decoded. The first stage gives the records at the stored positions `pick` chooses (called on a pool
+    // thread with the stored rows; ascending positions); it gives the whole list instead (`whole`) when the
+    // list is short, not kept one row per item, or has an element only the whole reading takes as it should.
+    using ItemRowPicker = std::function<QList<qsizetype>(const StoredListRows& rows)>;
+    struct FirstItems {
+        QList<Item> records; // in stored order
+        bool whole = true;
+    };
+    QCoro::Task<FirstItems> loadItemsFirst(ItemRowPicker pick);
+    // The records the first stage left, decoded on the pool threads. None when no first stage is waiting
+    // for its rest, or when the list was written or the owner changed since: loadItems then reads it whole.
+    struct RestItems {
+        qsizetype total = 0;             // records of both stages
+        QList<qsizetype> firstPositions; // ascending, as picked
+        QStringList firstIds;            // the id of the record at each first position
+        QList<Item> records;             // the other positions' records, in stored order
+    };
+    QCoro::Task<std::optional<RestItems>> loadItemsRest();
+    static constexpr qsizetype kStagedItemsMinimum = 2000;
     QCoro::Task<void> saveRoutines(const QList<Routine>& routines);
     QCoro::Task<QList<Routine>> loadRoutines();
     QCoro::Task<void> saveSpecialDays(const QList<SpecialDay>& days);
@@ -272,6 +292,8 @@ private:
     void noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
                             const QList<Item>& items, quint64 revision);
     void noteItemsLoadedWithoutRows(const QString& key);
+    void noteItemRowIdsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes, QStringList ids,
+                              quint64 revision);
     // The chain behind every list save: the text is produced only once the previous write of the key
     // has finished, then stored.
     QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);
@@ -301,4 +323,7 @@ private:
     QString m_lastItemsKey;
     // Full keys of lists a load could not read from the store (it gave them as empty), with their owner.
     QHash<QString, QString> m_listsNotRead;
+    // The rows a first stage of the item list was read from, until its rest is read.
+    struct StagedItemRows;
+    std::shared_ptr<StagedItemRows> m_stagedItems;
 };

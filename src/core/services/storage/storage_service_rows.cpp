@@ -196,6 +196,16 @@ void StorageService::noteItemRowsLoaded(const QString& key, const StoredListRows
     ids.reserve(items.size());
     for (const Item& item : items)
         ids.append(item.id);
+    noteItemRowIdsLoaded(key, rows, std::move(hashes), std::move(ids), revision);
+}
+
+void StorageService::noteItemRowIdsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
+                                          QStringList ids, quint64 revision)
+{
+    if (const std::shared_ptr<ListRowMirror> known = m_rowMirrors.value(key); known && known->owesRows()) {
+        noteItemsLoadedWithoutRows(key);
+        return;
+    }
     m_rowMirrors.insert(
         key, std::make_shared<ListRowMirror>(ListRowMirror::fromStored(rows, std::move(hashes), ids, revision)));
     m_lastItemsKey = key;

@@ -1,0 +1,187 @@
+// Reading a long item list in two stages: the records a first screen shows, then the rest on the pool
+// threads while that screen is already up.
+#include "items_read_ahead.h"
+#include "list_row_mirror.h"
+#include "prefs_store.h"
+#include "record_list_codec.h"
+#include "storage_error.h"
+#include "storage_service.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+struct StorageService::StagedItemRows {
+    QString key;
+    QString owner;
+    StoredListRows rows;
+    quint64 revision = 0;
+    QList<qsizetype> firstPositions;
+    QStringList firstIds;
+};
+
+namespace {
+
+// The records at positions[begin, end) of the rows. None when an element is not one the whole list's
+// reading takes as a record (not an object, or refused by the reader): that reading then decides, and
+// reports, as it always has.
+std::optional<QList<Item>> decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& positions,
+                                             qsizetype begin, qsizetype end)
+{
+    const DateTime::ZoneHold zone;
+    QList<Item> out;
+    out.reserve(end - begin);
+    for (qsizetype i = begin; i < end; ++i) {
+        const auto [from, to] = rows.spans.at(positions.at(i));
+        const char* const first = rows.text.constData() + from;
+        const char* const last = rows.text.constData() + to;
+        const char* p = first;
+        if (std::optional<Item> item = Item::readJson(p, last); item && p == last) {
+            out.append(std::move(*item));
+            continue;
+        }
+        p = first;
+        const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
+        if (!element || !element->isObject())
+            return std::nullopt;
+        std::optional<Item> item = Item::fromJson(element->toObject());
+        if (!item)
+            return std::nullopt;
+        out.append(std::move(*item));
+    }
+    return out;
+}
+
+// The records at these positions, decoded by the pool threads side by side; in the order given.
+QCoro::Task<std::optional<QList<Item>>> decodeStagedPositions(StoredListRows rows, QList<qsizetype> positions)
+{
+    const int runs = RecordListCodec::runsFor(positions.size());
+    const qsizetype count = positions.size();
+    QList<QFuture<std::optional<QList<Item>>>> jobs;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype begin = count * i / runs;
+        const qsizetype end = count * (i + 1) / runs;
+        auto job = [rows, positions, begin, end] { return decodeStagedRange(rows, positions, begin, end); };
+        jobs.append(QtConcurrent::run(job));
+    }
+    QList<Item> out;
+    out.reserve(count);
+    bool failed = false;
+    for (QFuture<std::optional<QList<Item>>>& job : jobs) {
+        std::optional<QList<Item>> part = co_await job;
+        if (!part) {
+            failed = true;
+            continue;
+        }
+        for (Item& item : *part)
+            out.append(std::move(item));
+    }
+    if (failed)
+        co_return std::nullopt;
+    co_return out;
+}
+
+bool ascendingWithin(const QList<qsizetype>& positions, qsizetype size)
+{
+    qsizetype previous = -1;
+    for (qsizetype position : positions) {
+        if (position <= previous || position >= size)
+            return false;
+        previous = position;
+    }
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<StorageService::FirstItems> StorageService::loadItemsFirst(ItemRowPicker pick)
+{
+    m_stagedItems.reset();
+    const QString key = _uk(StorageKeys::items);
+    const QString owner = m_owner;
+    QPointer<StorageService> self(this);
+    std::optional<StoredListRows> rows;
+    quint64 revision = 0;
+    // Declared outside the condition: g++ 12 mishandles a condition variable that lives across a co_await.
+    std::optional<ItemsReadAhead::Taken> taken = ItemsReadAhead::take(key, m_prefs);
+    if (taken) {
+        ItemsReadAhead::Read read = co_await std::move(taken->reading);
+        if (!self)
+            co_return FirstItems{};
+        if (read.rows && !read.decoded && m_prefs.revision(key) == taken->revision) {
+            rows = std::move(read.rows);
+            revision = taken->revision;
+        }
+    }
+    if (!rows && m_pendingSaves.value(key).isFinished()) {
+        try {
+            revision = m_prefs.revision(key).value_or(0);
+            rows = m_prefs.listRows(key);
+        } catch (const StorageError&) {
+            rows.reset(); // the whole reading below reads it again and reports it
+        }
+    }
+    std::optional<QList<Item>> first;
+    std::optional<QList<qsizetype>> positions;
+    if (rows && rows->spans.size() >= kStagedItemsMinimum && rows->rowSlots.size() == rows->spans.size()) {
+        auto picking = [held = *rows, pick = std::move(pick)] { return pick(held); };
+        QFuture<QList<qsizetype>> picked = QtConcurrent::run(picking);
+        QList<qsizetype> chosen = co_await picked;
+        if (!self)
+            co_return FirstItems{};
+        if (ascendingWithin(chosen, rows->spans.size())) {
+            auto decoding = decodeStagedPositions(*rows, chosen);
+            first = co_await std::move(decoding);
+            if (!self)
+                co_return FirstItems{};
+            positions = std::move(chosen);
+        }
+    }
+    if (!first || m_owner != owner || m_prefs.revision(key) != revision) {
+        auto whole = loadItems();
+        QList<Item> all = co_await std::move(whole);
+        co_return FirstItems{std::move(all), true};
+    }
+    m_listsNotRead.remove(key);
+    QStringList ids;
+    ids.reserve(first->size());
+    for (const Item& item : std::as_const(*first))
+        ids.append(item.id);
+    m_stagedItems = std::make_shared<StagedItemRows>(
+        StagedItemRows{key, owner, std::move(*rows), revision, std::move(*positions), std::move(ids)});
+    co_return FirstItems{std::move(*first), false};
+}
+
+QCoro::Task<std::optional<StorageService::RestItems>> StorageService::loadItemsRest()
+{
+    QPointer<StorageService> self(this);
+    const std::shared_ptr<StagedItemRows> staged = std::exchange(m_stagedItems, nullptr);
+    if (!staged || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
+        co_return std::nullopt;
+    const qsizetype total = staged->rows.spans.size();
+    QList<qsizetype> restPositions;
+    restPositions.reserve(total - staged->firstPositions.size());
+    qsizetype next = 0;
+    for (qsizetype position = 0; position < total; ++position) {
+        if (next < staged->firstPositions.size() && staged->firstPositions.at(next) == position)
+            ++next;
+        else
+            restPositions.append(position);
+    }
+    auto hash = [rows = staged->rows] { return ListRowMirror::hashesOf(rows); };
+    QFuture<QList<quint64>> hashing = QtConcurrent::run(hash);
+    auto decoding = decodeStagedPositions(staged->rows, restPositions);
+    std::optional<QList<Item>> rest = co_await std::move(decoding);
+    QList<quint64> hashes = co_await hashing;
+    if (!self || !rest || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
+        co_return std::nullopt;
+    // The ids of the whole list in stored order, for the saves that write changed rows alone.
+    QStringList ids;
+    ids.resize(total);
+    for (qsizetype i = 0; i < staged->firstPositions.size(); ++i)
+        ids[staged->firstPositions.at(i)] = staged->firstIds.at(i);
+    for (qsizetype i = 0; i < restPositions.size(); ++i)
+        ids[restPositions.at(i)] = rest->at(i).id;
+    noteItemRowIdsLoaded(staged->key, staged->rows, std::move(hashes), std::move(ids), staged->revision);
+    co_return RestItems{total, staged->firstPositions, staged->firstIds, std::move(*rest)};
+}
