@@ -5,8 +5,12 @@
 
 void appendJsonString(QByteArray& out, QStringView text)
 {
+    appendJsonUtf8String(out, text.toUtf8());
+}
+
+void appendJsonUtf8String(QByteArray& out, QByteArrayView utf8)
+{
     static constexpr char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     out.append('"');
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
