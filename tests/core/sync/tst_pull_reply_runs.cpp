@@ -69,7 +69,7 @@ QByteArray itemRecordsArray()
     for (int i = 0; i < 60; ++i) {
         if (i > 0)
             out += ',';
-        out += i < odd.size() ? odd.at(i) : itemRecord(i);
+        out += i < odd.size() ? odd.at(i) : itemRecord(20 + i); // ids apart from the near misses'
     }
     return out + "]";
 }
@@ -150,7 +150,7 @@ private slots:
             const int i = record.id().mid(3).toInt();
             if (i == 13)
                 continue; // an escape the item's reader may take or leave
-            QCOMPARE(bool(record.item()), i == 1 || i == 2 || i >= 12 && i != 14 && i != 16 && i != 17);
+            QCOMPARE(bool(record.item()), i == 1 || i == 2 || i >= 20);
         }
     }
 
