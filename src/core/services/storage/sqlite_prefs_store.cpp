@@ -1,6 +1,7 @@
 #include "sqlite_prefs_store.h"
 
 #include "storage_error.h"
+#include "utils/heap_trim.h"
 
 #include <QAtomicInteger>
 #include <QDebug>
@@ -169,6 +170,7 @@ StoredListRows readRowsThroughSqlite(sqlite3* db, const QString& key)
         throw failed(rows.error());
     StoredListRows out;
     out.text.reserve(elementBytes + rowCount + 2);
+    preferHugePages(out.text.constData(), out.text.capacity());
     out.rowSlots.reserve(rowCount);
     out.spans.reserve(rowCount);
     out.text.append('[');
@@ -210,6 +212,7 @@ StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key
         throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
     StoredListRows out;
     out.text.reserve(elementBytes + rowCount + 2);
+    preferHugePages(out.text.constData(), out.text.capacity());
     out.rowSlots.reserve(rowCount);
     out.spans.reserve(rowCount);
     out.text.append('[');
