@@ -378,12 +378,10 @@ CalendarView::PlacedText CalendarView::placedText(const QString& text, const QRe
 {
     PlacedText placed{QStaticText(text), {}, font, color};
     placed.text.setTextFormat(Qt::PlainText);
-    placed.text.setPerformanceHint(QStaticText::AggressiveCaching);
     placed.text.prepare(QTransform(), font);
-    // Centred as QPainter::drawText centres one line: by its advance and the font's height.
-    const QFontMetricsF metrics(font, this);
-    placed.at = QPointF(box.x() + (box.width() - metrics.horizontalAdvance(text)) / 2,
-                        box.y() + (box.height() - metrics.height()) / 2);
+    // Where QPainter::drawText would centre it: the line's height counts the fallback fonts of its glyphs,
+    // so Chinese weekday names do not sit where the font's own height would put them.
+    placed.at = QFontMetricsF(font, this).boundingRect(box, Qt::AlignCenter, text).topLeft();
     return placed;
 }
 
