@@ -3,6 +3,7 @@
 #include "theme/theme_controller.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -148,7 +149,7 @@ int SkinBackground::keptLayerCount()
     return int(liveSkinLayers().size());
 }
 
-void SkinBackground::paintEvent(QPaintEvent*)
+void SkinBackground::paintEvent(QPaintEvent* event)
 {
     // The texture is its own layer: scrolling or changing the page content reuses it.
     const SkinBackgroundPainter painter = currentPainter();
@@ -164,10 +165,22 @@ void SkinBackground::paintEvent(QPaintEvent*)
         }
     }
     QPainter p(this);
-    if (painter.variesAcross())
-        p.drawImage(QPoint(0, 0), m_layer->picture);
-    else
-        p.drawImage(QRectF(rect()), m_layer->picture);
+    const QImage& picture = m_layer->picture;
+    if (painter.variesAcross()) {
+        p.drawImage(QPoint(0, 0), picture);
+    } else if (picture.format() == QImage::Format_RGB32) {
+        // Each device row of an opaque wash is one colour: filling the rows asked for is several times
+        // quicker than stretching the column, and gives the same pixels.
+        p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        const QRectF asked(event->rect());
+        const QRect rows = QRectF(asked.topLeft() * dpr, asked.size() * dpr)
+                               .toAlignedRect()
+                               .intersected(QRect(0, 0, qRound(width() * dpr), picture.height()));
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            p.fillRect(QRect(rows.left(), y, rows.width(), 1), QColor::fromRgb(picture.pixel(0, y)));
+    } else {
+        p.drawImage(QRectF(rect()), picture);
+    }
 }
 
 void SkinBackground::hideEvent(QHideEvent* event)
