@@ -220,6 +220,9 @@ private:
     {
         ++m_pos;
         while (!atEnd()) {
+            skipPlainAscii();
+            if (atEnd())
+                return false;
             const auto c = static_cast<unsigned char>(m_text.at(m_pos));
             if (c == '"') {
                 ++m_pos;
@@ -260,6 +263,21 @@ private:
             m_pos += 6;
         }
         return false;
+    }
+
+    // Past printable ASCII other than '"' and '\\', which the writer keeps as it is: most of a record's text.
+    void skipPlainAscii()
+    {
+        const char* const begin = m_text.data();
+        const char* p = begin + m_pos;
+        const char* const end = begin + m_text.size();
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            ++p;
+        }
+        m_pos = p - begin;
     }
 
     // Whole numbers of up to 18 digits are written as they are; any other number only when it is already

@@ -42,24 +42,48 @@ ApiReply pull(ServiceContext& context, SyncStore& store, const ApiRequest& reque
     return ApiReply::encoded(std::move(out));
 }
 
-ApiReply pushReply(const PushOutcome& outcome)
+void appendKeyList(QByteArray& out, const QStringList& keys)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0) {
+            out.append(',');
+        }
+        appendJsonString(out, keys.at(i));
+    }
+    out.append(']');
+}
+
+// Written as text: a push of hundreds of records is answered with as many keys. The members in the order
+// the JSON replies of the other routes have them (sorted).
+ApiReply pushReply(const PushOutcome& outcome, const QString& serverTime)
 {
     if (outcome.failed) {
         return ApiReply::error(500, kStorageFailed, kStorageFailedText);
     }
-    QJsonArray rejected;
-    for (const StorePushRejection& rejection : outcome.rejected) {
-        rejected.append(QJsonObject{
-            {QStringLiteral("key"), rejection.key ? QJsonValue(*rejection.key) : QJsonValue()},
-            {QStringLiteral("permanent"), rejection.permanent},
-            {QStringLiteral("reason"), rejection.reason},
-        });
+    QByteArray out;
+    out.reserve(64 + 48 * (outcome.accepted.size() + outcome.purged.size() + 2 * outcome.rejected.size()));
+    out.append("{\"accepted\":");
+    appendKeyList(out, outcome.accepted);
+    out.append(",\"purged\":");
+    appendKeyList(out, outcome.purged);
+    out.append(",\"rejected\":[");
+    for (qsizetype i = 0; i < outcome.rejected.size(); ++i) {
+        const StorePushRejection& rejection = outcome.rejected.at(i);
+        out.append(i > 0 ? ",{\"key\":" : "{\"key\":");
+        if (rejection.key) {
+            appendJsonString(out, *rejection.key);
+        } else {
+            out.append("null");
+        }
+        out.append(rejection.permanent ? ",\"permanent\":true,\"reason\":" : ",\"permanent\":false,\"reason\":");
+        appendJsonString(out, rejection.reason);
+        out.append('}');
     }
-    return ApiReply::ok(QJsonObject{
-        {QStringLiteral("accepted"), QJsonArray::fromStringList(outcome.accepted)},
-        {QStringLiteral("purged"), QJsonArray::fromStringList(outcome.purged)},
-        {QStringLiteral("rejected"), rejected},
-    });
+    out.append("],\"serverTime\":");
+    appendJsonString(out, serverTime);
+    out.append('}');
+    return ApiReply::encoded(std::move(out));
 }
 
 ApiReply purgeReply(const std::optional<int>& purged)
@@ -70,6 +94,12 @@ ApiReply purgeReply(const std::optional<int>& purged)
     return ApiReply::ok(QJsonObject{{QStringLiteral("purged"), *purged}});
 }
 
+// A change that came in after its account was deleted, answered as a request with the account's token is.
+ApiReply accountGoneReply()
+{
+    return ApiReply::error(401, QStringLiteral("invalid_token"), QStringLiteral("登录已失效，请重新登录"));
+}
+
 // The reply is built once the writer has committed the change, back on the service thread.
 SyncChangeDone answerWhenCommitted(const std::shared_ptr<QPromise<DeferredReply>>& promise,
                                    ApiReply (*reply)(const SyncChangeResult&))
@@ -78,7 +108,7 @@ SyncChangeDone answerWhenCommitted(const std::shared_ptr<QPromise<DeferredReply>
     return [promise, reply](SyncChangeResult result) {
         promise->addResult(DeferredReply([result = std::move(result), reply] {
             if (result.accountGone) {
-                return ApiReply::error(401, QStringLiteral("invalid_token"), QStringLiteral("登录已失效，请重新登录"));
+                return accountGoneReply();
             }
             return reply(result);
         }));
@@ -87,7 +117,7 @@ SyncChangeDone answerWhenCommitted(const std::shared_ptr<QPromise<DeferredReply>
 }
 
 // The body comes raw: the program's usual form is read straight from the text (push_body_reader.h).
-QFuture<DeferredReply> push(SyncStore& store, const ApiRequest& request)
+QFuture<DeferredReply> push(ServiceContext& context, SyncStore& store, const ApiRequest& request)
 {
     PushBody body = readPushBody(request.rawBody);
     if (body.malformed) {
@@ -95,8 +125,17 @@ QFuture<DeferredReply> push(SyncStore& store, const ApiRequest& request)
     }
     auto promise = std::make_shared<QPromise<DeferredReply>>();
     QFuture<DeferredReply> future = promise->future();
-    store.push(request.userId, std::move(body.elements),
-               answerWhenCommitted(promise, [](const SyncChangeResult& result) { return pushReply(result.push); }));
+    promise->start();
+    SyncChangeDone done = [promise, &context](SyncChangeResult result) {
+        promise->addResult(DeferredReply([result = std::move(result), &context] {
+            if (result.accountGone) {
+                return accountGoneReply();
+            }
+            return pushReply(result.push, context.serverTime());
+        }));
+        promise->finish();
+    };
+    store.push(request.userId, std::move(body.elements), std::move(done));
     return future;
 }
 
@@ -127,7 +166,7 @@ void registerSyncApi(ApiRouter& router, ServiceContext& context)
                [&context, store](const ApiRequest& request) { return pull(context, *store, request); });
     router.addAsync(
         Method::Post, QStringLiteral("/sync/push"), RouteAccess::Active,
-        [store](const ApiRequest& request) { return push(*store, request); }, pushBody);
+        [&context, store](const ApiRequest& request) { return push(context, *store, request); }, pushBody);
     router.addAsync(
         Method::Post, QStringLiteral("/sync/purge"), RouteAccess::Active,
         [store](const ApiRequest& request) { return purge(*store, request); }, large);

@@ -178,36 +178,42 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
 {
     PullPage page;
     page.cursor = since;
-    QSqlQuery query(m_context.database());
-    query.setForwardOnly(true);
-    // The data comes out as the stored UTF-8 bytes, spliced into the page without a trip through UTF-16.
-    query.prepare(QStringLiteral("SELECT entity, id, CAST(data AS BLOB), updated_at, deleted, purged, seq FROM records"
-                                 " WHERE user_id = ? AND seq > ? ORDER BY seq LIMIT ?"));
-    query.addBindValue(userId);
-    query.addBindValue(since.value_or(-1));
-    query.addBindValue(limit + 1);
-    query.exec();
+    // SQLite's own statement: a page is up to thousands of rows, and each value through QtSql would be a
+    // QVariant and a trip through UTF-16. The texts and the stored data go into the page as the UTF-8 they are.
+    SqliteStatement query;
+    if (!query.prepare(sqliteHandle(m_context.database()),
+                       QStringLiteral("SELECT entity, id, data, updated_at, deleted, purged, seq FROM records"
+                                      " WHERE user_id = ? AND seq > ? ORDER BY seq LIMIT ?"))) {
+        page.recordsJson = QByteArrayLiteral("[]");
+        return page;
+    }
+    query.bindText(1, userId);
+    query.bindInt64(2, since.value_or(-1));
+    query.bindInt64(3, qint64(limit) + 1);
 
     QByteArray& out = page.recordsJson;
-    out.reserve(qMin<qsizetype>(limit * 256, maxBytes));
+    out.reserve(qMin<qsizetype>(qsizetype(limit) * 256, maxBytes));
     out.append('[');
     QByteArray record;
-    while (query.next()) {
+    while (query.step() == SqliteStatement::Step::Row) {
         if (page.count == limit) {
             page.hasMore = true;
             break;
         }
-        const bool purged = query.value(5).toBool();
+        const bool purged = query.int64Column(5) != 0;
         record.clear();
         record.append("{\"id\":");
-        appendJsonString(record, query.value(1).toString());
+        appendJsonUtf8String(record, query.bytesColumn(1));
         record.append(",\"entity\":");
-        appendJsonString(record, query.value(0).toString());
+        appendJsonUtf8String(record, query.bytesColumn(0));
         record.append(",\"data\":");
-        record.append(purged ? QByteArrayLiteral("{}") : query.value(2).toByteArray());
+        if (purged)
+            record.append("{}");
+        else
+            record.append(query.bytesColumn(2));
         record.append(",\"updatedAt\":\"");
-        record.append(formatIsoUtcMicros(query.value(3).toLongLong()).toLatin1());
-        record.append(query.value(4).toBool() ? "\",\"deleted\":true" : "\",\"deleted\":false");
+        appendIsoUtcMicros(record, query.int64Column(3));
+        record.append(query.int64Column(4) != 0 ? "\",\"deleted\":true" : "\",\"deleted\":false");
         if (purged) {
             record.append(",\"purged\":true");
         }
@@ -221,9 +227,10 @@ PullPage SyncStore::pull(const QString& userId, std::optional<qint64> since, int
             out.append(',');
         }
         out.append(record);
-        page.cursor = query.value(6).toLongLong();
+        page.cursor = query.int64Column(6);
         ++page.count;
     }
+    query.reset();
     out.append(']');
     return page;
 }

@@ -109,9 +109,9 @@ std::optional<qint64> parseIsoUtcMicros(QStringView text)
 
 namespace {
 
-// Years 1 to 9999 written digit by digit (a pull page formats a thousand of them); none outside that
-// range, which is left to QDateTime.
-std::optional<QString> formatCommonYears(qint64 millis, qint64 subMillis)
+// Years 1 to 9999 written digit by digit into `text` (a pull page formats a thousand of them): the length
+// written, or 0 outside that range, which is left to QDateTime.
+qsizetype formatCommonYears(qint64 millis, qint64 subMillis, char (&text)[28])
 {
     constexpr qint64 kMsPerDay = 86'400'000;
     qint64 days = millis / kMsPerDay;
@@ -131,51 +131,68 @@ std::optional<QString> formatCommonYears(qint64 millis, qint64 subMillis)
     const qint64 month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1 || year > 9999) {
-        return std::nullopt;
+        return 0;
     }
-    char16_t text[28];
     qsizetype length = 0;
     const auto put = [&text, &length](qint64 value, int digits) {
         for (int i = digits - 1; i >= 0; --i) {
-            text[length + i] = char16_t(u'0' + value % 10);
+            text[length + i] = char('0' + value % 10);
             value /= 10;
         }
         length += digits;
     };
-    const auto mark = [&text, &length](char16_t c) { text[length++] = c; };
+    const auto mark = [&text, &length](char c) { text[length++] = c; };
     put(year, 4);
-    mark(u'-');
+    mark('-');
     put(month, 2);
-    mark(u'-');
+    mark('-');
     put(day, 2);
-    mark(u'T');
+    mark('T');
     put(msOfDay / 3'600'000, 2);
-    mark(u':');
+    mark(':');
     put(msOfDay / 60'000 % 60, 2);
-    mark(u':');
+    mark(':');
     put(msOfDay / 1000 % 60, 2);
-    mark(u'.');
+    mark('.');
     put(msOfDay % 1000, 3);
     if (subMillis != 0) {
         put(subMillis, 3);
     }
-    mark(u'Z');
-    return QString(reinterpret_cast<const QChar*>(text), length);
+    mark('Z');
+    return length;
 }
 
-} // namespace
-
-QString formatIsoUtcMicros(qint64 micros)
+// Milliseconds since 1970 and the microseconds past them; floor division keeps instants before 1970 correct.
+std::pair<qint64, qint64> splitMicros(qint64 micros)
 {
-    // Floor division keeps instants before 1970 correct.
     qint64 millis = micros / 1000;
     qint64 subMillis = micros % 1000;
     if (subMillis < 0) {
         subMillis += 1000;
         millis -= 1;
     }
-    if (auto text = formatCommonYears(millis, subMillis)) {
-        return *text;
+    return {millis, subMillis};
+}
+
+} // namespace
+
+void appendIsoUtcMicros(QByteArray& out, qint64 micros)
+{
+    const auto [millis, subMillis] = splitMicros(micros);
+    char text[28];
+    if (const qsizetype length = formatCommonYears(millis, subMillis, text)) {
+        out.append(text, length);
+        return;
+    }
+    out.append(formatIsoUtcMicros(micros).toLatin1());
+}
+
+QString formatIsoUtcMicros(qint64 micros)
+{
+    const auto [millis, subMillis] = splitMicros(micros);
+    char common[28];
+    if (const qsizetype length = formatCommonYears(millis, subMillis, common)) {
+        return QString::fromLatin1(common, length);
     }
     QString text = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(Qt::ISODateWithMs);
     if (text.endsWith(u'Z')) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -12,3 +13,5 @@
 std::optional<qint64> parseIsoUtcMicros(QStringView text);
 // yyyy-MM-ddTHH:mm:ss.zzzZ, with three more digits when the microseconds are not zero.
 QString formatIsoUtcMicros(qint64 micros);
+// The same appended to `out` as ASCII.
+void appendIsoUtcMicros(QByteArray& out, qint64 micros);

@@ -77,6 +77,13 @@ QString SqliteStatement::textColumn(int index) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
 }
 
+QByteArrayView SqliteStatement::bytesColumn(int index) const
+{
+    // The bytes first, then their count, as SQLite asks: the count may convert the value.
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, index));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, index));
+}
+
 qint64 SqliteStatement::int64Column(int index) const
 {
     return sqlite3_column_int64(m_statement, index);

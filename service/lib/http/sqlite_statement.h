@@ -34,6 +34,8 @@ public:
     // Runs a statement without rows to its end and resets it; false on any failure.
     bool execute();
     QString textColumn(int index) const;
+    // A text or blob column's bytes as SQLite holds them, valid until the next step or reset.
+    QByteArrayView bytesColumn(int index) const;
     qint64 int64Column(int index) const;
     int changes() const;
     // Lets go of the bound values and of any read the statement still holds.

@@ -124,8 +124,9 @@ public:
 
     void read(const QList<SyncRecord>& records)
     {
+        // A record that carries its item was read with the reply.
         const auto wanted = [](const SyncRecord& record) {
-            return record.entity() == SyncEntity::Item && !record.purged();
+            return record.entity() == SyncEntity::Item && !record.purged() && !record.item();
         };
         if (std::count_if(records.cbegin(), records.cend(), wanted) < kMinimumItems)
             return;
@@ -488,8 +489,14 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
         using Record = typename std::decay_t<decltype(records)>::value_type;
         std::optional<Record> read;
         bool readAhead = false;
-        if constexpr (std::is_same_v<Record, Item>)
-            readAhead = indexes.pulledItems.take(record, read, error);
+        if constexpr (std::is_same_v<Record, Item>) {
+            if (record.item()) {
+                read = *record.item();
+                readAhead = true;
+            } else {
+                readAhead = indexes.pulledItems.take(record, read, error);
+            }
+        }
         if (!readAhead)
             read = Record::fromJson(record.data(), &error);
         return putPulled(records, index, record, std::move(read));

@@ -97,7 +97,8 @@ bool CaptureNode::showsOutside() const
 {
     if (item.scheduledAt || item.deadline || item.planLink)
         return true;
-    return std::any_of(children.cbegin(), children.cend(), [](const CaptureNode& child) { return child.showsOutside(); });
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const CaptureNode& child) { return child.showsOutside(); });
 }
 
 bool CaptureNode::readsClockAlike(const DateTime& from, const DateTime& to) const
@@ -134,7 +135,8 @@ bool CaptureNode::showsAlike(const CaptureNode& other) const
 
 bool CaptureEntry::showsAlike(const CaptureEntry& other) const
 {
-    return kind == other.kind && count == other.count && (kind != CaptureEntryKind::card || node.showsAlike(other.node));
+    return kind == other.kind && count == other.count &&
+           (kind != CaptureEntryKind::card || node.showsAlike(other.node));
 }
 
 QString CaptureEntry::key() const
@@ -183,8 +185,13 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
         return list;
     }
     list.kind = CaptureListKind::full;
-    list.entries.reserve(shown.size() + 2);
-    list.openIds.reserve(shown.size());
+    // Sized for the open cards and the done header: most of a long history is done, and a card holds a
+    // whole item.
+    const auto firstDone =
+        std::find_if(shown.cbegin(), shown.cend(), [](const Item& item) { return item.status == ItemStatus::done; });
+    const qsizetype openCount = firstDone - shown.cbegin();
+    list.entries.reserve(openCount + 1);
+    list.openIds.reserve(openCount);
     for (Item& item : shown) {
         // Top-level items come open first, so the open ones are a prefix.
         if (item.status == ItemStatus::done)

@@ -61,23 +61,26 @@ QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, QList<Sync
         }
     }
 
-    QHash<QString, qsizetype> pulledByKey;
-    pulledByKey.reserve(pulled.size());
-    for (qsizetype i = 0; i < pulled.size(); ++i) {
-        pulledByKey.insert(pulled[i].key(), i); // a later copy of the same key replaces an earlier one
-    }
-
-    for (const SyncRecord& record : pulled) {
-        if (pulledWins(record, lookup(record.entity(), record.id()))) {
-            result.toApply.append(record);
+    // Only local changes are looked up among the pulled records: a pass without any builds no keys.
+    QList<SyncRecord> toPush;
+    if (!dirty.isEmpty()) {
+        QHash<QString, qsizetype> pulledByKey;
+        pulledByKey.reserve(pulled.size());
+        for (qsizetype i = 0; i < pulled.size(); ++i) {
+            pulledByKey.insert(pulled[i].key(), i); // a later copy of the same key replaces an earlier one
+        }
+        for (const SyncRecord& local : dirty) {
+            const auto found = pulledByKey.constFind(local.key());
+            if (localWins(local, found == pulledByKey.cend() ? nullptr : &pulled[*found])) {
+                toPush.append(local);
+            }
         }
     }
 
-    QList<SyncRecord> toPush;
-    for (const SyncRecord& local : dirty) {
-        const auto found = pulledByKey.constFind(local.key());
-        if (localWins(local, found == pulledByKey.cend() ? nullptr : &pulled[*found])) {
-            toPush.append(local);
+    result.toApply.reserve(pulled.size());
+    for (SyncRecord& record : pulled) {
+        if (pulledWins(record, lookup(record.entity(), record.id()))) {
+            result.toApply.append(std::move(record));
         }
     }
 

@@ -1,6 +1,8 @@
 #include "sync_record.h"
 
-#include <QJsonArray>
+#include "models/item.h"
+#include "utils/json_utf8.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <array>
@@ -12,13 +14,6 @@ const std::array<QString, 8> kEntityNames = {
     QStringLiteral("lifeGoal"), QStringLiteral("inspiration"),    QStringLiteral("focusSession"),
     QStringLiteral("wishPlan"), QStringLiteral("routineCheckin"),
 };
-
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    // QJsonDocument escapes exactly as the JSON grammar wants; strip the array brackets it needs.
-    const QByteArray encoded = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    out.append(encoded.constData() + 1, encoded.size() - 2);
-}
 
 } // namespace
 
@@ -54,6 +49,19 @@ SyncRecord::SyncRecord(QString id, SyncEntity entity, QJsonObject data, DateTime
 {
 }
 
+QJsonObject SyncRecord::data() const
+{
+    return m_item ? m_item->toJson() : m_data;
+}
+
+SyncRecord SyncRecord::ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged)
+{
+    SyncRecord record(std::move(id), SyncEntity::Item, QJsonObject(), std::move(updatedAt), deleted, std::nullopt,
+                      purged);
+    record.m_item = std::make_shared<const Item>(std::move(item));
+    return record;
+}
+
 QString SyncRecord::key() const
 {
     return m_entityName + u':' + m_id;
@@ -64,13 +72,16 @@ QByteArray SyncRecord::toJson() const
     QByteArray out;
     out.reserve(128);
     out.append("{\"id\":");
-    appendJsonString(out, m_id);
+    JsonUtf8::appendString(out, m_id);
     out.append(",\"entity\":");
-    appendJsonString(out, m_entityName);
+    JsonUtf8::appendString(out, m_entityName);
     out.append(",\"data\":");
-    out.append(QJsonDocument(m_data).toJson(QJsonDocument::Compact));
+    if (m_item)
+        m_item->appendJson(out);
+    else
+        out.append(QJsonDocument(m_data).toJson(QJsonDocument::Compact));
     out.append(",\"updatedAt\":");
-    appendJsonString(out, m_updatedAt.toUtcIsoString());
+    JsonUtf8::appendString(out, m_updatedAt.toUtcIsoString());
     out.append(m_deleted ? ",\"deleted\":true}" : ",\"deleted\":false}");
     return out;
 }

@@ -6,8 +6,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <utility>
+
+class Item;
 
 // The kinds of synchronised records. `Unknown` stands for every entity name this version does not know
 // and is never produced locally.
@@ -42,7 +45,11 @@ public:
     const QString& id() const { return m_id; }
     SyncEntity entity() const { return m_entity; }
     const QString& entityName() const { return m_entityName; }
-    const QJsonObject& data() const { return m_data; }
+    // The record's JSON form; for a record that carries its item, that item's.
+    QJsonObject data() const;
+    // The item a pulled item record was read into straight from the reply's text; null when it was not
+    // (another kind, or a form only the general JSON reader takes), and then data() is the one source.
+    const std::shared_ptr<const Item>& item() const { return m_item; }
     const DateTime& updatedAt() const { return m_updatedAt; }
     bool deleted() const { return m_deleted; }
     // Only on records read from the service: removed there for good; the device drops its copy.
@@ -58,12 +65,15 @@ public:
     // Reads one wire object. Fails (nothing, and `error` says why) when "id" is not text, "data" is not an
     // object, "updatedAt" is not ISO-8601 text or "deleted" is neither a boolean nor absent/null.
     static std::optional<SyncRecord> fromJson(const QJsonObject& object, QString* error = nullptr);
+    // A pulled item record whose data was read as `item`; its data() is the item's JSON form.
+    static SyncRecord ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged);
 
 private:
     QString m_id;
     SyncEntity m_entity = SyncEntity::Unknown;
     QString m_entityName;
     QJsonObject m_data;
+    std::shared_ptr<const Item> m_item;
     DateTime m_updatedAt;
     bool m_deleted = false;
     bool m_purged = false;

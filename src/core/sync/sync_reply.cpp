@@ -1,13 +1,16 @@
 #include "sync_reply.h"
 
+#include "models/item.h"
 #include "services/storage/record_list_codec.h"
 #include "sync_exception.h"
 #include "sync_log.h"
+#include "utils/json_utf8_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,21 +44,53 @@ void readPulledRecords(const QJsonArray& records, QList<SyncRecord>& out, int& s
     }
 }
 
+// One element as the service writes an item record, its data in the form the program stores items in:
+// read straight from the text, the item included. None (pos kept) for anything else, which the general
+// reader then takes.
+std::optional<SyncRecord> readWrittenItemRecord(const char*& pos, const char* end)
+{
+    JsonUtf8Reader r(pos, end);
+    QString id;
+    QByteArrayView entity;
+    if (!r.literal("{\"id\":") || !r.string(id) || !r.literal(",\"entity\":") || !r.plainString(entity) ||
+        entity != "item" || !r.literal(",\"data\":"))
+        return std::nullopt;
+    const char* dataEnd = r.pos();
+    std::optional<Item> item = Item::readJson(dataEnd, end);
+    if (!item)
+        return std::nullopt;
+    JsonUtf8Reader rest(dataEnd, end);
+    OptDateTime updatedAt;
+    bool deleted = false;
+    if (!rest.literal(",\"updatedAt\":") || !rest.dateTime(updatedAt) || !updatedAt || !rest.literal(",\"deleted\":") ||
+        !rest.boolean(deleted))
+        return std::nullopt;
+    const bool purged = rest.literal(",\"purged\":true");
+    if (!rest.literal("}"))
+        return std::nullopt;
+    pos = rest.pos();
+    return SyncRecord::ofReadItem(std::move(id), std::move(*item), std::move(*updatedAt), deleted, purged);
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Past the JSON string starting at p (a quote); sets `escaped` when it holds a backslash.
+// Past the JSON string starting at p (a quote); sets `escaped` when it holds a backslash. A page is
+// megabytes of text, most of it inside strings: the closing quote is looked for with memchr.
 const char* skipString(const char* p, const char* end, bool& escaped)
 {
-    for (++p; p < end; ++p) {
-        if (*p == '\\') {
-            escaped = true;
-            ++p;
-        } else if (*p == '"') {
-            return p + 1;
-        }
+    for (++p; p < end;) {
+        const auto* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+        if (!quote)
+            return nullptr;
+        const auto* backslash = static_cast<const char*>(std::memchr(p, '\\', size_t(quote - p)));
+        if (!backslash)
+            return quote + 1;
+        // The character after a backslash is taken as it is, whatever it is.
+        escaped = true;
+        p = backslash + 2;
     }
     return nullptr;
 }
@@ -265,10 +300,33 @@ std::optional<PullReplyParts> splitPullReply(const QByteArray& body, int parts)
 
 std::optional<PulledRun> readPulledRun(QByteArrayView run)
 {
-    const std::optional<QJsonArray> array = RecordListCodec::detail::parseRun(run);
-    if (!array)
-        return std::nullopt;
+    using RecordListCodec::detail::skipBlanks;
+    const char* p = run.data();
+    const char* const end = p + run.size();
     PulledRun out;
-    readPulledRecords(*array, out.records, out.skipped);
-    return out;
+    skipBlanks(p, end);
+    if (p == end)
+        return out;
+    const DateTime::ZoneHold zone;
+    // Room for a record per 300 bytes, about the smallest item record the service writes.
+    out.records.reserve(run.size() / 300 + 1);
+    for (;;) {
+        if (std::optional<SyncRecord> record = readWrittenItemRecord(p, end)) {
+            out.records.append(std::move(*record));
+        } else {
+            const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, end);
+            if (!element)
+                return std::nullopt;
+            readPulledRecords(QJsonArray{*element}, out.records, out.skipped);
+        }
+        skipBlanks(p, end);
+        if (p == end)
+            return out;
+        if (*p != ',')
+            return std::nullopt;
+        ++p;
+        skipBlanks(p, end);
+        if (p == end)
+            return std::nullopt;
+    }
 }

@@ -5,6 +5,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 void returnFreedHeapMemory()
 {
@@ -32,4 +35,20 @@ void returnFreedHeapMemoryLater()
         scheduled = false;
         returnFreedHeapMemory();
     });
+}
+
+void preferHugePages(const void* data, qsizetype bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const auto begin = (reinterpret_cast<quintptr>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<quintptr>(data) + quintptr(bytes)) & ~(hugePage - 1);
+    if (!data || bytes <= 0 || end <= begin)
+        return;
+    // Advice only: where the system has none to give, the buffer fills as before.
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }

@@ -101,6 +101,10 @@ bool AppStartup::signedIn() const
 
 void AppStartup::start()
 {
+    // The stored items are read on the pool threads while the rest of the start-up runs (the services
+    // below, the saved session); the central state's load takes them if it reads the same text.
+    ItemsReadAhead::start(PrefsStore::instance());
+
     // Chinese dates and texts, and the one mapping from failures to messages for every error bar.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installToolkitTranslations(QLocale());
@@ -115,9 +119,6 @@ void AppStartup::start()
     WindowService::instance()->init();
     m_screenSaver = std::make_unique<FreedesktopScreenSaver>(QStringLiteral("Plindo"));
     SystemService::setScreenWakeLock(m_screenSaver.get());
-    // The stored items are read on the pool threads while the saved session is restored; the central
-    // state's load takes them if it reads the same text.
-    ItemsReadAhead::start(PrefsStore::instance());
 
     // The account service with its saved session, before anything reads it.
     const QString baseUrl =

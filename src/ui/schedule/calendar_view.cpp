@@ -7,6 +7,7 @@
 #include "utils/clock.h"
 
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
@@ -335,10 +336,10 @@ void CalendarView::paintEvent(QPaintEvent*)
 {
     const AppThemeData& theme = currentTheme();
     const QDate now = todayCalendarView();
-    const QList<QDate> days = pageDays();
     const qreal ratio = devicePixelRatioF();
     const GridLook look{size(), ratio, m_selected, m_shown, now, m_format, m_dragOver};
     if (m_gridLook != look) {
+        const QList<QDate> days = pageDays();
         m_grid = QPixmap((QSizeF(size()) * ratio).toSize());
         m_grid.setDevicePixelRatio(ratio);
         m_grid.fill(Qt::transparent);
@@ -346,22 +347,42 @@ void CalendarView::paintEvent(QPaintEvent*)
         shapes.setRenderHint(QPainter::Antialiasing);
         for (const QDate& day : days)
             paintCellShapes(shapes, day, now);
+        m_texts.clear();
+        m_texts.reserve(size_t(7 + days.size()));
+        const double cellWidth = (width() - 2.0 * kSidePadding) / 7;
+        const QFont weekdayFont = theme.text.bodySmall.font();
+        for (int d = 1; d <= 7; ++d) {
+            const QRectF box(kSidePadding + (d - 1) * cellWidth, kHeaderHeight, cellWidth, kWeekdayHeight);
+            m_texts.push_back(placedText(chineseCalendarView().dayName(d, QLocale::ShortFormat), box, weekdayFont,
+                                         theme.scheme.onSurfaceVariant));
+        }
+        for (const QDate& day : days)
+            m_texts.push_back(cellNumber(day, now));
         m_gridLook = look;
     }
     QPainter p(this);
     p.drawPixmap(QPoint(0, 0), m_grid);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-
-    const double cellWidth = (width() - 2.0 * kSidePadding) / 7;
-    p.setFont(theme.text.bodySmall.font());
-    p.setPen(theme.scheme.onSurfaceVariant);
-    for (int d = 1; d <= 7; ++d) {
-        const QRectF box(kSidePadding + (d - 1) * cellWidth, kHeaderHeight, cellWidth, kWeekdayHeight);
-        p.drawText(box, Qt::AlignCenter, chineseCalendarView().dayName(d, QLocale::ShortFormat));
+    for (const PlacedText& text : m_texts) {
+        if (p.font() != text.font)
+            p.setFont(text.font);
+        if (p.pen().color() != text.color)
+            p.setPen(text.color);
+        p.drawStaticText(text.at, text.text);
     }
-    for (const QDate& day : days)
-        paintCellNumber(p, day, now);
+}
+
+CalendarView::PlacedText CalendarView::placedText(const QString& text, const QRectF& box, const QFont& font,
+                                                  const QColor& color) const
+{
+    PlacedText placed{QStaticText(text), {}, font, color};
+    placed.text.setTextFormat(Qt::PlainText);
+    placed.text.prepare(QTransform(), font);
+    // Where QPainter::drawText would centre it: the line's height counts the fallback fonts of its glyphs,
+    // so Chinese weekday names do not sit where the font's own height would put them.
+    placed.at = QFontMetricsF(font, this).boundingRect(box, Qt::AlignCenter, text).topLeft();
+    return placed;
 }
 
 namespace {
@@ -409,7 +430,7 @@ void CalendarView::paintCellShapes(QPainter& p, QDate day, QDate now) const
     markersOf(day).paint(p, QPointF(cell.center().x(), cell.bottom() - 1), theme);
 }
 
-void CalendarView::paintCellNumber(QPainter& p, QDate day, QDate now) const
+CalendarView::PlacedText CalendarView::cellNumber(QDate day, QDate now) const
 {
     const AppThemeData& theme = currentTheme();
     const ColorScheme& s = theme.scheme;
@@ -434,9 +455,7 @@ void CalendarView::paintCellNumber(QPainter& p, QDate day, QDate now) const
         if (m_dragOver == day)
             number = s.onPrimary;
     }
-    p.setFont(font);
-    p.setPen(number);
-    p.drawText(dayCircle(cellRect(day)), Qt::AlignCenter, QString::number(day.day()));
+    return placedText(QString::number(day.day()), dayCircle(cellRect(day)), font, number);
 }
 
 void CalendarView::mousePressEvent(QMouseEvent* event)

@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class CalendarDayIndex;
 class QLabel;
@@ -113,9 +115,17 @@ private:
     void restyle();
     void setDragOver(std::optional<QDate> day);
     std::optional<QDate> dropDayAt(QPoint pos) const;
+    // A text laid out once per look, drawn where drawing it centred in its box would put it.
+    struct PlacedText {
+        QStaticText text;
+        QPointF at;
+        QFont font;
+        QColor color;
+    };
+    PlacedText placedText(const QString& text, const QRectF& box, const QFont& font, const QColor& color) const;
     // A day's circle and markers, then its number: the shapes are kept in a picture, the text is not.
     void paintCellShapes(QPainter& p, QDate day, QDate today) const;
-    void paintCellNumber(QPainter& p, QDate day, QDate today) const;
+    PlacedText cellNumber(QDate day, QDate today) const;
 
     // What the shapes' picture was drawn for: the same page, marks and size draw the same pixels.
     struct GridLook {
@@ -146,4 +156,7 @@ private:
     // come out lighter than glyphs drawn in place. Dropped when the markers or the theme change.
     QPixmap m_grid;
     std::optional<GridLook> m_gridLook;
+    // The weekday names and day numbers of that look, laid out with it: laying them out again took as long
+    // as drawing them.
+    std::vector<PlacedText> m_texts;
 };

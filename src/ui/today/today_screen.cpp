@@ -82,6 +82,25 @@ template <class T> QList<T*> live(const QList<QPointer<T>>& list)
     return out;
 }
 
+// The shown items that have visible children: one pass over the list for the whole tab, where asking the
+// state for each tile would pass over it once per tile.
+QSet<QString> todayProjectIds(const AppState& state, const TodayChoice& choice)
+{
+    QSet<QString> shown;
+    for (const ItemView* list : {&choice.overdue, &choice.todayList, &choice.planItems, &choice.ownItems}) {
+        for (const Item& item : *list)
+            shown.insert(item.id);
+    }
+    QSet<QString> projects;
+    if (shown.isEmpty())
+        return projects;
+    for (const Item& item : state.items()) {
+        if (item.parentId && shown.contains(*item.parentId))
+            projects.insert(*item.parentId);
+    }
+    return projects;
+}
+
 } // namespace
 
 RequestCounter& TodayScreen::enteredCount()
@@ -279,6 +298,7 @@ void TodayScreen::rebuild()
     }
 
     const TodayChoice choice = m_lists->choose();
+    m_projectIds = todayProjectIds(state, choice);
     m_shownOverdueIds.clear();
     for (const Item& item : choice.overdue)
         m_shownOverdueIds.append(item.id);
@@ -356,6 +376,7 @@ TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)
     view.detailPanel = m_wide;
     view.focusItemId = m_focusItem;
     view.focusRunning = m_focusRunning;
+    view.project = m_projectIds.contains(item.id);
     TodayTileActions actions;
     QPointer<TodayScreen> self(this);
     actions.onCheckTap = [self](const Item& tapped) {
@@ -453,9 +474,8 @@ QWidget* TodayScreen::planSection(const TodayChoice& choice)
     for (const Routine& routine : choice.planRoutines)
         done += state.isRoutineDoneToday(routine.id) ? 1 : 0;
     const auto total = choice.planItems.size() + choice.planRoutines.size();
-    auto* header = new SectionHeader(total == 0 ? QStringLiteral("心愿计划")
-                                                : QStringLiteral("心愿计划 %1/%2").arg(done).arg(total),
-                                     section);
+    auto* header = new SectionHeader(
+        total == 0 ? QStringLiteral("心愿计划") : QStringLiteral("心愿计划 %1/%2").arg(done).arg(total), section);
     m_planHeader = header;
     column->addWidget(header);
     for (const WishPlan& plan : notices)

@@ -142,6 +142,7 @@ private:
     bool m_focusRunning = false;
     bool m_focusUnderWay = false;
     QStringList m_shownOverdueIds;
+    QSet<QString> m_projectIds; // shown items with visible children, as of the last rebuild
     int m_tileBudget = kTileBatch;
     int m_tilesHeld = 0;
 

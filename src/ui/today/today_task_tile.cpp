@@ -60,7 +60,7 @@ TodayTaskTile::TodayTaskTile(AppState& state, QWidget* screen, const Item& item,
     : QWidget(parent), m_state(&state), m_screen(screen), m_item(item), m_actions(std::move(actions)),
       m_detailPanel(view.detailPanel)
 {
-    m_project = state.hasChildren(item.id);
+    m_project = view.project ? *view.project : state.hasChildren(item.id);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -252,8 +252,8 @@ QWidget* TodayTaskTile::subtaskRow(const Item& child)
     title->setFullText(child.title);
     texts->addWidget(title);
     if (child.deadline)
-        texts->addWidget(
-            mutedLabelTodayTaskTile(QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
+        texts->addWidget(mutedLabelTodayTaskTile(
+            QStringLiteral("截止 ") + child.deadline->toLocal().toQDateTime().toString(u"M/d HH:mm"), row));
     line->addLayout(texts, 1);
     QList<ItemAction> actions;
     actions.append({QStringLiteral("编辑"), ItemIcons::icon(ItemIcon::edit), [screen, guard, child] {

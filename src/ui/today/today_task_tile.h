@@ -30,6 +30,7 @@ struct TodayTileView {
     bool detailPanel = false; // the window is wide: taps open the detail panel
     std::optional<QString> focusItemId;
     bool focusRunning = false;
+    std::optional<bool> project; // the item has visible children; asked of the state when not given
 };
 
 // One open item of the Today tab: a card that swipes both ways and always springs back (right completes,

@@ -1,6 +1,7 @@
 // A deferred start over a long item list: the Today tab's records first, the rest by the load's tail.
 #include "app_state_fixture.h"
 #include "services/storage/prefs_store.h"
+#include "services/storage/storage_keys.h"
 #include "state/first_screen_rows.h"
 #include "test_registry.h"
 
@@ -205,6 +206,41 @@ private slots:
             else
                 QCOMPARE(now.toJson(), was.toJson());
         }
+    }
+
+    // A stored row the record reader refuses, in the first part or in the rest: the list is read whole as it
+    // always is (that row skipped and reported), and the state ends as a whole load's.
+    void aRowTheReaderRefusesIsReadAsByTheWholeReading_data()
+    {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addRow("in the first part") << QByteArray(R"({"id":"refused","status":"doing","title":5})");
+        QTest::addRow("in the rest") << QByteArray(R"({"id":"refused","status":"todo","title":5})");
+    }
+
+    void aRowTheReaderRefusesIsReadAsByTheWholeReading()
+    {
+        QFETCH(QByteArray, refused);
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        QString key;
+        for (const QString& stored : f.prefs->keys()) {
+            if (stored.endsWith(StorageKeys::items))
+                key = stored;
+        }
+        const std::optional<StoredListRows> rows = f.prefs->listRows(key);
+        QVERIFY(rows && rows->rowSlots.size() == kStoredItems);
+        f.prefs->writeListRows(key, ListRowsWrite{false, {ListRow{rows->rowSlots.at(kStoredItems / 2), refused}}, {}});
+        StorageService wholeStorage(f.failing, f.secure);
+        AppState whole(wholeStorage);
+        await(whole.load(true));
+        QCOMPARE(AppStateTestAccess::itemList(whole).size(), kStoredItems - 1);
+
+        startDeferred(f);
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)),
+                 partialTestIds(AppStateTestAccess::itemList(whole)));
+        QCOMPARE(todayReading(*f.state), todayReading(whole));
     }
 
     void aShortListIsReadWhole()

@@ -1,7 +1,9 @@
+#include "models/item.h"
 #include "sync/sync_exception.h"
 #include "sync/sync_reply.h"
 #include "test_registry.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -29,10 +31,54 @@ QByteArray recordsArray(int count, const QByteArray& separator = ",")
     return out + "]";
 }
 
+// A record as the service writes one for an item, its data in the form the program stores items in.
+QByteArray itemRecord(int i, const QByteArray& tail = ",\"deleted\":false}")
+{
+    const DateTime at = DateTime::local(QDate(2025, 3, 1), QTime(9, 0)).addSecs(i);
+    Item item(QStringLiteral("it-%1").arg(i), QStringLiteral("第 %1 条 \"引\" ,[]{}").arg(i), at, at.addSecs(60));
+    item.note = QStringLiteral("带上数据");
+    item.deadline = at.addDays(2);
+    item.tags = {QStringLiteral("工作")};
+    if (i % 3 == 0) {
+        item.planLink = PlanLink(QStringLiteral("plan"), QStringLiteral("wish"), 2, QStringLiteral("k"), true);
+        item.deletedAt = at.addSecs(30);
+    }
+    QByteArray out = "{\"id\":\"it-" + QByteArray::number(i) + "\",\"entity\":\"item\",\"data\":";
+    item.appendJson(out);
+    return out + ",\"updatedAt\":\"2025-03-07T02:00:00." + QByteArray::number(100 + i % 900) + "Z\"" + tail;
+}
+
+// Item records, with near misses of the written form among them that only the general reader takes.
+QByteArray itemRecordsArray()
+{
+    const QList<QByteArray> odd{
+        itemRecord(1, ",\"deleted\":true}"),
+        itemRecord(2, ",\"deleted\":true,\"purged\":true}"),
+        itemRecord(4, ",\"deleted\":null}"),
+        itemRecord(5, ",\"deleted\":false,\"purged\":false}"),
+        itemRecord(7, "}"),
+        itemRecord(8, ",\"deleted\":false,\"id\":\"other\"}"),
+        itemRecord(10).replace("{\"completedAt\"", "{\"colour\":\"red\",\"completedAt\""),
+        itemRecord(11).replace("\"entity\":\"item\"", "\"entity\":\"routine\""),
+        itemRecord(13).replace("\"title\":\"", "\"title\":\"\\u00e9"),
+        itemRecord(14).replace("\"updatedAt\":\"2025", "\"updatedAt\":\"yesterday 2025"),
+        itemRecord(16).replace("\"order\":0", "\"order\":\"0\""),
+        R"({"id":"it-17","entity":"item","data":{},"updatedAt":"2025-03-07T02:00:00Z","deleted":true,"purged":true})",
+    };
+    QByteArray out = "[";
+    for (int i = 0; i < 60; ++i) {
+        if (i > 0)
+            out += ',';
+        out += i < odd.size() ? odd.at(i) : itemRecord(20 + i); // ids apart from the near misses'
+    }
+    return out + "]";
+}
+
 QString describe(const SyncRecord& r)
 {
-    return r.key() + u' ' + r.updatedAt().toUtcIsoString() + (r.deleted() ? u" deleted " : u" ") +
-           r.data().value(QStringLiteral("title")).toString();
+    return r.key() + u' ' + r.updatedAt().toUtcIsoString() + (r.deleted() ? u" deleted" : u"") +
+           (r.purged() ? u" purged " : u" ") +
+           QString::fromUtf8(QJsonDocument(r.data()).toJson(QJsonDocument::Compact));
 }
 
 // The reply read in runs, as the client does for a large page; none when it is left to the whole reader.
@@ -71,6 +117,7 @@ private slots:
                    recordsArray(120, " ,\n ") + " } \n";
         QTest::addRow("one record") << "{\"cursor\":1,\"records\":" + recordsArray(1) + "}";
         QTest::addRow("no records") << QByteArray(R"({"records":[],"cursor":null,"hasMore":false})");
+        QTest::addRow("items in their stored form") << "{\"records\":" + itemRecordsArray() + ",\"cursor\":60}";
         QTest::addRow("nested records key")
             << "{\"meta\":{\"records\":[1,2]},\"records\":" + recordsArray(50) + ",\"cursor\":4}";
     }
@@ -85,8 +132,25 @@ private slots:
             QCOMPARE(runs->hasMore, whole.hasMore);
             QCOMPARE(runs->skipped, whole.skipped);
             QCOMPARE(runs->records.size(), whole.records.size());
-            for (qsizetype i = 0; i < whole.records.size(); ++i)
+            for (qsizetype i = 0; i < whole.records.size(); ++i) {
                 QCOMPARE(describe(runs->records.at(i)), describe(whole.records.at(i)));
+                QCOMPARE(runs->records.at(i).entityName(), whole.records.at(i).entityName());
+            }
+        }
+    }
+
+    // Item records in the service's own form arrive with their item read; every other form only as data.
+    void itemsInTheWrittenFormComeRead()
+    {
+        const QByteArray array = itemRecordsArray();
+        const std::optional<PulledRun> run = readPulledRun(QByteArrayView(array).sliced(1, array.size() - 2));
+        QVERIFY(run);
+        QCOMPARE(run->records.size(), 59); // the one with an unreadable time is skipped
+        for (const SyncRecord& record : run->records) {
+            const int i = record.id().mid(3).toInt();
+            if (i == 13)
+                continue; // an escape the item's reader may take or leave
+            QCOMPARE(bool(record.item()), i == 1 || i == 2 || i >= 20);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "sqlite_prefs_store.h"
 
 #include "storage_error.h"
+#include "utils/heap_trim.h"
 
 #include <QAtomicInteger>
 #include <QDebug>
@@ -169,6 +170,7 @@ StoredListRows readRowsThroughSqlite(sqlite3* db, const QString& key)
         throw failed(rows.error());
     StoredListRows out;
     out.text.reserve(elementBytes + rowCount + 2);
+    preferHugePages(out.text.constData(), out.text.capacity());
     out.rowSlots.reserve(rowCount);
     out.spans.reserve(rowCount);
     out.text.append('[');
@@ -210,6 +212,7 @@ StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key
         throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
     StoredListRows out;
     out.text.reserve(elementBytes + rowCount + 2);
+    preferHugePages(out.text.constData(), out.text.capacity());
     out.rowSlots.reserve(rowCount);
     out.spans.reserve(rowCount);
     out.text.append('[');
@@ -418,6 +421,31 @@ void execBound(QSqlQuery& q, const QString& key)
         throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
 }
 
+// The rows of a write straight through SQLite, in the caller's transaction: a first sync writes a row per
+// record, and binding each through QtSql cost more than storing it. Values are bound as QtSql binds them
+// (the key as text, the element as a blob), so the stored rows are the same.
+void upsertRowsThroughSqlite(sqlite3* db, const QString& key, const QList<ListRow>& rows)
+{
+    const QByteArray keyUtf8 = key.toUtf8();
+    RowStatement upsert(db,
+                        "INSERT INTO list_rows (key, slot, element) VALUES (?, ?, ?) "
+                        "ON CONFLICT(key, slot) DO UPDATE SET element = excluded.element",
+                        keyUtf8);
+    if (!upsert.prepared())
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, upsert.error()));
+    for (const ListRow& row : rows) {
+        sqlite3_bind_int64(upsert.get(), 2, row.slot);
+        if (row.element.isNull())
+            sqlite3_bind_null(upsert.get(), 3);
+        else
+            sqlite3_bind_blob64(upsert.get(), 3, row.element.isEmpty() ? "" : row.element.constData(),
+                                sqlite3_uint64(row.element.size()), SQLITE_STATIC);
+        if (sqlite3_step(upsert.get()) != SQLITE_DONE)
+            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, upsert.error()));
+        sqlite3_reset(upsert.get());
+    }
+}
+
 void deleteRows(QSqlDatabase& db, const QString& key)
 {
     QSqlQuery q(db);
@@ -448,7 +476,9 @@ void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& ro
     Transaction transaction(m_connectionName, key);
     if (rows.replaceAll && wasRows)
         deleteRows(transaction.db(), key);
-    if (!rows.upserts.isEmpty()) {
+    if (!rows.upserts.isEmpty() && sqliteHandleOf(transaction.db())) {
+        upsertRowsThroughSqlite(sqliteHandleOf(transaction.db()), key, rows.upserts);
+    } else if (!rows.upserts.isEmpty()) {
         QSqlQuery q(transaction.db());
         q.prepare(QStringLiteral("INSERT INTO list_rows (key, slot, element) VALUES (?, ?, ?) "
                                  "ON CONFLICT(key, slot) DO UPDATE SET element = excluded.element"));

@@ -6,6 +6,7 @@
 #include "record_list_codec.h"
 #include "storage_error.h"
 #include "storage_service.h"
+#include "utils/heap_trim.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -22,34 +23,32 @@ struct StorageService::StagedItemRows {
 
 namespace {
 
-// The records at positions[begin, end) of the rows. None when an element is not one the whole list's
-// reading takes as a record (not an object, or refused by the reader): that reading then decides, and
-// reports, as it always has.
-std::optional<QList<Item>> decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& positions,
-                                             qsizetype begin, qsizetype end)
+// Decodes the records at positions[begin, end) of the rows into out[begin, end). False when an element is
+// not one the whole list's reading takes as a record (not an object, or refused by the reader): that
+// reading then decides, and reports, as it always has.
+bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& positions, qsizetype begin, qsizetype end,
+                       Item* out)
 {
     const DateTime::ZoneHold zone;
-    QList<Item> out;
-    out.reserve(end - begin);
     for (qsizetype i = begin; i < end; ++i) {
         const auto [from, to] = rows.spans.at(positions.at(i));
         const char* const first = rows.text.constData() + from;
         const char* const last = rows.text.constData() + to;
         const char* p = first;
         if (std::optional<Item> item = Item::readJson(p, last); item && p == last) {
-            out.append(std::move(*item));
+            out[i] = std::move(*item);
             continue;
         }
         p = first;
         const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
         if (!element || !element->isObject())
-            return std::nullopt;
+            return false;
         std::optional<Item> item = Item::fromJson(element->toObject());
         if (!item)
-            return std::nullopt;
-        out.append(std::move(*item));
+            return false;
+        out[i] = std::move(*item);
     }
-    return out;
+    return true;
 }
 
 // The records at these positions, decoded by the pool threads side by side; in the order given.
@@ -57,28 +56,30 @@ QCoro::Task<std::optional<QList<Item>>> decodeStagedPositions(StoredListRows row
 {
     const int runs = RecordListCodec::runsFor(positions.size());
     const qsizetype count = positions.size();
-    QList<QFuture<std::optional<QList<Item>>>> jobs;
+    // One list that every run fills in place: its pages are touched once, and not again by joining the
+    // runs' own lists. The jobs share it, so it outlives this frame should the load be dropped meanwhile.
+    auto decoded = std::make_shared<QList<Item>>();
+    decoded->reserve(count);
+    preferHugePages(decoded->constData(), count * qsizetype(sizeof(Item)));
+    decoded->resize(count, Item(QString(), QString(), DateTime(), DateTime()));
+    Item* const places = decoded->data();
+    QList<QFuture<bool>> jobs;
     for (int i = 0; i < runs; ++i) {
         const qsizetype begin = count * i / runs;
         const qsizetype end = count * (i + 1) / runs;
-        auto job = [rows, positions, begin, end] { return decodeStagedRange(rows, positions, begin, end); };
+        auto job = [rows, positions, begin, end, decoded, places] {
+            return decodeStagedRange(rows, positions, begin, end, places);
+        };
         jobs.append(QtConcurrent::run(job));
     }
-    QList<Item> out;
-    out.reserve(count);
     bool failed = false;
-    for (QFuture<std::optional<QList<Item>>>& job : jobs) {
-        std::optional<QList<Item>> part = co_await job;
-        if (!part) {
-            failed = true;
-            continue;
-        }
-        for (Item& item : *part)
-            out.append(std::move(item));
+    for (QFuture<bool>& job : jobs) {
+        const bool read = co_await job;
+        failed = failed || !read;
     }
     if (failed)
         co_return std::nullopt;
-    co_return out;
+    co_return std::move(*decoded);
 }
 
 bool ascendingWithin(const QList<qsizetype>& positions, qsizetype size)

@@ -3,8 +3,65 @@
 #include "theme/theme_controller.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
+
+struct SkinBackgroundLayer {
+    SkinBackgroundPainter painter;
+    QSize size;
+    qreal dpr = 1;
+    QImage picture;
+};
+
+namespace {
+
+// Every layer some page or the spares hold; a layer goes with its last holder.
+std::vector<std::weak_ptr<const SkinBackgroundLayer>>& liveSkinLayers()
+{
+    static std::vector<std::weak_ptr<const SkinBackgroundLayer>> layers;
+    std::erase_if(layers, [](const auto& layer) { return layer.expired(); });
+    return layers;
+}
+
+// The layers of the pages hidden last: switching back and forth between two tabs draws nothing.
+constexpr size_t kSpareSkinLayers = 2;
+std::deque<std::shared_ptr<const SkinBackgroundLayer>>& spareSkinLayers()
+{
+    static std::deque<std::shared_ptr<const SkinBackgroundLayer>> spares;
+    return spares;
+}
+
+std::shared_ptr<const SkinBackgroundLayer> sharedSkinLayer(const SkinBackgroundPainter& painter, QSize size, qreal dpr)
+{
+    for (const auto& weak : liveSkinLayers()) {
+        std::shared_ptr<const SkinBackgroundLayer> layer = weak.lock();
+        if (layer && layer->size == size && layer->dpr == dpr && layer->painter == painter)
+            return layer;
+    }
+    return nullptr;
+}
+
+QImage drawSkinLayer(const SkinBackgroundPainter& painter, QSize size, qreal dpr)
+{
+    const bool across = painter.variesAcross();
+    // An opaque base makes an opaque picture, copied rather than blended onto the page.
+    QImage picture(across ? size * dpr : QSize(1, qRound(size.height() * dpr)),
+                   painter.base.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    if (!size.isEmpty()) {
+        QPainter p(&picture);
+        painter.paint(p, QSizeF(across ? size.width() : 1.0 / dpr, size.height()));
+    }
+    return picture;
+}
+
+} // namespace
 
 SkinBackgroundPainter SkinBackgroundPainter::of(const AppThemeData& theme, PageFlavor flavor)
 {
@@ -82,10 +139,58 @@ SkinBackgroundPainter SkinBackground::currentPainter() const
     return SkinBackgroundPainter::of(currentTheme(), flavor());
 }
 
-void SkinBackground::paintEvent(QPaintEvent*)
+QSize SkinBackground::layerPixelSize() const
+{
+    return m_layer ? m_layer->picture.size() : QSize();
+}
+
+int SkinBackground::keptLayerCount()
+{
+    return int(liveSkinLayers().size());
+}
+
+void SkinBackground::paintEvent(QPaintEvent* event)
 {
     // The texture is its own layer: scrolling or changing the page content reuses it.
-    const QPixmap& layer = m_layer.pixmap(currentPainter(), size(), devicePixelRatioF());
+    const SkinBackgroundPainter painter = currentPainter();
+    const qreal dpr = devicePixelRatioF();
+    if (!m_layer || m_layer->size != size() || m_layer->dpr != dpr || !(m_layer->painter == painter)) {
+        m_layer = sharedSkinLayer(painter, size(), dpr);
+        if (!m_layer) {
+            auto layer = std::make_shared<const SkinBackgroundLayer>(
+                SkinBackgroundLayer{painter, size(), dpr, drawSkinLayer(painter, size(), dpr)});
+            liveSkinLayers().push_back(layer);
+            m_layer = std::move(layer);
+            ++m_renders;
+        }
+    }
     QPainter p(this);
-    p.drawPixmap(0, 0, layer);
+    const QImage& picture = m_layer->picture;
+    if (painter.variesAcross()) {
+        p.drawImage(QPoint(0, 0), picture);
+    } else if (picture.format() == QImage::Format_RGB32) {
+        // Each device row of an opaque wash is one colour: filling the rows asked for is several times
+        // quicker than stretching the column, and gives the same pixels.
+        p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        const QRectF asked(event->rect());
+        const QRect rows = QRectF(asked.topLeft() * dpr, asked.size() * dpr)
+                               .toAlignedRect()
+                               .intersected(QRect(0, 0, qRound(width() * dpr), picture.height()));
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            p.fillRect(QRect(rows.left(), y, rows.width(), 1), QColor::fromRgb(picture.pixel(0, y)));
+    } else {
+        p.drawImage(QRectF(rect()), picture);
+    }
+}
+
+void SkinBackground::hideEvent(QHideEvent* event)
+{
+    PageFlavorScope::hideEvent(event);
+    if (!m_layer)
+        return;
+    auto& spares = spareSkinLayers();
+    std::erase(spares, m_layer);
+    spares.push_front(std::exchange(m_layer, nullptr));
+    if (spares.size() > kSpareSkinLayers)
+        spares.pop_back();
 }

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 class TstSkinTextures : public QObject {
     Q_OBJECT
@@ -245,6 +247,69 @@ private slots:
         render();
         QCOMPARE(page.layerRenderCount(), 3);
         QVERIFY(first != second); // the content itself did repaint
+    }
+
+    // The page must look exactly as the painter draws it at full size, whether its picture is a column
+    // stretched across (the wash) or the whole page.
+    void pageShowsThePainterPixelForPixel_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("pictureWidth");
+        QTest::addRow("wash, light") << QStringLiteral("indigo") << false << 1;
+        QTest::addRow("wash, dark") << QStringLiteral("indigo") << true << 1;
+        QTest::addRow("paper") << QStringLiteral("ink") << false << 333;
+        QTest::addRow("gradient") << QStringLiteral("candy") << false << 333;
+        QTest::addRow("aurora night") << QStringLiteral("aurora") << true << 333;
+    }
+    void pageShowsThePainterPixelForPixel()
+    {
+        QFETCH(QString, pack);
+        QFETCH(bool, dark);
+        QFETCH(int, pictureWidth);
+        ScopedTheme theme(pack, dark);
+        SkinBackground page(PageFlavor::schedule);
+        page.resize(333, 517);
+        QImage shown(page.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        page.render(&shown);
+        QCOMPARE(page.layerPixelSize(), QSize(pictureWidth, 517));
+        QCOMPARE(shown, renderPainter(page.currentPainter(), page.size()));
+    }
+
+    void pagesOfOneLookShareAPictureAndHiddenOnesLetGo()
+    {
+        const int keptBefore = SkinBackground::keptLayerCount();
+        {
+            QWidget window;
+            window.resize(300, 200);
+            const std::array flavors{PageFlavor::capture, PageFlavor::capture, PageFlavor::schedule, PageFlavor::today,
+                                     PageFlavor::moments};
+            std::vector<SkinBackground*> pages;
+            for (PageFlavor flavor : flavors) {
+                auto* page = new SkinBackground(flavor, nullptr, &window);
+                page->setGeometry(0, 0, 300, 200);
+                pages.push_back(page);
+            }
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (SkinBackground* page : pages)
+                page->repaint();
+            QCOMPARE(pages[0]->layerRenderCount() + pages[1]->layerRenderCount(), 1); // the same flavour shares
+            QCOMPARE(SkinBackground::keptLayerCount(), keptBefore + 4);
+            // Hidden pages keep only the two pictures of the pages hidden last.
+            for (SkinBackground* page : pages)
+                page->hide();
+            QCOMPARE(SkinBackground::keptLayerCount(), 2);
+            QCOMPARE(pages[4]->layerPixelSize(), QSize());
+            // Coming back to the page hidden last draws nothing.
+            pages[4]->show();
+            pages[4]->repaint();
+            QCOMPARE(pages[4]->layerRenderCount(), 1);
+            pages[0]->show();
+            pages[0]->repaint();
+            QCOMPARE(pages[0]->layerRenderCount() + pages[1]->layerRenderCount(), 2);
+        }
     }
 };
 
