@@ -119,8 +119,8 @@ void LinuxNotificationFacility::saveInBackground()
     }
     const quint64 generation = ++m_saveGeneration;
     m_encoding = true;
-    const QHash<int, PendingNotification> set = m_scheduler.snapshot();
-    auto encode = [set] { return PendingNotificationStore::encodeUtf8(NotificationScheduler::inDueOrder(set)); };
+    const NotificationScheduler::Set set = m_scheduler.snapshot();
+    auto encode = [set] { return PendingNotificationStore::encodeUtf8(set); };
     // Owned by this, so that a facility that goes first hears nothing (its destructor has written the list).
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, set] {

@@ -5,18 +5,109 @@
 #include <algorithm>
 
 namespace {
-bool dueBefore(const PendingNotification& a, const PendingNotification& b)
+
+// Each text is written as its length in two units, then its units. The top bit of the length marks a
+// button argument kept as its action alone. Lengths stay far below 2^31: the texts come from the
+// reminders the program makes and from the stored list it reads whole into memory.
+constexpr char16_t kActionOnlyBit = 0x8000;
+
+void appendPiece(QString& out, QStringView text, bool actionOnly = false)
 {
-    return a.at != b.at ? a.at < b.at : a.id < b.id;
+    const auto length = static_cast<quint32>(text.size());
+    out.append(QChar(char16_t((length >> 16) | (actionOnly ? kActionOnlyBit : 0))));
+    out.append(QChar(char16_t(length & 0xFFFF)));
+    out.append(text);
 }
 
-// Field for field, as the stored text tells them apart: the time by its milliseconds and microseconds
-// (equality of DateTime saturates far from the epoch).
-bool sameEntry(const PendingNotification& a, const PendingNotification& b)
+// The piece at pos, which moves past it.
+QStringView readPiece(const QString& texts, qsizetype& pos, bool* actionOnly = nullptr)
 {
-    return a.id == b.id && a.at.isNull() == b.at.isNull() && a.at.toMSecsSinceEpoch() == b.at.toMSecsSinceEpoch() &&
-           a.at.microsecond() == b.at.microsecond() && a.title == b.title && a.body == b.body &&
-           a.launchArgument == b.launchArgument && a.buttons == b.buttons;
+    const char16_t high = texts.at(pos).unicode();
+    const char16_t low = texts.at(pos + 1).unicode();
+    if (actionOnly)
+        *actionOnly = (high & kActionOnlyBit) != 0;
+    const qsizetype length = (qsizetype(high & ~kActionOnlyBit) << 16) | low;
+    const QStringView piece = QStringView(texts).mid(pos + 2, length);
+    pos += 2 + length;
+    return piece;
+}
+
+// The action of an argument "act:<action>|<id>|<click argument>" for this notification; none for any
+// other text.
+std::optional<QStringView> actionOf(const QString& argument, int id, const QString& launchArgument)
+{
+    const QStringView text(argument);
+    if (!text.startsWith(u"act:") || !text.endsWith(launchArgument))
+        return std::nullopt;
+    const QString idPart = u'|' + QString::number(id) + u'|';
+    const qsizetype actionEnd = text.size() - launchArgument.size() - idPart.size();
+    if (actionEnd < 4 || text.mid(actionEnd, idPart.size()) != idPart)
+        return std::nullopt;
+    return text.mid(4, actionEnd - 4);
+}
+
+} // namespace
+
+PackedNotification::PackedNotification(const PendingNotification& notification)
+    : m_id(notification.id), m_at(notification.at)
+{
+    qsizetype size = 6 + notification.title.size() + notification.body.size() + notification.launchArgument.size() + 2;
+    for (const ToastButton& button : notification.buttons)
+        size += 4 + button.label.size() + button.argument.size();
+    m_texts.reserve(size);
+    appendPiece(m_texts, notification.title);
+    appendPiece(m_texts, notification.body);
+    appendPiece(m_texts, notification.launchArgument);
+    const auto buttons = static_cast<quint32>(notification.buttons.size());
+    m_texts.append(QChar(char16_t(buttons >> 16)));
+    m_texts.append(QChar(char16_t(buttons & 0xFFFF)));
+    for (const ToastButton& button : notification.buttons) {
+        appendPiece(m_texts, button.label);
+        if (const auto action = actionOf(button.argument, notification.id, notification.launchArgument))
+            appendPiece(m_texts, *action, true);
+        else
+            appendPiece(m_texts, button.argument);
+    }
+    m_texts.squeeze();
+}
+
+PendingNotification PackedNotification::unpacked() const
+{
+    PendingNotification out;
+    out.id = m_id;
+    out.at = m_at;
+    if (m_texts.isEmpty())
+        return out;
+    qsizetype pos = 0;
+    out.title = readPiece(m_texts, pos).toString();
+    out.body = readPiece(m_texts, pos).toString();
+    out.launchArgument = readPiece(m_texts, pos).toString();
+    const qsizetype buttons = (qsizetype(m_texts.at(pos).unicode()) << 16) | m_texts.at(pos + 1).unicode();
+    pos += 2;
+    out.buttons.reserve(buttons);
+    for (qsizetype i = 0; i < buttons; ++i) {
+        ToastButton button;
+        button.label = readPiece(m_texts, pos).toString();
+        bool actionOnly = false;
+        const QStringView argument = readPiece(m_texts, pos, &actionOnly);
+        button.argument = actionOnly ? u"act:" + argument + u'|' + QString::number(m_id) + u'|' + out.launchArgument
+                                     : argument.toString();
+        out.buttons.append(std::move(button));
+    }
+    return out;
+}
+
+bool PackedNotification::sameAs(const PackedNotification& other) const
+{
+    return m_id == other.m_id && m_at.isNull() == other.m_at.isNull() &&
+           m_at.toMSecsSinceEpoch() == other.m_at.toMSecsSinceEpoch() &&
+           m_at.microsecond() == other.m_at.microsecond() && m_texts == other.m_texts;
+}
+
+namespace {
+bool schedulerDueBefore(const PendingNotification& a, const PendingNotification& b)
+{
+    return a.at != b.at ? a.at < b.at : a.id < b.id;
 }
 } // namespace
 
@@ -47,14 +138,14 @@ void NotificationScheduler::add(const QList<PendingNotification>& notifications)
 
 void NotificationScheduler::insert(const PendingNotification& notification)
 {
-    m_pending.insert(notification.id, notification);
+    const auto inserted = m_pending.insert(notification.id, PackedNotification(notification));
     if (m_firstId == notification.id) {
         m_firstId.reset(); // the first one moved: look again
     } else if (m_pending.size() == 1) {
         m_firstId = notification.id;
     } else if (m_firstId) {
         const auto first = m_pending.constFind(*m_firstId);
-        if (dueBefore(notification, *first))
+        if (PackedNotification::dueBefore(*inserted, *first))
             m_firstId = notification.id;
     }
 }
@@ -87,10 +178,25 @@ QList<PendingNotification> NotificationScheduler::pending() const
     return inDueOrder(m_pending);
 }
 
-QList<PendingNotification> NotificationScheduler::inDueOrder(const QHash<int, PendingNotification>& set)
+QList<const PackedNotification*> NotificationScheduler::dueOrderOf(const Set& set)
 {
-    QList<PendingNotification> list = set.values();
-    std::sort(list.begin(), list.end(), dueBefore);
+    QList<const PackedNotification*> order;
+    order.reserve(set.size());
+    for (const PackedNotification& packed : set)
+        order.append(&packed);
+    std::sort(order.begin(), order.end(), [](const PackedNotification* a, const PackedNotification* b) {
+        return PackedNotification::dueBefore(*a, *b);
+    });
+    return order;
+}
+
+QList<PendingNotification> NotificationScheduler::inDueOrder(const Set& set)
+{
+    const QList<const PackedNotification*> order = dueOrderOf(set);
+    QList<PendingNotification> list;
+    list.reserve(order.size());
+    for (const PackedNotification* packed : std::as_const(order))
+        list.append(packed->unpacked());
     return list;
 }
 
@@ -99,16 +205,16 @@ void NotificationScheduler::checkDue()
     const DateTime now = clockNow();
     QList<PendingNotification> dueNow;
     // Read first, so that a check with nothing due leaves a shared set shared.
-    for (const PendingNotification& notification : std::as_const(m_pending)) {
-        if (notification.at <= now)
-            dueNow.append(notification);
+    for (const PackedNotification& packed : std::as_const(m_pending)) {
+        if (packed.at() <= now)
+            dueNow.append(packed.unpacked());
     }
     for (const PendingNotification& notification : std::as_const(dueNow))
         m_pending.remove(notification.id);
     // Taken out before anyone hears of them, so a listener may schedule or cancel freely.
     if (!dueNow.isEmpty()) {
         m_firstId.reset();
-        std::sort(dueNow.begin(), dueNow.end(), dueBefore);
+        std::sort(dueNow.begin(), dueNow.end(), schedulerDueBefore);
         emit changed();
         for (const PendingNotification& notification : std::as_const(dueNow))
             emit due(notification);
@@ -134,8 +240,8 @@ bool NotificationScheduler::markStoredIfPendingIs(const QList<PendingNotificatio
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const auto held = m_pending.constFind(stored.at(i).id);
         // Strictly in due order, so that the ids differ and pending() gives this order.
-        if (held == m_pending.constEnd() || !sameEntry(*held, stored.at(i)) ||
-            (i > 0 && !dueBefore(stored.at(i - 1), stored.at(i))))
+        if (held == m_pending.constEnd() || !held->sameAs(PackedNotification(stored.at(i))) ||
+            (i > 0 && !schedulerDueBefore(stored.at(i - 1), stored.at(i))))
             return false;
     }
     markStored();
@@ -157,7 +263,7 @@ bool NotificationScheduler::matchesStored()
         return false;
     for (auto it = m_stored->cbegin(); it != m_stored->cend(); ++it) {
         const auto held = m_pending.constFind(it.key());
-        if (held == m_pending.constEnd() || !sameEntry(*held, it.value()))
+        if (held == m_pending.constEnd() || !held->sameAs(it.value()))
             return false;
     }
     markStored();
@@ -172,8 +278,8 @@ void NotificationScheduler::rearm()
         return;
     }
     if (!m_firstId)
-        m_firstId = std::min_element(m_pending.cbegin(), m_pending.cend(), dueBefore)->id;
+        m_firstId = std::min_element(m_pending.cbegin(), m_pending.cend(), PackedNotification::dueBefore)->id();
     const auto next = m_pending.constFind(*m_firstId);
-    const qint64 wait = std::clamp<qint64>(clockNow().msecsTo(next->at), 0, kMaxWaitMs);
+    const qint64 wait = std::clamp<qint64>(clockNow().msecsTo(next->at()), 0, kMaxWaitMs);
     m_timer.start(static_cast<int>(wait));
 }
