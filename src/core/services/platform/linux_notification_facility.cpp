@@ -144,7 +144,13 @@ void LinuxNotificationFacility::flush()
     m_encoding = false;
     if (m_store.holdsLastList() && m_scheduler.matchesStored())
         return;
-    m_store.save(m_scheduler.pending());
+    // Written straight from the packed set unless entries the store could not read must be merged in.
+    if (m_store.mergesOnSave()) {
+        m_store.save(m_scheduler.pending());
+    } else {
+        const NotificationScheduler::Set set = m_scheduler.snapshot();
+        m_store.saveEncoded(PendingNotificationStore::encodeUtf8(set), set.isEmpty());
+    }
     if (m_store.holdsLastList())
         m_scheduler.markStored();
     else

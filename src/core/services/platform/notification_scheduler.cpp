@@ -32,18 +32,46 @@ QStringView readPiece(const QString& texts, qsizetype& pos, bool* actionOnly = n
     return piece;
 }
 
-// The action of an argument "act:<action>|<id>|<click argument>" for this notification; none for any
-// other text.
-std::optional<QStringView> actionOf(const QString& argument, int id, const QString& launchArgument)
+// The decimal text of a value, written into a buffer of at least 12 units; its length.
+qsizetype decimalInto(char16_t* buffer, int value)
 {
-    const QStringView text(argument);
-    if (!text.startsWith(u"act:") || !text.endsWith(launchArgument))
+    char16_t digits[12];
+    qsizetype count = 0;
+    qint64 rest = value < 0 ? -qint64(value) : qint64(value);
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    qsizetype length = 0;
+    if (value < 0)
+        buffer[length++] = u'-';
+    while (count > 0)
+        buffer[length++] = digits[--count];
+    return length;
+}
+
+// The action of an argument "act:<action>|<id>|<click argument>" for this notification; none for any
+// other text. Looked at for every button of every reminder a rebuild schedules: nothing is allocated.
+std::optional<QStringView> actionOf(QStringView argument, int id, QStringView launchArgument)
+{
+    if (!argument.startsWith(u"act:") || !argument.endsWith(launchArgument))
         return std::nullopt;
-    const QString idPart = u'|' + QString::number(id) + u'|';
-    const qsizetype actionEnd = text.size() - launchArgument.size() - idPart.size();
-    if (actionEnd < 4 || text.mid(actionEnd, idPart.size()) != idPart)
+    char16_t idPart[14];
+    idPart[0] = u'|';
+    const qsizetype digits = decimalInto(idPart + 1, id);
+    idPart[digits + 1] = u'|';
+    const QStringView idText(idPart, digits + 2);
+    const qsizetype actionEnd = argument.size() - launchArgument.size() - idText.size();
+    if (actionEnd < 4 || argument.mid(actionEnd, idText.size()) != idText)
         return std::nullopt;
-    return text.mid(4, actionEnd - 4);
+    return argument.mid(4, actionEnd - 4);
+}
+
+// Sets a kept text to a view's units, in its own buffer when that is large enough and not shared.
+void assignUnits(QString& text, QStringView units)
+{
+    text.resize(units.size());
+    std::copy(units.begin(), units.end(), text.data());
 }
 
 } // namespace
@@ -74,27 +102,48 @@ PackedNotification::PackedNotification(const PendingNotification& notification)
 PendingNotification PackedNotification::unpacked() const
 {
     PendingNotification out;
+    unpackInto(out);
+    return out;
+}
+
+void PackedNotification::unpackInto(PendingNotification& out) const
+{
     out.id = m_id;
     out.at = m_at;
-    if (m_texts.isEmpty())
-        return out;
+    if (m_texts.isEmpty()) {
+        out.title.clear();
+        out.body.clear();
+        out.launchArgument.clear();
+        out.buttons.clear();
+        return;
+    }
     qsizetype pos = 0;
-    out.title = readPiece(m_texts, pos).toString();
-    out.body = readPiece(m_texts, pos).toString();
-    out.launchArgument = readPiece(m_texts, pos).toString();
+    assignUnits(out.title, readPiece(m_texts, pos));
+    assignUnits(out.body, readPiece(m_texts, pos));
+    assignUnits(out.launchArgument, readPiece(m_texts, pos));
     const qsizetype buttons = (qsizetype(m_texts.at(pos).unicode()) << 16) | m_texts.at(pos + 1).unicode();
     pos += 2;
-    out.buttons.reserve(buttons);
-    for (qsizetype i = 0; i < buttons; ++i) {
-        ToastButton button;
-        button.label = readPiece(m_texts, pos).toString();
+    out.buttons.resize(buttons);
+    for (ToastButton& button : out.buttons) {
+        assignUnits(button.label, readPiece(m_texts, pos));
         bool actionOnly = false;
         const QStringView argument = readPiece(m_texts, pos, &actionOnly);
-        button.argument = actionOnly ? u"act:" + argument + u'|' + QString::number(m_id) + u'|' + out.launchArgument
-                                     : argument.toString();
-        out.buttons.append(std::move(button));
+        if (!actionOnly) {
+            assignUnits(button.argument, argument);
+            continue;
+        }
+        char16_t idText[12];
+        const QStringView id(idText, decimalInto(idText, m_id));
+        const QStringView prefix(u"act:");
+        button.argument.resize(prefix.size() + argument.size() + 1 + id.size() + 1 + out.launchArgument.size());
+        QChar* to = button.argument.data();
+        to = std::copy(prefix.begin(), prefix.end(), to);
+        to = std::copy(argument.begin(), argument.end(), to);
+        *to++ = QChar(u'|');
+        to = std::copy(id.begin(), id.end(), to);
+        *to++ = QChar(u'|');
+        std::copy(out.launchArgument.cbegin(), out.launchArgument.cend(), to);
     }
-    return out;
 }
 
 bool PackedNotification::sameAs(const PackedNotification& other) const

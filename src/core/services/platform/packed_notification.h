@@ -15,6 +15,9 @@ public:
     explicit PackedNotification(const PendingNotification& notification);
 
     PendingNotification unpacked() const;
+    // The same into a notification kept for it, reusing its texts' buffers: unpacking a whole set one
+    // after another allocates only for texts longer than any before.
+    void unpackInto(PendingNotification& out) const;
 
     int id() const { return m_id; }
     const DateTime& at() const { return m_at; }

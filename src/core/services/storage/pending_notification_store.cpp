@@ -202,10 +202,12 @@ QByteArray PendingNotificationStore::encodeUtf8(const NotificationScheduler::Set
     QByteArray out;
     out.reserve(order.size() * 320 + 2);
     out.append('[');
+    PendingNotification scratch;
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (i > 0)
             out.append(',');
-        appendJson(out, order.at(i)->unpacked());
+        order.at(i)->unpackInto(scratch);
+        appendJson(out, scratch);
     }
     out.append(']');
     return out;
