@@ -2,6 +2,7 @@
 
 #include "utils/clock.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace {
@@ -11,12 +12,13 @@ namespace {
 // reminders the program makes and from the stored list it reads whole into memory.
 constexpr char16_t kActionOnlyBit = 0x8000;
 
-void appendPiece(QString& out, QStringView text, bool actionOnly = false)
+// Writes a text as a piece at `to`; past it.
+QChar* writePiece(QChar* to, QStringView text, bool actionOnly = false)
 {
     const auto length = static_cast<quint32>(text.size());
-    out.append(QChar(char16_t((length >> 16) | (actionOnly ? kActionOnlyBit : 0))));
-    out.append(QChar(char16_t(length & 0xFFFF)));
-    out.append(text);
+    *to++ = QChar(char16_t((length >> 16) | (actionOnly ? kActionOnlyBit : 0)));
+    *to++ = QChar(char16_t(length & 0xFFFF));
+    return std::copy(text.begin(), text.end(), to);
 }
 
 // The piece at pos, which moves past it.
@@ -79,24 +81,26 @@ void assignUnits(QString& text, QStringView units)
 PackedNotification::PackedNotification(const PendingNotification& notification)
     : m_id(notification.id), m_at(notification.at)
 {
+    // Each button's argument as kept (the action alone where it can be); the buffer is then sized once.
+    QVarLengthArray<std::pair<QStringView, bool>, 4> arguments;
     qsizetype size = 6 + notification.title.size() + notification.body.size() + notification.launchArgument.size() + 2;
-    for (const ToastButton& button : notification.buttons)
-        size += 4 + button.label.size() + button.argument.size();
-    m_texts.reserve(size);
-    appendPiece(m_texts, notification.title);
-    appendPiece(m_texts, notification.body);
-    appendPiece(m_texts, notification.launchArgument);
-    const auto buttons = static_cast<quint32>(notification.buttons.size());
-    m_texts.append(QChar(char16_t(buttons >> 16)));
-    m_texts.append(QChar(char16_t(buttons & 0xFFFF)));
     for (const ToastButton& button : notification.buttons) {
-        appendPiece(m_texts, button.label);
-        if (const auto action = actionOf(button.argument, notification.id, notification.launchArgument))
-            appendPiece(m_texts, *action, true);
-        else
-            appendPiece(m_texts, button.argument);
+        const auto action = actionOf(button.argument, notification.id, notification.launchArgument);
+        arguments.append(action ? std::pair{*action, true} : std::pair{QStringView(button.argument), false});
+        size += 4 + button.label.size() + arguments.back().first.size();
     }
-    m_texts.squeeze();
+    m_texts = QString(size, Qt::Uninitialized);
+    QChar* to = m_texts.data();
+    to = writePiece(to, notification.title);
+    to = writePiece(to, notification.body);
+    to = writePiece(to, notification.launchArgument);
+    const auto buttons = static_cast<quint32>(notification.buttons.size());
+    *to++ = QChar(char16_t(buttons >> 16));
+    *to++ = QChar(char16_t(buttons & 0xFFFF));
+    for (qsizetype i = 0; i < notification.buttons.size(); ++i) {
+        to = writePiece(to, notification.buttons.at(i).label);
+        to = writePiece(to, arguments.at(i).first, arguments.at(i).second);
+    }
 }
 
 PendingNotification PackedNotification::unpacked() const
