@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -156,13 +157,12 @@ void ItemQueryIndex::rebuild(const QList<Item>& items)
     // Fresh tables sized once for about one number per item: grown step by step (or resized), each would
     // end up to twice as large.
     m_entries = QList<Entry>(items.size());
-    m_numbers = {};
     m_texts = {};
     m_children = {};
     m_holder = {};
     m_manyHolders = {};
     m_seen = {};
-    m_numbers.reserve(items.size());
+    m_numbers.reset(items.size());
     m_texts.reserve(items.size());
     m_children.reserve(items.size());
     m_holder.reserve(items.size());
@@ -201,13 +201,61 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
         relist(listing, index);
 }
 
+void ItemQueryIndex::TextNumbers::reset(qsizetype expected)
+{
+    // At most half full.
+    qsizetype size = 16;
+    while (size < expected * 2)
+        size *= 2;
+    m_slots = QList<Slot>(size);
+    m_used = 0;
+}
+
+int ItemQueryIndex::TextNumbers::find(const QList<QString>& texts, const QString& text, size_t hash) const
+{
+    if (m_slots.isEmpty())
+        return -1;
+    const auto mask = size_t(m_slots.size() - 1);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots.at(qsizetype(at));
+        if (slot.number < 0)
+            return -1;
+        if (slot.hash == quint32(hash) && texts.at(slot.number) == text)
+            return slot.number;
+    }
+}
+
+void ItemQueryIndex::TextNumbers::insert(int number, size_t hash)
+{
+    if ((m_used + 1) * 2 > m_slots.size())
+        grow();
+    const auto mask = size_t(m_slots.size() - 1);
+    size_t at = hash & mask;
+    while (m_slots.at(qsizetype(at)).number >= 0)
+        at = (at + 1) & mask;
+    m_slots[qsizetype(at)] = Slot{number, quint32(hash)};
+    ++m_used;
+}
+
+void ItemQueryIndex::TextNumbers::grow()
+{
+    const QList<Slot> old = std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(16, m_slots.size() * 2)));
+    m_used = 0;
+    // The low bits of the kept hash place a slot: qHash of a text is only needed for the first insert.
+    for (const Slot& slot : old) {
+        if (slot.number >= 0)
+            insert(slot.number, slot.hash);
+    }
+}
+
 int ItemQueryIndex::numberOf(const QString& text)
 {
-    const auto found = m_numbers.constFind(text);
-    if (found != m_numbers.cend())
-        return *found;
+    const size_t hash = qHash(text);
+    const int found = m_numbers.find(m_texts, text, hash);
+    if (found >= 0)
+        return found;
     const int number = int(m_children.size());
-    m_numbers.insert(text, number);
+    m_numbers.insert(number, hash);
     m_texts.append(text);
     m_children.append(QList<qsizetype>());
     m_holder.append(kNoHolder);

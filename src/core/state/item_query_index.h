@@ -90,8 +90,28 @@ private:
     const QList<qsizetype>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
+    // Numbers by text in an open-addressed table of (number, hash) slots, the texts themselves in m_texts:
+    // a quarter of what a hash keyed by the texts takes at a hundred thousand ids.
+    class TextNumbers final {
+    public:
+        void reset(qsizetype expected);
+        // -1 when the text has no number yet; otherwise its number. `hash` is qHash(text).
+        int find(const QList<QString>& texts, const QString& text, size_t hash) const;
+        // The text must have no number yet.
+        void insert(int number, size_t hash);
+
+    private:
+        struct Slot {
+            int number = -1;
+            quint32 hash = 0;
+        };
+        void grow();
+        QList<Slot> m_slots;
+        qsizetype m_used = 0;
+    };
+
     QList<Entry> m_entries;
-    QHash<QString, int> m_numbers;      // ids and parent ids by their text
+    TextNumbers m_numbers;              // ids and parent ids by their text
     QList<QString> m_texts;             // by number: the text, shared with the item it was taken from
     QList<QList<qsizetype>> m_children; // by number: visible items with that parent id, in list order
     // By number: the one item with that id, kNoHolder, or kManyHolders when m_manyHolders lists them

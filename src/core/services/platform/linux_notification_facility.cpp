@@ -119,8 +119,8 @@ void LinuxNotificationFacility::saveInBackground()
     }
     const quint64 generation = ++m_saveGeneration;
     m_encoding = true;
-    const QHash<int, PendingNotification> set = m_scheduler.snapshot();
-    auto encode = [set] { return PendingNotificationStore::encodeUtf8(NotificationScheduler::inDueOrder(set)); };
+    const NotificationScheduler::Set set = m_scheduler.snapshot();
+    auto encode = [set] { return PendingNotificationStore::encodeUtf8(set); };
     // Owned by this, so that a facility that goes first hears nothing (its destructor has written the list).
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, set] {
@@ -144,7 +144,13 @@ void LinuxNotificationFacility::flush()
     m_encoding = false;
     if (m_store.holdsLastList() && m_scheduler.matchesStored())
         return;
-    m_store.save(m_scheduler.pending());
+    // Written straight from the packed set unless entries the store could not read must be merged in.
+    if (m_store.mergesOnSave()) {
+        m_store.save(m_scheduler.pending());
+    } else {
+        const NotificationScheduler::Set set = m_scheduler.snapshot();
+        m_store.saveEncoded(PendingNotificationStore::encodeUtf8(set), set.isEmpty());
+    }
     if (m_store.holdsLastList())
         m_scheduler.markStored();
     else

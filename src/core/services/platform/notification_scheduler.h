@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notification_types.h"
+#include "packed_notification.h"
 
 #include <QHash>
 #include <QObject>
@@ -15,6 +16,8 @@ class NotificationScheduler final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxWaitMs = 30'000;
+    // The pending set by id, each kept packed.
+    using Set = QHash<int, PackedNotification>;
 
     explicit NotificationScheduler(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(NotificationScheduler)
@@ -30,9 +33,11 @@ public:
     // In due order (time, then id).
     QList<PendingNotification> pending() const;
     // The pending set as it stands, sharing its data: cheap to take, and safe to read on another thread.
-    QHash<int, PendingNotification> snapshot() const { return m_pending; }
+    Set snapshot() const { return m_pending; }
     // A set in due order, as pending() gives it.
-    static QList<PendingNotification> inDueOrder(const QHash<int, PendingNotification>& set);
+    static QList<PendingNotification> inDueOrder(const Set& set);
+    // The entries of a set in due order, by pointer into it.
+    static QList<const PackedNotification*> dueOrderOf(const Set& set);
 
     // Hands out everything due by now, then arms the next check.
     void checkDue();
@@ -43,7 +48,7 @@ public:
     // reminder rebuild cancels everything and schedules the same again). markStored: the current set.
     void markStored();
     // markStored() for a snapshot taken earlier: the set written may be older than the current one.
-    void markStored(const QHash<int, PendingNotification>& written) { m_stored = written; }
+    void markStored(const Set& written) { m_stored = written; }
     // markStored() when pending() would give exactly `stored`, entry for entry and field for field.
     bool markStoredIfPendingIs(const QList<PendingNotification>& stored);
     void forgetStored();
@@ -60,11 +65,11 @@ private:
     void insert(const PendingNotification& notification);
     void rearm();
 
-    QHash<int, PendingNotification> m_pending;
+    Set m_pending;
     // The first notification due, kept up to date so that adding thousands (a reminder rebuild) stays
     // linear; none when it must be looked for again.
     std::optional<int> m_firstId;
     // Shares m_pending's data until either changes.
-    std::optional<QHash<int, PendingNotification>> m_stored;
+    std::optional<Set> m_stored;
     QTimer m_timer;
 };

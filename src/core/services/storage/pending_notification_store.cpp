@@ -196,6 +196,23 @@ QByteArray PendingNotificationStore::encodeUtf8(const QList<PendingNotification>
     return out;
 }
 
+QByteArray PendingNotificationStore::encodeUtf8(const NotificationScheduler::Set& set)
+{
+    const QList<const PackedNotification*> order = NotificationScheduler::dueOrderOf(set);
+    QByteArray out;
+    out.reserve(order.size() * 320 + 2);
+    out.append('[');
+    PendingNotification scratch;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        order.at(i)->unpackInto(scratch);
+        appendJson(out, scratch);
+    }
+    out.append(']');
+    return out;
+}
+
 QList<PendingNotification> PendingNotificationStore::decode(const QString& text)
 {
     return decodeUtf8(text.toUtf8());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs_store.h"
+#include "services/platform/notification_scheduler.h"
 #include "services/platform/notification_types.h"
 
 #include <QByteArrayView>
@@ -32,6 +33,8 @@ public:
     static QString encode(const QList<PendingNotification>& notifications);
     // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.
     static QByteArray encodeUtf8(const QList<PendingNotification>& notifications);
+    // The same for a scheduler's set, in due order, unpacking one notification at a time.
+    static QByteArray encodeUtf8(const NotificationScheduler::Set& set);
     static QList<PendingNotification> decode(const QString& text);
     // readWrittenForm() when it takes the text, else decodeAsJson(): the same list either way.
     static QList<PendingNotification> decodeUtf8(const QByteArray& utf8);

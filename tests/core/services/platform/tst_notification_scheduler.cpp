@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "services/platform/notification_scheduler.h"
+#include "services/storage/pending_notification_store.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -118,6 +119,57 @@ private slots:
         // Both were due and already taken out before the first listener ran.
         QCOMPARE(fired, (QList<int>{1, 2}));
         QVERIFY(scheduler.contains(10));
+    }
+
+    // Whatever the texts, the scheduler hands back exactly what it was given: in the pending list, in the
+    // notification that fires, and in the stored text.
+    void keptNotificationsComeBackUnchanged_data()
+    {
+        QTest::addColumn<PendingNotification>("notification");
+        const auto make = [](int id, const QString& launch, const QList<ToastButton>& buttons) {
+            PendingNotification n;
+            n.id = id;
+            n.title = QStringLiteral("排期到了");
+            n.body = QStringLiteral("「写周报」排在现在");
+            n.launchArgument = launch;
+            n.buttons = buttons;
+            return n;
+        };
+        const QString item = QStringLiteral("item:0b6c3f7e");
+        QTest::addRow("service buttons") << make(41, item,
+                                                 {{QStringLiteral("完成"), u"act:done|41|" + item},
+                                                  {QStringLiteral("改到明天"), u"act:tomorrow|41|" + item}});
+        QTest::addRow("another id in the argument")
+            << make(41, item, {{QStringLiteral("完成"), u"act:done|42|" + item}});
+        QTest::addRow("another click argument")
+            << make(7, item, {{QStringLiteral("完成"), QStringLiteral("act:done|7|x")}});
+        QTest::addRow("bars in the action") << make(7, item, {{QStringLiteral("完成"), u"act:a|b|7|" + item}});
+        QTest::addRow("empty action and click argument")
+            << make(-3, QString(), {{QString(), QStringLiteral("act:|-3|")}});
+        QTest::addRow("plain argument") << make(5, item, {{QStringLiteral("好"), QStringLiteral("ok")}});
+        QTest::addRow("no texts") << make(0, QString(), {});
+        PendingNotification longTexts =
+            make(9, QString(70'000, u'长'), {{QStringLiteral("完成"), QString(65'536, u'x')}});
+        longTexts.body = QString(65'535, u'体') + QStringLiteral("😀");
+        QTest::addRow("texts past 16 bits of length") << longTexts;
+    }
+
+    void keptNotificationsComeBackUnchanged()
+    {
+        QFETCH(PendingNotification, notification);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        notification.at = clock.now().addSecs(60).toUtc();
+        NotificationScheduler scheduler;
+        QSignalSpy due(&scheduler, &NotificationScheduler::due);
+        scheduler.add(notification);
+        QCOMPARE(scheduler.pending(), QList<PendingNotification>{notification});
+        QVERIFY(scheduler.markStoredIfPendingIs({notification}));
+        QCOMPARE(PendingNotificationStore::encodeUtf8(scheduler.snapshot()),
+                 PendingNotificationStore::encodeUtf8(QList<PendingNotification>{notification}));
+        clock.advanceSecs(61);
+        scheduler.checkDue();
+        QCOMPARE(due.count(), 1);
+        QCOMPARE(due.at(0).at(0).value<PendingNotification>(), notification);
     }
 };
 
