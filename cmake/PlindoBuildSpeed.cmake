@@ -91,9 +91,15 @@ function(plindo_lean_moc)
         get_target_property(PLINDO_REAL_MOC Qt6::moc LOCATION)
     endif()
     string(REPLACE ";" " " PLINDO_MOC_SKIPPED_DIRS "${_plindo_moc_implicit}")
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/moc-lean @ONLY
-                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                    WORLD_EXECUTE)
+    foreach(variant IN ITEMS moc-lean moc-lean-tests)
+        set(PLINDO_MOC_OWN_TREES_ONLY 0)
+        if(variant STREQUAL "moc-lean-tests")
+            set(PLINDO_MOC_OWN_TREES_ONLY 1)
+        endif()
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/${variant} @ONLY
+                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                        WORLD_EXECUTE)
+    endforeach()
     _plindo_lean_moc_in(${PROJECT_SOURCE_DIR})
 endfunction()
 # A test's or benchmark's classes include their own moc output, so the file automoc adds for the rest is
@@ -134,7 +140,17 @@ function(_plindo_lean_moc_in dir)
     foreach(target IN LISTS targets)
         get_target_property(automoc ${target} AUTOMOC)
         if(automoc)
-            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean)
+            # Tests' and benchmarks' classes are test classes, fixtures and fakes, and reading Qt's and QCoro's
+            # headers took nine tenths of moc's time for them. What moc writes for them stays the same without
+            # those headers, but for an #include that a Qt class's own declaration asks for (the code compiles
+            # without it). Product code keeps them: there moc must know, say, that a QWidget* argument points
+            # to a QObject.
+            get_target_property(test_code ${target} PLINDO_TEST_CODE)
+            if(test_code)
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean-tests)
+            else()
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean)
+            endif()
             _plindo_moc_compilation_without_pch(${target})
         endif()
     endforeach()

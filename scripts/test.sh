@@ -19,42 +19,46 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DPLINDO_SANITIZE=ON -DPLINDO_WERROR="$WERROR" \
     -DPLINDO_BUILD_TESTS=ON -DPLINDO_BUILD_BENCHMARKS=ON -DPLINDO_SHARED_LIBS=ON \
     -DPLINDO_UNITY_BATCH="$UNITY_BATCH" -DPLINDO_UNITY_BATCH_UI="$UNITY_BATCH_UI"
-cmake --build "$BUILD" -j "$JOBS"
+# What ctest runs comes first; the benchmarks and tools build beside ctest (below).
+cmake --build "$BUILD" -j "$JOBS" --target plindo_ctest_programs
 
 # Tests that need a session bus, a keyring or a notification daemon get them from the wrappers
 # scripts/with-keyring.sh and scripts/with-notify-daemon.sh; everything else runs headless (offscreen) as
 # set in CTest.
 export HOME_FOR_TESTS="$(mktemp -d)"
 
-# Fuzz smoke runs: only where clang is present. Its build runs beside ctest at the lowest priority: many
-# test areas spend much of their time waiting on timers and on the local service, and the build takes that
-# idle time without taking the CPU from a test that wants it.
+# Fuzz smoke runs: only where clang is present.
 FUZZ=false
 if command -v clang++ >/dev/null 2>&1 && [ -d "$ROOT/fuzz" ] && ls "$ROOT"/fuzz/*.cpp >/dev/null 2>&1; then
     FUZZ=true
 fi
-fuzz_build=""
-if $FUZZ; then
-    FUZZ_BUILD_LOG="$(mktemp)"
-    # Its own process group (job control), so that a failing ctest can stop the whole build; not its own
-    # session, which the scheduler would weigh as a peer of ctest's whatever its priority.
-    set -m
-    PLINDO_FUZZ_STEPS=build nice -n 19 bash "$ROOT/scripts/fuzz-smoke.sh" >"$FUZZ_BUILD_LOG" 2>&1 &
-    fuzz_build=$!
-    set +m
-    trap '[ -z "$fuzz_build" ] || kill -- "-$fuzz_build" 2>/dev/null || true' EXIT
-fi
+# The rest of the test build (benchmarks, developer tools), then the fuzzers' build, run beside ctest at the
+# lowest priority: many test areas spend much of their time waiting on timers and on the local service, and
+# these builds take that idle time without taking the CPU from a test that wants it.
+build_rest() {
+    cmake --build "$BUILD" -j "$JOBS" || { echo "test build: the benchmarks or tools failed to build"; return 1; }
+    if $FUZZ; then
+        PLINDO_FUZZ_STEPS=build bash "$ROOT/scripts/fuzz-smoke.sh" || { echo "fuzz smoke: the build failed"; return 1; }
+    fi
+}
+REST_LOG="$(mktemp)"
+# Its own process group (job control), so that a failing ctest can stop the whole build; not its own
+# session, which the scheduler would weigh as a peer of ctest's whatever its priority.
+set -m
+( renice -n 19 -p "$BASHPID" >/dev/null; build_rest ) >"$REST_LOG" 2>&1 &
+rest_build=$!
+set +m
+trap '[ -z "$rest_build" ] || kill -- "-$rest_build" 2>/dev/null || true' EXIT
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
+if ! wait "$rest_build"; then
+    rest_build=""
+    cat "$REST_LOG"
+    exit 1
+fi
+rest_build=""
+tail -1 "$REST_LOG"
 if $FUZZ; then
-    if ! wait "$fuzz_build"; then
-        fuzz_build=""
-        cat "$FUZZ_BUILD_LOG"
-        echo "fuzz smoke: the build failed"
-        exit 1
-    fi
-    fuzz_build=""
-    tail -1 "$FUZZ_BUILD_LOG"
     PLINDO_FUZZ_STEPS=run bash "$ROOT/scripts/fuzz-smoke.sh"
 fi

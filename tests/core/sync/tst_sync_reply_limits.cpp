@@ -81,8 +81,11 @@ private slots:
         for (int i = 0; i < count; ++i) {
             records.append(itemSyncReplyLimits(QStringLiteral("big%1").arg(i), QString(200 * 1024, u'x')));
         }
+        // Ten megabytes through a sanitized client and service: on a loaded machine an attempt can outlast
+        // the normal 15 s, and this test is about where chunks end, not about how long they take.
+        h.source.setAttemptTimeout(std::chrono::minutes(2));
         const auto pushed = runTask(h.source.push(records, h.account.token));
-        QVERIFY(pushed.ok());
+        QVERIFY2(pushed.ok(), qPrintable(pushed.error.value_or(QString())));
         QCOMPARE(pushed.value->accepted.size(), count);
         const auto chunks = h.requests(kPushSyncReplyLimits);
         QCOMPARE(chunks.size(), 2);
