@@ -14,6 +14,12 @@ WERROR=OFF
 UNITY_BATCH=6
 UNITY_BATCH_UI=3
 if [ "${CI:-}" = "true" ]; then WERROR=ON; UNITY_BATCH=12; UNITY_BATCH_UI=9; fi
+# A compiler cache with nothing in it cannot hit, and a new CI machine keeps nothing it builds: filling the
+# cache would only add its bookkeeping (a second preprocessor pass, then storing the object) to every compile.
+if [ "${CI:-}" = "true" ] && command -v ccache >/dev/null 2>&1 &&
+    [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" = "0" ]; then
+    export CCACHE_DISABLE=1
+fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DPLINDO_SANITIZE=ON -DPLINDO_WERROR="$WERROR" \
