@@ -262,6 +262,13 @@ QCoro::Task<bool> AppState::_awaitWholeItems()
     co_return self && !m_itemsPartial;
 }
 
+QCoro::Task<bool> AppState::_awaitWholeItemsStillHere()
+{
+    QPointer<AppState> self(this);
+    co_await _awaitWholeItems();
+    co_return !self.isNull();
+}
+
 QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bool itemsInStages)
 {
     StorageService& st = m_storage;

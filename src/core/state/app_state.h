@@ -574,6 +574,8 @@ private:
     QCoro::Task<void> _completeItems();
     // Waits until the item list is whole; false when the state went away or the owner's data was dropped.
     QCoro::Task<bool> _awaitWholeItems();
+    // The same wait for an operation that goes on either way; false only when the state itself went away.
+    QCoro::Task<bool> _awaitWholeItemsStillHere();
     void _resetOwnerDataInMemory();
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();

@@ -30,12 +30,9 @@ DateTime addMicros(const DateTime& time, qint64 micros)
 
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return Item(QString(), title, clockNow(), clockNow());
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return Item(QString(), title, clockNow(), clockNow());
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
     if (fields.note) {
@@ -61,9 +58,8 @@ QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 QCoro::Task<void> AppState::updateItem(Item item)
 {
     if (m_itemsPartial && _indexOfStoredItem(item.id) < 0) {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
+        const bool here = co_await _awaitWholeItemsStillHere();
+        if (!here)
             co_return;
     }
     const qsizetype i = _indexOfStoredItem(item.id);
@@ -135,12 +131,9 @@ QCoro::Task<void> AppState::setQuadrant(QString id, Quadrant quadrant)
 
 QCoro::Task<void> AppState::placeInQuadrant(QString id, Quadrant quadrant, bool after, std::optional<QString> anchorId)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -176,12 +169,9 @@ QCoro::Task<void> AppState::placeInQuadrant(QString id, Quadrant quadrant, bool 
 
 QCoro::Task<void> AppState::reorderItem(QString id, int index)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -198,12 +188,9 @@ QCoro::Task<void> AppState::reorderItem(QString id, int index)
 
 QCoro::Task<void> AppState::moveItem(QString id, int delta)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     const qsizetype i = _indexOfVisibleItem(id);
     if (i < 0)
         co_return;
@@ -271,12 +258,9 @@ QCoro::Task<OptDateTime> AppState::scheduleOnDay(QString id, QDate day)
 
 QCoro::Task<QHash<QString, OptDateTime>> AppState::scheduleItemsOn(QStringList ids, QDate day)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return {};
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return {};
     const DateTime now = clockNow();
     QHash<QString, OptDateTime> previous;
     for (const QString& id : ids) {
@@ -298,12 +282,9 @@ QCoro::Task<QHash<QString, OptDateTime>> AppState::scheduleItemsOn(QStringList i
 
 QCoro::Task<void> AppState::restoreSchedules(QHash<QString, OptDateTime> previous)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     const DateTime now = clockNow();
     bool any = false;
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
@@ -322,12 +303,9 @@ QCoro::Task<void> AppState::restoreSchedules(QHash<QString, OptDateTime> previou
 
 QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return {};
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return {};
     OrderedStringSet ids;
     ids.insert(id);
     for (bool grew = true; grew;) {
@@ -360,12 +338,9 @@ QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
 
 QCoro::Task<void> AppState::restoreItems(QList<Item> items)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     if (items.isEmpty())
         co_return;
     const DateTime now = clockNow();
@@ -396,12 +371,9 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
 
 QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return;
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return;
     if (titles.isEmpty())
         co_return;
     const std::optional<Item> parent = itemById(parentId);
@@ -456,9 +428,8 @@ QCoro::Task<qsizetype> AppState::_visibleItemForEdit(QString id)
     const qsizetype i = _indexOfVisibleItem(id);
     if (i >= 0 || !m_itemsPartial)
         co_return i;
-    QPointer<AppState> self(this);
-    co_await _awaitWholeItems();
-    co_return self ? _indexOfVisibleItem(id) : -1;
+    const bool here = co_await _awaitWholeItemsStillHere();
+    co_return here ? _indexOfVisibleItem(id) : -1;
 }
 
 QCoro::Task<void> AppState::_itemsChanged()

@@ -77,13 +77,10 @@ Routine AppState::_newPlanRoutine(const PlanDraftTask& task, const PlanPhase& ph
 QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDraft draft, QStringList preferredSlots,
                                               QDate startDate, QDate targetDate, int weeklyBudgetMinutes, LifeGoal wish)
 {
-    {
-        // The new items are ordered after every top-level item.
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return WishPlan(QString(), wish.id, clockNow());
-    }
+    // The new items are ordered after every top-level item.
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return WishPlan(QString(), wish.id, clockNow());
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);
     const QString planId = newUuidV4();

@@ -81,12 +81,9 @@ private:
 QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draft, QString reason, QDate targetDate,
                                                   int weeklyBudgetMinutes)
 {
-    {
-        QPointer<AppState> self(this);
-        co_await _awaitWholeItems();
-        if (!self)
-            co_return {};
-    }
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
+        co_return {};
     WishPlan* plan = _findPlan(planId);
     if (!plan)
         co_return QStringList();

@@ -94,9 +94,8 @@ void AppState::setLifeDiscCollapsed(bool collapsed)
 QCoro::Task<QString> AppState::exportBackup()
 {
     // Edits made while the item list was partial are stored once it is whole.
-    QPointer<AppState> self(this);
-    co_await _awaitWholeItems();
-    if (!self)
+    const bool here = co_await _awaitWholeItemsStillHere();
+    if (!here)
         co_return QString();
     co_return co_await m_storage.exportJson();
 }

@@ -7,6 +7,7 @@
 #include "kit/controls/brand_mark.h"
 #include "kit/pages/app_feedback.h"
 #include "settings/legal_document_screen.h"
+#include "theme/app_tokens.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "utils/legal_links.h"
@@ -47,11 +48,6 @@ QIcon eyeIcon(bool crossed, const QColor& color)
     if (crossed)
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
     return QIcon(pixmap);
-}
-
-QString cssColor(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 // Keeps a button as tall as a field whenever the field is resized: a screen built before the theme's
@@ -316,13 +312,14 @@ void LegalConsent::restyle()
     const QColor link = m_highlighted ? s.error : s.primary;
     const double alpha = isEnabled() ? 1.0 : 0.38;
     const QString size = QStringLiteral("13px");
-    const QString plain = QStringLiteral("color: %1; font-size: %2;").arg(cssColor(withAlpha(text, alpha)), size);
+    const QString plain =
+        QStringLiteral("color: %1; font-size: %2;").arg(styleSheetColor(withAlpha(text, alpha)), size);
     m_lead->setStyleSheet(plain);
     m_and->setStyleSheet(plain);
     const QString linkStyle =
         QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; color: %1; font-size: %2;"
                        " font-weight: 700; text-decoration: underline; }")
-            .arg(cssColor(withAlpha(link, alpha)), size);
+            .arg(styleSheetColor(withAlpha(link, alpha)), size);
     m_terms->setStyleSheet(linkStyle);
     m_privacy->setStyleSheet(linkStyle);
 }

@@ -8,6 +8,7 @@
 #include "kit/icons/focus_icons.h"
 #include "services/platform/window_service.h"
 #include "state/focus_timer_state.h"
+#include "theme/app_tokens.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 
@@ -15,17 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
-
-namespace {
-
-QString cssFocusMiniView(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-} // namespace
+#include <QVariantAnimation>
 
 FocusMiniView::FocusMiniView(FocusTimerState* timer, QWidget* parent)
     : QWidget(parent), m_timer(timer ? timer : appObjects().focusTimer)
@@ -125,18 +117,21 @@ QColor FocusMiniView::targetBackground() const
 
 void FocusMiniView::restyle()
 {
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(cssFocusMiniView(withAlpha(Qt::white, 0.7))));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(styleSheetColor(withAlpha(Qt::white, 0.7))));
     m_restore->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 14px; }"
                                             "QToolButton:hover { background: %1; }")
-                                 .arg(cssFocusMiniView(withAlpha(Qt::white, 0.12))));
-    m_primary->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                            " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
-                                            "QPushButton:hover { background: %2; }")
-                                 .arg(cssFocusMiniView(withAlpha(Qt::white, 0.18)), cssFocusMiniView(withAlpha(Qt::white, 0.26))));
-    m_secondary->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                              " border-radius: 16px; padding: 6px 10px; font-size: 13px; }"
-                                              "QPushButton:hover { background: %2; }")
-                                   .arg(cssFocusMiniView(withAlpha(Qt::white, 0.85)), cssFocusMiniView(withAlpha(Qt::white, 0.1))));
+                                 .arg(styleSheetColor(withAlpha(Qt::white, 0.12))));
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(styleSheetColor(withAlpha(Qt::white, 0.18)), styleSheetColor(withAlpha(Qt::white, 0.26))));
+    m_secondary->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                       " border-radius: 16px; padding: 6px 10px; font-size: 13px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(styleSheetColor(withAlpha(Qt::white, 0.85)), styleSheetColor(withAlpha(Qt::white, 0.1))));
 }
 
 void FocusMiniView::refresh()

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString cssFocusTimerPanel(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
 QPixmap iconPixmap(const QIcon& icon, int size)
 {
     return icon.pixmap(QSize(size, size));
@@ -264,20 +259,19 @@ void FocusTimerPanel::showTimer(const FocusTimerState& timer, const std::optiona
     m_accent = FocusTimerCard::accent(timer);
     m_on = theme.scheme.onPrimary;
     const bool focus = timer.phase() == FocusPhase::focus;
-    const QString on = cssFocusTimerPanel(m_on);
-    const QString soft = cssFocusTimerPanel(withAlpha(m_on, 0.85));
+    const QString on = styleSheetColor(m_on);
+    const QString soft = styleSheetColor(withAlpha(m_on, 0.85));
 
-    m_phaseIcon->setPixmap(iconPixmap(
-        focus ? TodayIcons::icon(TodayIcon::timer, m_on) : FocusIcons::icon(FocusIcon::cup, m_on), 20));
+    m_phaseIcon->setPixmap(
+        iconPixmap(focus ? TodayIcons::icon(TodayIcon::timer, m_on) : FocusIcons::icon(FocusIcon::cup, m_on), 20));
     m_title->setText(FocusTimerCard::_cardTitle(timer));
     m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(on));
-    const QList<QIcon> headerIcons{FocusIcons::icon(FocusIcon::fullscreen, m_on),
-                                   FocusIcons::icon(FocusIcon::pictureInPicture, m_on),
-                                   FocusIcons::icon(FocusIcon::barChart, m_on),
-                                   TodayIcons::icon(TodayIcon::expandLess, m_on)};
+    const QList<QIcon> headerIcons{
+        FocusIcons::icon(FocusIcon::fullscreen, m_on), FocusIcons::icon(FocusIcon::pictureInPicture, m_on),
+        FocusIcons::icon(FocusIcon::barChart, m_on), TodayIcons::icon(TodayIcon::expandLess, m_on)};
     const QString toolCss = QStringLiteral("QToolButton { border: none; border-radius: 15px; }"
                                            "QToolButton:hover { background: %1; }")
-                                .arg(cssFocusTimerPanel(withAlpha(m_on, 0.16)));
+                                .arg(styleSheetColor(withAlpha(m_on, 0.16)));
     for (int i = 0; i < m_headerButtons.size(); ++i) {
         m_headerButtons[i]->setIcon(headerIcons[i]);
         m_headerButtons[i]->setStyleSheet(toolCss);
@@ -347,7 +341,9 @@ void FocusTimerPanel::rebuildPresets(const FocusTimerState& timer)
 {
     const bool shown = timer.mode() == FocusMode::countdown && timer.atStart();
     const int configured = timer.config().countdownMinutes;
-    const QString key = shown ? QStringLiteral("%1|%2|%3").arg(configured).arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(m_accent)) : QString();
+    const QString key =
+        shown ? QStringLiteral("%1|%2|%3").arg(configured).arg(styleSheetColor(m_on), styleSheetColor(m_accent))
+              : QString();
     m_presets->setVisible(shown);
     if (key == m_presetKey)
         return;
@@ -367,8 +363,9 @@ void FocusTimerPanel::rebuildPresets(const FocusTimerState& timer)
         const bool filled = minutes == configured;
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                            " border-radius: 13px; padding: 4px 10px; font-size: 12px; }")
-                                .arg(filled ? cssFocusTimerPanel(withAlpha(m_on, 0.95)) : QStringLiteral("transparent"),
-                                     filled ? cssFocusTimerPanel(m_accent) : cssFocusTimerPanel(m_on), cssFocusTimerPanel(withAlpha(m_on, filled ? 0.95 : 0.6))));
+                                .arg(filled ? styleSheetColor(withAlpha(m_on, 0.95)) : QStringLiteral("transparent"),
+                                     filled ? styleSheetColor(m_accent) : styleSheetColor(m_on),
+                                     styleSheetColor(withAlpha(m_on, filled ? 0.95 : 0.6))));
         connect(chip, &QPushButton::clicked, this, [this, minutes] { emit presetTapped(minutes); });
         m_presetRow->addWidget(chip);
     }
@@ -378,14 +375,14 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
 {
     const bool stopwatch = timer.mode() == FocusMode::stopwatch;
     const bool focus = timer.phase() == FocusPhase::focus;
-    const QString mainText = timer.running() ? QStringLiteral("暂停")
-                                             : (timer.atStart() ? QStringLiteral("开始") : QStringLiteral("继续"));
+    const QString mainText =
+        timer.running() ? QStringLiteral("暂停") : (timer.atStart() ? QStringLiteral("开始") : QStringLiteral("继续"));
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(mainText)
                             .arg(int(stopwatch))
                             .arg(int(focus))
                             .arg(int(timer.atStart()))
-                            .arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(m_accent));
+                            .arg(styleSheetColor(m_on), styleSheetColor(m_accent));
     if (key == m_buttonsKey)
         return;
     m_buttonsKey = key;
@@ -402,10 +399,10 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
     const QString textCss = QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                            " border-radius: 16px; padding: 6px 12px; font-size: 13px; }"
                                            "QPushButton:hover { background: %2; }")
-                                .arg(cssFocusTimerPanel(m_on), cssFocusTimerPanel(withAlpha(m_on, 0.14)));
+                                .arg(styleSheetColor(m_on), styleSheetColor(withAlpha(m_on, 0.14)));
     const QString toolCss = QStringLiteral("QToolButton { border: none; border-radius: 17px; }"
                                            "QToolButton:hover { background: %1; }")
-                                .arg(cssFocusTimerPanel(withAlpha(m_on, 0.16)));
+                                .arg(styleSheetColor(withAlpha(m_on, 0.16)));
     const auto add = [this](QWidget* widget) {
         m_buttonRow->addWidget(widget);
         m_buttons.append(widget);
@@ -416,10 +413,11 @@ void FocusTimerPanel::rebuildButtons(const FocusTimerState& timer)
     main->setCursor(Qt::PointingHandCursor);
     main->setIcon(FocusIcons::icon(timer.running() ? FocusIcon::pause : FocusIcon::play, m_accent));
     main->setIconSize(QSize(18, 18));
-    main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                       " padding: 8px 22px; font-size: 14px; font-weight: 600; }"
-                                       "QPushButton:hover { background: %3; }")
-                            .arg(cssFocusTimerPanel(withAlpha(m_on, 0.95)), cssFocusTimerPanel(m_accent), cssFocusTimerPanel(m_on)));
+    main->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                       " padding: 8px 22px; font-size: 14px; font-weight: 600; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(styleSheetColor(withAlpha(m_on, 0.95)), styleSheetColor(m_accent), styleSheetColor(m_on)));
     connect(main, &QPushButton::clicked, this, &FocusTimerPanel::mainTapped);
     add(main);
 

@@ -5,6 +5,7 @@
 #include "kit/icons/settings_icons.h"
 #include "legal_document_screen.h"
 #include "settings/feedback_sheet.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 
 #include <QFrame>
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QString version()
 {
@@ -42,7 +38,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     }
     l->setWordWrap(true);
     l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(color)));
     l->setAccessibleName(text);
     return l;
 }
@@ -60,7 +56,7 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(css(withAlpha(currentTheme().scheme.outlineVariant, 0.6))));
+                            .arg(styleSheetColor(withAlpha(currentTheme().scheme.outlineVariant, 0.6))));
     return line;
 }
 
@@ -91,7 +87,7 @@ QPushButton* legalLink(const QString& text, QWidget* parent)
     button->setProperty("size", QStringLiteral("compact"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { font-size: 13px; color: %1; }")
-                              .arg(css(currentTheme().scheme.onSurfaceVariant)));
+                              .arg(styleSheetColor(currentTheme().scheme.onSurfaceVariant)));
     return button;
 }
 
@@ -137,12 +133,14 @@ AboutScreen::AboutScreen(QWidget* parent) : ScrollPage(QStringLiteral("关于"),
     list->addWidget(versionLine);
     list->addSpacing(24);
 
-    list->addWidget(label(QStringLiteral("第一次看到「生命值进度条」时，我被轻轻击中：一直以为日子还长，回头才发现人生已走过好长一段，"
-                                         "许过的愿望也没实现几个。"),
-                          storyFont, storyColor, page, kStoryLine));
+    list->addWidget(label(
+        QStringLiteral("第一次看到「生命值进度条」时，我被轻轻击中：一直以为日子还长，回头才发现人生已走过好长一段，"
+                       "许过的愿望也没实现几个。"),
+        storyFont, storyColor, page, kStoryLine));
     list->addSpacing(16);
-    list->addWidget(label(QStringLiteral("所以做了「Plindo」：把每天要做的事安排好，把有限的时间留给值得的人和事。希望它也能帮到你。"),
-                          storyFont, storyColor, page, kStoryLine));
+    list->addWidget(label(
+        QStringLiteral("所以做了「Plindo」：把每天要做的事安排好，把有限的时间留给值得的人和事。希望它也能帮到你。"),
+        storyFont, storyColor, page, kStoryLine));
     list->addSpacing(20);
     list->addWidget(divider(page));
     list->addSpacing(20);
@@ -152,7 +150,8 @@ AboutScreen::AboutScreen(QWidget* parent) : ScrollPage(QStringLiteral("关于"),
     list->addWidget(
         label(QStringLiteral("五个入口，覆盖一件事从想到、做完到被记住："), leadFont, storyColor, page, kStoryLine));
     const QList<Feature> features = {
-        {QStringLiteral("待办"), QStringLiteral("想到就记下来，用四象限分清轻重缓急；和家人一起做的事，放进共享清单。")},
+        {QStringLiteral("待办"),
+         QStringLiteral("想到就记下来，用四象限分清轻重缓急；和家人一起做的事，放进共享清单。")},
         {QStringLiteral("排期"), QStringLiteral("把事情落到具体哪一天、几点，日历上一眼看清哪天忙、哪天闲。")},
         {QStringLiteral("今日"), QStringLiteral("打开就是今天要做的事，配合专注计时和提醒，把今天过完。")},
         {QStringLiteral("打卡"), QStringLiteral("想坚持的事每天打一下；也可以和伙伴结伴打，谁到了谁没到一眼看清。")},

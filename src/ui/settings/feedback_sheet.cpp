@@ -2,6 +2,7 @@
 
 #include "kit/icons/account_icons.h"
 #include "kit/sheets/app_sheet.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 
 #include <QHBoxLayout>
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr int kCodeWidth = 240;
-
-QString cssFeedbackSheet(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QFont sizedFeedbackSheet(double px, int weight = 400)
 {
@@ -33,8 +29,9 @@ QWidget* purposeChip(const QString& label, QWidget* parent)
     const ColorScheme& s = currentTheme().scheme;
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("purposeChip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#purposeChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(cssFeedbackSheet(withAlpha(s.primary, 0.12)), cssFeedbackSheet(s.primary)));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame#purposeChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(styleSheetColor(withAlpha(s.primary, 0.12)), styleSheetColor(s.primary)));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(6);
@@ -43,7 +40,8 @@ QWidget* purposeChip(const QString& label, QWidget* parent)
     icon->setPixmap(AccountIcons::icon(AccountIcon::chatBubble, s.primary).pixmap(16, 16));
     auto* text = new QLabel(label, chip);
     text->setFont(sizedFeedbackSheet(12.5, 700));
-    text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssFeedbackSheet(s.primary)));
+    text->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(styleSheetColor(s.primary)));
     row->addWidget(icon);
     row->addWidget(text);
     row->addStretch(1);
@@ -82,14 +80,15 @@ FeedbackSheetBody::FeedbackSheetBody(const QString& contactCodeAsset, QWidget* p
     auto* hint = new QLabel(QStringLiteral("反馈时说清：在哪个页面、做了什么、期望是什么；Bug 最好附截图。"), this);
     hint->setWordWrap(true);
     hint->setFont(sizedFeedbackSheet(12.5));
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssFeedbackSheet(t.scheme.onSurfaceVariant)));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(t.scheme.onSurfaceVariant)));
     column->addWidget(hint);
     column->addWidget(purposeChip(QStringLiteral("建议 / 报 Bug"), this));
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("contactCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-                            .arg(cssFeedbackSheet(t.scheme.outlineVariant)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#contactCard { background: white; border: 1px solid %1; border-radius: 16px; }")
+            .arg(styleSheetColor(t.scheme.outlineVariant)));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 12, 12, 12);
     m_code = new QLabel(card);
@@ -104,7 +103,8 @@ FeedbackSheetBody::FeedbackSheetBody(const QString& contactCodeAsset, QWidget* p
         m_code->setText(kCodePending);
         m_code->setFixedSize(kCodeWidth, 280);
         m_code->setFont(sizedFeedbackSheet(14));
-        m_code->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(cssFeedbackSheet(t.scheme.onSurfaceVariant)));
+        m_code->setStyleSheet(
+            QStringLiteral("color: %1; border: none;").arg(styleSheetColor(t.scheme.onSurfaceVariant)));
     }
     cardColumn->addWidget(m_code);
     column->addWidget(card, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "settings_groups.h"
 
 #include "kit/controls/elided_label.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 
 #include <QEvent>
@@ -16,11 +17,6 @@ constexpr int kIconSizeSettingsGroups = 22;
 constexpr int kSide = 16;
 constexpr int kArrowSize = 18;
 constexpr double kCardRadius = 16;
-
-QString cssColorSettingsGroups(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QColor orTheme(const QColor& chosen, const QColor& fallback)
 {
@@ -152,10 +148,10 @@ void SettingsTile::restyle()
 {
     const ColorScheme& s = currentTheme().scheme;
     m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: %2;")
-                               .arg(cssColorSettingsGroups(orTheme(m_titleColor, s.onSurface)),
+                               .arg(styleSheetColor(orTheme(m_titleColor, s.onSurface)),
                                     m_titleBold ? QStringLiteral("600") : QStringLiteral("500")));
-    m_subtitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColorSettingsGroups(orTheme(m_subtitleColor, s.onSurfaceVariant))));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;")
+                                  .arg(styleSheetColor(orTheme(m_subtitleColor, s.onSurfaceVariant))));
     update();
 }
 
@@ -175,7 +171,8 @@ void SettingsTile::paintEvent(QPaintEvent*)
         p.setOpacity(0.45);
     else if (isDown() || underMouse())
         p.fillRect(rect(), withAlpha(t.scheme.onSurface, isDown() ? 0.08 : 0.04));
-    const QRectF iconBox(m_indent + kSide, (height() - kIconSizeSettingsGroups) / 2.0, kIconSizeSettingsGroups, kIconSizeSettingsGroups);
+    const QRectF iconBox(m_indent + kSide, (height() - kIconSizeSettingsGroups) / 2.0, kIconSizeSettingsGroups,
+                         kIconSizeSettingsGroups);
     SettingsIcons::paint(p, m_icon, iconBox, orTheme(m_iconColor, t.scheme.onSurfaceVariant));
     if (m_arrow) {
         const QRectF arrowBox(width() - kSide - kArrowSize, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
@@ -249,8 +246,9 @@ void SettingsGroupHeader::setExpandedLook(bool expanded)
 void SettingsGroupHeader::restyle()
 {
     const ColorScheme& s = currentTheme().scheme;
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(cssColorSettingsGroups(s.onSurface)));
-    m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(cssColorSettingsGroups(s.onSurfaceVariant)));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(styleSheetColor(s.onSurface)));
+    m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(styleSheetColor(s.onSurfaceVariant)));
     update();
 }
 

@@ -10,13 +10,6 @@ QColor argb(quint32 v)
     return QColor::fromRgba(v);
 }
 
-QString cssAppTheme(const QColor& c)
-{
-    if (c.alpha() == 255)
-        return c.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QString px(double v)
 {
     return QString::number(v, 'g', 4) + QStringLiteral("px");
@@ -219,72 +212,76 @@ QString AppThemeData::styleSheet() const
     const double smallRadius = buttonRadius(36);
     const double chipRadius = std::min(tokens.chipRadius, 16.0);
     const auto hover = [](const QColor& on, const QColor& base, double a) {
-        return cssAppTheme(compositeOver(withAlpha(on, a), base));
+        return styleSheetColor(compositeOver(withAlpha(on, a), base));
     };
-    const QString outlined =
-        c.outlinedButtonOutline.isValid()
-            ? QStringLiteral("%1 solid %2").arg(px(c.outlinedButtonOutlineWidth), cssAppTheme(c.outlinedButtonOutline))
-            : QStringLiteral("1px solid %1").arg(cssAppTheme(s.outline));
+    const QString outlined = c.outlinedButtonOutline.isValid()
+                                 ? QStringLiteral("%1 solid %2")
+                                       .arg(px(c.outlinedButtonOutlineWidth), styleSheetColor(c.outlinedButtonOutline))
+                                 : QStringLiteral("1px solid %1").arg(styleSheetColor(s.outline));
     QString q;
-    q += QStringLiteral("QWidget { color: %1; }\n").arg(cssAppTheme(s.onSurface));
+    q += QStringLiteral("QWidget { color: %1; }\n").arg(styleSheetColor(s.onSurface));
     q += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3; padding: 14px 20px;"
                         " font-size: 14px; font-weight: 500; }\n")
-             .arg(cssAppTheme(s.primary), cssAppTheme(s.onPrimary), px(filledRadius));
+             .arg(styleSheetColor(s.primary), styleSheetColor(s.onPrimary), px(filledRadius));
     q += QStringLiteral("QPushButton:hover { background: %1; }\nQPushButton:pressed { background: %2; }\n")
              .arg(hover(s.onPrimary, s.primary, 0.08), hover(s.onPrimary, s.primary, 0.12));
     q += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
-             .arg(cssAppTheme(withAlpha(s.onSurface, 0.12)), cssAppTheme(withAlpha(s.onSurface, 0.38)));
+             .arg(styleSheetColor(withAlpha(s.onSurface, 0.12)), styleSheetColor(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[size=\"compact\"] { padding: 8px 18px; border-radius: %1; }\n")
              .arg(px(smallRadius));
     q += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; }\n"
                         "QPushButton[variant=\"tonal\"]:hover { background: %3; }\n")
-             .arg(cssAppTheme(s.secondaryContainer), cssAppTheme(s.onSecondaryContainer),
+             .arg(styleSheetColor(s.secondaryContainer), styleSheetColor(s.onSecondaryContainer),
                   hover(s.onSecondaryContainer, s.secondaryContainer, 0.08));
     q += QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }\n"
                         "QPushButton[variant=\"danger\"]:hover { background: %3; }\n")
-             .arg(cssAppTheme(s.error), cssAppTheme(s.onError), hover(s.onError, s.error, 0.08));
+             .arg(styleSheetColor(s.error), styleSheetColor(s.onError), hover(s.onError, s.error, 0.08));
     q += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: %2; }\n"
                         "QPushButton[variant=\"outlined\"]:hover { background: %3; }\n")
-             .arg(cssAppTheme(s.primary), outlined, cssAppTheme(withAlpha(s.primary, 0.08)));
+             .arg(styleSheetColor(s.primary), outlined, styleSheetColor(withAlpha(s.primary, 0.08)));
     q += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; padding: 8px 12px;"
                         " border-radius: %2; }\n"
                         "QPushButton[variant=\"text\"]:hover { background: %3; }\n"
                         "QPushButton[variant=\"text\"]:pressed { background: %4; }\n")
-             .arg(cssAppTheme(s.primary), px(smallRadius), cssAppTheme(withAlpha(s.primary, 0.08)), cssAppTheme(withAlpha(s.primary, 0.12)));
+             .arg(styleSheetColor(s.primary), px(smallRadius), styleSheetColor(withAlpha(s.primary, 0.08)),
+                  styleSheetColor(withAlpha(s.primary, 0.12)));
     // The variant's colour would otherwise win over the disabled rule above (same weight, later).
-    q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(cssAppTheme(withAlpha(s.onSurface, 0.38)));
+    q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n")
+             .arg(styleSheetColor(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[variant=\"chip\"] { background: %1; color: %2; border: %3 solid %4;"
                         " border-radius: %5; padding: 6px 14px; font-weight: 400; }\n"
                         "QPushButton[variant=\"chip\"]:checked { background: %6; color: %7; }\n")
-             .arg(cssAppTheme(c.chipBackground), cssAppTheme(s.onSurface), px(c.chipOutlineWidth), cssAppTheme(c.chipOutline), px(chipRadius),
-                  cssAppTheme(c.chipSelected), cssAppTheme(s.onSecondaryContainer));
+             .arg(styleSheetColor(c.chipBackground), styleSheetColor(s.onSurface), px(c.chipOutlineWidth),
+                  styleSheetColor(c.chipOutline), px(chipRadius), styleSheetColor(c.chipSelected),
+                  styleSheetColor(s.onSecondaryContainer));
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 6px; }\n"
                         "QToolButton:hover { background: %2; }\n")
-             .arg(px(smallRadius), cssAppTheme(withAlpha(s.onSurface, 0.08)));
+             .arg(px(smallRadius), styleSheetColor(withAlpha(s.onSurface, 0.08)));
     const QString inputs = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox");
     q += QStringLiteral("%1 { background: %2; color: %3; border: 1.5px solid transparent; border-radius: %4;"
                         " padding: 12px 14px; selection-background-color: %5; selection-color: %6; }\n")
-             .arg(inputs, cssAppTheme(c.inputFill), cssAppTheme(s.onSurface), px(tokens.inputRadius), cssAppTheme(s.primary), cssAppTheme(s.onPrimary));
+             .arg(inputs, styleSheetColor(c.inputFill), styleSheetColor(s.onSurface), px(tokens.inputRadius),
+                  styleSheetColor(s.primary), styleSheetColor(s.onPrimary));
     q += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus"
                         " { border: 1.5px solid %1; }\n")
-             .arg(cssAppTheme(s.primary));
+             .arg(styleSheetColor(s.primary));
     q += QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 4px; }\n"
                         "QMenu::item { padding: 8px 20px; border-radius: %3; }\n"
                         "QMenu::item:selected { background: %4; }\n")
-             .arg(cssAppTheme(c.menuBackground), cssAppTheme(s.outlineVariant), px(tokens.buttonRadius / 2),
-                  cssAppTheme(withAlpha(s.onSurface, 0.08)));
+             .arg(styleSheetColor(c.menuBackground), styleSheetColor(s.outlineVariant), px(tokens.buttonRadius / 2),
+                  styleSheetColor(withAlpha(s.onSurface, 0.08)));
     q += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 6px 8px; font-size: %3; }\n")
-             .arg(cssAppTheme(c.tooltipBackground), cssAppTheme(c.tooltipText), px(text.bodySmall.size));
+             .arg(styleSheetColor(c.tooltipBackground), styleSheetColor(c.tooltipText), px(text.bodySmall.size));
     q += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { border: none; background: %1;"
                         " max-height: 1px; }\n")
-             .arg(cssAppTheme(c.divider));
+             .arg(styleSheetColor(c.divider));
     q += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
                         "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }\n"
                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }\n"
                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n")
-             .arg(cssAppTheme(withAlpha(s.onSurface, 0.25)));
-    q += QStringLiteral("QLabel[textRole=\"secondary\"] { color: %1; }\n").arg(cssAppTheme(s.onSurfaceVariant));
+             .arg(styleSheetColor(withAlpha(s.onSurface, 0.25)));
+    q += QStringLiteral("QLabel[textRole=\"secondary\"] { color: %1; }\n").arg(styleSheetColor(s.onSurfaceVariant));
     q += textRoleRule("labelSmall", text.labelSmall);
     q += textRoleRule("bodySmall", text.bodySmall);
     q += textRoleRule("labelMedium", text.labelMedium);

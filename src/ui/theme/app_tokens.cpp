@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+QString styleSheetColor(const QColor& c)
+{
+    return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
 QColor withAlpha(const QColor& c, double alpha)
 {
     QColor r = c;

@@ -3,6 +3,7 @@
 #include "skin_tokens.h"
 
 #include <QColor>
+#include <QString>
 
 struct ColorScheme;
 struct TextStyle;
@@ -60,4 +61,6 @@ TextStyle bodyStrong(const TextTheme& text);
 // Source-over of a colour (with its alpha) on an opaque-or-not base.
 QColor compositeOver(const QColor& top, const QColor& base);
 QColor withAlpha(const QColor& c, double alpha);
+// A colour as a style sheet takes it: "#rrggbb", or "#aarrggbb" when it is not opaque.
+QString styleSheetColor(const QColor& c);
 QColor lerpColor(const QColor& a, const QColor& b, double t);

@@ -18,14 +18,9 @@
 
 namespace {
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 void paintWith(QLabel* label, const QColor& color)
 {
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(styleSheetColor(color)));
 }
 
 QLabel* smallLabel(const QString& text, QWidget* parent)

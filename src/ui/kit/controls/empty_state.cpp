@@ -2,6 +2,7 @@
 
 #include "brand_mark.h"
 #include "kit/paint/paint_kit.h"
+#include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 
 #include <QLabel>
@@ -11,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QString cssColorEmptyState(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 // The tinted circle; it holds the brand mark as a child, or paints the icon itself.
 class EmptyStateBadge final : public QWidget {
@@ -109,10 +105,10 @@ void EmptyState::restyle()
     }
     const TextStyle titleStyle = m_content.compact ? theme.text.labelLarge : AppTextRoles::bodyStrong(theme.text);
     m_title->setFont(titleStyle.font());
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColorEmptyState(withAlpha(s.onSurface, 0.85))));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(withAlpha(s.onSurface, 0.85))));
     if (m_subtitle) {
         m_subtitle->setFont((m_content.compact ? theme.text.bodySmall : theme.text.bodyMedium).font());
-        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColorEmptyState(s.onSurfaceVariant)));
+        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(s.onSurfaceVariant)));
     }
     m_badge->update();
 }

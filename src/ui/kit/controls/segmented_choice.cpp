@@ -7,15 +7,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace {
-
-QString cssColorSegmentedChoice(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-} // namespace
-
 SegmentedChoice::SegmentedChoice(const QStringList& labels, bool compact, QWidget* parent)
     : QWidget(parent), m_compact(compact)
 {
@@ -70,12 +61,12 @@ void SegmentedChoice::restyle()
                            " border-bottom-left-radius: %5px; border-top-right-radius: %6px;"
                            " border-bottom-right-radius: %6px; %7 }"
                            "QPushButton:hover { background: %8; }")
-                .arg(on ? cssColorSegmentedChoice(s.secondaryContainer) : QStringLiteral("transparent"),
-                     cssColorSegmentedChoice(on ? s.onSecondaryContainer : s.onSurface),
-                     cssColorSegmentedChoice(s.outline), on ? QStringLiteral("600") : QStringLiteral("500"))
+                .arg(on ? styleSheetColor(s.secondaryContainer) : QStringLiteral("transparent"),
+                     styleSheetColor(on ? s.onSecondaryContainer : s.onSurface), styleSheetColor(s.outline),
+                     on ? QStringLiteral("600") : QStringLiteral("500"))
                 .arg(first ? r : 0)
                 .arg(last ? r : 0)
                 .arg(first ? QString() : QStringLiteral("border-left: none;"),
-                     cssColorSegmentedChoice(on ? s.secondaryContainer : withAlpha(s.onSurface, 0.06))));
+                     styleSheetColor(on ? s.secondaryContainer : withAlpha(s.onSurface, 0.06))));
     }
 }

@@ -1,5 +1,6 @@
 #include "feedback_bar.h"
 
+#include "theme/app_tokens.h"
 #include "theme/card_painter.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -14,13 +15,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
-
-namespace {
-QString colorCss(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-} // namespace
 
 FeedbackBar::FeedbackBar(const BarRequest& request, QWidget* parent) : QFrame(parent), m_request(request)
 {
@@ -40,14 +34,14 @@ FeedbackBar::FeedbackBar(const BarRequest& request, QWidget* parent) : QFrame(pa
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 500;").arg(colorCss(request.textColor)));
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 500;").arg(styleSheetColor(request.textColor)));
     row->addWidget(m_message, 1);
 
     const QString buttonCss =
         QStringLiteral("QPushButton { background: transparent; color: %1; padding: 0px 8px; font-size: 14px;"
                        " font-weight: 600; min-height: 32px; border-radius: 8px; }"
                        " QPushButton:hover { background: %2; }")
-            .arg(colorCss(request.iconColor), colorCss(withAlpha(request.iconColor, 0.1)));
+            .arg(styleSheetColor(request.iconColor), styleSheetColor(withAlpha(request.iconColor, 0.1)));
     if (hasSecondary) {
         m_secondary = new QPushButton(request.secondaryActionLabel, this);
         m_secondary->setStyleSheet(buttonCss);
@@ -76,7 +70,7 @@ FeedbackBar::FeedbackBar(const BarRequest& request, QWidget* parent) : QFrame(pa
         m_close->setToolTip(QStringLiteral("关闭"));
         m_close->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none;"
                                               " font-size: 14px; padding: 6px; }")
-                                   .arg(colorCss(withAlpha(request.textColor, 0.7))));
+                                   .arg(styleSheetColor(withAlpha(request.textColor, 0.7))));
         row->addWidget(m_close, 0, Qt::AlignVCenter);
         connect(m_close, &QToolButton::clicked, this, [this] { close(CloseReason::dismissed); });
     }
