@@ -40,7 +40,7 @@ PlaceholderPage* page(const QString& title, const QString& route, PageFlavor fla
 
 QWidget* AppPages::settings()
 {
-    const AppObjects& objects = MyApp::objects();
+    const AppObjects& objects = appObjects();
     if (!objects.appState)
         return page(QStringLiteral("设置"), QStringLiteral("settings"));
     SettingsDeps deps;
@@ -68,21 +68,21 @@ QWidget* AppPages::about()
 
 QWidget* AppPages::accountSecurity()
 {
-    if (AuthService* auth = MyApp::objects().authService)
+    if (AuthService* auth = appObjects().authService)
         return new AccountSecurityScreen(*auth);
     return page(QStringLiteral("账号与安全"), QStringLiteral("account_security"));
 }
 
 QWidget* AppPages::inspirationList()
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new InspirationScreen(*state);
     return page(QStringLiteral("灵感"), QStringLiteral("inspiration"), PageFlavor::moments);
 }
 
 QWidget* AppPages::inspirationNote(const std::optional<QString>& noteId)
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new InspirationNoteScreen(*state, noteId);
     return page(QStringLiteral("灵感"), QStringLiteral("inspiration_note:") + noteId.value_or(QStringLiteral("new")),
                 PageFlavor::moments);
@@ -98,70 +98,70 @@ QWidget* AppPages::checkin()
 
 QWidget* AppPages::checkinStats()
 {
-    if (CheckinState* checkins = MyApp::objects().checkinState)
+    if (CheckinState* checkins = appObjects().checkinState)
         return new CheckinStatsScreen(*checkins);
     return page(QStringLiteral("成就统计"), QStringLiteral("checkin_stats"), PageFlavor::checkin);
 }
 
 QWidget* AppPages::checkinArchived()
 {
-    if (CheckinState* checkins = MyApp::objects().checkinState)
+    if (CheckinState* checkins = appObjects().checkinState)
         return new CheckinArchivedScreen(*checkins);
     return page(QStringLiteral("已归档目标"), QStringLiteral("checkin_archived"), PageFlavor::checkin);
 }
 
 QWidget* AppPages::checkinDetail(const QString& goalId)
 {
-    if (MyApp::objects().checkinState)
+    if (appObjects().checkinState)
         return new CheckinDetailScreen(goalId, CheckinDetailScreen::rootDeps());
     return page(QStringLiteral("打卡详情"), QStringLiteral("checkin_detail:") + goalId, PageFlavor::checkin);
 }
 
 QWidget* AppPages::sharedLists()
 {
-    if (SharedListState* lists = MyApp::objects().sharedListState)
+    if (SharedListState* lists = appObjects().sharedListState)
         return new SharedListsScreen(lists);
     return page(QStringLiteral("共享清单"), QStringLiteral("shared_lists"), PageFlavor::capture);
 }
 
 QWidget* AppPages::sharedList(const QString& listId)
 {
-    if (SharedListState* lists = MyApp::objects().sharedListState)
+    if (SharedListState* lists = appObjects().sharedListState)
         return new SharedListScreen(listId, lists);
     return page(QStringLiteral("共享清单"), QStringLiteral("shared_list:") + listId, PageFlavor::capture);
 }
 
 QWidget* AppPages::specialDayDetail(const QString& specialDayId)
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new SpecialDayDetailScreen(*state, specialDayId);
     return page(QStringLiteral("纪念日"), QStringLiteral("special_day:") + specialDayId, PageFlavor::moments);
 }
 
 QWidget* AppPages::wishPlan(const QString& planId)
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new WishPlanScreen(*state, planId);
     return page(QStringLiteral("心愿计划"), QStringLiteral("wish_plan:") + planId, PageFlavor::moments);
 }
 
 QWidget* AppPages::trash()
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new TrashScreen(*state);
     return page(QStringLiteral("回收站"), QStringLiteral("trash"), PageFlavor::capture);
 }
 
 QWidget* AppPages::routines()
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new RoutinesScreen(*state);
     return page(QStringLiteral("例行"), QStringLiteral("routines"), PageFlavor::moments);
 }
 
 QWidget* AppPages::dayTimeline()
 {
-    const AppObjects& objects = MyApp::objects();
+    const AppObjects& objects = appObjects();
     if (objects.appState)
         return new DayTimelineScreen(*objects.appState, objects.checkinState);
     return page(QStringLiteral("今天的Plindo"), QStringLiteral("day_timeline"));
@@ -169,7 +169,7 @@ QWidget* AppPages::dayTimeline()
 
 QWidget* AppPages::review()
 {
-    const AppObjects& objects = MyApp::objects();
+    const AppObjects& objects = appObjects();
     if (objects.appState)
         return new ReviewScreen(*objects.appState, objects.checkinState);
     return page(QStringLiteral("回顾"), QStringLiteral("review"));
@@ -177,14 +177,14 @@ QWidget* AppPages::review()
 
 QWidget* AppPages::focusStats()
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new FocusStatsScreen(*state);
     return page(QStringLiteral("专注统计"), QStringLiteral("focus_stats"));
 }
 
 QWidget* AppPages::itemDetailPanel(const QString& itemId)
 {
-    if (AppState* state = MyApp::objects().appState)
+    if (AppState* state = appObjects().appState)
         return new ItemDetailPanel(*state, itemId);
     auto* panel = new PlaceholderPage(QStringLiteral("事项详情"), PageFlavor::capture);
     panel->setObjectName(QStringLiteral("item_detail:") + itemId);

@@ -75,7 +75,7 @@ void AppRouter::routeLink(const LinkRoute& route)
         requestTab(HomeShell::todoTab);
         afterNextFrame([listId = route.listId] {
             push(AppPages::sharedLists());
-            const SharedListState* lists = MyApp::objects().sharedListState;
+            const SharedListState* lists = appObjects().sharedListState;
             if (!listId.isEmpty() && lists && lists->listById(listId))
                 push(AppPages::sharedList(listId));
         });

@@ -73,11 +73,6 @@ void MyApp::lendObjects(const AppObjects& objects, bool systemDark)
     applyThemeOf(objects.appState, systemDark);
 }
 
-const AppObjects& MyApp::objects()
-{
-    return appObjects();
-}
-
 void MyApp::onWindowChanged()
 {
     const bool mini = WindowService::instance()->isMini();
@@ -126,7 +121,7 @@ void MyApp::layoutLayers()
     }
     // An immersive page (the focus screen) has the whole window, without the handle.
     QWidget* top = m_navigator->top();
-    const bool immersive = top && top->property(kImmersiveProperty).toBool();
+    const bool immersive = top && top->property(kImmersivePageProperty).toBool();
     if (immersive && top != m_immersiveTop) {
         m_immersiveTop = top;
         connect(top, &QObject::destroyed, this, &MyApp::layoutLayers, Qt::QueuedConnection);

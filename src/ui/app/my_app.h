@@ -22,16 +22,11 @@ public:
     // While hidden behind the mini window, pages are laid out at this size so none collapses.
     static constexpr QSize kHiddenLayoutSize{420, 720};
     static constexpr int kPinHandleTop = 120;
-    // A page with this property set to true fills the whole window while it is on top, the pin handle
-    // put away (the immersive focus screen).
-    static constexpr const char* kImmersiveProperty = kImmersivePageProperty;
 
     // `systemDark`: the platform's own choice, read before the application's theme replaced its palette.
     MyApp(const AppObjects& objects, QWidget* firstScreen, bool systemDark = false, QWidget* parent = nullptr);
     ~MyApp() override;
 
-    // The objects of the running root; empty before it is built.
-    static const AppObjects& objects();
     // Lends the objects (and applies their theme) before the root is built: its first screen may build
     // screens that read them, such as the gate's home shell on a kept session.
     static void lendObjects(const AppObjects& objects, bool systemDark);

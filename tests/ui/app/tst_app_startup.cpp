@@ -175,7 +175,7 @@ private slots:
         const QString userId = f.storeSession();
         AppStartup startup(f.options());
         startSignedIn(startup);
-        QCOMPARE(MyApp::objects().sharedListState, &startup.sharedLists());
+        QCOMPARE(appObjects().sharedListState, &startup.sharedLists());
         QCOMPARE(startup.sharedLists().owner(), userId);
         // The set-up pass ends with a quiet refresh of the shared lists.
         QVERIFY(startup.sharedLists().loaded());
@@ -237,7 +237,11 @@ private slots:
             const QRect send(bar->sendButton()->mapTo(&root, QPoint(0, 0)), bar->sendButton()->size());
             QVERIFY2(!send.intersects(root.pinHandle()->geometry()),
                      qPrintable(QStringLiteral("%1 px: send button at x %2..%3, y %4..%5")
-                                    .arg(width).arg(send.left()).arg(send.right()).arg(send.top()).arg(send.bottom())));
+                                    .arg(width)
+                                    .arg(send.left())
+                                    .arg(send.right())
+                                    .arg(send.top())
+                                    .arg(send.bottom())));
         }
     }
 
@@ -257,8 +261,12 @@ private slots:
             const QRect box(card->mapTo(&root, QPoint(0, 0)), card->size());
             QVERIFY2(!box.intersects(root.pinHandle()->geometry()),
                      qPrintable(QStringLiteral("%1 at %2 px: x %3..%4, y %5..%6")
-                                    .arg(card->metaObject()->className()).arg(width).arg(box.left())
-                                    .arg(box.right()).arg(box.top()).arg(box.bottom())));
+                                    .arg(card->metaObject()->className())
+                                    .arg(width)
+                                    .arg(box.left())
+                                    .arg(box.right())
+                                    .arg(box.top())
+                                    .arg(box.bottom())));
         };
         for (const int width : {420, 600, 839, 1000, 1400}) {
             root.resize(width, 800);

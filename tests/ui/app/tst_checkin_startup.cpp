@@ -115,7 +115,7 @@ private slots:
         startup.start();
         QVERIFY(waitForPass(startup));
         CheckinState& checkins = startup.checkins();
-        QCOMPARE(MyApp::objects().checkinState, &checkins);
+        QCOMPARE(appObjects().checkinState, &checkins);
         QCOMPARE(checkins.ownerId(), m.first.userId);
         // The set-up pass ended with a quiet refresh.
         QVERIFY(checkins.lastRefreshedAt());

@@ -110,7 +110,7 @@ private slots:
         FocusMachine m;
         auto startup = m.launch();
         FocusTimerState& timer = startup->focusTimer();
-        QCOMPARE(MyApp::objects().focusTimer, &timer);
+        QCOMPARE(appObjects().focusTimer, &timer);
         QCOMPARE(timer.ownerId(), m.account.userId);
         QVERIFY(timer.setMode(FocusMode::countdown));
         // A real item: the Today tab drops an item target that names none.

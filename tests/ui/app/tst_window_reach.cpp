@@ -24,16 +24,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QPushButton>
-#include <QToolButton>
 #include <QAccessible>
 #include <QLayout>
 #include <QPlainTextEdit>
-#include <QScrollArea>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -102,7 +102,7 @@ QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
 {
     QStringList covered;
     WindowPinHandle* pin = root.pinHandle();
-    if (page->property(MyApp::kImmersiveProperty).toBool()) {
+    if (page->property(kImmersivePageProperty).toBool()) {
         if (pin->isVisible() || page->size() != root.size())
             covered << where + u": the immersive page shares the window with the pin handle"_s;
     } else if (!pin->isVisible() || !root.rect().contains(pin->geometry())) {
@@ -165,10 +165,10 @@ void checkNames(QAccessibleInterface* node, const QString& where, QStringList& f
     const bool button = widget && qobject_cast<QAbstractButton*>(widget);
     if (control || button) {
         const QString name = node->text(QAccessible::Name).trimmed();
-        const QString what = where + u": "_s +
-                             (widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' +
-                                           widget->objectName()
-                                     : u"entry"_s);
+        const QString what =
+            where + u": "_s +
+            (widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName()
+                    : u"entry"_s);
         if (node->rect().isEmpty())
             faults << what + u" has no size (「"_s + name + u"」)"_s;
         else if (control && !hasChinese(name))
@@ -259,7 +259,9 @@ private slots:
         MyApp& root = startup.root();
         QVERIFY(root.screen());
         const QRect free = root.screen()->availableGeometry();
-        const auto text = [](const QRect& r) { return u"%1,%2 %3×%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        const auto text = [](const QRect& r) {
+            return u"%1,%2 %3×%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
         QVERIFY2(free.contains(root.frameGeometry()),
                  qPrintable(u"window "_s + text(root.frameGeometry()) + u" on a screen's free area "_s + text(free)));
         WindowPinHandle* pin = root.pinHandle();
@@ -377,8 +379,8 @@ private slots:
         QWindow* handle = w.root().windowHandle();
         QVERIFY(handle);
         const QRect tab(w.shell()->tabScreen(to)->mapTo(&w.root(), QPoint(0, 0)), w.shell()->tabScreen(to)->size());
-        const QImage shown = handle->screen()->grabWindow(handle->winId()).toImage().copy(tab).convertToFormat(
-            QImage::Format_RGB32);
+        const QImage shown =
+            handle->screen()->grabWindow(handle->winId()).toImage().copy(tab).convertToFormat(QImage::Format_RGB32);
         const QImage fresh = w.root().grab(tab).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), fresh.size());
         const QString name = u"window_%1_tab%2_to_tab%3"_s.arg(width).arg(from).arg(to);
