@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +32,7 @@ QCoro::Task<bool> confirmUncheckToday(QWidget* context, CheckinGoal goal)
 
 TodayNoteDialog::TodayNoteDialog(QWidget* context, const QString& note) : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(10);
@@ -87,21 +86,7 @@ QRect TodayNoteDialog::panelGeometry() const
 {
     const int width = std::min(420, std::max(240, this->width() - 64));
     const int height = panel()->layout()->sizeHint().height();
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool TodayNoteDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
+    return centeredPanel(width, height);
 }
 
 QCoro::Task<std::optional<QString>> promptTodayNote(QWidget* context, CheckinGoal goal)

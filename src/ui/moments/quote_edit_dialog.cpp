@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -16,7 +15,7 @@
 QuoteEditDialog::QuoteEditDialog(QWidget* context, const QString& text, bool isNew, bool canDelete)
     : ModalOverlay(context, 0.54), m_title(isNew ? QStringLiteral("新增寄语") : QStringLiteral("编辑寄语"))
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
@@ -95,7 +94,7 @@ QRect QuoteEditDialog::panelGeometry() const
 {
     const int width = std::min(420, std::max(240, this->width() - 64));
     const int height = panel()->layout()->sizeHint().height();
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 bool QuoteEditDialog::eventFilter(QObject* watched, QEvent* event)
@@ -106,15 +105,6 @@ bool QuoteEditDialog::eventFilter(QObject* watched, QEvent* event)
             answerSave();
             return true;
         }
-    }
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
     }
     return ModalOverlay::eventFilter(watched, event);
 }

@@ -8,14 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <exception>
 
 WishPlanProgressDialog::WishPlanProgressDialog(QWidget* context) : ModalOverlay(context, 0.4)
 {
     setObjectName(QStringLiteral("wishPlanProgress"));
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* row = new QHBoxLayout(panel());
     row->setContentsMargins(24, 20, 28, 20);
     row->setSpacing(16);
@@ -39,20 +38,6 @@ void WishPlanProgressDialog::mousePressEvent(QMouseEvent* event)
 void WishPlanProgressDialog::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-}
-
-bool WishPlanProgressDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }
 
 QCoro::Task<PlanAiStatus> _withProgress(QWidget* context, QCoro::Task<PlanAiStatus> call)

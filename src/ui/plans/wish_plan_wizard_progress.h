@@ -17,7 +17,6 @@ protected:
     QRect panelGeometry() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Waits for the call under the progress dialog and gives its result or rethrows its failure; the dialog

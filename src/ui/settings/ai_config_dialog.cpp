@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,7 +35,7 @@ QLineEdit* addField(QVBoxLayout* column, QWidget* parent, const QString& label, 
 
 AiConfigDialog::AiConfigDialog(QWidget* context, const AiConfig& stored) : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* outer = new QVBoxLayout(panel());
     outer->setContentsMargins(24, 22, 24, 18);
     outer->setSpacing(14);
@@ -109,21 +108,7 @@ QRect AiConfigDialog::panelGeometry() const
     const int contentHeight = m_content->layout()->totalHeightForWidth(width - 48 - 4);
     const int wanted = 22 + 18 + 2 * 14 + m_title->sizeHint().height() + m_buttons->sizeHint().height() + contentHeight;
     const int height = std::min(wanted, std::max(240, this->height() - 48));
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool AiConfigDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
+    return centeredPanel(width, height);
 }
 
 QCoro::Task<std::optional<AiConfigAnswer>> showAiConfigDialog(QWidget* context, AiConfig stored)

@@ -28,7 +28,6 @@ public:
 
 protected:
     QRect panelGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_content = nullptr;

@@ -143,7 +143,7 @@ void UpdateProgressBar::paintEvent(QPaintEvent*)
 UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadController& controller)
     : ModalOverlay(context, 0.54), m_info(std::move(info)), m_controller(controller)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
@@ -204,7 +204,8 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateInfo info, UpdateDownloadCont
     addButton(QStringLiteral("后台更新"), QStringLiteral("text"), [this] {
         m_controller.moveToBackground();
         QWidget* messenger = parentWidget();
-        const QString message = QStringLiteral("已转后台下载 v") + m_info.version + QStringLiteral("，完成后会提示安装");
+        const QString message =
+            QStringLiteral("已转后台下载 v") + m_info.version + QStringLiteral("，完成后会提示安装");
         dismiss();
         if (messenger)
             showInfoBar(messenger, message);
@@ -339,26 +340,12 @@ QRect UpdateDialog::panelGeometry() const
 {
     const int width = std::min(440, std::max(260, this->width() - 80));
     const int height = std::min(panel()->layout()->heightForWidth(width), this->height() - 40);
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 QRect UpdateDialog::panelStartGeometry() const
 {
     return panelGeometry().translated(0, 24);
-}
-
-bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }
 
 void UpdateDialog::mousePressEvent(QMouseEvent* event)

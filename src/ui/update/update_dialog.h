@@ -34,7 +34,6 @@ public:
 protected:
     QRect panelGeometry() const override;
     QRect panelStartGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

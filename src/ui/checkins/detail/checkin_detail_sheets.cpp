@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,8 +41,8 @@ QWidget* makeupSheet(AppSheet& sheet, const QList<CheckinMakeupRow>& rows)
         layout->setContentsMargins(0, 4, 0, 4);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
-        words->addWidget(detailLabel(checkinMakeupDayText(row.day), theme.text.titleSmall.font(),
-                                     theme.scheme.onSurface, line));
+        words->addWidget(
+            detailLabel(checkinMakeupDayText(row.day), theme.text.titleSmall.font(), theme.scheme.onSurface, line));
         const QString state = row.done        ? QStringLiteral("已打过卡")
                               : row.scheduled ? QStringLiteral("可以补打")
                                               : QStringLiteral("这一天不用打卡");
@@ -79,13 +78,13 @@ QWidget* shareChooser(AppSheet& sheet)
         box->setAlignment(Qt::AlignCenter);
         return box;
     };
-    auto* personal =
-        new SheetListRow(iconBox(CalendarIcons::icon(CalendarIcon::today, theme.scheme.primary)),
-                         QStringLiteral("我的成绩海报"), QStringLiteral("我这个月的打卡月历与连续天数"), nullptr, content);
+    auto* personal = new SheetListRow(iconBox(CalendarIcons::icon(CalendarIcon::today, theme.scheme.primary)),
+                                      QStringLiteral("我的成绩海报"), QStringLiteral("我这个月的打卡月历与连续天数"),
+                                      nullptr, content);
     personal->setObjectName(QStringLiteral("sharePersonal"));
-    auto* circle =
-        new SheetListRow(iconBox(CheckinIcons::icon(CheckinIcon::people, theme.scheme.primary)),
-                         QStringLiteral("伙伴对比海报"), QStringLiteral("全员热力条、连续天数排名与邀请码"), nullptr, content);
+    auto* circle = new SheetListRow(iconBox(CheckinIcons::icon(CheckinIcon::people, theme.scheme.primary)),
+                                    QStringLiteral("伙伴对比海报"), QStringLiteral("全员热力条、连续天数排名与邀请码"),
+                                    nullptr, content);
     circle->setObjectName(QStringLiteral("shareCircle"));
     QObject::connect(personal, &QAbstractButton::clicked, &sheet,
                      [&sheet] { sheet.closeWith(int(CheckinShareKind::personal)); });
@@ -122,7 +121,7 @@ CheckinDayRecordDialog::CheckinDayRecordDialog(QWidget* context, QDate day, cons
 {
     const AppThemeData& theme = currentTheme();
     panel()->setObjectName(QStringLiteral("checkinDayRecord"));
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 22, 24, 16);
     column->setSpacing(12);
@@ -134,7 +133,8 @@ CheckinDayRecordDialog::CheckinDayRecordDialog(QWidget* context, QDate day, cons
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* mark = new QLabel(panel());
-    mark->setPixmap(CalendarIcons::icon(CalendarIcon::checkCircle, AppSemanticColors::of(theme).success).pixmap(20, 20));
+    mark->setPixmap(
+        CalendarIcons::icon(CalendarIcon::checkCircle, AppSemanticColors::of(theme).success).pixmap(20, 20));
     row->addWidget(mark);
     m_line = detailLabel(checkinDayRecordLine(subject, record), theme.text.bodyMedium.font(), theme.scheme.onSurface,
                          panel());
@@ -176,22 +176,8 @@ QRect CheckinDayRecordDialog::panelGeometry() const
 {
     const int width = std::min(380, std::max(240, this->width() - 64));
     const int height = panel()->layout()->heightForWidth(width) > 0 ? panel()->layout()->heightForWidth(width)
-                                                                   : panel()->layout()->sizeHint().height();
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool CheckinDayRecordDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
+                                                                    : panel()->layout()->sizeHint().height();
+    return centeredPanel(width, height);
 }
 
 QCoro::Task<void> showCheckinDayRecord(QWidget* context, QDate day, QString subject,

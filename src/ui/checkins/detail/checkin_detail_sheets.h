@@ -43,7 +43,6 @@ public:
 
 protected:
     QRect panelGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* m_title = nullptr;

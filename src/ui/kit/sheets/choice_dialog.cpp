@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +14,7 @@ ChoiceDialog::ChoiceDialog(QWidget* context, const QString& title, const QString
                            const QList<DialogChoice>& choices)
     : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
@@ -61,26 +60,12 @@ QRect ChoiceDialog::panelGeometry() const
 {
     const int width = std::min(440, std::max(240, this->width() - 80));
     const int height = panel()->layout()->heightForWidth(width);
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 QRect ChoiceDialog::panelStartGeometry() const
 {
     return panelGeometry().translated(0, 24);
-}
-
-bool ChoiceDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }
 
 void ChoiceDialog::mousePressEvent(QMouseEvent* event)

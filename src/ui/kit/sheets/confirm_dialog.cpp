@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,7 +13,7 @@ DangerConfirmDialog::DangerConfirmDialog(QWidget* context, const QString& messag
                                          const QString& confirmLabel)
     : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
@@ -46,26 +45,12 @@ QRect DangerConfirmDialog::panelGeometry() const
 {
     const int width = std::min(400, std::max(200, this->width() - 80));
     const int height = panel()->layout()->heightForWidth(width);
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 QRect DangerConfirmDialog::panelStartGeometry() const
 {
     return panelGeometry().translated(0, 24);
-}
-
-bool DangerConfirmDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }
 
 QCoro::Task<bool> showDangerConfirmDialog(QWidget* context, const QString& message, const QString& title,

@@ -20,7 +20,6 @@ public:
 protected:
     QRect panelGeometry() const override;
     QRect panelStartGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* m_cancel = nullptr;

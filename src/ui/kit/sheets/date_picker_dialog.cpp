@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -75,7 +74,7 @@ void styleCalendar(QCalendarWidget* calendar)
 DatePickerDialog::DatePickerDialog(QWidget* context, QDate initial, QDate first, QDate last, const QString& helpText)
     : ModalOverlay(context, 0.54), m_help(helpText)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(20, 20, 20, 14);
     column->setSpacing(12);
@@ -121,27 +120,13 @@ QRect DatePickerDialog::panelGeometry() const
 {
     const int width = std::min(380, std::max(240, this->width() - 48));
     const int height = std::min(this->height() - 32, panel()->layout()->heightForWidth(width) > 0
-                                                          ? panel()->layout()->heightForWidth(width)
-                                                          : panel()->layout()->sizeHint().height());
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
+                                                         ? panel()->layout()->heightForWidth(width)
+                                                         : panel()->layout()->sizeHint().height());
+    return centeredPanel(width, height);
 }
 
 QCoro::Task<std::optional<QDate>> showAppDatePicker(QWidget* context, QDate initial, QDate first, QDate last,
-                                                     QString helpText)
+                                                    QString helpText)
 {
     auto* dialog = new DatePickerDialog(context, initial, first, last, helpText);
     const std::optional<QVariant> result = co_await overlayResult(dialog);

@@ -23,7 +23,6 @@ public:
 
 protected:
     QRect panelGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_help;
@@ -32,4 +31,4 @@ private:
 
 // The picked date, or none when cancelled.
 QCoro::Task<std::optional<QDate>> showAppDatePicker(QWidget* context, QDate initial, QDate first, QDate last,
-                                                     QString helpText);
+                                                    QString helpText);

@@ -5,13 +5,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 FormDialog::FormDialog(QWidget* context, const QString& title) : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
@@ -50,24 +49,10 @@ QRect FormDialog::panelGeometry() const
     const QLayout* layout = panel()->layout();
     const int wanted = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     const int height = std::min(this->height() - 32, wanted);
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 QRect FormDialog::panelStartGeometry() const
 {
     return panelGeometry().translated(0, 24);
-}
-
-bool FormDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }

@@ -24,7 +24,6 @@ public:
 protected:
     QRect panelGeometry() const override;
     QRect panelStartGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVBoxLayout* m_content;

@@ -52,8 +52,8 @@ void ModalOverlay::showOverlay()
         m_entrance = anim;
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window() &&
-                                                        focused != this && !isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && focused->window() == window() && focused != this && !isAncestorOf(focused))
         m_returnFocus = focused;
     show();
     raise();
@@ -128,6 +128,15 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
+    if (watched == m_panel && m_dialogPanel && event->type() == QEvent::Paint) {
+        const AppThemeData& t = currentTheme();
+        QPainter p(m_panel);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.controls.dialogBackground);
+        p.drawRoundedRect(QRectF(m_panel->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
+        return true;
+    }
     // Presses inside the panel must not fall through to the barrier.
     if (watched == m_panel &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||

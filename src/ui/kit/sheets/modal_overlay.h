@@ -40,6 +40,13 @@ protected:
     virtual QRect panelStartGeometry() const { return panelGeometry(); }
     void showOverlay();
     void relayout();
+    // The panel is drawn as the theme's dialog card: its dialog background with rounded corners.
+    void paintPanelAsDialog() { m_dialogPanel = true; }
+    // A panel of this size in the middle of the overlay.
+    QRect centeredPanel(int width, int height) const
+    {
+        return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,6 +59,7 @@ private:
     QWidget* m_panel = nullptr;
     double m_scrimAlpha;
     bool m_finished = false;
+    bool m_dialogPanel = false;
     QPointer<QVariantAnimation> m_entrance;
     // Where the keyboard focus was before the overlay took it; it goes back there when the overlay closes.
     QPointer<QWidget> m_returnFocus;

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -15,7 +14,7 @@
 
 TextEntryDialog::TextEntryDialog(QWidget* context, const Options& options) : ModalOverlay(context, 0.54)
 {
-    panel()->installEventFilter(this);
+    paintPanelAsDialog();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(14);
@@ -88,26 +87,12 @@ QRect TextEntryDialog::panelGeometry() const
 {
     const int width = std::min(480, std::max(240, this->width() - 80));
     const int height = panel()->layout()->heightForWidth(width);
-    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    return centeredPanel(width, height);
 }
 
 QRect TextEntryDialog::panelStartGeometry() const
 {
     return panelGeometry().translated(0, 24);
-}
-
-bool TextEntryDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel() && event->type() == QEvent::Paint) {
-        const AppThemeData& t = currentTheme();
-        QPainter p(panel());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.controls.dialogBackground);
-        p.drawRoundedRect(QRectF(panel()->rect()), t.tokens.dialogRadius, t.tokens.dialogRadius);
-        return true;
-    }
-    return ModalOverlay::eventFilter(watched, event);
 }
 
 QCoro::Task<std::optional<TextEntryAnswer>> showTextEntryDialog(QWidget* context, TextEntryDialog::Options options)

@@ -33,7 +33,6 @@ public:
 protected:
     QRect panelGeometry() const override;
     QRect panelStartGeometry() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
