@@ -6,10 +6,10 @@
 #include "focus/focus_statistics.h"
 #include "models/focus_session.h"
 #include "models/item.h"
-#include "services/platform/notification_service.h"
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "services/storage/storage_service.h"
+#include "silent_notification_service.h"
 #include "state/app_state.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -24,23 +24,6 @@
 #include <random>
 
 namespace {
-
-class SilentNotificationService final : public NotificationService {
-public:
-    void init() override {}
-    bool isReady() const override { return true; }
-    bool schedule(int, const QString&, const QString&, const DateTime&, const QString&,
-                  const QList<NotificationAction>&) override
-    {
-        return true;
-    }
-    bool scheduleDaily(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    bool scheduleWeekly(int, const QString&, const QString&, const DateTime&, const QString&) override { return true; }
-    void cancel(int) override {}
-    void cancelAll() override {}
-    ReminderHealth checkHealth() const override { return {}; }
-    void requestPermissionsIfNeeded() override {}
-};
 
 constexpr int kItems = 2'000;
 
