@@ -194,7 +194,8 @@ QCoro::Task<void> AppState::_completeItems()
         partialAt[partial.at(i).id].append(i);
     QList<bool> used(partial.size(), false);
     QList<Item> items;
-    items.reserve((rest ? rest->total : whole->size()) + partial.size());
+    // Each stored record once, and each of the first part's at most once.
+    items.reserve((rest ? rest->records.size() : whole->size()) + partial.size());
     // The first part's record as edited, or nothing when it was removed meanwhile.
     const auto takePartial = [&](const QString& id) {
         const auto at = partialAt.constFind(id);
