@@ -234,7 +234,7 @@ QCoro::Task<void> AppState::_completeItems()
     }
     m_items = std::move(items);
     m_itemsPartial = false;
-    m_partialIds.clear();
+    m_partialIds = QStringList(); // clear() would keep its room
     if (edited) {
         // Saves of the partial list were held back: the whole list goes now.
         try {
