@@ -194,7 +194,8 @@ QCoro::Task<void> AppState::_completeItems()
         partialAt[partial.at(i).id].append(i);
     QList<bool> used(partial.size(), false);
     QList<Item> items;
-    items.reserve((rest ? rest->total : whole->size()) + partial.size());
+    // Each stored record once, and each of the first part's at most once.
+    items.reserve((rest ? rest->records.size() : whole->size()) + partial.size());
     // The first part's record as edited, or nothing when it was removed meanwhile.
     const auto takePartial = [&](const QString& id) {
         const auto at = partialAt.constFind(id);
@@ -233,7 +234,7 @@ QCoro::Task<void> AppState::_completeItems()
     }
     m_items = std::move(items);
     m_itemsPartial = false;
-    m_partialIds.clear();
+    m_partialIds = QStringList(); // clear() would keep its room
     if (edited) {
         // Saves of the partial list were held back: the whole list goes now.
         try {

@@ -36,9 +36,9 @@ bool sameDeadline(const DateTime& kept, const OptDateTime& deadline)
            kept.offsetFromUtc() == deadline->offsetFromUtc();
 }
 
-const DateTime& finishedAtOf(const Item& item)
+qint64 finishedMicrosOf(const Item& item)
 {
-    return item.completedAt ? *item.completedAt : item.updatedAt;
+    return (item.completedAt ? *item.completedAt : item.updatedAt).toMicrosSinceEpoch();
 }
 
 qint64 deadlineKeyOf(const DateTime& deadline)
@@ -68,21 +68,30 @@ bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item) const
     return entry.visible == !item.deletedAt.has_value() && entry.open == (item.status != ItemStatus::done) &&
            entry.scheduled == item.scheduledAt.has_value() && entry.order == item.order &&
            entry.quadrant == int(item.quadrant) && entry.idNumber >= 0 &&
-           sameText(m_texts.at(entry.idNumber), item.id) && (entry.parentNumber >= 0) == item.parentId.has_value() &&
-           (!item.parentId || sameText(m_texts.at(entry.parentNumber), *item.parentId)) &&
-           sameDeadline(entry.deadline, item.deadline) && entry.finishedAt == finishedAtOf(item);
+           sameText(m_numbers.at(entry.idNumber).text, item.id) &&
+           (entry.parentNumber >= 0) == item.parentId.has_value() &&
+           (!item.parentId || sameText(m_numbers.at(entry.parentNumber).text, *item.parentId)) &&
+           sameDeadline(entry.deadline, item.deadline) && entry.finishedMicros == finishedMicrosOf(item);
 }
 
-// The position breaks every tie, as a stable sort of the list would.
-bool ItemQueryIndex::before(const Row& a, const Row& b)
+// The top-level list: open before done, then by order. The unscheduled: by quadrant, local deadline and
+// order. The position breaks every tie, as a stable sort of the list would.
+bool ItemQueryIndex::before(Listing listing, qsizetype a, qsizetype b) const
 {
-    if (a.group != b.group)
-        return a.group < b.group;
-    if (a.key != b.key)
-        return a.key < b.key;
-    if (a.order != b.order)
-        return a.order < b.order;
-    return a.index < b.index;
+    const Entry& x = m_entries.at(a);
+    const Entry& y = m_entries.at(b);
+    if (listing == kTopLevel) {
+        if (x.open != y.open)
+            return x.open;
+    } else {
+        if (x.quadrant != y.quadrant)
+            return x.quadrant < y.quadrant;
+        if (x.deadlineKey != y.deadlineKey)
+            return x.deadlineKey < y.deadlineKey;
+    }
+    if (x.order != y.order)
+        return x.order < y.order;
+    return a < b;
 }
 
 void ItemQueryIndex::refresh(const ItemList& list)
@@ -157,16 +166,10 @@ void ItemQueryIndex::rebuild(const QList<Item>& items)
     // Fresh tables sized once for about one number per item: grown step by step (or resized), each would
     // end up to twice as large.
     m_entries = QList<Entry>(items.size());
-    m_texts = {};
-    m_children = {};
-    m_holder = {};
+    m_numbers = {};
     m_manyHolders = {};
-    m_seen = {};
-    m_numbers.reset(items.size());
-    m_texts.reserve(items.size());
-    m_children.reserve(items.size());
-    m_holder.reserve(items.size());
-    m_seen.reserve(items.size());
+    m_numberOf.reset(items.size());
+    m_numbers.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         take(i, items.at(i));
     ++m_version;
@@ -177,16 +180,16 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
     Entry& entry = m_entries[index];
     const bool visible = !item.deletedAt.has_value();
     const bool relink = entry.idNumber < 0 || entry.visible != visible ||
-                        !sameText(m_texts.at(entry.idNumber), item.id) ||
+                        !sameText(m_numbers.at(entry.idNumber).text, item.id) ||
                         (entry.parentNumber >= 0) != item.parentId.has_value() ||
-                        (item.parentId && !sameText(m_texts.at(entry.parentNumber), *item.parentId));
+                        (item.parentId && !sameText(m_numbers.at(entry.parentNumber).text, *item.parentId));
     for (Listing listing : {kUnscheduled, kTopLevel})
         unlist(listing, index);
     if (relink)
         unlink(index);
     entry.deadline = item.deadline && !item.deadline->isNull() ? *item.deadline : DateTime();
     entry.deadlineKey = deadlineKeyOf(entry.deadline);
-    entry.finishedAt = finishedAtOf(item);
+    entry.finishedMicros = finishedMicrosOf(item);
     entry.order = item.order;
     entry.quadrant = quint8(item.quadrant);
     entry.visible = visible;
@@ -203,37 +206,39 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
 
 void ItemQueryIndex::TextNumbers::reset(qsizetype expected)
 {
-    // At most half full.
-    qsizetype size = 16;
-    while (size < expected * 2)
-        size *= 2;
-    m_slots = QList<Slot>(size);
+    // Sized for the expected count at three quarters full; not a power of two, so the slots take no more
+    // room than that.
+    m_slots = QList<Slot>(std::max<qsizetype>(16, expected + expected / 3 + 1));
     m_used = 0;
 }
 
-int ItemQueryIndex::TextNumbers::find(const QList<QString>& texts, const QString& text, size_t hash) const
+int ItemQueryIndex::TextNumbers::find(const QList<Number>& numbers, const QString& text, size_t hash) const
 {
     if (m_slots.isEmpty())
         return -1;
-    const auto mask = size_t(m_slots.size() - 1);
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = m_slots.at(qsizetype(at));
+    const auto key = quint32(hash);
+    for (qsizetype at = home(key);;) {
+        const Slot& slot = m_slots.at(at);
         if (slot.number < 0)
             return -1;
-        if (slot.hash == quint32(hash) && texts.at(slot.number) == text)
+        if (slot.hash == key && numbers.at(slot.number).text == text)
             return slot.number;
+        if (++at == m_slots.size())
+            at = 0;
     }
 }
 
 void ItemQueryIndex::TextNumbers::insert(int number, size_t hash)
 {
-    if ((m_used + 1) * 2 > m_slots.size())
+    if ((m_used + 1) * 4 > m_slots.size() * 3)
         grow();
-    const auto mask = size_t(m_slots.size() - 1);
-    size_t at = hash & mask;
-    while (m_slots.at(qsizetype(at)).number >= 0)
-        at = (at + 1) & mask;
-    m_slots[qsizetype(at)] = Slot{number, quint32(hash)};
+    const auto key = quint32(hash);
+    qsizetype at = home(key);
+    while (m_slots.at(at).number >= 0) {
+        if (++at == m_slots.size())
+            at = 0;
+    }
+    m_slots[at] = Slot{number, key};
     ++m_used;
 }
 
@@ -241,7 +246,7 @@ void ItemQueryIndex::TextNumbers::grow()
 {
     const QList<Slot> old = std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(16, m_slots.size() * 2)));
     m_used = 0;
-    // The low bits of the kept hash place a slot: qHash of a text is only needed for the first insert.
+    // The kept hash places a slot: qHash of a text is only needed for the first insert.
     for (const Slot& slot : old) {
         if (slot.number >= 0)
             insert(slot.number, slot.hash);
@@ -251,15 +256,12 @@ void ItemQueryIndex::TextNumbers::grow()
 int ItemQueryIndex::numberOf(const QString& text)
 {
     const size_t hash = qHash(text);
-    const int found = m_numbers.find(m_texts, text, hash);
+    const int found = m_numberOf.find(m_numbers, text, hash);
     if (found >= 0)
         return found;
-    const int number = int(m_children.size());
-    m_numbers.insert(number, hash);
-    m_texts.append(text);
-    m_children.append(QList<qsizetype>());
-    m_holder.append(kNoHolder);
-    m_seen.append(0);
+    const int number = int(m_numbers.size());
+    m_numberOf.insert(number, hash);
+    m_numbers.append(Number{text});
     return number;
 }
 
@@ -269,9 +271,7 @@ void ItemQueryIndex::link(qsizetype index)
     addHolder(entry.idNumber, index);
     if (!entry.visible || entry.parentNumber < 0)
         return;
-    QList<qsizetype>& siblings = m_children[entry.parentNumber];
-    insertSorted(siblings, index);
-    if (siblings.size() == 1)
+    if (++m_numbers[entry.parentNumber].children == 1)
         relistHolders(entry.parentNumber, index);
 }
 
@@ -283,9 +283,7 @@ void ItemQueryIndex::unlink(qsizetype index)
     removeHolder(entry.idNumber, index);
     if (!entry.visible || entry.parentNumber < 0)
         return;
-    QList<qsizetype>& siblings = m_children[entry.parentNumber];
-    removeSorted(siblings, index);
-    if (siblings.isEmpty())
+    if (--m_numbers[entry.parentNumber].children == 0)
         relistHolders(entry.parentNumber, index);
 }
 
@@ -293,15 +291,7 @@ bool ItemQueryIndex::belongs(Listing listing, const Entry& entry) const
 {
     if (listing == kTopLevel)
         return entry.visible && entry.parentNumber < 0;
-    return entry.visible && entry.open && !entry.scheduled && m_children.at(entry.idNumber).isEmpty();
-}
-
-ItemQueryIndex::Row ItemQueryIndex::rowOf(Listing listing, qsizetype index) const
-{
-    const Entry& entry = m_entries.at(index);
-    if (listing == kTopLevel)
-        return {0, index, entry.open ? 0 : 1, entry.order};
-    return {entry.deadlineKey, index, entry.quadrant, entry.order};
+    return entry.visible && entry.open && !entry.scheduled && m_numbers.at(entry.idNumber).children == 0;
 }
 
 // Both keep the list's rows while it is live; a list sorted anew takes every row then.
@@ -312,9 +302,10 @@ void ItemQueryIndex::unlist(Listing listing, qsizetype index)
     if (!m_lists[listing].live || !(entry.listed & bit))
         return;
     entry.listed &= quint8(~bit);
-    QList<Row>& rows = m_lists[listing].rows;
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), rowOf(listing, index), before);
-    if (at != rows.cend() && at->index == index)
+    QList<qsizetype>& rows = m_lists[listing].rows;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), index,
+                                     [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
+    if (at != rows.cend() && *at == index)
         rows.remove(at - rows.cbegin());
 }
 
@@ -325,9 +316,10 @@ void ItemQueryIndex::relist(Listing listing, qsizetype index)
     if (!m_lists[listing].live || (entry.listed & bit) || !belongs(listing, entry))
         return;
     entry.listed |= bit;
-    QList<Row>& rows = m_lists[listing].rows;
-    const Row row = rowOf(listing, index);
-    rows.insert(std::lower_bound(rows.cbegin(), rows.cend(), row, before) - rows.cbegin(), row);
+    QList<qsizetype>& rows = m_lists[listing].rows;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), index,
+                                     [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
+    rows.insert(at - rows.cbegin(), index);
 }
 
 // An item gaining its first visible child leaves the unscheduled, losing its last one brings it back.
@@ -335,7 +327,7 @@ void ItemQueryIndex::relistHolders(int number, qsizetype except)
 {
     if (!m_lists[kUnscheduled].live)
         return;
-    const qsizetype one = m_holder.at(number);
+    const qsizetype one = m_numbers.at(number).holder;
     const QList<qsizetype> holders = one == kManyHolders ? m_manyHolders.value(number) : QList<qsizetype>{one};
     for (qsizetype holder : holders) {
         if (holder == except || holder < 0)
@@ -347,9 +339,9 @@ void ItemQueryIndex::relistHolders(int number, qsizetype except)
 
 void ItemQueryIndex::addHolder(int number, qsizetype index)
 {
-    qsizetype& one = m_holder[number];
+    int& one = m_numbers[number].holder;
     if (one == kNoHolder) {
-        one = index;
+        one = int(index);
     } else if (one == kManyHolders) {
         insertSorted(m_manyHolders[number], index);
     } else if (one != index) {
@@ -360,14 +352,14 @@ void ItemQueryIndex::addHolder(int number, qsizetype index)
 
 void ItemQueryIndex::removeHolder(int number, qsizetype index)
 {
-    qsizetype& one = m_holder[number];
+    int& one = m_numbers[number].holder;
     if (one == index) {
         one = kNoHolder;
     } else if (one == kManyHolders) {
         const auto many = m_manyHolders.find(number);
         removeSorted(*many, index);
         if (many->size() == 1) {
-            one = many->constFirst();
+            one = int(many->constFirst());
             m_manyHolders.erase(many);
         }
     }
@@ -390,33 +382,26 @@ const QList<qsizetype>& ItemQueryIndex::positionsOf(Listing listing, const ItemL
 const QList<qsizetype>& ItemQueryIndex::sortedPositions(Listing listing)
 {
     SortedRows& list = m_lists[listing];
-    if (list.live && list.positionsVersion == m_version)
-        return list.positions;
     if (!list.live) {
         const quint8 bit = quint8(1u << listing);
         // Counted first so the rows take no more room than they need.
         qsizetype count = 0;
         for (const Entry& entry : std::as_const(m_entries))
             count += belongs(listing, entry) ? 1 : 0;
-        list.rows = QList<Row>();
+        list.rows = QList<qsizetype>();
         list.rows.reserve(count);
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
             entry.listed &= quint8(~bit);
             if (belongs(listing, entry)) {
                 entry.listed |= bit;
-                list.rows.append(rowOf(listing, i));
+                list.rows.append(i);
             }
         }
-        std::sort(list.rows.begin(), list.rows.end(), before);
+        std::sort(list.rows.begin(), list.rows.end(), [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
         list.live = true;
     }
-    list.positions.clear();
-    list.positions.reserve(list.rows.size());
-    for (const Row& row : std::as_const(list.rows))
-        list.positions.append(row.index);
-    list.positionsVersion = m_version;
-    return list.positions;
+    return list.rows;
 }
 
 const QList<qsizetype>& ItemQueryIndex::unscheduled(const ItemList& items)
@@ -439,39 +424,60 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
 {
     if (m_finishedVersion == m_version)
         return m_finished;
-    std::fill(m_seen.begin(), m_seen.end(), 0);
-    quint32 walk = 0;
-    QList<qsizetype> pending;
     qsizetype count = 0;
     for (const Entry& entry : std::as_const(m_entries))
         count += entry.visible && entry.parentNumber < 0 && !entry.open ? 1 : 0;
     m_finished = QList<Finished>();
     m_finished.reserve(count);
+    // The visible children of each number, laid out one number after another for this walk alone: kept
+    // between queries, a list per number would cost more than the entries.
+    QList<int> firstChild(m_numbers.size() + 1, 0);
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (entry.visible && entry.parentNumber >= 0)
+            ++firstChild[entry.parentNumber + 1];
+    }
+    for (qsizetype n = 1; n < firstChild.size(); ++n)
+        firstChild[n] += firstChild.at(n - 1);
+    QList<int> children(firstChild.constLast());
+    {
+        QList<int> filled = firstChild;
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const Entry& entry = m_entries.at(i);
+            if (entry.visible && entry.parentNumber >= 0)
+                children[filled[entry.parentNumber]++] = int(i);
+        }
+    }
+    QList<quint32> seen(m_numbers.size(), 0); // by number: the walk that last met it
+    quint32 walk = 0;
+    QList<int> pending;
+    const auto pushChildren = [&](int number) {
+        for (int c = firstChild.at(number); c < firstChild.at(number + 1); ++c)
+            pending.append(children.at(c));
+    };
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries.at(i);
         if (!entry.visible || entry.parentNumber >= 0 || entry.open)
             continue;
-        DateTime last = entry.finishedAt;
+        qint64 last = entry.finishedMicros;
         bool open = false;
-        const QList<qsizetype>& children = m_children.at(entry.idNumber);
-        if (!children.isEmpty()) {
+        if (m_numbers.at(entry.idNumber).children > 0) {
             // Every descendant once, by id, so a parent cycle in damaged data ends too.
             ++walk;
-            m_seen[entry.idNumber] = walk;
-            pending = children;
+            seen[entry.idNumber] = walk;
+            pushChildren(entry.idNumber);
             while (!pending.isEmpty()) {
                 const Entry& child = m_entries.at(pending.takeLast());
-                if (m_seen.at(child.idNumber) == walk)
+                if (seen.at(child.idNumber) == walk)
                     continue;
-                m_seen[child.idNumber] = walk;
+                seen[child.idNumber] = walk;
                 if (child.open)
                     open = true;
-                else if (child.finishedAt > last)
-                    last = child.finishedAt;
-                pending.append(m_children.at(child.idNumber));
+                else if (child.finishedMicros > last)
+                    last = child.finishedMicros;
+                pushChildren(child.idNumber);
             }
         }
-        m_finished.append({i, last.toMicrosSinceEpoch(), open});
+        m_finished.append({i, last, open});
     }
     std::sort(m_finished.begin(), m_finished.end(), [](const Finished& a, const Finished& b) {
         if (a.lastMicros != b.lastMicros)

@@ -40,11 +40,11 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
 
 private:
-    // Ids and parent ids are kept once, by number (m_texts); an entry holds only the numbers.
+    // Ids and parent ids are kept once, by number (m_numbers); an entry holds only the numbers.
     struct Entry {
         DateTime deadline; // null for none
-        DateTime finishedAt;
         qint64 deadlineKey = 0;
+        qint64 finishedMicros = 0; // when it finished, or was last written
         int order = 0;
         int idNumber = -1;
         int parentNumber = -1; // -1 for a top-level item
@@ -54,25 +54,26 @@ private:
         bool open : 1 = false;
         bool scheduled : 1 = false;
     };
-    struct Row {
-        qint64 key;
-        qsizetype index;
-        int group;
-        int order;
+    // One id or parent id: the text (shared with the item it was taken from), the one item with that id,
+    // kNoHolder, or kManyHolders when m_manyHolders lists them (an id held twice is rare: a list of its own
+    // for every id would cost more than the entries), and how many visible items name it as their parent.
+    struct Number {
+        QString text;
+        int holder = -1;
+        int children = 0;
     };
     enum Listing { kUnscheduled, kTopLevel, kListings };
-    static constexpr qsizetype kNoHolder = -1;
-    static constexpr qsizetype kManyHolders = -2;
-    // A sorted list kept one item at a time while live; sorted anew on the next query otherwise.
+    static constexpr int kNoHolder = -1;
+    static constexpr int kManyHolders = -2;
+    // A sorted list of positions, kept one item at a time while live; sorted anew on the next query
+    // otherwise. The order is read from the entries, so a row costs only its position.
     struct SortedRows {
-        QList<Row> rows;
+        QList<qsizetype> rows;
         bool live = false;
-        QList<qsizetype> positions;
-        quint64 positionsVersion = 0;
     };
 
     bool sameAs(const Entry& entry, const Item& item) const;
-    static bool before(const Row& a, const Row& b);
+    bool before(Listing listing, qsizetype a, qsizetype b) const;
     void refresh(const ItemList& items);
     void rebuild(const QList<Item>& items);
     void take(qsizetype index, const Item& item);
@@ -80,7 +81,6 @@ private:
     void link(qsizetype index);
     void unlink(qsizetype index);
     bool belongs(Listing listing, const Entry& entry) const;
-    Row rowOf(Listing listing, qsizetype index) const;
     void unlist(Listing listing, qsizetype index);
     void relist(Listing listing, qsizetype index);
     void relistHolders(int number, qsizetype except);
@@ -90,13 +90,14 @@ private:
     const QList<qsizetype>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
-    // Numbers by text in an open-addressed table of (number, hash) slots, the texts themselves in m_texts:
-    // a quarter of what a hash keyed by the texts takes at a hundred thousand ids.
+    // Numbers by text in an open-addressed table of (number, hash) slots, at most three quarters full,
+    // the texts themselves in the numbers: a fifth of what a hash keyed by the texts takes at a hundred
+    // thousand ids.
     class TextNumbers final {
     public:
         void reset(qsizetype expected);
         // -1 when the text has no number yet; otherwise its number. `hash` is qHash(text).
-        int find(const QList<QString>& texts, const QString& text, size_t hash) const;
+        int find(const QList<Number>& numbers, const QString& text, size_t hash) const;
         // The text must have no number yet.
         void insert(int number, size_t hash);
 
@@ -105,20 +106,16 @@ private:
             int number = -1;
             quint32 hash = 0;
         };
+        qsizetype home(quint32 hash) const { return qsizetype((quint64(hash) * quint64(m_slots.size())) >> 32); }
         void grow();
         QList<Slot> m_slots;
         qsizetype m_used = 0;
     };
 
     QList<Entry> m_entries;
-    TextNumbers m_numbers;              // ids and parent ids by their text
-    QList<QString> m_texts;             // by number: the text, shared with the item it was taken from
-    QList<QList<qsizetype>> m_children; // by number: visible items with that parent id, in list order
-    // By number: the one item with that id, kNoHolder, or kManyHolders when m_manyHolders lists them
-    // (an id held twice is rare: a list of its own for every id would cost more than the entries).
-    QList<qsizetype> m_holder;
+    TextNumbers m_numberOf; // ids and parent ids by their text
+    QList<Number> m_numbers;
     QHash<int, QList<qsizetype>> m_manyHolders; // in list order
-    QList<quint32> m_seen;                      // by number: the archive walk that last met it
     std::array<SortedRows, kListings> m_lists;
     quint64 m_zone = 0;
     quint64 m_version = 1;

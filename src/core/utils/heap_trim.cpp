@@ -1,5 +1,7 @@
 #include "heap_trim.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #if defined(__GLIBC__)
@@ -25,16 +27,21 @@ void mapLargeBlocksSeparately()
 
 void returnFreedHeapMemoryLater()
 {
-    static bool scheduled = false;
-    if (scheduled)
-        return;
-    scheduled = true;
-    // A second on, the writes that follow a load (the pending reminders after their rebuild, each ~1 MB with
-    // its SQLite copies for 10,000 items) have freed their buffers too.
-    QTimer::singleShot(1000, [] {
-        scheduled = false;
-        returnFreedHeapMemory();
-    });
+    // A second after the last request: by then the writes that follow a load (the pending reminders after
+    // their rebuild, each ~1 MB with its SQLite copies for 10,000 items) have freed their buffers too, and
+    // a request made meanwhile (the reminders' own save) is not answered by a trim that came before it.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        if (!QCoreApplication::instance()) {
+            returnFreedHeapMemory();
+            return;
+        }
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, [] { returnFreedHeapMemory(); });
+    }
+    timer->start();
 }
 
 void preferHugePages(const void* data, qsizetype bytes)

@@ -167,17 +167,46 @@ bool JsonUtf8Reader::scanString(Scanned& out)
     return false;
 }
 
+namespace {
+// The UTF-16 units of a scanned (so well-formed) string's text: each escape is one, each sequence of four
+// bytes two, any other sequence one.
+qsizetype scannedUnits(const uchar* p, const uchar* end)
+{
+    qsizetype units = 0;
+    while (p < end) {
+        const uchar c = *p;
+        if (c == '\\') {
+            p += p[1] == 'u' ? 6 : 2;
+        } else if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xf0) {
+            p += 4;
+            ++units;
+        } else {
+            p += c >= 0xe0 ? 3 : 2;
+        }
+        ++units;
+    }
+    return units;
+}
+} // namespace
+
 QString JsonUtf8Reader::decode(const Scanned& scanned)
 {
-    if (!scanned.escaped)
+    const auto* const begin = reinterpret_cast<const uchar*>(scanned.begin);
+    const auto* const end = reinterpret_cast<const uchar*>(scanned.end);
+    // Sized exactly: titles and notes are kept as long as their records, and a text sized by its bytes
+    // would hold up to three times the room Chinese needs. A plain text that is ASCII alone (already
+    // exact) or opens with a byte order mark (which the general reading drops) is read as it always was.
+    const qsizetype units = scannedUnits(begin, end);
+    const bool byteOrderMark = end - begin >= 3 && begin[0] == 0xef && begin[1] == 0xbb && begin[2] == 0xbf;
+    if (!scanned.escaped && (units == end - begin || byteOrderMark))
         return QString::fromUtf8(scanned.begin, scanned.end - scanned.begin);
-    // Never more UTF-16 units than bytes. Each \u escape is one unit, as QJsonDocument reads it, so
-    // escaped lone surrogates stay what they were.
-    QString out(scanned.end - scanned.begin, Qt::Uninitialized);
+    // Each \u escape is one unit, as QJsonDocument reads it, so escaped lone surrogates stay what they were.
+    QString out(units, Qt::Uninitialized);
     auto* const first = reinterpret_cast<char16_t*>(out.data());
     char16_t* w = first;
-    const auto* p = reinterpret_cast<const uchar*>(scanned.begin);
-    const auto* const end = reinterpret_cast<const uchar*>(scanned.end);
+    const auto* p = begin;
     while (p < end) {
         const uchar c = *p;
         if (c == '\\') {

@@ -145,6 +145,10 @@ private slots:
                                              "\"a\x01\x7f"
                                              "b\""));
         row("raw four-byte character", changed(e, "\"买牛奶\"", "\"\xf0\x9f\x98\x80\""));
+        row("Chinese, ASCII and four-byte characters", changed(e, "\"买牛奶\"", "\"买 2 \xf0\x9f\x98\x80 盒\""));
+        row("text opening with a byte order mark", changed(e, "\"买牛奶\"", "\"\xef\xbb\xbf买\""));
+        row("byte order mark inside a text", changed(e, "\"买牛奶\"", "\"买\xef\xbb\xbf\""));
+        row("escaped text opening with a byte order mark", changed(e, "\"买牛奶\"", "\"\xef\xbb\xbf\\n\""));
         row("invalid UTF-8", changed(e, "\"买牛奶\"", "\"a\xff\""));
         row("overlong UTF-8", changed(e, "\"买牛奶\"", "\"\xc0\xaf\""));
         row("UTF-8 surrogate", changed(e, "\"买牛奶\"", "\"\xed\xa0\x80\""));

@@ -142,6 +142,20 @@ private slots:
         QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)),
                  partialTestIds(AppStateTestAccess::itemList(whole)));
         QCOMPARE(todayReading(*f.state), todayReading(whole));
+
+        // Sub-tasks read after their parents share the parent's id text, and each still names its own.
+        const QList<Item>& loaded = AppStateTestAccess::itemList(*f.state);
+        const QList<Item>& wholeItems = AppStateTestAccess::itemList(whole);
+        QHash<QString, const Item*> byId;
+        for (const Item& item : loaded)
+            byId.insert(item.id, &item);
+        qsizetype sharing = 0;
+        for (qsizetype i = 0; i < loaded.size(); ++i) {
+            QCOMPARE(loaded.at(i).parentId, wholeItems.at(i).parentId);
+            const Item* parent = loaded.at(i).parentId ? byId.value(*loaded.at(i).parentId) : nullptr;
+            sharing += parent && parent->id.constData() == loaded.at(i).parentId->constData() ? 1 : 0;
+        }
+        QVERIFY(sharing > 0);
     }
 
     void editsWhilePartialAreKeptAndTheStoredListIsNeverCut()

@@ -2,6 +2,7 @@
 
 #include "freedesktop_notifier.h"
 #include "utils/clock.h"
+#include "utils/heap_trim.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -133,6 +134,8 @@ void LinuxNotificationFacility::saveInBackground()
             m_scheduler.markStored(set);
         else
             m_scheduler.forgetStored();
+        // The set stored before, replaced by this one, is freed a piece at a time among those kept.
+        returnFreedHeapMemoryLater();
     });
     watcher->setFuture(QtConcurrent::run(encode));
 }

@@ -7,31 +7,75 @@
 
 namespace {
 
-// Each text is written as its length in two units, then its units. The top bit of the length marks a
-// button argument kept as its action alone. Lengths stay far below 2^31: the texts come from the
-// reminders the program makes and from the stored list it reads whole into memory.
+// Each text is written as its length in two units, then its characters. The top bit of the length marks
+// a button argument kept as its action alone; the next one a text of Latin-1 characters only (click
+// arguments, actions: an item's id and the like), kept a byte each, two to a unit. Lengths stay far below
+// 2^30: the texts come from the reminders the program makes and from the stored list it reads whole into
+// memory.
 constexpr char16_t kActionOnlyBit = 0x8000;
+constexpr char16_t kNarrowBit = 0x4000;
+
+bool isNarrow(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// The units a text takes as a piece, its length included.
+qsizetype pieceUnits(QStringView text)
+{
+    return 2 + (isNarrow(text) ? (text.size() + 1) / 2 : text.size());
+}
 
 // Writes a text as a piece at `to`; past it.
 QChar* writePiece(QChar* to, QStringView text, bool actionOnly = false)
 {
     const auto length = static_cast<quint32>(text.size());
-    *to++ = QChar(char16_t((length >> 16) | (actionOnly ? kActionOnlyBit : 0)));
+    const bool narrow = isNarrow(text);
+    *to++ = QChar(char16_t((length >> 16) | (actionOnly ? kActionOnlyBit : 0) | (narrow ? kNarrowBit : 0)));
     *to++ = QChar(char16_t(length & 0xFFFF));
-    return std::copy(text.begin(), text.end(), to);
+    if (!narrow)
+        return std::copy(text.begin(), text.end(), to);
+    // Bytes in text order, the spare one of an odd length zero, so equal texts pack alike.
+    const qsizetype units = (text.size() + 1) / 2;
+    if (units > 0)
+        to[units - 1] = QChar(u'\0');
+    char* bytes = reinterpret_cast<char*>(to);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = char(text.at(i).unicode());
+    return to + units;
 }
 
+// A piece as it is kept: UTF-16 units, or Latin-1 bytes.
+struct PieceView {
+    const QChar* wide = nullptr;
+    const char* narrow = nullptr;
+    qsizetype size = 0;
+
+    QChar* copyTo(QChar* to) const
+    {
+        if (!narrow)
+            return std::copy(wide, wide + size, to);
+        for (qsizetype i = 0; i < size; ++i)
+            *to++ = QChar(char16_t(uchar(narrow[i])));
+        return to;
+    }
+};
+
 // The piece at pos, which moves past it.
-QStringView readPiece(const QString& texts, qsizetype& pos, bool* actionOnly = nullptr)
+PieceView readPiece(const QString& texts, qsizetype& pos, bool* actionOnly = nullptr)
 {
     const char16_t high = texts.at(pos).unicode();
     const char16_t low = texts.at(pos + 1).unicode();
     if (actionOnly)
         *actionOnly = (high & kActionOnlyBit) != 0;
-    const qsizetype length = (qsizetype(high & ~kActionOnlyBit) << 16) | low;
-    const QStringView piece = QStringView(texts).mid(pos + 2, length);
+    const qsizetype length = (qsizetype(high & ~(kActionOnlyBit | kNarrowBit)) << 16) | low;
+    const QChar* const units = texts.constData() + pos + 2;
+    if (high & kNarrowBit) {
+        pos += 2 + (length + 1) / 2;
+        return {nullptr, reinterpret_cast<const char*>(units), length};
+    }
     pos += 2 + length;
-    return piece;
+    return {units, nullptr, length};
 }
 
 // The decimal text of a value, written into a buffer of at least 12 units; its length.
@@ -69,11 +113,11 @@ std::optional<QStringView> actionOf(QStringView argument, int id, QStringView la
     return argument.mid(4, actionEnd - 4);
 }
 
-// Sets a kept text to a view's units, in its own buffer when that is large enough and not shared.
-void assignUnits(QString& text, QStringView units)
+// Sets a kept text to a piece's characters, in its own buffer when that is large enough and not shared.
+void assignUnits(QString& text, const PieceView& piece)
 {
-    text.resize(units.size());
-    std::copy(units.begin(), units.end(), text.data());
+    text.resize(piece.size);
+    piece.copyTo(text.data());
 }
 
 } // namespace
@@ -83,11 +127,12 @@ PackedNotification::PackedNotification(const PendingNotification& notification)
 {
     // Each button's argument as kept (the action alone where it can be); the buffer is then sized once.
     QVarLengthArray<std::pair<QStringView, bool>, 4> arguments;
-    qsizetype size = 6 + notification.title.size() + notification.body.size() + notification.launchArgument.size() + 2;
+    qsizetype size =
+        pieceUnits(notification.title) + pieceUnits(notification.body) + pieceUnits(notification.launchArgument) + 2;
     for (const ToastButton& button : notification.buttons) {
         const auto action = actionOf(button.argument, notification.id, notification.launchArgument);
         arguments.append(action ? std::pair{*action, true} : std::pair{QStringView(button.argument), false});
-        size += 4 + button.label.size() + arguments.back().first.size();
+        size += pieceUnits(button.label) + pieceUnits(arguments.back().first);
     }
     m_texts = QString(size, Qt::Uninitialized);
     QChar* to = m_texts.data();
@@ -131,7 +176,7 @@ void PackedNotification::unpackInto(PendingNotification& out) const
     for (ToastButton& button : out.buttons) {
         assignUnits(button.label, readPiece(m_texts, pos));
         bool actionOnly = false;
-        const QStringView argument = readPiece(m_texts, pos, &actionOnly);
+        const PieceView argument = readPiece(m_texts, pos, &actionOnly);
         if (!actionOnly) {
             assignUnits(button.argument, argument);
             continue;
@@ -139,10 +184,10 @@ void PackedNotification::unpackInto(PendingNotification& out) const
         char16_t idText[12];
         const QStringView id(idText, decimalInto(idText, m_id));
         const QStringView prefix(u"act:");
-        button.argument.resize(prefix.size() + argument.size() + 1 + id.size() + 1 + out.launchArgument.size());
+        button.argument.resize(prefix.size() + argument.size + 1 + id.size() + 1 + out.launchArgument.size());
         QChar* to = button.argument.data();
         to = std::copy(prefix.begin(), prefix.end(), to);
-        to = std::copy(argument.begin(), argument.end(), to);
+        to = argument.copyTo(to);
         *to++ = QChar(u'|');
         to = std::copy(id.begin(), id.end(), to);
         *to++ = QChar(u'|');

@@ -23,6 +23,49 @@ struct StorageService::StagedItemRows {
 
 namespace {
 
+// The ids a run has read, by hash. A sub-task is mostly added after its parent, so its parent id is usually
+// read after the parent's own id: it then shares that text rather than keeping a copy for as long as the
+// list. Looked up right after it is read, the copy goes while it is the newest block of the run's heap.
+class StagedRunIds final {
+public:
+    StagedRunIds(const Item* items, qsizetype count) : m_items(items)
+    {
+        qsizetype size = 16;
+        while (size < count * 2)
+            size *= 2;
+        m_slots = QList<qsizetype>(size, -1);
+    }
+
+    void shareParentId(Item& item) const
+    {
+        if (!item.parentId)
+            return;
+        const QStringView id(*item.parentId);
+        const auto mask = size_t(m_slots.size() - 1);
+        for (size_t at = qHash(id) & mask; m_slots.at(qsizetype(at)) >= 0; at = (at + 1) & mask) {
+            const Item& parent = m_items[m_slots.at(qsizetype(at))];
+            if (parent.id == id) {
+                item.parentId = parent.id;
+                return;
+            }
+        }
+    }
+
+    // The item at this index has been written.
+    void add(qsizetype index)
+    {
+        const auto mask = size_t(m_slots.size() - 1);
+        size_t at = qHash(QStringView(m_items[index].id)) & mask;
+        while (m_slots.at(qsizetype(at)) >= 0)
+            at = (at + 1) & mask;
+        m_slots[qsizetype(at)] = index;
+    }
+
+private:
+    const Item* m_items;
+    QList<qsizetype> m_slots;
+};
+
 // Decodes the records at positions[begin, end) of the rows into out[begin, end). False when an element is
 // not one the whole list's reading takes as a record (not an object, or refused by the reader): that
 // reading then decides, and reports, as it always has.
@@ -30,23 +73,25 @@ bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& posit
                        Item* out)
 {
     const DateTime::ZoneHold zone;
+    StagedRunIds ids(out, end - begin);
     for (qsizetype i = begin; i < end; ++i) {
         const auto [from, to] = rows.spans.at(positions.at(i));
         const char* const first = rows.text.constData() + from;
         const char* const last = rows.text.constData() + to;
         const char* p = first;
-        if (std::optional<Item> item = Item::readJson(p, last); item && p == last) {
-            out[i] = std::move(*item);
-            continue;
+        std::optional<Item> item = Item::readJson(p, last);
+        if (!item || p != last) {
+            p = first;
+            const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
+            if (!element || !element->isObject())
+                return false;
+            item = Item::fromJson(element->toObject());
+            if (!item)
+                return false;
         }
-        p = first;
-        const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
-        if (!element || !element->isObject())
-            return false;
-        std::optional<Item> item = Item::fromJson(element->toObject());
-        if (!item)
-            return false;
+        ids.shareParentId(*item);
         out[i] = std::move(*item);
+        ids.add(i);
     }
     return true;
 }
@@ -177,8 +222,7 @@ QCoro::Task<std::optional<StorageService::RestItems>> StorageService::loadItemsR
     if (!self || !rest || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
         co_return std::nullopt;
     // The ids of the whole list in stored order, for the saves that write changed rows alone.
-    QStringList ids;
-    ids.resize(total);
+    QStringList ids(total); // sized exactly: kept by the row mirror for as long as the list
     for (qsizetype i = 0; i < staged->firstPositions.size(); ++i)
         ids[staged->firstPositions.at(i)] = staged->firstIds.at(i);
     for (qsizetype i = 0; i < restPositions.size(); ++i)

@@ -148,6 +148,13 @@ private slots:
             << make(-3, QString(), {{QString(), QStringLiteral("act:|-3|")}});
         QTest::addRow("plain argument") << make(5, item, {{QStringLiteral("好"), QStringLiteral("ok")}});
         QTest::addRow("no texts") << make(0, QString(), {});
+        // Texts of Latin-1 characters alone are kept a byte each: odd and even lengths, the top of the range,
+        // and one character past it.
+        QTest::addRow("latin-1 texts") << make(12, QStringLiteral("é:ÿ"),
+                                               {{QStringLiteral("ok"), QStringLiteral("act:donë|12|é:ÿ")},
+                                                {QStringLiteral("x"), QStringLiteral("\u00ff\u0001ab")}});
+        QTest::addRow("one character past latin-1")
+            << make(13, QStringLiteral("item:\u0100"), {{QStringLiteral("a"), QStringLiteral("act:b|13|item:\u0100")}});
         PendingNotification longTexts =
             make(9, QString(70'000, u'长'), {{QStringLiteral("完成"), QString(65'536, u'x')}});
         longTexts.body = QString(65'535, u'体') + QStringLiteral("😀");
