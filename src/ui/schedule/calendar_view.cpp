@@ -332,21 +332,21 @@ void CalendarView::resizeEvent(QResizeEvent* event)
     m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), kHeaderHeight);
 }
 
-void CalendarView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_grid = QPixmap();
-}
-
 void CalendarView::paintEvent(QPaintEvent*)
 {
     const AppThemeData& theme = currentTheme();
     const QDate now = todayCalendarView();
     const qreal ratio = devicePixelRatioF();
     const GridLook look{size(), ratio, m_selected, m_shown, now, m_format, m_dragOver};
-    const QList<QDate> days = m_gridLook != look || m_grid.isNull() ? pageDays() : QList<QDate>();
     if (m_gridLook != look) {
-        m_grid = QPixmap();
+        const QList<QDate> days = pageDays();
+        m_grid = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_grid.setDevicePixelRatio(ratio);
+        m_grid.fill(Qt::transparent);
+        QPainter shapes(&m_grid);
+        shapes.setRenderHint(QPainter::Antialiasing);
+        for (const QDate& day : days)
+            paintCellShapes(shapes, day, now);
         m_texts.clear();
         m_texts.reserve(size_t(7 + days.size()));
         const double cellWidth = (width() - 2.0 * kSidePadding) / 7;
@@ -359,15 +359,6 @@ void CalendarView::paintEvent(QPaintEvent*)
         for (const QDate& day : days)
             m_texts.push_back(cellNumber(day, now));
         m_gridLook = look;
-    }
-    if (m_grid.isNull()) {
-        m_grid = QPixmap((QSizeF(size()) * ratio).toSize());
-        m_grid.setDevicePixelRatio(ratio);
-        m_grid.fill(Qt::transparent);
-        QPainter shapes(&m_grid);
-        shapes.setRenderHint(QPainter::Antialiasing);
-        for (const QDate& day : days)
-            paintCellShapes(shapes, day, now);
     }
     QPainter p(this);
     p.drawPixmap(QPoint(0, 0), m_grid);

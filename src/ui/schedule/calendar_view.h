@@ -97,7 +97,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -154,8 +153,7 @@ private:
     int m_wheelAccumulated = 0;
     // The day cells' circles and markers, drawn once per look: stroking every day's markers on each paint
     // was most of a schedule tab's repaint. Text stays out of it: glyphs blended onto a transparent picture
-    // come out lighter than glyphs drawn in place. Dropped when the markers or the theme change, and while
-    // the calendar is hidden (a megabyte at a wide window's size, drawn again in a few milliseconds).
+    // come out lighter than glyphs drawn in place. Dropped when the markers or the theme change.
     QPixmap m_grid;
     std::optional<GridLook> m_gridLook;
     // The weekday names and day numbers of that look, laid out with it: laying them out again took as long
