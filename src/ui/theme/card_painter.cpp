@@ -192,8 +192,16 @@ void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
             for (const Span& y : spans(down, keptPictureSize.height())) {
                 if (x.length <= 0 || y.length <= 0)
                     continue;
-                p.drawImage(QRect(origin.x() + x.to, origin.y() + y.to, x.stretched, y.stretched), image,
-                            QRect(x.from, y.from, x.length, y.length));
+                // The middle of an opaque card is one colour: filled, it costs a fraction of a stretched copy.
+                const QRect target(origin.x() + x.to, origin.y() + y.to, x.stretched, y.stretched);
+                if (x.length == 1 && y.length == 1 && x.stretched > 1 && y.stretched > 1) {
+                    const QRgb middle = image.pixel(x.from, y.from);
+                    if (qAlpha(middle) == 255) {
+                        p.fillRect(target, QColor::fromRgb(middle));
+                        continue;
+                    }
+                }
+                p.drawImage(target, image, QRect(x.from, y.from, x.length, y.length));
             }
         }
     }

@@ -42,19 +42,22 @@ private slots:
         QTest::addColumn<double>("elevation");
         QTest::addColumn<bool>("hard");
         QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<int>("fillAlpha");
         const QSizeF row(150.5, 70);
-        QTest::addRow("whole pixels") << QPointF(20, 12) << 1.0 << 0.0 << false << row;
-        QTest::addRow("fractions") << QPointF(20.5, 12.25) << 1.0 << 0.0 << false << row;
-        QTest::addRow("soft shadow") << QPointF(16.75, 9.5) << 1.0 << 6.0 << false << row;
-        QTest::addRow("sticker shadow") << QPointF(10, 10) << 1.0 << 2.0 << true << row;
-        QTest::addRow("double ratio") << QPointF(20.25, 12.5) << 2.0 << 6.0 << false << row;
+        QTest::addRow("whole pixels") << QPointF(20, 12) << 1.0 << 0.0 << false << row << 235;
+        QTest::addRow("fractions") << QPointF(20.5, 12.25) << 1.0 << 0.0 << false << row << 235;
+        QTest::addRow("soft shadow") << QPointF(16.75, 9.5) << 1.0 << 6.0 << false << row << 235;
+        QTest::addRow("sticker shadow") << QPointF(10, 10) << 1.0 << 2.0 << true << row << 235;
+        QTest::addRow("double ratio") << QPointF(20.25, 12.5) << 2.0 << 6.0 << false << row << 235;
         // Panels: kept as corners and one column and row, stretched back on drawing.
-        QTest::addRow("panel") << QPointF(14, 9) << 1.0 << 0.0 << false << QSizeF(520, 380);
+        QTest::addRow("panel") << QPointF(14, 9) << 1.0 << 0.0 << false << QSizeF(520, 380) << 235;
         QTest::addRow("panel, fractions, shadow")
-            << QPointF(16.25, 9.75) << 1.0 << 8.0 << false << QSizeF(519.5, 381.25);
-        QTest::addRow("panel, sticker") << QPointF(12.5, 10) << 1.0 << 2.0 << true << QSizeF(430, 300.5);
-        QTest::addRow("wide, low") << QPointF(12, 8.5) << 1.0 << 4.0 << false << QSizeF(600, 44);
-        QTest::addRow("panel, double ratio") << QPointF(20.5, 12) << 2.0 << 6.0 << false << QSizeF(300, 200);
+            << QPointF(16.25, 9.75) << 1.0 << 8.0 << false << QSizeF(519.5, 381.25) << 235;
+        QTest::addRow("panel, sticker") << QPointF(12.5, 10) << 1.0 << 2.0 << true << QSizeF(430, 300.5) << 235;
+        QTest::addRow("wide, low") << QPointF(12, 8.5) << 1.0 << 4.0 << false << QSizeF(600, 44) << 235;
+        QTest::addRow("opaque panel") << QPointF(14.5, 9) << 1.0 << 6.0 << false << QSizeF(520, 380) << 255;
+        QTest::addRow("opaque panel, sticker") << QPointF(12, 10.25) << 1.0 << 2.0 << true << QSizeF(430, 300) << 255;
+        QTest::addRow("panel, double ratio") << QPointF(20.5, 12) << 2.0 << 6.0 << false << QSizeF(300, 200) << 235;
     }
     void pictureMatchesShapes()
     {
@@ -63,7 +66,8 @@ private slots:
         QFETCH(double, elevation);
         QFETCH(bool, hard);
         QFETCH(QSizeF, size);
-        const CardStyle card = look(QColor(255, 250, 240, 235), elevation, hard);
+        QFETCH(int, fillAlpha);
+        const CardStyle card = look(QColor(255, 250, 240, fillAlpha), elevation, hard);
         const QRectF box(at, size);
         const QSize pageSize = QSize(int(box.right()) + 40, int(box.bottom()) + 40).expandedTo(QSize(220, 120));
         // Twice: the first paint makes the picture, the second only copies it.
