@@ -126,6 +126,8 @@ private:
 // Where a card's shapes are the same in every column (or row) of a picture: beyond its corners, the shadow's
 // drop and the antialiased edge. A card wider than two corners is kept as its corners and one of those
 // columns, which is stretched back across on drawing: a page-wide card costs a few kilobytes, not a megabyte.
+constexpr qint64 kWholeCardBytes = 64 * 1024;
+
 struct CardSlice {
     int start = 0;   // the one kept column (row) in the kept picture
     int removed = 0; // whole pixels left out after it
@@ -158,9 +160,11 @@ void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
     const QPointF offset = at - QPointF(whole) + QPointF(margin, margin);
     const QSize pictureSize(int(std::ceil(offset.x() + rect.width())) + margin,
                             int(std::ceil(offset.y() + rect.height())) + margin);
-    // Stretching a column copies device pixels: only a picture of one device pixel per point is sliced.
-    const CardSlice across = ratio == 1 ? cardSlice(offset.x(), rect.width(), pictureSize.width(), card) : CardSlice{};
-    const CardSlice down = ratio == 1 ? cardSlice(offset.y(), rect.height(), pictureSize.height(), card) : CardSlice{};
+    // Stretching a column copies device pixels: only a picture of one device pixel per point is sliced. A
+    // small card (a list's row, a chip) stays whole: one copy paints it, where a slice takes up to nine.
+    const bool sliced = ratio == 1 && qint64(pictureSize.width()) * pictureSize.height() * 4 > kWholeCardBytes;
+    const CardSlice across = sliced ? cardSlice(offset.x(), rect.width(), pictureSize.width(), card) : CardSlice{};
+    const CardSlice down = sliced ? cardSlice(offset.y(), rect.height(), pictureSize.height(), card) : CardSlice{};
     const QSizeF keptSize(rect.width() - across.removed, rect.height() - down.removed);
     const QSize keptPictureSize(pictureSize.width() - across.removed, pictureSize.height() - down.removed);
     if (!plain || !CardPictures::keeps(keptPictureSize, ratio)) {
