@@ -242,7 +242,9 @@ void BM_VisitEveryTabMemory(benchmark::State& state)
         for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
             window.visit(tab);
         window.visit(HomeShell::todayTab);
-        spin(200);
+        // Read as a user would find it once done switching: the shell hands freed pages back a second after
+        // the last switch.
+        spin(1500);
         grown = rssMb() - before;
         state.SetIterationTime(0.001);
     }

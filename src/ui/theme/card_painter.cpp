@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPainterPath>
+#include <array>
 #include <cmath>
 
 double shadowMargin(const CardStyle& card)
@@ -122,6 +123,26 @@ private:
     qint64 m_bytes = 0;
 };
 
+// Where a card's shapes are the same in every column (or row) of a picture: beyond its corners, the shadow's
+// drop and the antialiased edge. A card wider than two corners is kept as its corners and one of those
+// columns, which is stretched back across on drawing: a page-wide card costs a few kilobytes, not a megabyte.
+constexpr qint64 kWholeCardBytes = 64 * 1024;
+
+struct CardSlice {
+    int start = 0;   // the one kept column (row) in the kept picture
+    int removed = 0; // whole pixels left out after it
+};
+
+CardSlice cardSlice(double offset, double length, int pictureLength, const CardStyle& card)
+{
+    const double slack = 5 + std::ceil(std::max(0.0, card.elevation) * 0.4);
+    const int first = int(std::ceil(offset + card.radius + slack));
+    const int last = int(std::floor(offset + length - card.radius - slack)); // exclusive
+    if (last - first <= 1 || last > pictureLength)
+        return {};
+    return {first, last - first - 1};
+}
+
 } // namespace
 
 void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
@@ -139,14 +160,54 @@ void paintCard(QPainter& p, const QRectF& rect, const CardStyle& card)
     const QPointF offset = at - QPointF(whole) + QPointF(margin, margin);
     const QSize pictureSize(int(std::ceil(offset.x() + rect.width())) + margin,
                             int(std::ceil(offset.y() + rect.height())) + margin);
-    if (!plain || !CardPictures::keeps(pictureSize, ratio)) {
+    // Stretching a column copies device pixels: only a picture of one device pixel per point is sliced. A
+    // small card (a list's row, a chip) stays whole: one copy paints it, where a slice takes up to nine.
+    const bool sliced = ratio == 1 && qint64(pictureSize.width()) * pictureSize.height() * 4 > kWholeCardBytes;
+    const CardSlice across = sliced ? cardSlice(offset.x(), rect.width(), pictureSize.width(), card) : CardSlice{};
+    const CardSlice down = sliced ? cardSlice(offset.y(), rect.height(), pictureSize.height(), card) : CardSlice{};
+    const QSizeF keptSize(rect.width() - across.removed, rect.height() - down.removed);
+    const QSize keptPictureSize(pictureSize.width() - across.removed, pictureSize.height() - down.removed);
+    if (!plain || !CardPictures::keeps(keptPictureSize, ratio)) {
         paintCardShapes(p, rect, card);
         return;
     }
     static CardPictures pictures;
-    const QImage& image = pictures.picture({card, rect.size(), offset, ratio}, pictureSize);
+    const QImage& image = pictures.picture({card, keptSize, offset, ratio}, keptPictureSize);
+    const QPoint origin = whole - QPoint(margin, margin);
     p.save();
     p.setWorldTransform(QTransform());
-    p.drawImage(whole - QPoint(margin, margin), image);
+    if (across.removed == 0 && down.removed == 0) {
+        p.drawImage(origin, image);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Each axis in three: up to the kept column, the kept column stretched, the rest moved along.
+        struct Span {
+            int from, length, to, stretched;
+        };
+        const auto spans = [](const CardSlice& slice, int keptLength) {
+            if (slice.removed == 0)
+                return std::array<Span, 3>{Span{0, keptLength, 0, keptLength}, Span{}, Span{}};
+            const int tail = keptLength - slice.start - 1;
+            return std::array<Span, 3>{Span{0, slice.start, 0, slice.start},
+                                       Span{slice.start, 1, slice.start, slice.removed + 1},
+                                       Span{slice.start + 1, tail, slice.start + 1 + slice.removed, tail}};
+        };
+        for (const Span& x : spans(across, keptPictureSize.width())) {
+            for (const Span& y : spans(down, keptPictureSize.height())) {
+                if (x.length <= 0 || y.length <= 0)
+                    continue;
+                // The middle of an opaque card is one colour: filled, it costs a fraction of a stretched copy.
+                const QRect target(origin.x() + x.to, origin.y() + y.to, x.stretched, y.stretched);
+                if (x.length == 1 && y.length == 1 && x.stretched > 1 && y.stretched > 1) {
+                    const QRgb middle = image.pixel(x.from, y.from);
+                    if (qAlpha(middle) == 255) {
+                        p.fillRect(target, QColor::fromRgb(middle));
+                        continue;
+                    }
+                }
+                p.drawImage(target, image, QRect(x.from, y.from, x.length, y.length));
+            }
+        }
+    }
     p.restore();
 }

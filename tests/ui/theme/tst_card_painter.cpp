@@ -24,9 +24,9 @@ private:
     }
 
     // On a transparent page a picture laid over equals the shapes drawn in place, bit for bit.
-    static QImage page(qreal ratio)
+    static QImage page(qreal ratio, QSize size = {220, 120})
     {
-        QImage image(QSize(220, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         return image;
@@ -41,11 +41,23 @@ private slots:
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<double>("elevation");
         QTest::addColumn<bool>("hard");
-        QTest::addRow("whole pixels") << QPointF(20, 12) << 1.0 << 0.0 << false;
-        QTest::addRow("fractions") << QPointF(20.5, 12.25) << 1.0 << 0.0 << false;
-        QTest::addRow("soft shadow") << QPointF(16.75, 9.5) << 1.0 << 6.0 << false;
-        QTest::addRow("sticker shadow") << QPointF(10, 10) << 1.0 << 2.0 << true;
-        QTest::addRow("double ratio") << QPointF(20.25, 12.5) << 2.0 << 6.0 << false;
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<int>("fillAlpha");
+        const QSizeF row(150.5, 70);
+        QTest::addRow("whole pixels") << QPointF(20, 12) << 1.0 << 0.0 << false << row << 235;
+        QTest::addRow("fractions") << QPointF(20.5, 12.25) << 1.0 << 0.0 << false << row << 235;
+        QTest::addRow("soft shadow") << QPointF(16.75, 9.5) << 1.0 << 6.0 << false << row << 235;
+        QTest::addRow("sticker shadow") << QPointF(10, 10) << 1.0 << 2.0 << true << row << 235;
+        QTest::addRow("double ratio") << QPointF(20.25, 12.5) << 2.0 << 6.0 << false << row << 235;
+        // Panels: kept as corners and one column and row, stretched back on drawing.
+        QTest::addRow("panel") << QPointF(14, 9) << 1.0 << 0.0 << false << QSizeF(520, 380) << 235;
+        QTest::addRow("panel, fractions, shadow")
+            << QPointF(16.25, 9.75) << 1.0 << 8.0 << false << QSizeF(519.5, 381.25) << 235;
+        QTest::addRow("panel, sticker") << QPointF(12.5, 10) << 1.0 << 2.0 << true << QSizeF(430, 300.5) << 235;
+        QTest::addRow("wide, low") << QPointF(12, 8.5) << 1.0 << 4.0 << false << QSizeF(600, 44) << 235;
+        QTest::addRow("opaque panel") << QPointF(14.5, 9) << 1.0 << 6.0 << false << QSizeF(520, 380) << 255;
+        QTest::addRow("opaque panel, sticker") << QPointF(12, 10.25) << 1.0 << 2.0 << true << QSizeF(430, 300) << 255;
+        QTest::addRow("panel, double ratio") << QPointF(20.5, 12) << 2.0 << 6.0 << false << QSizeF(300, 200) << 235;
     }
     void pictureMatchesShapes()
     {
@@ -53,11 +65,14 @@ private slots:
         QFETCH(qreal, ratio);
         QFETCH(double, elevation);
         QFETCH(bool, hard);
-        const CardStyle card = look(QColor(255, 250, 240, 235), elevation, hard);
-        const QRectF box(at, QSizeF(150.5, 70));
+        QFETCH(QSizeF, size);
+        QFETCH(int, fillAlpha);
+        const CardStyle card = look(QColor(255, 250, 240, fillAlpha), elevation, hard);
+        const QRectF box(at, size);
+        const QSize pageSize = QSize(int(box.right()) + 40, int(box.bottom()) + 40).expandedTo(QSize(220, 120));
         // Twice: the first paint makes the picture, the second only copies it.
         for (int pass = 0; pass < 2; ++pass) {
-            QImage pictured = page(ratio);
+            QImage pictured = page(ratio, pageSize);
             {
                 QPainter p(&pictured);
                 paintCard(p, box, card);

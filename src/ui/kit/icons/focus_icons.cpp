@@ -200,7 +200,11 @@ void FocusIcons::paint(QPainter& p, FocusIcon icon, const QRectF& box, const QCo
 
 QIcon FocusIcons::icon(FocusIcon icon, const QColor& color)
 {
-    return IconDrawing::renderIcon([&](QPainter& p, const QRectF& box) { paint(p, icon, box, color); });
+    // Every today tile's menu asks for the same few: each is drawn once per colour and shared.
+    constexpr int kSet = 5;
+    return IconDrawing::cachedIcon(kSet, int(icon), color,
+                                   [icon, color](QPainter& p, const QRectF& box) { paint(p, icon, box, color); },
+                                   {24, 48});
 }
 
 IconBox::IconBox(const QIcon& icon, int size, QWidget* parent) : QWidget(parent), m_icon(icon)
