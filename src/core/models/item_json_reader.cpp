@@ -172,11 +172,11 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
         !r.literal(",\"id\":") || !r.string(id) || !r.literal(",\"note\":") || !r.optString(note) ||
         !r.literal(",\"order\":") || !r.integer(order) || !r.literal(",\"parentId\":") || !r.optString(parentId) ||
         !r.literal(",\"quadrant\":") || !readEnum(r, quadrant, Quadrant::unsorted) ||
-        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) || !r.literal(",\"remindAt\":") ||
-        !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") || !r.integer(remindLeadMinutes) ||
-        !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) || !r.literal(",\"status\":") ||
-        !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") || !readTags(r, tags) ||
-        !r.literal(",\"title\":") || !r.string(title) || !r.literal(",\"updatedAt\":") ||
+        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) ||
+        !r.literal(",\"remindAt\":") || !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") ||
+        !r.integer(remindLeadMinutes) || !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) ||
+        !r.literal(",\"status\":") || !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") ||
+        !readTags(r, tags) || !r.literal(",\"title\":") || !r.string(title) || !r.literal(",\"updatedAt\":") ||
         !readRequiredDateTime(r, updatedAt))
         return std::nullopt;
     if (r.literal(",\"wishPlan\":")) {
@@ -187,6 +187,11 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
     if (!r.literal("}"))
         return std::nullopt;
 
+    // UTF-8 text is decoded into room for one unit a byte: Chinese text would keep three times the room it
+    // uses for as long as the item lives.
+    title.squeeze();
+    if (note)
+        note->squeeze();
     Item item(std::move(id), std::move(title), createdAt, updatedAt);
     item.note = std::move(note);
     item.deadline = deadline;
