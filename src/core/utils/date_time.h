@@ -154,6 +154,10 @@ public:
     OptDateTime() { m_value.m_form = DateTime::Form::Absent; }
     OptDateTime(std::nullopt_t) : OptDateTime() {}         // NOLINT(google-explicit-constructor)
     OptDateTime(const DateTime& value) : m_value(value) {} // NOLINT(google-explicit-constructor)
+    OptDateTime(const std::optional<DateTime>& value)      // NOLINT(google-explicit-constructor)
+        : OptDateTime(value ? OptDateTime(*value) : OptDateTime())
+    {
+    }
 
     OptDateTime& operator=(std::nullopt_t)
     {
@@ -188,6 +192,9 @@ public:
     }
     friend bool operator==(const OptDateTime& a, const DateTime& b) { return a.has_value() && a.m_value == b; }
     friend bool operator==(const OptDateTime& a, std::nullopt_t) { return !a.has_value(); }
+    // Spelled out so that a std::optional on the left is not compared by its own template, which takes a
+    // held none here for a value.
+    friend bool operator==(const OptDateTime& a, const std::optional<DateTime>& b) { return a == OptDateTime(b); }
     friend std::strong_ordering operator<=>(const OptDateTime& a, const OptDateTime& b)
     {
         return a.has_value() && b.has_value() ? a.m_value <=> b.m_value : a.has_value() <=> b.has_value();

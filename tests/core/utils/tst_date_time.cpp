@@ -141,6 +141,8 @@ private slots:
             for (std::size_t j = 0; j < std::size(plain); ++j) {
                 QCOMPARE(compact[i] == compact[j], plain[i] == plain[j]);
                 QCOMPARE(compact[i] <=> compact[j], plain[i] <=> plain[j]);
+                QCOMPARE(compact[i] == plain[j], plain[i] == plain[j]);
+                QCOMPARE(plain[i] == compact[j], plain[i] == plain[j]);
             }
         }
         OptDateTime changed = early;
