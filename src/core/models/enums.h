@@ -2,9 +2,18 @@
 
 #include "enum_names.h"
 
-enum class Quadrant { importantUrgent, importantNotUrgent, notImportantUrgent, notImportantNotUrgent, unsorted };
+#include <cstdint>
 
-enum class ItemStatus { todo, doing, done };
+// One byte each: items keep them by the hundred thousand.
+enum class Quadrant : std::uint8_t {
+    importantUrgent,
+    importantNotUrgent,
+    notImportantUrgent,
+    notImportantNotUrgent,
+    unsorted
+};
+
+enum class ItemStatus : std::uint8_t { todo, doing, done };
 
 enum class RecurrenceType { daily, weekly, monthly };
 

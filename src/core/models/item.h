@@ -68,7 +68,7 @@ public:
     // Ordered so the small fields share their padding; the rarely set ones are shared boxes, a pointer each.
     QString id;
     QString title;
-    std::optional<QString> parentId;
+    SharedOptional<QString> parentId;
     SharedOptional<QString> note;
     SharedOptional<QString> remindAnchor; // "schedule", "deadline" or none
     SharedOptional<PlanLink> planLink;
@@ -81,9 +81,9 @@ public:
     OptDateTime deletedAt;
     DateTime createdAt;
     DateTime updatedAt;
-    Quadrant quadrant = Quadrant::unsorted;
-    ItemStatus status = ItemStatus::todo;
     int remindLeadMinutes = 0;
     int order = 0;
+    Quadrant quadrant = Quadrant::unsorted;
+    ItemStatus status = ItemStatus::todo;
     bool dirty = false;
 };

@@ -124,6 +124,15 @@ bool readTags(JsonUtf8Reader& r, QStringList& out)
     return true;
 }
 
+// UTF-8 is decoded into room for one unit a byte, three times what Chinese text uses, kept for as long as
+// the item lives. A copy takes only the room it needs; shrinking in place would leave the rest as a gap
+// between live blocks, while the decoding's block freed here is taken again by the next text read.
+void fitText(QString& text)
+{
+    if (!text.isEmpty() && text.capacity() > text.size())
+        text = QString(text.constData(), text.size());
+}
+
 std::optional<PlanLink> readPlanLink(JsonUtf8Reader& r)
 {
     if (!r.literal("{"))
@@ -172,11 +181,11 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
         !r.literal(",\"id\":") || !r.string(id) || !r.literal(",\"note\":") || !r.optString(note) ||
         !r.literal(",\"order\":") || !r.integer(order) || !r.literal(",\"parentId\":") || !r.optString(parentId) ||
         !r.literal(",\"quadrant\":") || !readEnum(r, quadrant, Quadrant::unsorted) ||
-        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) || !r.literal(",\"remindAt\":") ||
-        !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") || !r.integer(remindLeadMinutes) ||
-        !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) || !r.literal(",\"status\":") ||
-        !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") || !readTags(r, tags) ||
-        !r.literal(",\"title\":") || !r.string(title) || !r.literal(",\"updatedAt\":") ||
+        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) ||
+        !r.literal(",\"remindAt\":") || !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") ||
+        !r.integer(remindLeadMinutes) || !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) ||
+        !r.literal(",\"status\":") || !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") ||
+        !readTags(r, tags) || !r.literal(",\"title\":") || !r.string(title) || !r.literal(",\"updatedAt\":") ||
         !readRequiredDateTime(r, updatedAt))
         return std::nullopt;
     if (r.literal(",\"wishPlan\":")) {
@@ -187,6 +196,9 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
     if (!r.literal("}"))
         return std::nullopt;
 
+    fitText(title);
+    if (note)
+        fitText(*note);
     Item item(std::move(id), std::move(title), createdAt, updatedAt);
     item.note = std::move(note);
     item.deadline = deadline;

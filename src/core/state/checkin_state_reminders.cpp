@@ -168,7 +168,7 @@ QCoro::Task<void> CheckinState::markCheckinPageSeen()
 
 void CheckinState::_recomputeUnseenFeed()
 {
-    const std::optional<DateTime> seen = DateTime::parse(m_feedSeenAt);
+    const OptDateTime seen = DateTime::parse(m_feedSeenAt);
     if (!seen || !seen->isValid() || _dayKey(LogicalDay::dateOf(*seen)) != _todayKey()) {
         m_unseenFeedCount = 0;
         return;

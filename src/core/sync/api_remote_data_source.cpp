@@ -17,8 +17,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QUrl>
 #include <QThreadPool>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
@@ -47,7 +47,7 @@ std::chrono::milliseconds backoff(int attempt)
 // A pull reply read on a worker: the records and "serverTime", or the failure to report.
 struct ReadPull {
     PullResult result;
-    std::optional<DateTime> serverTime;
+    OptDateTime serverTime;
     std::optional<SyncException> failure;
 };
 
@@ -124,7 +124,9 @@ QCoro::Task<PullResult> ApiRemoteDataSource::pull(std::optional<qint64> since, A
                 };
                 jobs.append(QtConcurrent::run(readRun));
             }
-            auto readEnvelope = [status = raw.status, envelope = parts->envelope] { return readPull(status, envelope); };
+            auto readEnvelope = [status = raw.status, envelope = parts->envelope] {
+                return readPull(status, envelope);
+            };
             QFuture<ReadPull> envelopeReading = QtConcurrent::run(readEnvelope);
             ReadPull read = co_await envelopeReading;
             QList<std::shared_ptr<PulledRun>> pieces;
@@ -323,7 +325,7 @@ ApiRemoteDataSource::DecodedReply ApiRemoteDataSource::decode(const RawReply& re
     return decoded;
 }
 
-void ApiRemoteDataSource::updateClockDrift(const std::optional<DateTime>& serverTime)
+void ApiRemoteDataSource::updateClockDrift(const OptDateTime& serverTime)
 {
     if (!serverTime) {
         return;

@@ -82,7 +82,7 @@ private:
     DecodedReply decode(const RawReply& reply);
     // A 401 starts the refresh and fails the call.
     void refuseUnauthorized(const RawReply& reply);
-    void updateClockDrift(const std::optional<DateTime>& serverTime);
+    void updateClockDrift(const OptDateTime& serverTime);
 
     RefreshCallback m_onUnauthorized;
     TokenGetter m_tokenGetter;

@@ -162,7 +162,7 @@ QJsonObject readSyncReply(int status, const QByteArray& body)
     throw SyncException(syncFailedMessage(status), code, status);
 }
 
-std::optional<DateTime> readServerTime(const QJsonObject& reply, int status)
+OptDateTime readServerTime(const QJsonObject& reply, int status)
 {
     const QJsonValue value = reply.value(QStringLiteral("serverTime"));
     if (value.isUndefined() || value.isNull()) {

@@ -18,7 +18,7 @@
 QJsonObject readSyncReply(int status, const QByteArray& body);
 
 // "serverTime" as an instant: nothing when absent, empty or unreadable; throws when present but not text.
-std::optional<DateTime> readServerTime(const QJsonObject& reply, int status);
+OptDateTime readServerTime(const QJsonObject& reply, int status);
 
 // A pull reply; elements that cannot be read are skipped, counted and logged.
 PullResult readPullReply(const QJsonObject& reply, int status);

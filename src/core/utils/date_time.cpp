@@ -283,7 +283,7 @@ DateTime::DateTime(const QDateTime& dt, int subMilliMicros)
     if (!dt.isValid())
         return;
     *this = dt.timeSpec() == Qt::UTC ? utcFromMSecs(dt.toMSecsSinceEpoch()) : localFromMSecs(dt.toMSecsSinceEpoch());
-    m_subMicros = qint16(qBound(0, subMilliMicros, 999));
+    m_subMicros = quint32(qBound(0, subMilliMicros, 999));
 }
 
 DateTime DateTime::local(QDate date, QTime time)
@@ -335,11 +335,11 @@ DateTime DateTime::withMicros(int subMicros) const
 {
     DateTime out = *this;
     if (out.isValid())
-        out.m_subMicros = qint16(qBound(0, subMicros, 999));
+        out.m_subMicros = quint32(qBound(0, subMicros, 999));
     return out;
 }
 
-std::optional<DateTime> DateTime::fromParts(QDate date, QTime time, int micros, bool utc)
+OptDateTime DateTime::fromParts(QDate date, QTime time, int micros, bool utc)
 {
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
@@ -347,7 +347,7 @@ std::optional<DateTime> DateTime::fromParts(QDate date, QTime time, int micros, 
     return dt.withMicros(micros % 1000);
 }
 
-std::optional<DateTime> DateTime::parse(QStringView text)
+OptDateTime DateTime::parse(QStringView text)
 {
     static const QRegularExpression re(
         QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"                       // date
@@ -395,7 +395,7 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     return DateTime(utc, micros % 1000);
 }
 
-std::optional<DateTime> DateTime::parseUtf8(QByteArrayView text)
+OptDateTime DateTime::parseUtf8(QByteArrayView text)
 {
     // The written form has no blanks to trim and only ASCII; any other text is read as parse() reads it.
     if (const auto form = parseWrittenForm(text))
@@ -423,11 +423,11 @@ QString DateTime::toIsoString() const
             .arg(t.minute(), 2, 10, QLatin1Char('0'))
             .arg(t.second(), 2, 10, QLatin1Char('0'))
             .arg(t.msec(), 3, 10, QLatin1Char('0'))
-            .arg(m_subMicros != 0 ? QStringLiteral("%1").arg(m_subMicros, 3, 10, QLatin1Char('0')) : QString())
+            .arg(m_subMicros != 0 ? QStringLiteral("%1").arg(int(m_subMicros), 3, 10, QLatin1Char('0')) : QString())
             .arg(isUtc() ? QStringLiteral("Z") : QString());
     }
     char16_t buf[28];
-    const qsizetype n = writeIso(d, t, m_subMicros, isUtc(), buf);
+    const qsizetype n = writeIso(d, t, int(m_subMicros), isUtc(), buf);
     return QString(reinterpret_cast<const QChar*>(buf), n);
 }
 
@@ -441,7 +441,7 @@ void DateTime::appendIsoTo(QByteArray& out) const
         return;
     }
     char buf[28];
-    const qsizetype n = writeIso(d, time(), m_subMicros, isUtc(), buf);
+    const qsizetype n = writeIso(d, time(), int(m_subMicros), isUtc(), buf);
     out.append(buf, n);
 }
 
@@ -459,19 +459,19 @@ QDateTime DateTime::toQDateTime() const
 {
     if (isNull())
         return {};
-    return QDateTime::fromMSecsSinceEpoch(m_msecs, isUtc() ? Qt::UTC : Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(msecs(), isUtc() ? Qt::UTC : Qt::LocalTime);
 }
 
 DateTime DateTime::toLocal() const
 {
     if (m_form != Form::Utc)
         return *this;
-    return localFromMSecs(m_msecs).withMicros(m_subMicros);
+    return localFromMSecs(msecs()).withMicros(m_subMicros);
 }
 
 DateTime DateTime::toUtc() const
 {
-    return isNull() ? DateTime() : DateTime(m_msecs, 0, m_subMicros, Form::Utc);
+    return isNull() ? DateTime() : DateTime(msecs(), 0, m_subMicros, Form::Utc);
 }
 
 DateTime DateTime::addMSecs(qint64 ms) const
@@ -479,8 +479,8 @@ DateTime DateTime::addMSecs(qint64 ms) const
     if (isNull())
         return {};
     if (isUtc())
-        return DateTime(m_msecs + ms, 0, m_subMicros, Form::Utc);
-    return localFromMSecs(m_msecs + ms).withMicros(m_subMicros);
+        return DateTime(msecs() + ms, 0, m_subMicros, Form::Utc);
+    return localFromMSecs(msecs() + ms).withMicros(m_subMicros);
 }
 
 DateTime DateTime::addDays(qint64 days) const
@@ -488,7 +488,7 @@ DateTime DateTime::addDays(qint64 days) const
     if (isNull())
         return {};
     if (isUtc())
-        return DateTime(m_msecs + days * kMsPerDay, 0, m_subMicros, Form::Utc);
+        return DateTime(msecs() + days * kMsPerDay, 0, m_subMicros, Form::Utc);
     return local(date().addDays(days), time()).withMicros(m_subMicros);
 }
 

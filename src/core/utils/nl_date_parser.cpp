@@ -222,7 +222,7 @@ private:
         return {};
     }
 
-    std::optional<DateTime> relativeMoment()
+    OptDateTime relativeMoment()
     {
         qint64 n = 0;
         if (const auto m = firstCounted(patterns().minutesLater, kMaxMinutes, &n); m.hasMatch()) {

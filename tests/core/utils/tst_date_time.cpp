@@ -5,9 +5,9 @@
 
 #include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 #include <thread>
 #include <vector>
-#include <ctime>
 
 class TstDateTime : public QObject {
     Q_OBJECT
@@ -36,6 +36,12 @@ private slots:
                                                       << "2025-03-01T09:30:00.123456";
         QTest::addRow("utc micros") << "2025-03-01T09:30:00.000001Z"
                                     << "2025-03-01T09:30:00.000001Z";
+        QTest::addRow("utc before 1970") << "1969-12-31T23:59:59.999999Z"
+                                         << "1969-12-31T23:59:59.999999Z";
+        QTest::addRow("local before the zone had whole-minute offsets") << "1890-06-01T12:00:00.000999"
+                                                                        << "1890-06-01T12:00:00.000999";
+        QTest::addRow("far year") << "404050-03-02T10:00:00.000123"
+                                  << "404050-03-02T10:00:00.000123";
     }
     void roundTrip()
     {
@@ -84,6 +90,67 @@ private slots:
         QVERIFY(*far > now);
         QVERIFY(now.microsTo(*far) > 0);
         QVERIFY(far->microsTo(now) < 0);
+    }
+
+    // Local times keep the offset the zone rules give them, negative and in odd seconds included.
+    void localOffsetsKeepSignAndSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("wall");
+        QTest::addColumn<int>("offset");
+        QTest::addRow("St John's winter") << QByteArray("America/St_Johns") << "2025-01-15T10:00:00.000" << -12600;
+        QTest::addRow("Kathmandu") << QByteArray("Asia/Kathmandu") << "2025-01-15T10:00:00.000" << 20700;
+        QTest::addRow("Shanghai mean time") << QByteArray("Asia/Shanghai") << "1890-06-01T12:00:00.000" << 29143;
+        QTest::addRow("Kiritimati") << QByteArray("Pacific/Kiritimati") << "2025-01-15T23:59:59.999" << 50400;
+        QTest::addRow("Pago Pago") << QByteArray("Pacific/Pago_Pago") << "2025-01-15T00:00:00.000" << -39600;
+    }
+    void localOffsetsKeepSignAndSeconds()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, wall);
+        QFETCH(int, offset);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&saved] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        const OptDateTime local = DateTime::parse(wall);
+        QVERIFY(local.has_value());
+        QCOMPARE(local->offsetFromUtc(), offset);
+        QCOMPARE(local->toIsoString(), wall);
+        QCOMPARE(local->toMSecsSinceEpoch(), local->toUtc().toMSecsSinceEpoch());
+        QCOMPARE(local->toUtc().toLocal().toIsoString(), wall);
+    }
+
+    // OptDateTime answers every comparison as std::optional<DateTime> would, a held null time included.
+    void optionalComparesAsStdOptional()
+    {
+        const DateTime early = DateTime::local(QDate(1960, 5, 1), QTime(8, 0));
+        const DateTime late = *DateTime::parse(u"2025-03-01T01:30:00.000001Z");
+        const std::optional<DateTime> plain[] = {std::nullopt, DateTime(), early, late};
+        const OptDateTime compact[] = {std::nullopt, DateTime(), early, late};
+        for (std::size_t i = 0; i < std::size(plain); ++i) {
+            QCOMPARE(compact[i].has_value(), plain[i].has_value());
+            QCOMPARE(compact[i] == std::nullopt, plain[i] == std::nullopt);
+            QCOMPARE(compact[i] <=> std::nullopt, plain[i] <=> std::nullopt);
+            QCOMPARE(compact[i] == late, plain[i] == late);
+            QCOMPARE(compact[i] <=> early, plain[i] <=> early);
+            QCOMPARE(compact[i].value_or(late), plain[i].value_or(late));
+            for (std::size_t j = 0; j < std::size(plain); ++j) {
+                QCOMPARE(compact[i] == compact[j], plain[i] == plain[j]);
+                QCOMPARE(compact[i] <=> compact[j], plain[i] <=> plain[j]);
+                QCOMPARE(compact[i] == plain[j], plain[i] == plain[j]);
+                QCOMPARE(plain[i] == compact[j], plain[i] == plain[j]);
+            }
+        }
+        OptDateTime changed = early;
+        changed = std::nullopt;
+        QVERIFY(!changed.has_value());
+        QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, changed.value());
+        changed.emplace(DateTime());
+        QVERIFY(changed.has_value() && changed->isNull());
     }
 
     void calendarDaysKeepWallTime()

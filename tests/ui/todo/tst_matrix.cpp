@@ -38,7 +38,8 @@ QStringList matrixChipFaces(MatrixBody* body)
     for (Quadrant quadrant : {Quadrant::unsorted, Quadrant::importantUrgent, Quadrant::importantNotUrgent,
                               Quadrant::notImportantUrgent, Quadrant::notImportantNotUrgent}) {
         for (MatrixChip* chip : body->cell(quadrant)->chips()) {
-            out.append(QStringList{chip->item().title, chip->dueText(), chip->dueAlert() ? QStringLiteral("alert") : QString(),
+            out.append(QStringList{chip->item().title, chip->dueText(),
+                                   chip->dueAlert() ? QStringLiteral("alert") : QString(),
                                    chip->menuLabels().join(u',')}
                            .join(u'|'));
         }
@@ -74,7 +75,6 @@ void dragChip(MatrixChip* chip, QPoint global)
 }
 
 } // namespace
-
 
 class TstMatrix : public QObject {
     Q_OBJECT
@@ -113,7 +113,8 @@ private slots:
 
         f.bar()->actionButton()->click();
         ItemsFixture::settle();
-        QTRY_COMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QTRY_COMPARE(chipTitles(body->tray()),
+                     (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QVERIFY(body->cell(Quadrant::importantUrgent)->chips().isEmpty());
     }
 
@@ -135,11 +136,13 @@ private slots:
         QCOMPARE(chipTitles(plan), (QStringList{QStringLiteral("X"), QStringLiteral("P"), QStringLiteral("Y")}));
         QCOMPARE(f.barText(), QStringLiteral("已移到「重要·不急」"));
         dragChip(body->cell(Quadrant::notImportantUrgent)->chipFor(q.id), half(plan->chipFor(x.id), false));
-        QCOMPARE(chipTitles(plan), (QStringList{QStringLiteral("Q"), QStringLiteral("X"), QStringLiteral("P"), QStringLiteral("Y")}));
+        QCOMPARE(chipTitles(plan),
+                 (QStringList{QStringLiteral("Q"), QStringLiteral("X"), QStringLiteral("P"), QStringLiteral("Y")}));
 
         // The tray by left and right halves.
         dragChip(plan->chipFor(y.id), half(body->tray()->chipFor(t1.id), true));
-        QCOMPARE(chipTitles(body->tray()), (QStringList{QStringLiteral("T1"), QStringLiteral("Y"), QStringLiteral("T2")}));
+        QCOMPARE(chipTitles(body->tray()),
+                 (QStringList{QStringLiteral("T1"), QStringLiteral("Y"), QStringLiteral("T2")}));
         QCOMPARE(f.barText(), QStringLiteral("已放回未归类"));
         dragChip(plan->chipFor(x.id), half(body->tray()->chipFor(t1.id), false));
         QCOMPARE(chipTitles(body->tray()),
@@ -236,7 +239,7 @@ private slots:
         QList<Item> added;
         for (int i = 0; i < 6; ++i) {
             fields.quadrant = i % 2 ? Quadrant::importantUrgent : Quadrant::unsorted;
-            fields.deadline = i == 3 ? std::optional(f.clock.now().addDays(1)) : std::nullopt;
+            fields.deadline = i == 3 ? OptDateTime(f.clock.now().addDays(1)) : std::nullopt;
             added.append(f.add(QStringLiteral("事 %1").arg(i), fields));
         }
         MatrixBody* body = showScreen(f, new MatrixScreen(f.state.get()))->body();
@@ -248,7 +251,8 @@ private slots:
         await(f.state->setQuadrant(added.at(2).id, Quadrant::importantNotUrgent));
         ItemsFixture::settle();
         for (int i = 0; i < all.size(); ++i)
-            QCOMPARE(body->cell(all.at(i))->chipsMade() - made.at(i), all.at(i) == Quadrant::importantNotUrgent ? 1 : 0);
+            QCOMPARE(body->cell(all.at(i))->chipsMade() - made.at(i),
+                     all.at(i) == Quadrant::importantNotUrgent ? 1 : 0);
 
         const auto faces = [](MatrixContainer* container) {
             QStringList out;

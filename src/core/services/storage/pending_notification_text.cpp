@@ -42,7 +42,7 @@ bool readAt(JsonUtf8Reader& r, DateTime& out, QByteArray& scratch)
     QByteArrayView text;
     if (!r.plainString(text))
         return false;
-    const std::optional<DateTime> at = DateTime::parseUtf8(text);
+    const OptDateTime at = DateTime::parseUtf8(text);
     if (!at || at->isNull())
         return false;
     scratch.resize(0);
