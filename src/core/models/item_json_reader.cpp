@@ -124,15 +124,6 @@ bool readTags(JsonUtf8Reader& r, QStringList& out)
     return true;
 }
 
-// UTF-8 is decoded into room for one unit a byte, three times what Chinese text uses, kept for as long as
-// the item lives. A copy takes only the room it needs; shrinking in place would leave the rest as a gap
-// between live blocks, while the decoding's block freed here is taken again by the next text read.
-void fitText(QString& text)
-{
-    if (!text.isEmpty() && text.capacity() > text.size())
-        text = QString(text.constData(), text.size());
-}
-
 std::optional<PlanLink> readPlanLink(JsonUtf8Reader& r)
 {
     if (!r.literal("{"))
@@ -196,9 +187,6 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
     if (!r.literal("}"))
         return std::nullopt;
 
-    fitText(title);
-    if (note)
-        fitText(*note);
     Item item(std::move(id), std::move(title), createdAt, updatedAt);
     item.note = std::move(note);
     item.deadline = deadline;
