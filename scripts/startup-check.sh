@@ -24,7 +24,7 @@ MODES="${PLINDO_STARTUP_MODES:-signed-in signed-out}"
 # An X server for the whole check; each mode gets its own session bus and keyring (a signed-in mode keeps
 # a session there that a signed-out start must not find).
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$BUILD" "$RUNS"
+    exec xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash "$0" "$BUILD" "$RUNS"
 fi
 if [ -z "${PLINDO_STARTUP_MODE:-}" ]; then
     status=0

@@ -14,7 +14,9 @@ done
 
 if [ -z "${PLINDO_SMOKE_IN_X:-}" ]; then
     export PLINDO_SMOKE_IN_X=1
-    exec xvfb-run -a -s "-screen 0 1400x900x24" bash "${BASH_SOURCE[0]}" "$@"
+    # -noreset: between two scenarios no client is connected, and a server that resets then can refuse the
+    # next program's connection ("could not connect to display") on a loaded machine.
+    exec xvfb-run -a -s "-screen 0 1400x900x24 -noreset" bash "${BASH_SOURCE[0]}" "$@"
 fi
 
 DRIVER=(/usr/bin/python3 "$HERE/first_run_driver.py" "$NORVANE" "$SERVICE")
