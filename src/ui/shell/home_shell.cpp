@@ -66,14 +66,9 @@ HomeShell::HomeShell(AppState* state, QWidget* parent, FocusTimerState* focusTim
     m_fade->addScreen([state](QWidget* parent) { return new MomentsScreen(state, nullptr, parent); });
     m_fade->addScreen([](QWidget* parent) { return new CheckinScreen(parent); });
     center->addWidget(m_fade, 1);
-    // A switch builds the new tab's rows and drops the fade's pictures and the old rows it replaced: once the
-    // switching has paused for a second, the pages those freed go back to the system rather than stay
-    // resident. Not sooner: a trim walks the whole heap, which a quick run of switches should not pay each time.
-    auto* switchingPaused = new QTimer(this);
-    switchingPaused->setSingleShot(true);
-    switchingPaused->setInterval(1000);
-    connect(switchingPaused, &QTimer::timeout, this, [] { returnFreedHeapMemory(); });
-    connect(m_fade, &TabFade::fadeEnded, switchingPaused, qOverload<>(&QTimer::start));
+    // A switch builds the new tab's rows and drops the fade's pictures and the old rows it replaced: the pages
+    // those freed go back to the system once requests have paused, not after every switch of a quick run.
+    connect(m_fade, &TabFade::fadeEnded, this, [] { returnFreedHeapMemoryLater(); });
     m_bottomBar = new BottomNavBar(this);
     center->addWidget(m_bottomBar);
     row->addLayout(center, 1);
