@@ -53,8 +53,7 @@ bool hasControlCharacters(const QString& text)
 } // namespace
 
 BreakdownService::BreakdownService(QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_ssl(QSslConfiguration::defaultConfiguration()),
-      m_timers(&TimerSource::qtTimers())
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timers(&TimerSource::qtTimers())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -105,7 +104,8 @@ QCoro::Task<QStringList> BreakdownService::_requestRemote(QString title, AiConfi
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     // A redirect would carry the key to another host: a 3xx reply is a failure.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setSslConfiguration(m_ssl);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     const QByteArray body = buildRequestBody(title, deadline, config.effectiveModel(), note);
 
     QPointer<QNetworkReply> reply = m_network->post(request, body);

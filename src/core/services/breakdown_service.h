@@ -57,6 +57,7 @@ public:
 
 private:
     QNetworkAccessManager* m_network;
-    QSslConfiguration m_ssl;
+    // None: the system's trust, loaded by the first secure request rather than when the program starts.
+    std::optional<QSslConfiguration> m_ssl;
     TimerSource* m_timers;
 };

@@ -96,7 +96,8 @@ QCoro::Task<ResumableDownload::Outcome> ResumableDownload::attempt(QNetworkAcces
         co_return Outcome::complete;
 
     QNetworkRequest request{QUrl(m_info.url)};
-    request.setSslConfiguration(UpdateService::settings().ssl);
+    if (UpdateService::settings().ssl)
+        request.setSslConfiguration(*UpdateService::settings().ssl);
     // The transfer time-out restarts with every byte: it is the idle limit, also for the reply to begin.
     request.setTransferTimeout(static_cast<int>(m_options.idleTimeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -60,7 +60,8 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     QNetworkRequest request(QUrl(base + QStringLiteral("/app/version")));
-    request.setSslConfiguration(settings().ssl);
+    if (settings().ssl)
+        request.setSslConfiguration(*settings().ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkAccessManager network;
     QPointer<QNetworkReply> reply = network.get(request);

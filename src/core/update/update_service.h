@@ -33,7 +33,8 @@ public:
         QString baseUrl;
         QStringList publicKeys;
         int currentBuild = 0;
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        // None: the system's trust, loaded by the first secure request rather than when the program starts.
+        std::optional<QSslConfiguration> ssl;
         std::chrono::milliseconds checkTimeout{10000};
     };
     // Build values at first use; tests put their own service, keys and certificate trust here.
