@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/date_time.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,17 +17,19 @@ public:
     // A done top-level item of the archive: when it or its last finished descendant finished, and whether
     // a descendant is still open.
     struct Finished {
-        qsizetype index;
         qint64 lastMicros;
+        qint32 index;
         bool open;
     };
+    // Positions in the state's list; it never holds more items than an int counts.
+    using Position = qint32;
 
     // Each brings the index up to the list first; the results stand until the next call.
     // Positions in the list of visible open unscheduled items without visible children, by quadrant,
     // local deadline, order and position.
-    const QList<qsizetype>& unscheduled(const ItemList& items);
+    const QList<Position>& unscheduled(const ItemList& items);
     // Positions of visible top-level items, open before done, then by order and position.
-    const QList<qsizetype>& topLevel(const ItemList& items);
+    const QList<Position>& topLevel(const ItemList& items);
     // Visible done top-level items, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
 
@@ -41,10 +41,11 @@ public:
 
 private:
     // Ids and parent ids are kept once, by number (m_numbers); an entry holds only the numbers.
+    // Only what the lists read is kept, and compared: two deadlines with the same local key sort alike.
     struct Entry {
-        DateTime deadline; // null for none
-        qint64 deadlineKey = 0;
-        qint64 finishedMicros = 0; // when it finished, or was last written
+        // An open item's deadline as its local wall-clock key (kNoTime for none), which only the unscheduled
+        // list reads; a done item's finishing time (or last write), which only the archive reads.
+        qint64 key = 0;
         int order = 0;
         int idNumber = -1;
         int parentNumber = -1; // -1 for a top-level item
@@ -53,7 +54,9 @@ private:
         bool visible : 1 = false;
         bool open : 1 = false;
         bool scheduled : 1 = false;
+        bool utcDeadline : 1 = false; // an open item's key follows the zone
     };
+    static_assert(sizeof(Entry) == 24, "a hundred thousand of these are kept");
     // One id or parent id: the text (shared with the item it was taken from), the one item with that id,
     // kNoHolder, or kManyHolders when m_manyHolders lists them (an id held twice is rare: a list of its own
     // for every id would cost more than the entries), and how many visible items name it as their parent.
@@ -68,7 +71,7 @@ private:
     // A sorted list of positions, kept one item at a time while live; sorted anew on the next query
     // otherwise. The order is read from the entries, so a row costs only its position.
     struct SortedRows {
-        QList<qsizetype> rows;
+        QList<Position> rows;
         bool live = false;
     };
 
@@ -86,8 +89,8 @@ private:
     void relistHolders(int number, qsizetype except);
     void addHolder(int number, qsizetype index);
     void removeHolder(int number, qsizetype index);
-    const QList<qsizetype>& positionsOf(Listing listing, const ItemList& items);
-    const QList<qsizetype>& sortedPositions(Listing listing);
+    const QList<Position>& positionsOf(Listing listing, const ItemList& items);
+    const QList<Position>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
     // Numbers by text in an open-addressed table of (number, hash) slots, at most three quarters full,
