@@ -5,6 +5,7 @@
 #include "utils/date_time.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -218,49 +219,57 @@ void ItemQueryIndex::TextNumbers::reset(qsizetype expected)
 {
     // Sized for the expected count at three quarters full; not a power of two, so the slots take no more
     // room than that.
-    m_slots = QList<Slot>(std::max<qsizetype>(16, expected + expected / 3 + 1));
+    resize(std::max<qsizetype>(16, expected + expected / 3 + 1));
     m_used = 0;
+}
+
+void ItemQueryIndex::TextNumbers::resize(qsizetype size)
+{
+    m_slots = QList<quint32>(size, 0);
+    // Every number has a slot, so a number plus one stays below the size.
+    const int bits = std::bit_width(quint64(size));
+    m_numberMask = bits >= 32 ? ~quint32(0) : (quint32(1) << bits) - 1;
 }
 
 int ItemQueryIndex::TextNumbers::find(const QList<Number>& numbers, const QString& text, size_t hash) const
 {
     if (m_slots.isEmpty())
         return -1;
-    const auto key = quint32(hash);
-    for (qsizetype at = home(key);;) {
-        const Slot& slot = m_slots.at(at);
-        if (slot.number < 0)
+    const quint32 tag = tagOf(hash);
+    for (qsizetype at = home(hash);;) {
+        const quint32 slot = m_slots.at(at);
+        if (slot == 0)
             return -1;
-        if (slot.hash == key && numbers.at(slot.number).text == text)
-            return slot.number;
+        const int number = int(slot & m_numberMask) - 1;
+        if ((slot & ~m_numberMask) == tag && numbers.at(number).text == text)
+            return number;
         if (++at == m_slots.size())
             at = 0;
     }
 }
 
-void ItemQueryIndex::TextNumbers::insert(int number, size_t hash)
+void ItemQueryIndex::TextNumbers::insertLast(const QList<Number>& numbers, size_t hash)
 {
-    if ((m_used + 1) * 4 > m_slots.size() * 3)
-        grow();
-    const auto key = quint32(hash);
-    qsizetype at = home(key);
-    while (m_slots.at(at).number >= 0) {
+    if ((m_used + 1) * 4 <= m_slots.size() * 3) {
+        place(int(numbers.size() - 1), hash);
+        ++m_used;
+        return;
+    }
+    // The slots keep too little of each hash to be moved by it: every text is hashed again.
+    resize(std::max<qsizetype>(16, m_slots.size() * 2));
+    m_used = numbers.size();
+    for (qsizetype n = 0; n < numbers.size(); ++n)
+        place(int(n), n + 1 == numbers.size() ? hash : qHash(numbers.at(n).text));
+}
+
+void ItemQueryIndex::TextNumbers::place(int number, size_t hash)
+{
+    qsizetype at = home(hash);
+    while (m_slots.at(at) != 0) {
         if (++at == m_slots.size())
             at = 0;
     }
-    m_slots[at] = Slot{number, key};
-    ++m_used;
-}
-
-void ItemQueryIndex::TextNumbers::grow()
-{
-    const QList<Slot> old = std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(16, m_slots.size() * 2)));
-    m_used = 0;
-    // The kept hash places a slot: qHash of a text is only needed for the first insert.
-    for (const Slot& slot : old) {
-        if (slot.number >= 0)
-            insert(slot.number, slot.hash);
-    }
+    m_slots[at] = tagOf(hash) | quint32(number + 1);
 }
 
 int ItemQueryIndex::numberOf(const QString& text)
@@ -269,10 +278,9 @@ int ItemQueryIndex::numberOf(const QString& text)
     const int found = m_numberOf.find(m_numbers, text, hash);
     if (found >= 0)
         return found;
-    const int number = int(m_numbers.size());
-    m_numberOf.insert(number, hash);
     m_numbers.append(Number{text});
-    return number;
+    m_numberOf.insertLast(m_numbers, hash);
+    return int(m_numbers.size() - 1);
 }
 
 void ItemQueryIndex::link(qsizetype index)

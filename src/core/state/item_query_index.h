@@ -93,25 +93,28 @@ private:
     const QList<Position>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
-    // Numbers by text in an open-addressed table of (number, hash) slots, at most three quarters full,
-    // the texts themselves in the numbers: a fifth of what a hash keyed by the texts takes at a hundred
-    // thousand ids.
+    // Numbers by text in an open-addressed table of four-byte slots, at most three quarters full, the texts
+    // themselves in the numbers. A slot holds the number plus one (0 for an empty slot) in as few low bits as
+    // the table's size needs, and bits of the text's hash above them, so that a probe compares a text only
+    // when those agree.
     class TextNumbers final {
     public:
         void reset(qsizetype expected);
         // -1 when the text has no number yet; otherwise its number. `hash` is qHash(text).
         int find(const QList<Number>& numbers, const QString& text, size_t hash) const;
-        // The text must have no number yet.
-        void insert(int number, size_t hash);
+        // Files the last of the numbers, whose text had no number before.
+        void insertLast(const QList<Number>& numbers, size_t hash);
 
     private:
-        struct Slot {
-            int number = -1;
-            quint32 hash = 0;
-        };
-        qsizetype home(quint32 hash) const { return qsizetype((quint64(hash) * quint64(m_slots.size())) >> 32); }
-        void grow();
-        QList<Slot> m_slots;
+        qsizetype home(size_t hash) const
+        {
+            return qsizetype((quint64(quint32(hash)) * quint64(m_slots.size())) >> 32);
+        }
+        quint32 tagOf(size_t hash) const { return quint32(hash >> 32) & ~m_numberMask; }
+        void place(int number, size_t hash);
+        void resize(qsizetype size);
+        QList<quint32> m_slots;
+        quint32 m_numberMask = 0;
         qsizetype m_used = 0;
     };
 
