@@ -14,15 +14,15 @@ class Item;
 // them (shared texts by pointer first) and taken again where they differ.
 class ItemQueryIndex final {
 public:
+    // Positions in the state's list; it never holds more items than an int counts.
+    using Position = qint32;
     // A done top-level item of the archive: when it or its last finished descendant finished, and whether
     // a descendant is still open.
     struct Finished {
         qint64 lastMicros;
-        qint32 index;
+        Position index;
         bool open;
     };
-    // Positions in the state's list; it never holds more items than an int counts.
-    using Position = qint32;
 
     // Each brings the index up to the list first; the results stand until the next call.
     // Positions in the list of visible open unscheduled items without visible children, by quadrant,
@@ -43,8 +43,8 @@ private:
     // Ids and parent ids are kept once, by number (m_numbers); an entry holds only the numbers.
     // Only what the lists read is kept, and compared: two deadlines with the same local key sort alike.
     struct Entry {
-        // An open item's deadline as its local wall-clock key (kNoTime for none), which only the unscheduled
-        // list reads; a done item's finishing time (or last write), which only the archive reads.
+        // An open item's deadline as its local wall-clock key (the largest key for none), which only the
+        // unscheduled list reads; a done item's finishing time (or last write), which only the archive reads.
         qint64 key = 0;
         int order = 0;
         int idNumber = -1;
