@@ -6,7 +6,6 @@
 // within 10 ms.
 #include "bench_main.h"
 #include "sample_items.h"
-
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "services/storage/storage_service.h"
@@ -14,6 +13,7 @@
 #include "utils/logical_day.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -143,11 +143,11 @@ template <typename Query> void runQuery(benchmark::State& state, Query query)
     state.counters["rows"] = double(rows);
 }
 
-#define PLINDO_QUERY_BENCHMARK(name, call)                                                                    \
-    void BM_##name(benchmark::State& state)                                                                    \
-    {                                                                                                          \
-        runQuery(state, [](AppState& s) { return call; });                                                     \
-    }                                                                                                          \
+#define PLINDO_QUERY_BENCHMARK(name, call)                                                                             \
+    void BM_##name(benchmark::State& state)                                                                            \
+    {                                                                                                                  \
+        runQuery(state, [](AppState& s) { return call; });                                                             \
+    }                                                                                                                  \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 PLINDO_QUERY_BENCHMARK(Items, s.items());
@@ -164,6 +164,30 @@ PLINDO_QUERY_BENCHMARK(TopLevelItems, s.topLevelItems());
 PLINDO_QUERY_BENCHMARK(ItemsInQuadrant, s.itemsInQuadrant(Quadrant::importantUrgent));
 PLINDO_QUERY_BENCHMARK(TodayDoneItems, s.todayDoneItems());
 PLINDO_QUERY_BENCHMARK(OpenPlanTaskItems, s.openPlanTaskItems());
+
+// The To-do tab's first queries once the index built on a worker at load is taken up: every item is compared
+// with what the worker took of it.
+void BM_FirstQueriesAfterWarmedIndex(benchmark::State& state)
+{
+    StoredItems& file = fileWith(100'000);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedState>(file.path);
+        while (loaded->state->isWarmingQueryIndex())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+        const ItemView unscheduled = loaded->state->unscheduledItems();
+        const ItemView topLevel = loaded->state->topLevelItems();
+        const CompletedItems completed = loaded->state->completedTopLevel();
+        rows = unscheduled.size() + topLevel.size() + completed.recent.size() + completed.older.size();
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FirstQueriesAfterWarmedIndex)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The common path: one item ticked through the state (saved to the file, as the user's tick is), then the
 // two queries that keep results between calls, as the To-do tab asks again. The tick goes back and forth.
@@ -250,7 +274,13 @@ void BM_TickOneItem(benchmark::State& state)
     state.counters["main_thread_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["bytes_written"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TickOneItem)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TickOneItem)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same path with only the two queries timed: what the change costs the next redraw.
 void BM_QueriesAfterOneEdit(benchmark::State& state)

@@ -106,7 +106,7 @@ template <typename Pred> ItemView byStatusThenOrder(const QList<Item>& items, Pr
     return sortedView(items, std::move(rows));
 }
 
-ItemView viewAt(const QList<Item>& items, const QList<qsizetype>& positions)
+ItemView viewAt(const QList<Item>& items, const QList<ItemQueryIndex::Position>& positions)
 {
     QList<const Item*> picked;
     picked.reserve(positions.size());

@@ -2,8 +2,10 @@
 
 #include "item_list.h"
 #include "models/item.h"
+#include "utils/date_time.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -26,24 +28,28 @@ bool sameText(const QString& kept, const QString& text)
     return (kept.constData() == text.constData() && kept.size() == text.size()) || kept == text;
 }
 
-// Equal when the local wall-clock key and the presence agree, without working the key out.
-bool sameDeadline(const DateTime& kept, const OptDateTime& deadline)
+bool isOpenInQueryIndex(const Item& item)
 {
-    const bool none = !deadline || deadline->isNull();
-    if (none || kept.isNull())
-        return none == kept.isNull();
-    return kept.isUtc() == deadline->isUtc() && kept.toMicrosSinceEpoch() == deadline->toMicrosSinceEpoch() &&
-           kept.offsetFromUtc() == deadline->offsetFromUtc();
+    return item.status != ItemStatus::done;
 }
 
-qint64 finishedMicrosOf(const Item& item)
+bool hasUtcDeadline(const Item& item)
 {
+    return item.deadline && item.deadline->isUtc();
+}
+
+// A local deadline's key is plain arithmetic; an instant's goes through the thread's cache of zone offsets.
+qint64 deadlineKeyOf(const Item& item)
+{
+    return !item.deadline || item.deadline->isNull() ? kNoTimeItemQueryIndex : wallClockKey(*item.deadline);
+}
+
+// The deadline's key for an open item, the finishing time for a done one.
+qint64 entryKeyOf(const Item& item)
+{
+    if (isOpenInQueryIndex(item))
+        return deadlineKeyOf(item);
     return (item.completedAt ? *item.completedAt : item.updatedAt).toMicrosSinceEpoch();
-}
-
-qint64 deadlineKeyOf(const DateTime& deadline)
-{
-    return deadline.isNull() ? kNoTimeItemQueryIndex : wallClockKey(deadline);
 }
 
 void insertSorted(QList<qsizetype>& positions, qsizetype index)
@@ -65,13 +71,14 @@ void removeSorted(QList<qsizetype>& positions, qsizetype index)
 
 bool ItemQueryIndex::sameAs(const Entry& entry, const Item& item) const
 {
-    return entry.visible == !item.deletedAt.has_value() && entry.open == (item.status != ItemStatus::done) &&
+    const bool open = isOpenInQueryIndex(item);
+    return entry.visible == !item.deletedAt.has_value() && entry.open == open &&
            entry.scheduled == item.scheduledAt.has_value() && entry.order == item.order &&
            entry.quadrant == int(item.quadrant) && entry.idNumber >= 0 &&
            sameText(m_numbers.at(entry.idNumber).text, item.id) &&
            (entry.parentNumber >= 0) == item.parentId.has_value() &&
            (!item.parentId || sameText(m_numbers.at(entry.parentNumber).text, *item.parentId)) &&
-           sameDeadline(entry.deadline, item.deadline) && entry.finishedMicros == finishedMicrosOf(item);
+           entry.utcDeadline == (open && hasUtcDeadline(item)) && entry.key == entryKeyOf(item);
 }
 
 // The top-level list: open before done, then by order. The unscheduled: by quadrant, local deadline and
@@ -86,8 +93,8 @@ bool ItemQueryIndex::before(Listing listing, qsizetype a, qsizetype b) const
     } else {
         if (x.quadrant != y.quadrant)
             return x.quadrant < y.quadrant;
-        if (x.deadlineKey != y.deadlineKey)
-            return x.deadlineKey < y.deadlineKey;
+        if (x.key != y.key)
+            return x.key < y.key;
     }
     if (x.order != y.order)
         return x.order < y.order;
@@ -104,11 +111,16 @@ void ItemQueryIndex::refresh(const ItemList& list)
     }
     const quint64 zone = localZoneGeneration();
     if (zone != m_zone) {
-        // Keys of instants read with "Z" follow the zone; wall-clock times keep theirs.
+        // Keys of instants read with "Z" follow the zone; wall-clock times keep theirs. The instant is read
+        // again from the item: one written since is compared below all the same, and only the unscheduled
+        // list, sorted anew, reads the key.
         m_zone = zone;
-        for (Entry& entry : m_entries) {
-            if (entry.deadline.isUtc())
-                entry.deadlineKey = deadlineKeyOf(entry.deadline);
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            if (entry.open && entry.utcDeadline) {
+                entry.key = deadlineKeyOf(items.at(i));
+                entry.utcDeadline = hasUtcDeadline(items.at(i));
+            }
         }
         m_lists[kUnscheduled].live = false;
         ++m_version;
@@ -187,13 +199,12 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
         unlist(listing, index);
     if (relink)
         unlink(index);
-    entry.deadline = item.deadline && !item.deadline->isNull() ? *item.deadline : DateTime();
-    entry.deadlineKey = deadlineKeyOf(entry.deadline);
-    entry.finishedMicros = finishedMicrosOf(item);
+    entry.key = entryKeyOf(item);
     entry.order = item.order;
     entry.quadrant = quint8(item.quadrant);
     entry.visible = visible;
-    entry.open = item.status != ItemStatus::done;
+    entry.open = isOpenInQueryIndex(item);
+    entry.utcDeadline = entry.open && hasUtcDeadline(item);
     entry.scheduled = item.scheduledAt.has_value();
     if (relink) {
         entry.idNumber = numberOf(item.id);
@@ -208,49 +219,57 @@ void ItemQueryIndex::TextNumbers::reset(qsizetype expected)
 {
     // Sized for the expected count at three quarters full; not a power of two, so the slots take no more
     // room than that.
-    m_slots = QList<Slot>(std::max<qsizetype>(16, expected + expected / 3 + 1));
+    resize(std::max<qsizetype>(16, expected + expected / 3 + 1));
     m_used = 0;
+}
+
+void ItemQueryIndex::TextNumbers::resize(qsizetype size)
+{
+    m_slots = QList<quint32>(size, 0);
+    // Every number has a slot, so a number plus one stays below the size.
+    const int bits = std::bit_width(quint64(size));
+    m_numberMask = bits >= 32 ? ~quint32(0) : (quint32(1) << bits) - 1;
 }
 
 int ItemQueryIndex::TextNumbers::find(const QList<Number>& numbers, const QString& text, size_t hash) const
 {
     if (m_slots.isEmpty())
         return -1;
-    const auto key = quint32(hash);
-    for (qsizetype at = home(key);;) {
-        const Slot& slot = m_slots.at(at);
-        if (slot.number < 0)
+    const quint32 tag = tagOf(hash);
+    for (qsizetype at = home(hash);;) {
+        const quint32 slot = m_slots.at(at);
+        if (slot == 0)
             return -1;
-        if (slot.hash == key && numbers.at(slot.number).text == text)
-            return slot.number;
+        const int number = int(slot & m_numberMask) - 1;
+        if ((slot & ~m_numberMask) == tag && numbers.at(number).text == text)
+            return number;
         if (++at == m_slots.size())
             at = 0;
     }
 }
 
-void ItemQueryIndex::TextNumbers::insert(int number, size_t hash)
+void ItemQueryIndex::TextNumbers::insertLast(const QList<Number>& numbers, size_t hash)
 {
-    if ((m_used + 1) * 4 > m_slots.size() * 3)
-        grow();
-    const auto key = quint32(hash);
-    qsizetype at = home(key);
-    while (m_slots.at(at).number >= 0) {
+    if ((m_used + 1) * 4 <= m_slots.size() * 3) {
+        place(int(numbers.size() - 1), hash);
+        ++m_used;
+        return;
+    }
+    // The slots keep too little of each hash to be moved by it: every text is hashed again.
+    resize(std::max<qsizetype>(16, m_slots.size() * 2));
+    m_used = numbers.size();
+    for (qsizetype n = 0; n < numbers.size(); ++n)
+        place(int(n), n + 1 == numbers.size() ? hash : qHash(numbers.at(n).text));
+}
+
+void ItemQueryIndex::TextNumbers::place(int number, size_t hash)
+{
+    qsizetype at = home(hash);
+    while (m_slots.at(at) != 0) {
         if (++at == m_slots.size())
             at = 0;
     }
-    m_slots[at] = Slot{number, key};
-    ++m_used;
-}
-
-void ItemQueryIndex::TextNumbers::grow()
-{
-    const QList<Slot> old = std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(16, m_slots.size() * 2)));
-    m_used = 0;
-    // The kept hash places a slot: qHash of a text is only needed for the first insert.
-    for (const Slot& slot : old) {
-        if (slot.number >= 0)
-            insert(slot.number, slot.hash);
-    }
+    m_slots[at] = tagOf(hash) | quint32(number + 1);
 }
 
 int ItemQueryIndex::numberOf(const QString& text)
@@ -259,10 +278,9 @@ int ItemQueryIndex::numberOf(const QString& text)
     const int found = m_numberOf.find(m_numbers, text, hash);
     if (found >= 0)
         return found;
-    const int number = int(m_numbers.size());
-    m_numberOf.insert(number, hash);
     m_numbers.append(Number{text});
-    return number;
+    m_numberOf.insertLast(m_numbers, hash);
+    return int(m_numbers.size() - 1);
 }
 
 void ItemQueryIndex::link(qsizetype index)
@@ -302,9 +320,9 @@ void ItemQueryIndex::unlist(Listing listing, qsizetype index)
     if (!m_lists[listing].live || !(entry.listed & bit))
         return;
     entry.listed &= quint8(~bit);
-    QList<qsizetype>& rows = m_lists[listing].rows;
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), index,
-                                     [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
+    QList<Position>& rows = m_lists[listing].rows;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), Position(index),
+                                     [&](Position a, Position b) { return before(listing, a, b); });
     if (at != rows.cend() && *at == index)
         rows.remove(at - rows.cbegin());
 }
@@ -316,10 +334,10 @@ void ItemQueryIndex::relist(Listing listing, qsizetype index)
     if (!m_lists[listing].live || (entry.listed & bit) || !belongs(listing, entry))
         return;
     entry.listed |= bit;
-    QList<qsizetype>& rows = m_lists[listing].rows;
-    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), index,
-                                     [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
-    rows.insert(at - rows.cbegin(), index);
+    QList<Position>& rows = m_lists[listing].rows;
+    const auto at = std::lower_bound(rows.cbegin(), rows.cend(), Position(index),
+                                     [&](Position a, Position b) { return before(listing, a, b); });
+    rows.insert(at - rows.cbegin(), Position(index));
 }
 
 // An item gaining its first visible child leaves the unscheduled, losing its last one brings it back.
@@ -373,13 +391,13 @@ void ItemQueryIndex::prepare(const QList<Item>& items)
     finishedList();
 }
 
-const QList<qsizetype>& ItemQueryIndex::positionsOf(Listing listing, const ItemList& items)
+const QList<ItemQueryIndex::Position>& ItemQueryIndex::positionsOf(Listing listing, const ItemList& items)
 {
     refresh(items);
     return sortedPositions(listing);
 }
 
-const QList<qsizetype>& ItemQueryIndex::sortedPositions(Listing listing)
+const QList<ItemQueryIndex::Position>& ItemQueryIndex::sortedPositions(Listing listing)
 {
     SortedRows& list = m_lists[listing];
     if (!list.live) {
@@ -388,28 +406,28 @@ const QList<qsizetype>& ItemQueryIndex::sortedPositions(Listing listing)
         qsizetype count = 0;
         for (const Entry& entry : std::as_const(m_entries))
             count += belongs(listing, entry) ? 1 : 0;
-        list.rows = QList<qsizetype>();
+        list.rows = QList<Position>();
         list.rows.reserve(count);
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
             entry.listed &= quint8(~bit);
             if (belongs(listing, entry)) {
                 entry.listed |= bit;
-                list.rows.append(i);
+                list.rows.append(Position(i));
             }
         }
-        std::sort(list.rows.begin(), list.rows.end(), [&](qsizetype a, qsizetype b) { return before(listing, a, b); });
+        std::sort(list.rows.begin(), list.rows.end(), [&](Position a, Position b) { return before(listing, a, b); });
         list.live = true;
     }
     return list.rows;
 }
 
-const QList<qsizetype>& ItemQueryIndex::unscheduled(const ItemList& items)
+const QList<ItemQueryIndex::Position>& ItemQueryIndex::unscheduled(const ItemList& items)
 {
     return positionsOf(kUnscheduled, items);
 }
 
-const QList<qsizetype>& ItemQueryIndex::topLevel(const ItemList& items)
+const QList<ItemQueryIndex::Position>& ItemQueryIndex::topLevel(const ItemList& items)
 {
     return positionsOf(kTopLevel, items);
 }
@@ -458,7 +476,7 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
         const Entry& entry = m_entries.at(i);
         if (!entry.visible || entry.parentNumber >= 0 || entry.open)
             continue;
-        qint64 last = entry.finishedMicros;
+        qint64 last = entry.key;
         bool open = false;
         if (m_numbers.at(entry.idNumber).children > 0) {
             // Every descendant once, by id, so a parent cycle in damaged data ends too.
@@ -472,12 +490,12 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
                 seen[child.idNumber] = walk;
                 if (child.open)
                     open = true;
-                else if (child.finishedMicros > last)
-                    last = child.finishedMicros;
+                else if (child.key > last)
+                    last = child.key;
                 pushChildren(child.idNumber);
             }
         }
-        m_finished.append({i, last, open});
+        m_finished.append({last, Position(i), open});
     }
     std::sort(m_finished.begin(), m_finished.end(), [](const Finished& a, const Finished& b) {
         if (a.lastMicros != b.lastMicros)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/date_time.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,20 +14,22 @@ class Item;
 // them (shared texts by pointer first) and taken again where they differ.
 class ItemQueryIndex final {
 public:
+    // Positions in the state's list; it never holds more items than an int counts.
+    using Position = qint32;
     // A done top-level item of the archive: when it or its last finished descendant finished, and whether
     // a descendant is still open.
     struct Finished {
-        qsizetype index;
         qint64 lastMicros;
+        Position index;
         bool open;
     };
 
     // Each brings the index up to the list first; the results stand until the next call.
     // Positions in the list of visible open unscheduled items without visible children, by quadrant,
     // local deadline, order and position.
-    const QList<qsizetype>& unscheduled(const ItemList& items);
+    const QList<Position>& unscheduled(const ItemList& items);
     // Positions of visible top-level items, open before done, then by order and position.
-    const QList<qsizetype>& topLevel(const ItemList& items);
+    const QList<Position>& topLevel(const ItemList& items);
     // Visible done top-level items, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
 
@@ -41,10 +41,11 @@ public:
 
 private:
     // Ids and parent ids are kept once, by number (m_numbers); an entry holds only the numbers.
+    // Only what the lists read is kept, and compared: two deadlines with the same local key sort alike.
     struct Entry {
-        DateTime deadline; // null for none
-        qint64 deadlineKey = 0;
-        qint64 finishedMicros = 0; // when it finished, or was last written
+        // An open item's deadline as its local wall-clock key (the largest key for none), which only the
+        // unscheduled list reads; a done item's finishing time (or last write), which only the archive reads.
+        qint64 key = 0;
         int order = 0;
         int idNumber = -1;
         int parentNumber = -1; // -1 for a top-level item
@@ -53,7 +54,9 @@ private:
         bool visible : 1 = false;
         bool open : 1 = false;
         bool scheduled : 1 = false;
+        bool utcDeadline : 1 = false; // an open item's key follows the zone
     };
+    static_assert(sizeof(Entry) == 24, "a hundred thousand of these are kept");
     // One id or parent id: the text (shared with the item it was taken from), the one item with that id,
     // kNoHolder, or kManyHolders when m_manyHolders lists them (an id held twice is rare: a list of its own
     // for every id would cost more than the entries), and how many visible items name it as their parent.
@@ -68,7 +71,7 @@ private:
     // A sorted list of positions, kept one item at a time while live; sorted anew on the next query
     // otherwise. The order is read from the entries, so a row costs only its position.
     struct SortedRows {
-        QList<qsizetype> rows;
+        QList<Position> rows;
         bool live = false;
     };
 
@@ -86,29 +89,32 @@ private:
     void relistHolders(int number, qsizetype except);
     void addHolder(int number, qsizetype index);
     void removeHolder(int number, qsizetype index);
-    const QList<qsizetype>& positionsOf(Listing listing, const ItemList& items);
-    const QList<qsizetype>& sortedPositions(Listing listing);
+    const QList<Position>& positionsOf(Listing listing, const ItemList& items);
+    const QList<Position>& sortedPositions(Listing listing);
     const QList<Finished>& finishedList();
 
-    // Numbers by text in an open-addressed table of (number, hash) slots, at most three quarters full,
-    // the texts themselves in the numbers: a fifth of what a hash keyed by the texts takes at a hundred
-    // thousand ids.
+    // Numbers by text in an open-addressed table of four-byte slots, at most three quarters full, the texts
+    // themselves in the numbers. A slot holds the number plus one (0 for an empty slot) in as few low bits as
+    // the table's size needs, and bits of the text's hash above them, so that a probe compares a text only
+    // when those agree.
     class TextNumbers final {
     public:
         void reset(qsizetype expected);
         // -1 when the text has no number yet; otherwise its number. `hash` is qHash(text).
         int find(const QList<Number>& numbers, const QString& text, size_t hash) const;
-        // The text must have no number yet.
-        void insert(int number, size_t hash);
+        // Files the last of the numbers, whose text had no number before.
+        void insertLast(const QList<Number>& numbers, size_t hash);
 
     private:
-        struct Slot {
-            int number = -1;
-            quint32 hash = 0;
-        };
-        qsizetype home(quint32 hash) const { return qsizetype((quint64(hash) * quint64(m_slots.size())) >> 32); }
-        void grow();
-        QList<Slot> m_slots;
+        qsizetype home(size_t hash) const
+        {
+            return qsizetype((quint64(quint32(hash)) * quint64(m_slots.size())) >> 32);
+        }
+        quint32 tagOf(size_t hash) const { return quint32(hash >> 32) & ~m_numberMask; }
+        void place(int number, size_t hash);
+        void resize(qsizetype size);
+        QList<quint32> m_slots;
+        quint32 m_numberMask = 0;
         qsizetype m_used = 0;
     };
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -53,7 +54,9 @@ QStringList plainTopLevel(const QList<Item>& items)
             picked.append(&item);
     }
     std::stable_sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) {
-        const auto keyOf = [](const Item* item) { return std::make_pair(item->status == ItemStatus::done, item->order); };
+        const auto keyOf = [](const Item* item) {
+            return std::make_pair(item->status == ItemStatus::done, item->order);
+        };
         return keyOf(a) < keyOf(b);
     });
     QStringList out;
@@ -106,7 +109,8 @@ PlainArchive plainArchive(const QList<Item>& items)
     const qint64 recentFrom = LogicalDay::startOf(LogicalDay::today().addDays(-59)).toMicrosSinceEpoch();
     PlainArchive out;
     for (const Entry& entry : std::as_const(entries))
-        (entry.open || entry.last.toMicrosSinceEpoch() >= recentFrom ? out.recent : out.older).append(entry.item->title);
+        (entry.open || entry.last.toMicrosSinceEpoch() >= recentFrom ? out.recent : out.older)
+            .append(entry.item->title);
     return out;
 }
 
@@ -306,6 +310,79 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // Instants read with "Z" sort by their local time, so a zone switch moves them among wall-clock deadlines.
+    // When the item holding one was written just before the switch (through the state, or straight into
+    // the list), the next queries still equal a plain recomputation in the new zone.
+    void zoneSwitchRightAfterAnInstantDeadlineItemIsWritten_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("throughState");
+        const std::array<const char*, 5> changes{"another instant", "a wall-clock deadline", "no deadline", "done",
+                                                 "reopened"};
+        for (int c = 0; c < int(changes.size()); ++c) {
+            QTest::addRow("%s through the state", changes[c]) << c << true;
+            QTest::addRow("%s into the list", changes[c]) << c << false;
+        }
+    }
+    void zoneSwitchRightAfterAnInstantDeadlineItemIsWritten()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, throughState);
+        const ZoneGuard utc("UTC");
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        const DateTime base = FakeClock::at(2025, 3, 10, 9, 0);
+        QList<Item>& items = AppStateTestAccess::items(*f.state);
+        for (int k = 0; k < 12; ++k) {
+            Item item(QStringLiteral("w%1").arg(k), QStringLiteral("w%1").arg(k), base, base);
+            item.deadline = base.addSecs(k * 3600);
+            items.append(item);
+        }
+        for (int k = 0; k < 2; ++k) {
+            Item item(QStringLiteral("u%1").arg(k), QStringLiteral("u%1").arg(k), base, base);
+            item.deadline = DateTime::utcFromMSecs(base.toMSecsSinceEpoch() + qint64(3 * k + 7) * 3'600'000);
+            items.append(item);
+        }
+        items[13].status = ItemStatus::done;
+        items[13].completedAt = base;
+        const auto matchesPlain = [&f] {
+            const QList<Item> list = AppStateTestAccess::itemList(*f.state);
+            const CompletedItems archive = f.state->completedTopLevel();
+            const PlainArchive plain = plainArchive(list);
+            return titlesOf(f.state->unscheduledItems()) == plainUnscheduled(list) &&
+                   titlesOf(f.state->topLevelItems()) == plainTopLevel(list) &&
+                   titlesOf(archive.recent) == plain.recent && titlesOf(archive.older) == plain.older;
+        };
+        QVERIFY(matchesPlain());
+
+        Item item = AppStateTestAccess::itemList(*f.state).at(change == 4 ? 13 : 12);
+        switch (change) {
+        case 0:
+            item.deadline = DateTime::utcFromMSecs(base.toMSecsSinceEpoch() + 2 * 3'600'000);
+            break;
+        case 1:
+            item.deadline = base.addSecs(5 * 3600 + 1800);
+            break;
+        case 2:
+            item.deadline = std::nullopt;
+            break;
+        case 3:
+            item.status = ItemStatus::done;
+            item.completedAt = base.addSecs(60);
+            break;
+        default:
+            item.status = ItemStatus::todo;
+            item.completedAt = std::nullopt;
+            break;
+        }
+        if (throughState)
+            await(f.state->updateItem(item));
+        else
+            AppStateTestAccess::items(*f.state)[change == 4 ? 13 : 12] = item;
+        const ZoneGuard newYork("America/New_York");
+        QVERIFY(matchesPlain());
     }
 
     // The index built on a worker from a copy of a long list is put to use only if no query built one in
