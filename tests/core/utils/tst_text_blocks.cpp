@@ -11,8 +11,9 @@
 #include <malloc.h>
 #include <memory>
 #include <numeric>
+
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -125,6 +126,12 @@ private slots:
             QCOMPARE(text.toUtf8(), given.at(i).toUtf8());
             checkTerminated(text);
         }
+        // Cut from blocks indeed: 9,000 texts of about 30 bytes in five blocks of 64 KB.
+        qsizetype blockCount = 1;
+        for (qsizetype i = 1; i < 9000; ++i)
+            blockCount += texts.at(i).data_ptr().isSharedWith(texts.at(i - 1).data_ptr()) ? 0 : 1;
+        QCOMPARE(blockCount, 5);
+        QVERIFY(!texts.at(9000).data_ptr().isSharedWith(texts.at(8999).data_ptr()));
         QHash<QString, int> byText;
         for (qsizetype i = 0; i < 100; ++i)
             byText.insert(texts.at(i), int(i));
@@ -153,7 +160,7 @@ private slots:
         QString expected(fixture->text.constData(), fixture->text.size());
         if (alone) {
             fixture.reset();
-            QVERIFY(!text.data_ptr()->isShared());
+            QVERIFY(!text.data_ptr().isShared());
         }
         c.apply(text);
         c.apply(expected);
@@ -202,7 +209,7 @@ private slots:
                 texts.append(cutText(blocks, u"00000000-0000-4000-8000-000000000042"));
             last = texts.at(250);
         }
-        QVERIFY(!last.data_ptr()->isShared());
+        QVERIFY(!last.data_ptr().isShared());
         QVERIFY2(heapInUse() - start >= TextBlocks::kBlockUnits * 2, "the block is kept by its last text");
         last = QString();
         QVERIFY2(heapInUse() - start < 1024, "the block is handed back with its last text");
@@ -238,12 +245,12 @@ private slots:
     void readerGivesTheSameTexts_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addRow("ascii") << QByteArray(R"("00000000-0000-4000-8000-000000000001")");
-        QTest::addRow("chinese") << QByteArray(R"("整理第 3 份会议纪要")");
-        QTest::addRow("escapes") << QByteArray(R"("a\"b\\c\/d\n\t\u4e2d\ud83d\ude00")");
-        QTest::addRow("lone surrogate escape") << QByteArray(R"("x\ud800y")");
+        QTest::addRow("ascii") << QByteArray("\"00000000-0000-4000-8000-000000000001\"");
+        QTest::addRow("chinese") << QByteArray("\"整理第 3 份会议纪要\"");
+        QTest::addRow("escapes") << QByteArray("\"a\\\"b\\\\c\\/d\\n\\t\\u4e2d\\ud83d\\ude00\"");
+        QTest::addRow("lone surrogate escape") << QByteArray("\"x\\ud800y\"");
         QTest::addRow("four-byte sequence") << QByteArray("\"\xf0\x9f\x98\x80 ok\"");
-        QTest::addRow("empty") << QByteArray(R"("")");
+        QTest::addRow("empty") << QByteArray("\"\"");
         QTest::addRow("byte order mark") << QByteArray("\"\xef\xbb\xbf"
                                                        "abc\"");
         QTest::addRow("long") << QByteArray('"' + QByteArray(5000, 'q') + '"');
@@ -267,7 +274,11 @@ private slots:
             QCOMPARE(text->isNull(), plain.isNull());
             checkTerminated(*text);
         }
-        QVERIFY(!own.data_ptr()->isShared());
+        // Only a short, non-empty text without a byte order mark goes to the block.
+        const bool intoBlock =
+            !plain.isEmpty() && plain.size() < TextBlocks::kLongestUnits && !json.contains("\xef\xbb\xbf");
+        QCOMPARE(!cutText.isEmpty() && cutText.data_ptr().isShared(), intoBlock);
+        QVERIFY(own.isEmpty() || !own.data_ptr().isShared());
     }
 };
 
