@@ -26,8 +26,9 @@ public:
     // The text in a block when it fits one; as given otherwise.
     QString copy(const QString& text);
 
-    // A block takes 64 KB of the heap, few enough for the last texts of many deleted records to hand most
-    // blocks back; a text over 2 KB gets an allocation of its own, so a block's unused end stays small.
+    // A block takes 64 KB of the heap and stays while any of its texts does: small, so that deleting many
+    // records hands most blocks back. A text of 1,024 units or more gets an allocation of its own, so the
+    // unused end of a block stays small.
     static constexpr qsizetype kBlockUnits = (64 * 1024 - 32) / qsizetype(sizeof(char16_t));
     static constexpr qsizetype kLongestUnits = 1024;
 
