@@ -13,6 +13,8 @@
 #include <array>
 #include <optional>
 
+class TextBlocks;
+
 // What Item::copyWith changes: a value given replaces the field, a set clear flag makes the field none
 // whatever value is also given.
 struct ItemChanges {
@@ -55,8 +57,8 @@ public:
     // toJson() as compact UTF-8 text, written straight out: the same bytes QJsonDocument writes for it.
     void appendJson(QByteArray& out) const;
     // appendJson's text read straight back from the UTF-8 at pos, which moves past it; none (pos kept)
-    // for any other text, which fromJson then reads.
-    static std::optional<Item> readJson(const char*& pos, const char* end);
+    // for any other text, which fromJson then reads. With blocks, its texts are cut from them (TextBlocks).
+    static std::optional<Item> readJson(const char*& pos, const char* end, TextBlocks* blocks = nullptr);
 
     Item copyWith(const ItemChanges& changes = {}) const;
 

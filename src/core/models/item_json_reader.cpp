@@ -113,7 +113,8 @@ bool readTags(JsonUtf8Reader& r, QStringList& out)
     QStringList tags;
     do {
         QString tag;
-        if (!r.string(tag))
+        // The cache keeps the list past this reading: a text of its own, not one holding a block.
+        if (!r.string(tag, JsonUtf8Reader::Place::own))
             return false;
         tags.append(std::move(tag));
     } while (r.literal(","));
@@ -142,9 +143,9 @@ std::optional<PlanLink> readPlanLink(JsonUtf8Reader& r)
 
 } // namespace
 
-std::optional<Item> Item::readJson(const char*& pos, const char* end)
+std::optional<Item> Item::readJson(const char*& pos, const char* end, TextBlocks* blocks)
 {
-    JsonUtf8Reader r(pos, end);
+    JsonUtf8Reader r(pos, end, blocks);
     OptDateTime completedAt;
     DateTime createdAt;
     OptDateTime deadline;
@@ -170,14 +171,14 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end)
         !readRequiredDateTime(r, createdAt) || !r.literal(",\"deadline\":") || !r.dateTime(deadline) ||
         !r.literal(",\"deletedAt\":") || !r.dateTime(deletedAt) || !r.literal(",\"dirty\":") || !r.boolean(dirty) ||
         !r.literal(",\"id\":") || !r.string(id) || !r.literal(",\"note\":") || !r.optString(note) ||
-        !r.literal(",\"order\":") || !r.integer(order) || !r.literal(",\"parentId\":") || !r.optString(parentId) ||
-        !r.literal(",\"quadrant\":") || !readEnum(r, quadrant, Quadrant::unsorted) ||
-        !r.literal(",\"remindAnchor\":") || !readAnchorItemJsonReader(r, remindAnchor) ||
-        !r.literal(",\"remindAt\":") || !r.dateTime(remindAt) || !r.literal(",\"remindLeadMinutes\":") ||
-        !r.integer(remindLeadMinutes) || !r.literal(",\"scheduledAt\":") || !r.dateTime(scheduledAt) ||
-        !r.literal(",\"status\":") || !readEnum(r, status, ItemStatus::todo) || !r.literal(",\"tags\":") ||
-        !readTags(r, tags) || !r.literal(",\"title\":") || !r.string(title) || !r.literal(",\"updatedAt\":") ||
-        !readRequiredDateTime(r, updatedAt))
+        !r.literal(",\"order\":") || !r.integer(order) || !r.literal(",\"parentId\":") ||
+        !r.optString(parentId, JsonUtf8Reader::Place::own) || !r.literal(",\"quadrant\":") ||
+        !readEnum(r, quadrant, Quadrant::unsorted) || !r.literal(",\"remindAnchor\":") ||
+        !readAnchorItemJsonReader(r, remindAnchor) || !r.literal(",\"remindAt\":") || !r.dateTime(remindAt) ||
+        !r.literal(",\"remindLeadMinutes\":") || !r.integer(remindLeadMinutes) || !r.literal(",\"scheduledAt\":") ||
+        !r.dateTime(scheduledAt) || !r.literal(",\"status\":") || !readEnum(r, status, ItemStatus::todo) ||
+        !r.literal(",\"tags\":") || !readTags(r, tags) || !r.literal(",\"title\":") || !r.string(title) ||
+        !r.literal(",\"updatedAt\":") || !readRequiredDateTime(r, updatedAt))
         return std::nullopt;
     if (r.literal(",\"wishPlan\":")) {
         planLink = readPlanLink(r);

@@ -1,6 +1,7 @@
 #include "json_utf8_reader.h"
 
 #include "json_utf8.h"
+#include "text_blocks.h"
 
 #include <cstring>
 #include <limits>
@@ -191,20 +192,29 @@ qsizetype scannedUnits(const uchar* p, const uchar* end)
 }
 } // namespace
 
-QString JsonUtf8Reader::decode(const Scanned& scanned)
+QString JsonUtf8Reader::decode(const Scanned& scanned, TextBlocks* blocks)
 {
     const auto* const begin = reinterpret_cast<const uchar*>(scanned.begin);
     const auto* const end = reinterpret_cast<const uchar*>(scanned.end);
     // Sized exactly: titles and notes are kept as long as their records, and a text sized by its bytes
     // would hold up to three times the room Chinese needs. A plain text that is ASCII alone (already
-    // exact) or opens with a byte order mark (which the general reading drops) is read as it always was.
+    // exact) or opens with a byte order mark (which the general reading drops) is read as it always was,
+    // into the reader's blocks when it has some.
     const qsizetype units = scannedUnits(begin, end);
     const bool byteOrderMark = end - begin >= 3 && begin[0] == 0xef && begin[1] == 0xbb && begin[2] == 0xbf;
-    if (!scanned.escaped && (units == end - begin || byteOrderMark))
-        return QString::fromUtf8(scanned.begin, scanned.end - scanned.begin);
+    char16_t* const room = blocks && units > 0 && !byteOrderMark ? blocks->room(units) : nullptr;
+    if (!scanned.escaped && (units == end - begin || byteOrderMark)) {
+        if (!room)
+            return QString::fromUtf8(scanned.begin, scanned.end - scanned.begin);
+        for (qsizetype i = 0; i < units; ++i)
+            room[i] = begin[i];
+        return blocks->take(units);
+    }
     // Each \u escape is one unit, as QJsonDocument reads it, so escaped lone surrogates stay what they were.
-    QString out(units, Qt::Uninitialized);
-    auto* const first = reinterpret_cast<char16_t*>(out.data());
+    QString out;
+    if (!room)
+        out = QString(units, Qt::Uninitialized);
+    auto* const first = room ? room : reinterpret_cast<char16_t*>(out.data());
     char16_t* w = first;
     const auto* p = begin;
     while (p < end) {
@@ -253,16 +263,18 @@ QString JsonUtf8Reader::decode(const Scanned& scanned)
             }
         }
     }
+    if (room)
+        return blocks->take(w - first);
     out.resize(w - first);
     return out;
 }
 
-bool JsonUtf8Reader::string(QString& out)
+bool JsonUtf8Reader::string(QString& out, Place place)
 {
     Scanned scanned;
     if (!scanString(scanned))
         return false;
-    out = decode(scanned);
+    out = decode(scanned, place == Place::block ? m_blocks : nullptr);
     return true;
 }
 
@@ -324,14 +336,14 @@ bool JsonUtf8Reader::plainString(QByteArrayView& out)
     return true;
 }
 
-bool JsonUtf8Reader::optString(std::optional<QString>& out)
+bool JsonUtf8Reader::optString(std::optional<QString>& out, Place place)
 {
     if (null()) {
         out.reset();
         return true;
     }
     QString text;
-    if (!string(text))
+    if (!string(text, place))
         return false;
     out = std::move(text);
     return true;

@@ -3,6 +3,7 @@
 #include "models/item.h"
 #include "services/storage/record_list_codec.h"
 #include "test_registry.h"
+#include "utils/text_blocks.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -105,15 +106,19 @@ private slots:
                                            DateTime::parseOrNull(u"2025-03-01T01:30:00.000123Z"))};
         for (int i = 0; i < 500; ++i)
             items.append(sampleItem(random, i));
-        for (const Item& item : std::as_const(items)) {
-            const QByteArray text = written(item);
-            const char* pos = text.constData();
-            const std::optional<Item> read = Item::readJson(pos, text.constData() + text.size());
-            QVERIFY2(read, text.constData());
-            QCOMPARE(pos, text.constData() + text.size());
-            Decoded direct;
-            direct.records = QList<Item>{*read};
-            QCOMPARE(describe(direct), generic('[' + text + ']'));
+        // Texts of their own, and texts cut from shared blocks.
+        TextBlocks blocks;
+        for (TextBlocks* into : {static_cast<TextBlocks*>(nullptr), &blocks}) {
+            for (const Item& item : std::as_const(items)) {
+                const QByteArray text = written(item);
+                const char* pos = text.constData();
+                const std::optional<Item> read = Item::readJson(pos, text.constData() + text.size(), into);
+                QVERIFY2(read, text.constData());
+                QCOMPARE(pos, text.constData() + text.size());
+                Decoded direct;
+                direct.records = QList<Item>{*read};
+                QCOMPARE(describe(direct), generic('[' + text + ']'));
+            }
         }
     }
 
@@ -260,6 +265,28 @@ private slots:
             const QString expected = generic(text);
             QCOMPARE(describe(RecordListCodec::detail::decodeNow<Item>(text, 1 + round % 4)), expected);
         }
+    }
+
+    // The records' texts are cut from blocks their run shares; the tag lists a thread keeps between runs
+    // are not, or a few of them would hold whole blocks.
+    void recordTextsShareBlocks()
+    {
+        std::mt19937 random(7);
+        QByteArray text = "[";
+        for (int i = 0; i < 600; ++i)
+            text += (i > 0 ? "," : "") + written(sampleItem(random, i));
+        text += ']';
+        const Decoded decoded = RecordListCodec::detail::decodeNow<Item>(text, 2);
+        const QList<Item>& read = *decoded.records;
+        QCOMPARE(read.size(), 600);
+        qsizetype sharing = 0;
+        for (qsizetype i = 1; i < read.size(); ++i) {
+            sharing += read.at(i).id.data_ptr().isSharedWith(read.at(i - 1).id.data_ptr()) ? 1 : 0;
+            for (const QString& tag : read.at(i).tags)
+                QVERIFY(!tag.data_ptr().isSharedWith(read.at(i).id.data_ptr()));
+        }
+        // All but the first of each block (and any the generic reader took).
+        QVERIFY2(sharing > 500, qPrintable(QString::number(sharing)));
     }
 
     // Long lists are cut by guess where one object ends and the next begins; a cut that lands inside an

@@ -2,6 +2,7 @@
 
 #include "json_worker.h"
 #include "utils/date_time.h"
+#include "utils/text_blocks.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroFuture>
@@ -51,6 +52,20 @@ template <typename R>
 concept ReadsJsonText = requires(const char*& pos, const char* end) {
     { R::readJson(pos, end) } -> std::same_as<std::optional<R>>;
 };
+
+// Readers whose texts can be cut from shared blocks (TextBlocks).
+template <typename R>
+concept ReadsIntoBlocks = requires(const char*& pos, const char* end, TextBlocks* blocks) {
+    { R::readJson(pos, end, blocks) } -> std::same_as<std::optional<R>>;
+};
+
+template <typename R> std::optional<R> readRecord(const char*& pos, const char* end, TextBlocks& blocks)
+{
+    if constexpr (ReadsIntoBlocks<R>)
+        return R::readJson(pos, end, &blocks);
+    else
+        return R::readJson(pos, end);
+}
 
 template <typename R> QByteArray encodeRun(const QList<R>& records, qsizetype begin, qsizetype end)
 {
@@ -135,11 +150,12 @@ template <typename R> bool readRun(QByteArrayView run, bool whole, Decoded<R>& o
     if (p == end)
         return whole;
     const DateTime::ZoneHold zone;
+    TextBlocks blocks;
     // Room for a record per 256 bytes (stored items take more): a list that had to grow would end up at the
     // top of this pool thread's heap, and once freed stay resident there (a heap trim never reaches it).
     out.records->reserve(out.records->size() + run.size() / 256 + 1);
     for (;;) {
-        if (std::optional<R> record = R::readJson(p, end)) {
+        if (std::optional<R> record = readRecord<R>(p, end, blocks)) {
             out.records->append(std::move(*record));
         } else {
             const std::optional<QJsonValue> element = parseElement(p, end);

@@ -7,6 +7,7 @@
 #include "storage_error.h"
 #include "storage_service.h"
 #include "utils/heap_trim.h"
+#include "utils/text_blocks.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -36,7 +37,9 @@ public:
         m_slots = QList<qsizetype>(size, -1);
     }
 
-    void shareParentId(Item& item) const
+    // The parent id was read as a text of its own (most are dropped here, and that heap chunk is then
+    // taken again at once); one kept goes to the run's blocks.
+    void shareParentId(Item& item, TextBlocks& blocks) const
     {
         if (!item.parentId)
             return;
@@ -49,6 +52,7 @@ public:
                 return;
             }
         }
+        item.parentId = blocks.copy(*item.parentId);
     }
 
     // The item at this index has been written.
@@ -73,13 +77,14 @@ bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& posit
                        Item* out)
 {
     const DateTime::ZoneHold zone;
+    TextBlocks blocks;
     StagedRunIds ids(out, end - begin);
     for (qsizetype i = begin; i < end; ++i) {
         const auto [from, to] = rows.spans.at(positions.at(i));
         const char* const first = rows.text.constData() + from;
         const char* const last = rows.text.constData() + to;
         const char* p = first;
-        std::optional<Item> item = Item::readJson(p, last);
+        std::optional<Item> item = Item::readJson(p, last, &blocks);
         if (!item || p != last) {
             p = first;
             const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
@@ -89,7 +94,7 @@ bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& posit
             if (!item)
                 return false;
         }
-        ids.shareParentId(*item);
+        ids.shareParentId(*item, blocks);
         out[i] = std::move(*item);
         ids.add(i);
     }
