@@ -38,7 +38,7 @@ void NotificationScheduler::add(const QList<PendingNotification>& notifications)
 
 void NotificationScheduler::insert(const PendingNotification& notification)
 {
-    const auto inserted = m_pending.insert(notification.id, PackedNotification(notification, &m_shapes));
+    const auto inserted = m_pending.emplace(notification.id, PackedNotification(notification, &m_shapes));
     if (m_firstId == notification.id) {
         m_firstId.reset(); // the first one moved: look again
     } else if (m_pending.size() == 1) {

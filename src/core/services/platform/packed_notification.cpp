@@ -3,9 +3,38 @@
 #include <QAtomicInt>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace {
+
+// Looked up for every notification a reminder rebuild schedules: the few texts of a shape are short,
+// so they are hashed and compared here rather than through the general string routines.
+size_t shapeTextHash(size_t seed, QStringView text)
+{
+    seed = seed * 1'000'003 + size_t(text.size());
+    for (const QChar c : text)
+        seed = seed * 31 + c.unicode();
+    return seed;
+}
+
+bool sameShapeText(QStringView a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    // A text handed in again and again (a title or label written once in the program) is the kept one.
+    if (a.data() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 // Texts that many pending notifications share; never changed once made.
 class NotificationShape final {
@@ -53,28 +82,32 @@ struct PackedNotificationTexts {
 // up among those kept without allocating.
 struct NotificationShapeView {
     struct Button {
-        QStringView label;
+        const QString* label = nullptr;
         QStringView action;
         bool actionOnly = false;
     };
 
     size_t hash() const
     {
-        size_t seed = qHashMulti(0, title, bodyFramed, bodyBefore, bodyAfter, launchKind);
+        size_t seed = shapeTextHash(bodyFramed ? 1 : 0, *title);
+        seed = shapeTextHash(seed, bodyBefore);
+        seed = shapeTextHash(seed, bodyAfter);
+        seed = shapeTextHash(seed, launchKind);
         for (const Button& button : buttons)
-            seed = qHashMulti(seed, button.label, button.action, button.actionOnly);
+            seed = shapeTextHash(shapeTextHash(seed * 2 + (button.actionOnly ? 1 : 0), *button.label), button.action);
         return seed;
     }
 
     bool matches(const NotificationShape& shape) const
     {
-        if (shape.title != title || shape.bodyFramed != bodyFramed || shape.bodyBefore != bodyBefore ||
-            shape.bodyAfter != bodyAfter || shape.launchKind != launchKind || shape.buttons.size() != buttons.size())
+        if (shape.bodyFramed != bodyFramed || shape.buttons.size() != buttons.size() ||
+            !sameShapeText(*title, shape.title) || !sameShapeText(bodyBefore, shape.bodyBefore) ||
+            !sameShapeText(bodyAfter, shape.bodyAfter) || !sameShapeText(launchKind, shape.launchKind))
             return false;
         for (qsizetype i = 0; i < buttons.size(); ++i) {
             const NotificationShape::Button& kept = shape.buttons.at(i);
-            if (kept.label != buttons.at(i).label || kept.action != buttons.at(i).action ||
-                kept.actionOnly != buttons.at(i).actionOnly)
+            if (kept.actionOnly != buttons.at(i).actionOnly || !sameShapeText(*buttons.at(i).label, kept.label) ||
+                !sameShapeText(buttons.at(i).action, kept.action))
                 return false;
         }
         return true;
@@ -83,23 +116,32 @@ struct NotificationShapeView {
     NotificationShape* make() const
     {
         auto* shape = new NotificationShape;
-        shape->title = title.toString();
+        shape->title = *title;
         shape->bodyFramed = bodyFramed;
         shape->bodyBefore = bodyBefore.toString();
         shape->bodyAfter = bodyAfter.toString();
         shape->launchKind = launchKind.toString();
         shape->buttons.reserve(buttons.size());
         for (const Button& button : buttons)
-            shape->buttons.append({button.label.toString(), button.action.toString(), button.actionOnly});
+            shape->buttons.append({*button.label, button.action.toString(), button.actionOnly});
         return shape;
     }
 
-    QStringView title;
+    // Whole texts of the notification, kept shared with it.
+    const QString* title = nullptr;
     bool bodyFramed = false;
     QStringView bodyBefore;
     QStringView bodyAfter;
     QStringView launchKind;
     QVarLengthArray<Button, 4> buttons;
+    // A slot among the shapes found last, from the title and a few sizes: cheap to tell.
+    size_t recentSlot() const
+    {
+        size_t key = (size_t(bodyAfter.size()) << 8) | (size_t(buttons.size()) << 4) | size_t(launchKind.size());
+        for (const QChar c : *title)
+            key = key * 31 + c.unicode();
+        return size_t(quint64(key) * 0x9e37'79b9'7f4a'7c15ULL >> 58);
+    }
 };
 
 NotificationShapes::~NotificationShapes()
@@ -113,25 +155,35 @@ NotificationShapes::~NotificationShapes()
 
 NotificationShape* NotificationShapes::intern(const NotificationShapeView& view)
 {
+    NotificationShape*& recent = m_recent[view.recentSlot()];
+    if (recent && view.matches(*recent)) {
+        recent->ref.ref();
+        return recent;
+    }
     const size_t hash = view.hash();
-    for (auto [it, end] = m_shapes.equal_range(hash); it != end; ++it) {
+    NotificationShape* found = nullptr;
+    for (auto it = m_shapes.constFind(hash); it != m_shapes.cend() && it.key() == hash; ++it) {
         if (view.matches(**it)) {
-            (*it)->ref.ref();
-            return *it;
+            found = *it;
+            break;
         }
     }
-    if (m_shapes.size() >= m_pruneAt) {
-        prune();
-        m_pruneAt = std::max<qsizetype>(64, 2 * m_shapes.size());
+    if (!found) {
+        if (m_shapes.size() >= m_pruneAt) {
+            prune();
+            m_pruneAt = std::max<qsizetype>(64, 2 * m_shapes.size());
+        }
+        found = view.make();
+        m_shapes.insert(hash, found); // with the reference made for it
     }
-    NotificationShape* shape = view.make();
-    shape->ref.ref(); // one for the caller, one kept here
-    m_shapes.insert(hash, shape);
-    return shape;
+    m_recent[view.recentSlot()] = found;
+    found->ref.ref();
+    return found;
 }
 
 void NotificationShapes::prune()
 {
+    std::fill(std::begin(m_recent), std::end(m_recent), nullptr);
     // Only this adds references to a kept shape: one that nothing else holds stays so.
     for (auto it = m_shapes.begin(); it != m_shapes.end();) {
         if (it.value()->ref.loadAcquire() == 1) {
@@ -160,29 +212,40 @@ bool isPackedUuidDash(qsizetype i)
 
 int packedHexValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
+    static constexpr auto values = [] {
+        std::array<signed char, 128> table{};
+        table.fill(-1);
+        for (int digit = 0; digit < 10; ++digit)
+            table[size_t('0' + digit)] = static_cast<signed char>(digit);
+        for (int letter = 0; letter < 6; ++letter)
+            table[size_t('a' + letter)] = static_cast<signed char>(10 + letter);
+        return table;
+    }();
+    return c < values.size() ? values[c] : -1;
 }
 
-bool isPackedUuid(QStringView text)
+// An item id in its lower-case form into its 16 bytes; false for any other text.
+bool parsePackedUuid(QStringView text, uchar* bytes)
 {
-    if (text.size() != kPackedUuidLength)
+    // Where each of the 16 bytes is spelled.
+    static constexpr qsizetype byteAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    if (text.size() != kPackedUuidLength || text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
         return false;
-    for (qsizetype i = 0; i < kPackedUuidLength; ++i) {
-        const char16_t c = text[i].unicode();
-        if (isPackedUuidDash(i) ? c != u'-' : packedHexValue(c) < 0)
-            return false;
+    int invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int high = packedHexValue(text[byteAt[i]].unicode());
+        const int low = packedHexValue(text[byteAt[i] + 1].unicode());
+        invalid |= high | low;
+        bytes[i] = uchar(((high & 0x0f) << 4) | (low & 0x0f));
     }
-    return true;
+    return invalid >= 0;
 }
 
 struct PackedTextLayout {
     PackedTextForm form = kPackedLatin1;
     qsizetype units = 0;
     qsizetype bytes = 0;
+    uchar uuid[16] = {};
 };
 
 qsizetype packedGroupsSize(quint64 value)
@@ -219,30 +282,40 @@ quint64 readPackedGroups(const uchar*& from)
 PackedTextLayout packedLayoutOf(QStringView text)
 {
     const qsizetype units = text.size();
-    if (isPackedUuid(text))
-        return {kPackedUuid, units, 16};
-    bool latin1 = true;
+    PackedTextLayout layout{kPackedUuid, units, 16};
+    if (parsePackedUuid(text, layout.uuid))
+        return layout;
+    // Characters of two and three UTF-8 bytes counted in one pass; surrogates (rare) in a second.
+    char16_t any = 0;
+    qsizetype wide = 0;
+    qsizetype wider = 0;
+    bool surrogates = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        any |= unit;
+        wide += unit >= 0x80;
+        wider += unit >= 0x800;
+        surrogates |= QChar::isSurrogate(unit);
+    }
+    if (any < 0x100)
+        return {kPackedLatin1, units, units};
     bool utf8Exact = true;
-    qsizetype utf8 = 0;
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x100) {
-            utf8 += c < 0x80 ? 1 : 2;
-            continue;
-        }
-        latin1 = false;
-        if (c < 0x800) {
-            utf8 += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < units && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            utf8 += 4;
-            ++i;
-        } else {
-            utf8Exact = utf8Exact && !QChar::isSurrogate(c);
-            utf8 += 3;
+    qsizetype utf8 = units + wide + wider;
+    if (surrogates) {
+        utf8 = 0;
+        for (qsizetype i = 0; i < units; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x800) {
+                utf8 += c < 0x80 ? 1 : 2;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < units && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                utf8 += 4;
+                ++i;
+            } else {
+                utf8Exact = utf8Exact && !QChar::isSurrogate(c);
+                utf8 += 3;
+            }
         }
     }
-    if (latin1)
-        return {kPackedLatin1, units, units};
     if (utf8Exact && utf8 < 2 * units)
         return {kPackedUtf8, units, utf8};
     return {kPackedUtf16, units, 2 * units};
@@ -295,14 +368,8 @@ uchar* writePackedText(uchar* to, QStringView text, const PackedTextLayout& layo
         }
         return to;
     case kPackedUuid:
-        for (qsizetype i = 0; i < kPackedUuidLength; ++i) {
-            if (isPackedUuidDash(i))
-                continue;
-            const int high = packedHexValue(text[i].unicode());
-            const int low = packedHexValue(text[++i].unicode());
-            *to++ = uchar((high << 4) | low);
-        }
-        return to;
+        std::memcpy(to, layout.uuid, sizeof layout.uuid);
+        return to + sizeof layout.uuid;
     }
     return to;
 }
@@ -412,9 +479,9 @@ std::optional<QStringView> packedActionOf(QStringView argument, int id, QStringV
     idPart[digits + 1] = u'|';
     const QStringView idText(idPart, digits + 2);
     const qsizetype actionEnd = argument.size() - launchArgument.size() - idText.size();
-    if (actionEnd < 4 || argument.mid(actionEnd, idText.size()) != idText)
+    if (actionEnd < 4 || argument.sliced(actionEnd, idText.size()) != idText)
         return std::nullopt;
-    return argument.mid(4, actionEnd - 4);
+    return argument.sliced(4, actionEnd - 4);
 }
 
 // Sets a kept text to the joined parts, in its own buffer when that is large enough and not shared.
@@ -432,7 +499,7 @@ PackedNotification::PackedNotification(const PendingNotification& notification, 
     : m_id(notification.id), m_at(notification.at)
 {
     NotificationShapeView view;
-    view.title = notification.title;
+    view.title = &notification.title;
     // The body's quoted title is the notification's own; the sentence around it is shared.
     QStringView bodyOwn = notification.body;
     const qsizetype open = bodyOwn.indexOf(u'「');
@@ -440,17 +507,17 @@ PackedNotification::PackedNotification(const PendingNotification& notification, 
     if (open >= 0 && close > open) {
         view.bodyFramed = true;
         view.bodyBefore = bodyOwn.left(open + 1);
-        view.bodyAfter = bodyOwn.mid(close);
-        bodyOwn = bodyOwn.mid(open + 1, close - open - 1);
+        view.bodyAfter = bodyOwn.sliced(close);
+        bodyOwn = bodyOwn.sliced(open + 1, close - open - 1);
     }
     const QStringView launch = notification.launchArgument;
     view.launchKind = launch.left(launch.indexOf(u':') + 1);
-    const QStringView launchOwn = launch.mid(view.launchKind.size());
+    const QStringView launchOwn = launch.sliced(view.launchKind.size());
 
     QVarLengthArray<QStringView, 4> ownArguments;
     for (const ToastButton& button : notification.buttons) {
         const auto action = packedActionOf(button.argument, notification.id, launch);
-        view.buttons.append({button.label, action.value_or(QStringView()), action.has_value()});
+        view.buttons.append({&button.label, action.value_or(QStringView()), action.has_value()});
         if (!action)
             ownArguments.append(button.argument);
     }
@@ -532,14 +599,19 @@ void PackedNotification::unpackInto(PendingNotification& out) const
     }
     const NotificationShape& shape = *m_texts->shape;
     const uchar* from = m_texts->bytes();
-    out.title = shape.title;
+    // Shared texts are taken by reference, and left alone when the notification kept already has them.
+    const auto share = [](QString& text, const QString& kept) {
+        if (!text.isSharedWith(kept))
+            text = kept;
+    };
+    share(out.title, shape.title);
     assignPackedText(out.body, readPackedText(from), shape.bodyBefore, shape.bodyAfter);
     assignPackedText(out.launchArgument, readPackedText(from), shape.launchKind);
     out.buttons.resize(shape.buttons.size());
     for (qsizetype i = 0; i < shape.buttons.size(); ++i) {
         const NotificationShape::Button& kept = shape.buttons.at(i);
         ToastButton& button = out.buttons[i];
-        button.label = kept.label;
+        share(button.label, kept.label);
         if (!kept.actionOnly) {
             assignPackedText(button.argument, readPackedText(from));
             continue;

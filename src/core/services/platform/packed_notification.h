@@ -28,6 +28,9 @@ private:
     void prune();
 
     QMultiHash<size_t, NotificationShape*> m_shapes;
+    // The shapes found last, by hash: a rebuild makes notifications of a few shapes in turn.
+    static constexpr size_t kRecentSlots = 64;
+    NotificationShape* m_recent[kRecentSlots] = {};
     qsizetype m_pruneAt = 64;
 };
 
