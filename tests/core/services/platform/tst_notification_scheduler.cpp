@@ -240,12 +240,14 @@ private slots:
         };
         QTest::addRow("same") << base;
         QTest::addRow("title") << change([](PendingNotification& n) { n.title += u'!'; });
-        QTest::addRow("quoted title") << change([](PendingNotification& n) { n.body.replace(u"事项", u"事情"); });
-        QTest::addRow("sentence") << change([](PendingNotification& n) { n.body.replace(u"排在现在", u"到期了"); });
+        QTest::addRow("quoted title") << change(
+            [](PendingNotification& n) { n.body.replace(QStringLiteral("事项"), QStringLiteral("事情")); });
+        QTest::addRow("sentence") << change(
+            [](PendingNotification& n) { n.body.replace(QStringLiteral("排在现在"), QStringLiteral("到期了")); });
         QTest::addRow("click argument kind") << change([](PendingNotification& n) {
-            n.launchArgument.replace(u"item:", u"plan:");
+            n.launchArgument.replace(QStringLiteral("item:"), QStringLiteral("plan:"));
             for (ToastButton& button : n.buttons)
-                button.argument.replace(u"item:", u"plan:");
+                button.argument.replace(QStringLiteral("item:"), QStringLiteral("plan:"));
         });
         QTest::addRow("item id") << change([](PendingNotification& n) {
             n.launchArgument.back() = u'f';
@@ -253,10 +255,11 @@ private slots:
                 button.argument.back() = u'f';
         });
         QTest::addRow("label") << change([](PendingNotification& n) { n.buttons[1].label = QStringLiteral("改天"); });
-        QTest::addRow("action") << change(
-            [](PendingNotification& n) { n.buttons[0].argument.replace(u"done", u"undo"); });
+        QTest::addRow("action") << change([](PendingNotification& n) {
+            n.buttons[0].argument.replace(QStringLiteral("done"), QStringLiteral("undo"));
+        });
         QTest::addRow("argument of another form")
-            << change([](PendingNotification& n) { n.buttons[0].argument = u"x"; });
+            << change([](PendingNotification& n) { n.buttons[0].argument = QStringLiteral("x"); });
         QTest::addRow("one button fewer") << change([](PendingNotification& n) { n.buttons.removeLast(); });
         QTest::addRow("time by a microsecond") << change([](PendingNotification& n) {
             n.at = DateTime(QDateTime::fromMSecsSinceEpoch(n.at.toMSecsSinceEpoch(), Qt::UTC), 1);
