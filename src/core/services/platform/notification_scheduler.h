@@ -65,6 +65,8 @@ private:
     void insert(const PendingNotification& notification);
     void rearm();
 
+    // The texts pending notifications share, kept once.
+    NotificationShapes m_shapes;
     Set m_pending;
     // The first notification due, kept up to date so that adding thousands (a reminder rebuild) stays
     // linear; none when it must be looked for again.

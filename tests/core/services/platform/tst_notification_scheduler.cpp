@@ -1,10 +1,12 @@
 #include "fake_clock.h"
 #include "services/platform/notification_scheduler.h"
+#include "services/platform/packed_notification.h"
 #include "services/storage/pending_notification_store.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 // The in-process scheduler on a fake wall clock: what is due fires, what is far away waits, and a jump
 // of the clock (or a sleep) is caught at the next check.
@@ -17,6 +19,24 @@ class TstNotificationScheduler : public QObject {
         n.id = id;
         n.title = QStringLiteral("提醒 %1").arg(id);
         n.at = when.toUtc();
+        return n;
+    }
+
+    // As the service makes them: one of three kinds for an item, the item's two buttons.
+    static PendingNotification serviceReminder(int i, int kind)
+    {
+        static const QStringList titles{QStringLiteral("日程提醒"), QStringLiteral("排期到了"),
+                                        QStringLiteral("临近截止")};
+        static const QStringList sentences{QStringLiteral("%1"), QStringLiteral("「%1」排在现在"),
+                                           QStringLiteral("「%1」将在 60 分钟后截止")};
+        PendingNotification n;
+        n.id = i * 7 + kind;
+        n.title = titles.at(kind);
+        n.body = sentences.at(kind).arg(QStringLiteral("事项 %1").arg(i));
+        n.at = DateTime::utcFromMSecs(1'741'000'000'000 + qint64(i) * 60'000);
+        n.launchArgument = QStringLiteral("item:0b6c3f7e-5d1a-4c2b-9e8f-%1").arg(i, 12, 10, QLatin1Char('0'));
+        n.buttons = {{QStringLiteral("完成"), QStringLiteral("act:done|%1|").arg(n.id) + n.launchArgument},
+                     {QStringLiteral("改到明天"), QStringLiteral("act:tomorrow|%1|").arg(n.id) + n.launchArgument}};
         return n;
     }
 
@@ -135,6 +155,10 @@ private slots:
             n.buttons = buttons;
             return n;
         };
+        const auto withBody = [](PendingNotification n, const QString& body) {
+            n.body = body;
+            return n;
+        };
         const QString item = QStringLiteral("item:0b6c3f7e");
         QTest::addRow("service buttons") << make(41, item,
                                                  {{QStringLiteral("完成"), u"act:done|41|" + item},
@@ -155,6 +179,30 @@ private slots:
                                                 {QStringLiteral("x"), QStringLiteral("\u00ff\u0001ab")}});
         QTest::addRow("one character past latin-1")
             << make(13, QStringLiteral("item:\u0100"), {{QStringLiteral("a"), QStringLiteral("act:b|13|item:\u0100")}});
+        // Item ids are kept as their 16 bytes only in the exact lower-case form; anything near it as text.
+        const QString uuid = QStringLiteral("0b6c3f7e-5d1a-4c2b-9e8f-00000000002a");
+        QTest::addRow("item id") << make(
+            21, u"item:" + uuid,
+            {{QStringLiteral("完成"), u"act:done|21|item:" + uuid}, {QStringLiteral("打开"), uuid}});
+        QTest::addRow("upper-case id") << make(22, u"item:" + uuid.toUpper(), {});
+        QTest::addRow("id with a misplaced dash")
+            << make(23, QStringLiteral("item:0b6c3f7e5-d1a-4c2b-9e8f-00000000002a"), {});
+        QTest::addRow("id with a letter past f")
+            << make(24, QStringLiteral("item:0b6c3f7e-5d1a-4c2b-9e8f-00000000002g"), {});
+        QTest::addRow("id one longer") << make(25, u"item:" + uuid + u'0', {});
+        QTest::addRow("colons only") << make(26, QStringLiteral("::"), {});
+        // The sentence around a quoted title is shared, the quoted part kept: every placing of the quotes.
+        QTest::addRow("empty quotes") << withBody(make(31, item, {}), QStringLiteral("「」将在 60 分钟后截止"));
+        QTest::addRow("quotes reversed") << withBody(make(32, item, {}), QStringLiteral("」写周报「"));
+        QTest::addRow("opening quote alone") << withBody(make(33, item, {}), QStringLiteral("「写周报"));
+        QTest::addRow("nested quotes") << withBody(make(34, item, {}), QStringLiteral("前「a「b」c」后"));
+        QTest::addRow("no quotes") << withBody(make(35, item, {}), QStringLiteral("写周报"));
+        // Mostly ASCII with some wider characters goes as UTF-8; a lone surrogate cannot, and stays UTF-16.
+        QTest::addRow("mixed texts") << withBody(make(36, item, {}),
+                                                 QStringLiteral("「Review PR 第3版 draft Ā」 ok 😀"));
+        QTest::addRow("lone surrogates among ASCII")
+            << withBody(make(37, item, {{QStringLiteral("a"), u"abcdef" + QString(QChar(0xdc00)) + u"ghij"}}),
+                        u"「abcdef" + QString(QChar(0xd800)) + u"ghijkl」" + QString(QChar(0xd83d)));
         PendingNotification longTexts =
             make(9, QString(70'000, u'长'), {{QStringLiteral("完成"), QString(65'536, u'x')}});
         longTexts.body = QString(65'535, u'体') + QStringLiteral("😀");
@@ -177,6 +225,81 @@ private slots:
         scheduler.checkDue();
         QCOMPARE(due.count(), 1);
         QCOMPARE(due.at(0).at(0).value<PendingNotification>(), notification);
+    }
+
+    // Two packings of the same notification are the same whether or not they share texts; one differing
+    // text, shared or kept, makes them differ.
+    void packedNotificationsCompareByTheirTexts_data()
+    {
+        QTest::addColumn<PendingNotification>("changed");
+        const PendingNotification base = serviceReminder(7, 1);
+        const auto change = [&](const std::function<void(PendingNotification&)>& edit) {
+            PendingNotification n = base;
+            edit(n);
+            return n;
+        };
+        QTest::addRow("same") << base;
+        QTest::addRow("title") << change([](PendingNotification& n) { n.title += u'!'; });
+        QTest::addRow("quoted title") << change(
+            [](PendingNotification& n) { n.body.replace(QStringLiteral("事项"), QStringLiteral("事情")); });
+        QTest::addRow("sentence") << change(
+            [](PendingNotification& n) { n.body.replace(QStringLiteral("排在现在"), QStringLiteral("到期了")); });
+        QTest::addRow("click argument kind") << change([](PendingNotification& n) {
+            n.launchArgument.replace(QStringLiteral("item:"), QStringLiteral("plan:"));
+            for (ToastButton& button : n.buttons)
+                button.argument.replace(QStringLiteral("item:"), QStringLiteral("plan:"));
+        });
+        QTest::addRow("item id") << change([](PendingNotification& n) {
+            n.launchArgument.back() = u'f';
+            for (ToastButton& button : n.buttons)
+                button.argument.back() = u'f';
+        });
+        QTest::addRow("label") << change([](PendingNotification& n) { n.buttons[1].label = QStringLiteral("改天"); });
+        QTest::addRow("action") << change([](PendingNotification& n) {
+            n.buttons[0].argument.replace(QStringLiteral("done"), QStringLiteral("undo"));
+        });
+        QTest::addRow("argument of another form")
+            << change([](PendingNotification& n) { n.buttons[0].argument = QStringLiteral("x"); });
+        QTest::addRow("one button fewer") << change([](PendingNotification& n) { n.buttons.removeLast(); });
+        QTest::addRow("time by a microsecond") << change([](PendingNotification& n) {
+            n.at = DateTime(QDateTime::fromMSecsSinceEpoch(n.at.toMSecsSinceEpoch(), Qt::UTC), 1);
+        });
+    }
+
+    void packedNotificationsCompareByTheirTexts()
+    {
+        QFETCH(PendingNotification, changed);
+        const PendingNotification base = serviceReminder(7, 1);
+        const bool same = changed == base;
+        NotificationShapes shapes;
+        NotificationShapes otherShapes;
+        const PackedNotification packed(base, &shapes);
+        QCOMPARE(packed.sameAs(PackedNotification(changed, &shapes)), same);
+        QCOMPARE(packed.sameAs(PackedNotification(changed, &otherShapes)), same);
+        QCOMPARE(packed.sameAs(PackedNotification(changed)), same);
+        QCOMPARE(PackedNotification(changed, &otherShapes).unpacked(), changed);
+    }
+
+    // Reminders of a few kinds share their common texts however many there are; texts no notification
+    // uses any longer are let go.
+    void sharedTextsAreKeptOnceAndLetGo()
+    {
+        NotificationShapes shapes;
+        QList<PackedNotification> kept;
+        for (int i = 0; i < 300; ++i)
+            kept.append(PackedNotification(serviceReminder(i, i % 3), &shapes));
+        QCOMPARE(shapes.size(), 3);
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(kept.at(i).unpacked(), serviceReminder(i, i % 3));
+
+        for (int i = 0; i < 1000; ++i) {
+            PendingNotification n = serviceReminder(i, 0);
+            n.title = QStringLiteral("心愿 · 目标 %1").arg(i);
+            QCOMPARE(PackedNotification(n, &shapes).unpacked(), n);
+        }
+        QVERIFY2(shapes.size() <= 64, qPrintable(QString::number(shapes.size())));
+        // What is still held stays shared and whole after the others are let go.
+        QCOMPARE(kept.at(299).unpacked(), serviceReminder(299, 2));
     }
 };
 
