@@ -4,6 +4,7 @@
 #include "plan_link.h"
 #include "utils/date_time.h"
 #include "utils/shared_optional.h"
+#include "utils/shared_string_list.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -74,7 +75,7 @@ public:
     SharedOptional<QString> note;
     SharedOptional<QString> remindAnchor; // "schedule", "deadline" or none
     SharedOptional<PlanLink> planLink;
-    QStringList tags;
+    SharedStringList tags;
     QJsonObject extra;
     OptDateTime deadline;
     OptDateTime remindAt;
@@ -89,3 +90,6 @@ public:
     ItemStatus status = ItemStatus::todo;
     bool dirty = false;
 };
+
+// Items are kept by the hundred thousand: every byte added here shows in the settled memory of a large list.
+static_assert(sizeof(void*) != 8 || sizeof(Item) <= 192, "Item grew");

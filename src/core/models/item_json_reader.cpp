@@ -64,11 +64,11 @@ bool readRequiredDateTime(JsonUtf8Reader& r, DateTime& out)
 }
 
 // Most items carry one of a few tag lists. A list whose text is byte for byte one already read on this
-// thread is not read again: the items share that list.
+// thread is not read again: the items share that list's box.
 class TagListCache final {
 public:
     // The list whose text, closing bracket included, starts at r's position; r is moved past it.
-    const QStringList* take(JsonUtf8Reader& r) const
+    const SharedStringList* take(JsonUtf8Reader& r) const
     {
         for (const Entry& entry : m_entries) {
             if (!entry.text.isEmpty() && r.literal(std::string_view(entry.text.constData(), entry.text.size())))
@@ -76,7 +76,7 @@ public:
         }
         return nullptr;
     }
-    void keep(QByteArrayView text, const QStringList& tags)
+    void keep(QByteArrayView text, const SharedStringList& tags)
     {
         if (text.size() > kLongestKept)
             return;
@@ -90,22 +90,22 @@ private:
     static constexpr qsizetype kLongestKept = 256;
     struct Entry {
         QByteArray text;
-        QStringList tags;
+        SharedStringList tags;
     };
     std::array<Entry, 16> m_entries;
     std::size_t m_next = 0;
 };
 
-bool readTags(JsonUtf8Reader& r, QStringList& out)
+bool readTags(JsonUtf8Reader& r, SharedStringList& out)
 {
     if (!r.literal("["))
         return false;
     if (r.literal("]")) {
-        out.clear();
+        out = {};
         return true;
     }
     thread_local TagListCache cache;
-    if (const QStringList* kept = cache.take(r)) {
+    if (const SharedStringList* kept = cache.take(r)) {
         out = *kept;
         return true;
     }
@@ -120,8 +120,8 @@ bool readTags(JsonUtf8Reader& r, QStringList& out)
     } while (r.literal(","));
     if (!r.literal("]"))
         return false;
-    cache.keep(QByteArrayView(first, r.pos() - first), tags);
     out = std::move(tags);
+    cache.keep(QByteArrayView(first, r.pos() - first), out);
     return true;
 }
 
@@ -161,7 +161,7 @@ std::optional<Item> Item::readJson(const char*& pos, const char* end, TextBlocks
     int remindLeadMinutes = 0;
     OptDateTime scheduledAt;
     ItemStatus status = ItemStatus::todo;
-    QStringList tags;
+    SharedStringList tags;
     QString title;
     DateTime updatedAt;
     std::optional<PlanLink> planLink;

@@ -374,7 +374,7 @@ void ItemDetailPanel::addTag(const QString& text)
     if (!item || item->tags.contains(tag))
         return;
     ItemChanges changes;
-    changes.tags = item->tags + QStringList{tag};
+    changes.tags = item->tags.list() + QStringList{tag};
     write(changes);
 }
 

@@ -122,6 +122,27 @@ private slots:
         }
     }
 
+    // A large list is mostly items with one of a few tag lists: items read with the same list share one
+    // box of it instead of a list each.
+    void equalTagListsShareOneBox()
+    {
+        Item tagged = fullItem();
+        Item other = fullItem();
+        other.tags = {QStringLiteral("工作")};
+        Item untagged = fullItem();
+        untagged.tags = {};
+        const QByteArray text =
+            '[' + written(tagged) + ',' + written(other) + ',' + written(untagged) + ',' + written(tagged) + ']';
+        const Decoded decoded = RecordListCodec::detail::decodeNow<Item>(text, 1);
+        QCOMPARE(decoded.records->size(), 4);
+        const QList<Item>& items = *decoded.records;
+        QCOMPARE(items.at(0).tags, tagged.tags);
+        QCOMPARE(items.at(1).tags, other.tags);
+        QVERIFY(items.at(2).tags.isEmpty());
+        QVERIFY(&items.at(0).tags.list() == &items.at(3).tags.list());
+        QVERIFY(&items.at(0).tags.list() != &items.at(1).tags.list());
+    }
+
     void listsReadAsTheGenericReaderReadsThem_data()
     {
         QTest::addColumn<QByteArray>("text");
