@@ -285,6 +285,10 @@ public:
     ItemView itemsInQuadrant(Quadrant quadrant) const;
     std::optional<Quadrant> quadrantOfItem(const QString& id) const;
     double progressOf(const QString& id) const;
+    // progressOf for many items at once, from the query index (a pass over all items for each would cost
+    // milliseconds apiece with a long list): visible children and done children by id, for the ids that
+    // have visible children.
+    QHash<QString, std::pair<int, int>> childCounts(const QStringList& ids) const;
     // These look at the item as given, visible or not.
     static bool isOverdue(const Item& item);
     static bool isPastScheduled(const Item& item);

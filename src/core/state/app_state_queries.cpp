@@ -281,6 +281,15 @@ double AppState::progressOf(const QString& id) const
     return i >= 0 && !isOpen(m_items.at(i)) ? 1.0 : 0.0;
 }
 
+QHash<QString, std::pair<int, int>> AppState::childCounts(const QStringList& ids) const
+{
+    QHash<QString, std::pair<int, int>> out;
+    const QHash<QString, ItemQueryIndex::ChildCount> counts = _itemQueryIndex().childCounts(m_items, ids);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.insert(it.key(), {it->children, it->done});
+    return out;
+}
+
 bool AppState::isOverdue(const Item& item)
 {
     return isOpen(item) && item.deadline && *item.deadline < clockNow();

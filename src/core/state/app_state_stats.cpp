@@ -83,8 +83,11 @@ int AppState::todayDoneCount() const
 
 int AppState::overdueCount() const
 {
-    return int(std::count_if(m_items.cbegin(), m_items.cend(),
-                             [](const Item& item) { return !item.deletedAt && isOverdue(item); }));
+    // isOverdue with the clock read once: the Today tab asks at every rebuild, over all items.
+    const DateTime now = clockNow();
+    return int(std::count_if(m_items.cbegin(), m_items.cend(), [&now](const Item& item) {
+        return !item.deletedAt && item.status != ItemStatus::done && item.deadline && *item.deadline < now;
+    }));
 }
 
 int AppState::doneBetween(const DateTime& from, const DateTime& to) const

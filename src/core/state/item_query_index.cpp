@@ -432,6 +432,31 @@ const QList<ItemQueryIndex::Position>& ItemQueryIndex::topLevel(const ItemList& 
     return positionsOf(kTopLevel, items);
 }
 
+QHash<QString, ItemQueryIndex::ChildCount> ItemQueryIndex::childCounts(const ItemList& items, const QStringList& ids)
+{
+    refresh(items);
+    QHash<QString, ChildCount> out;
+    QHash<int, QString> parents; // by number: the ids asked for that have visible children
+    for (const QString& id : ids) {
+        const int number = m_numberOf.find(m_numbers, id, qHash(id));
+        if (number >= 0 && m_numbers.at(number).children > 0)
+            parents.insert(number, id);
+    }
+    if (parents.isEmpty())
+        return out;
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (!entry.visible || entry.parentNumber < 0)
+            continue;
+        const auto parent = parents.constFind(entry.parentNumber);
+        if (parent == parents.cend())
+            continue;
+        ChildCount& count = out[*parent];
+        ++count.children;
+        count.done += entry.open ? 0 : 1;
+    }
+    return out;
+}
+
 const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finished(const ItemList& items)
 {
     refresh(items);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class ItemList;
@@ -32,6 +33,13 @@ public:
     const QList<Position>& topLevel(const ItemList& items);
     // Visible done top-level items, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
+    // How many visible children, and of those how many done, the items with these ids have; ids without a
+    // visible child are left out. One pass over the entries, none over the items.
+    struct ChildCount {
+        int children = 0;
+        int done = 0;
+    };
+    QHash<QString, ChildCount> childCounts(const ItemList& items, const QStringList& ids);
 
     // Builds every list from a copy of the state's items, on any thread, so that the first query after
     // loading a long list need not. Before a query reads it, the state's list must count as wholly changed

@@ -6,6 +6,7 @@
 #include "state/item_view.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -39,6 +40,7 @@ struct TodayChoice {
     QList<Routine> planRoutines;
     QList<Routine> ownRoutines;
     ItemView doneItems;              // done today, lingering completions left out
+    int doneTodayCount = 0;          // items done today, lingering completions included
     QList<CheckinGoal> doneCheckins; // goals scheduled today and checked
     TodayCounts counts;
 };
@@ -80,8 +82,27 @@ signals:
     void changed();
 
 private:
+    // The frozen order over the today items of now: matched along them where they kept that order, else
+    // by their ids (false from the first when the order moved too far for it).
+    bool chooseFrozenInOrder(const ItemView& todayItems, QList<const Item*>& overdue,
+                             QList<const Item*>& todayList) const;
+    void chooseFrozenByIds(const ItemView& todayItems, QList<const Item*>& overdue,
+                           QList<const Item*>& todayList) const;
     void _startLinger(const QString& id);
     void _lingerEnded(const QString& id);
+
+    // The today items and today's done items as last read, kept while an order is frozen: the choice at the
+    // end of a linger then reads them again only when the items changed meanwhile. Dropped once unfrozen, so
+    // that no view of the state's list is held for long (the state's next change would copy its list).
+    struct ReadItems {
+        quint64 revision = 0;
+        QDate day;
+        int dayStart = 0;
+        quint64 zone = 0;
+        ItemView today;
+        ItemView done;
+    };
+    std::optional<ReadItems> m_read;
 
     QPointer<AppState> m_state;
     QPointer<CheckinState> m_checkins;

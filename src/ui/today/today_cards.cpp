@@ -20,6 +20,10 @@
 
 void setTodayTextColor(QWidget* widget, const QColor& color)
 {
+    // A style sheet set again restyles the widget: the header sets its count's colour at every rebuild.
+    const QVariant before = widget->property("todayTextColor");
+    if (before.isValid() && before.value<QColor>() == color)
+        return;
     widget->setProperty("todayTextColor", color);
     widget->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                               .arg(color.red())

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 TodayHeader::TodayHeader(QWidget* parent) : QWidget(parent)
 {
@@ -92,9 +93,12 @@ void TodayHeader::setDay(const QString& greeting, const QString& dateLine, const
         return;
     const double from = m_target < 0 ? target : m_mark->progress().value_or(0.0);
     m_target = target;
+    const bool animating = m_fill && m_fill->state() == QAbstractAnimation::Running;
     if (m_fill)
         m_fill->stop();
-    if (motion::reduceMotion() || from == target) {
+    // A share that moves the sand by less than a pixel (one item of thousands) has nothing to animate.
+    const double pixels = std::abs(target - from) * m_mark->height() * m_mark->devicePixelRatioF();
+    if (motion::reduceMotion() || from == target || (!animating && pixels < 1.0)) {
         m_mark->setProgress(target);
         return;
     }

@@ -31,15 +31,17 @@
 #include "today_checkins.h"
 #include "today_header.h"
 #include "today_nav.h"
-#include "today_plan_cards.h"
+#include "today_rows.h"
 #include "today_sections.h"
 #include "today_task_tile.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 #include "utils/timer_source.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -64,14 +66,6 @@ QScrollArea* columnScroll(QWidget* column, QWidget* parent)
     return scroll;
 }
 
-QVBoxLayout* sectionColumn(QWidget* section)
-{
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    return column;
-}
-
 template <class T> QList<T*> live(const QList<QPointer<T>>& list)
 {
     QList<T*> out;
@@ -82,23 +76,22 @@ template <class T> QList<T*> live(const QList<QPointer<T>>& list)
     return out;
 }
 
-// The shown items that have visible children: one pass over the list for the whole tab, where asking the
-// state for each tile would pass over it once per tile.
-QSet<QString> todayProjectIds(const AppState& state, const TodayChoice& choice)
+void appendTodaySource(QByteArray& out, const QJsonObject& json)
 {
-    QSet<QString> shown;
-    for (const ItemView* list : {&choice.overdue, &choice.todayList, &choice.planItems, &choice.ownItems}) {
-        for (const Item& item : *list)
-            shown.insert(item.id);
-    }
-    QSet<QString> projects;
-    if (shown.isEmpty())
-        return projects;
-    for (const Item& item : state.items()) {
-        if (item.parentId && shown.contains(*item.parentId))
-            projects.insert(*item.parentId);
-    }
-    return projects;
+    out += QJsonDocument(json).toJson(QJsonDocument::Compact);
+    out += '\n';
+}
+
+void appendTodaySource(QByteArray& out, const QString& text)
+{
+    out += text.toUtf8();
+    out += '\n';
+}
+
+void appendTodaySource(QByteArray& out, qint64 value)
+{
+    out += QByteArray::number(value);
+    out += '\n';
 }
 
 } // namespace
@@ -141,17 +134,18 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     auto* mainColumn = new QVBoxLayout(m_main);
     mainColumn->setContentsMargins(16, 4, 16, 96);
     mainColumn->setSpacing(0);
-    auto* banners = new QVBoxLayout;
-    m_banners = banners;
-    banners->setSpacing(8);
-    banners->addWidget(new ReminderHealthBanner(m_main));
-    banners->addWidget(new WidgetHealthBanner(m_main));
-    if (focusTimer) {
+    // The banners show and hide themselves: the column is laid again when they do.
+    m_banners = {new ReminderHealthBanner(m_main), new WidgetHealthBanner(m_main)};
+    for (QWidget* banner : std::as_const(m_banners))
+        banner->installEventFilter(this);
+    if (focusTimer)
         m_focusCard = new FocusTimerCard(focusTimer, m_main);
-        banners->addWidget(m_focusCard);
-        banners->addSpacing(4);
-    }
-    mainColumn->addLayout(banners);
+    m_tasks = new TodayRowColumn(QStringLiteral("todayTasks"), m_main);
+    m_plan = new TodayRowColumn(QStringLiteral("todayPlan"), m_main);
+    m_routines = new TodayRowColumn(QStringLiteral("todayRoutines"), m_main);
+    m_done = new TodayRowColumn(QStringLiteral("todayDone"), m_main);
+    for (TodayRowColumn* section : {m_tasks, m_plan, m_routines, m_done})
+        section->hide();
     m_mainSections = new QVBoxLayout;
     m_mainSections->setSpacing(0);
     mainColumn->addLayout(m_mainSections);
@@ -163,7 +157,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
             return false;
         m_tileBudget += kTileBatch;
         m_tilesHeld = 0; // one more batch per rebuild
-        requestRebuild();
+        requestOwnRebuild();
         return true;
     });
 
@@ -194,7 +188,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     if (state) {
         m_lists = new TodayLists(*state, timers ? *timers : TimerSource::qtTimers(), this);
         connect(state, &AppState::changed, this, &TodayScreen::requestRebuild);
-        connect(m_lists, &TodayLists::changed, this, &TodayScreen::requestRebuild);
+        connect(m_lists, &TodayLists::changed, this, &TodayScreen::requestOwnRebuild);
         if (SharedListState* shared = appObjects().sharedListState)
             connect(shared, &SharedListState::changed, this, &TodayScreen::requestRebuild);
         if (m_checkins) {
@@ -235,6 +229,12 @@ void TodayScreen::requestRebuild()
     });
 }
 
+void TodayScreen::requestOwnRebuild()
+{
+    m_ownChange = true;
+    requestRebuild();
+}
+
 void TodayScreen::onFocusChanged()
 {
     if (!m_focusTimer)
@@ -242,19 +242,67 @@ void TodayScreen::onFocusChanged()
     const bool underWay = m_focusTimer->phase() == FocusPhase::focus && !m_focusTimer->atStart();
     if (m_focusTimer->itemId() != m_focusItem || m_focusTimer->running() != m_focusRunning ||
         underWay != m_focusUnderWay)
-        requestRebuild();
+        requestOwnRebuild();
 }
 
-void TodayScreen::clearColumn(QVBoxLayout* column)
+bool TodayScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        // A row's own handler may have led here: it goes once that handler has returned.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+        m_banners.contains(watched))
+        relayoutMain();
+    return QWidget::eventFilter(watched, event);
+}
+
+quint64 TodayScreen::plansGeneration()
+{
+    // Equal lists that share their data compare at once.
+    if (m_state) {
+        const QList<WishPlan> plans = m_state->wishPlans();
+        if (plans != m_plans) {
+            m_plans = plans;
+            ++m_plansGeneration;
         }
-        delete item;
     }
+    return m_plansGeneration;
+}
+
+TodayScreen::Source TodayScreen::currentSource()
+{
+    Source source;
+    const DateTime now = clockNow();
+    source.day = LogicalDay::today();
+    source.hour = now.toLocal().hour();
+    source.minute = now.toMSecsSinceEpoch() / 60'000;
+    source.wide = windowIsWide();
+    if (!m_state)
+        return source;
+    const AppState& state = *m_state;
+    source.items = state.itemsRevision();
+    QByteArray& others = source.others;
+    for (const Routine& routine : state.todayRoutines()) {
+        appendTodaySource(others, routine.toJson());
+        appendTodaySource(others, state.isRoutineDoneToday(routine.id) ? 1 : 0);
+    }
+    appendTodaySource(others, qint64(plansGeneration()));
+    appendTodaySource(others, state.lifeCardQuote());
+    appendTodaySource(others, state.todayFocusCount());
+    appendTodaySource(others, state.checkinTabEnabled() ? 1 : 0);
+    if (m_checkins) {
+        appendTodaySource(others, m_checkins->todayTotalCount());
+        appendTodaySource(others, qint64(m_checkins->todayPending().size()));
+        appendTodaySource(others, m_checkins->goals().isEmpty() ? 0 : 1);
+        for (const CheckinGoal& goal : m_checkins->todayDone())
+            appendTodaySource(others, goal.toJson());
+    }
+    if (SharedListState* shared = appObjects().sharedListState) {
+        const auto [assigned, due] = shared->todaySummary(source.day);
+        appendTodaySource(others, assigned);
+        appendTodaySource(others, due);
+        appendTodaySource(others, qint64(shared->lists().size()));
+        if (shared->lists().size() == 1)
+            appendTodaySource(others, shared->lists().first().id);
+    }
+    return source;
 }
 
 void TodayScreen::rebuild()
@@ -266,23 +314,24 @@ void TodayScreen::rebuild()
         refreshPlansAfterThisFrame();
         return;
     }
-    m_wide = windowIsWide();
+    // Nothing it shows changed (a check-in refresh that brought the same goals, a return to the tab): the
+    // rows stay as they are.
+    const Source source = currentSource();
+    if (!m_ownChange && m_builtFrom == source) {
+        refreshPlansAfterThisFrame();
+        return;
+    }
+    m_ownChange = false;
+    m_builtFrom = source;
+    m_wide = source.wide;
     m_divider->setVisible(m_wide);
     m_sideScroll->setVisible(m_wide);
-    clearColumn(m_mainSections);
-    clearColumn(m_sideSections);
-    m_overdueTiles.clear();
-    m_todayTiles.clear();
-    m_planTiles.clear();
-    m_routineTiles.clear();
-    m_planRoutineTiles.clear();
-    m_doneTiles.clear();
-    m_checkinStrip = nullptr;
 
-    const QDate today = LogicalDay::today();
-    const QString greeting = TodayTexts::greeting(clockNow().toLocal().hour());
+    const QDate today = source.day;
+    const QString greeting = TodayTexts::greeting(source.hour);
     if (!m_state || !m_lists) {
         m_header->setDay(greeting, TodayTexts::dateLine(today), {});
+        relayoutMain();
         return;
     }
     AppState& state = *m_state;
@@ -298,66 +347,98 @@ void TodayScreen::rebuild()
     }
 
     const TodayChoice choice = m_lists->choose();
-    m_projectIds = todayProjectIds(state, choice);
     m_shownOverdueIds.clear();
+    m_shownOverdueIds.reserve(choice.overdue.size());
     for (const Item& item : choice.overdue)
         m_shownOverdueIds.append(item.id);
     m_header->setDay(greeting, TodayTexts::dateLine(today), choice.counts);
 
-    // Main column: all-done card, then the non-empty sections 20 px apart, then the quote.
-    const bool allDone = choice.counts.allDone();
-    if (allDone) {
-        m_allDone = new TodayAllDoneCard(choice.counts.done, state.lifeCardQuote());
-        connect(m_allDone, &TodayAllDoneCard::clicked, this, [this] { pushTodayPage(this, AppPages::review()); });
-        m_mainSections->addWidget(m_allDone);
-        m_mainSections->addSpacing(12);
-    }
-    if (auto* strip = SharedTodayStrip::make(appObjects().sharedListState, today)) {
-        m_mainSections->addWidget(strip);
-        m_mainSections->addSpacing(12);
-    }
     m_tilesHeld = 0;
-    QWidget* plan = planSection(choice);
-    QList<QWidget*> sections{taskSection(choice, plan == nullptr)};
+    const bool planShown = updatePlan(choice);
+    updateTasks(choice, !planShown);
     // While tiles are held back the page is one list that grows as it is read; what follows it comes once
     // the whole list is there.
     const bool whole = m_tilesHeld == 0;
-    if (whole) {
-        sections.append(plan);
-        if (!m_wide)
-            sections.append(routinesSection(choice, m_main));
-        sections.append(doneSection(choice));
-    } else {
-        delete plan;
+    if (!whole) {
+        m_plan->hide();
         m_planHeader = nullptr;
         m_planTiles.clear();
+        m_planRoutineTiles.clear();
     }
-    bool first = true;
-    for (QWidget* section : std::as_const(sections)) {
-        if (!section)
-            continue;
-        if (!first)
-            m_mainSections->addSpacing(kSectionGap);
-        first = false;
-        m_mainSections->addWidget(section);
-    }
-    if (!allDone && whole) {
-        m_quote = new TodayQuoteFooter(state.lifeCardQuote());
-        connect(m_quote, &TodayQuoteFooter::clicked, this, [this] {
-            if (m_state)
-                (void)showLifeQuotesEditorSheet(this, *m_state);
-        });
-        m_mainSections->addWidget(m_quote);
-    }
-
-    if (m_wide) {
-        m_stats = new TodayStatsCard(int(state.todayDoneItems().size()), state.todayFocusCount(), state.currentStreak(),
-                                     state.overdueCount());
-        m_sideSections->addWidget(m_stats);
-        m_sideSections->addSpacing(16);
-        m_sideSections->addWidget(routinesSection(choice, m_side));
-    }
+    if (whole || m_wide)
+        updateRoutines(choice);
+    else
+        m_routines->hide();
+    if (whole)
+        updateDone(choice);
+    else
+        m_done->hide();
+    const bool allDone = choice.counts.allDone();
+    updateCards(choice, allDone, whole);
+    if (m_wide)
+        updateStats(choice);
+    else
+        dropStats();
+    relayoutMain();
     refreshPlansAfterThisFrame();
+}
+
+void TodayScreen::relayoutMain()
+{
+    // Top to bottom: the banners, the all-done card, the focus timer, the shared lists' strip, the sections
+    // (20 px apart), the quote. Only the layout is laid again; every widget stays where it is.
+    struct Entry {
+        QWidget* widget;
+        int gapAfter;
+    };
+    QList<Entry> entries;
+    for (QWidget* banner : std::as_const(m_banners))
+        entries.append({banner, 8});
+    if (m_allDone)
+        entries.append({m_allDone, 12});
+    if (m_focusCard)
+        entries.append({m_focusCard, 4});
+    if (m_sharedStrip)
+        entries.append({m_sharedStrip, 12});
+    const qsizetype firstSection = entries.size();
+    QList<TodayRowColumn*> sections{m_tasks, m_plan};
+    if (!m_wide)
+        sections.append(m_routines);
+    sections.append(m_done);
+    for (TodayRowColumn* section : std::as_const(sections)) {
+        if (section->parentWidget() == m_main && !section->isHidden())
+            entries.append({section, kSectionGap});
+    }
+    if (entries.size() > firstSection)
+        entries.last().gapAfter = 0;
+    if (m_quote)
+        entries.append({m_quote, 0});
+    while (QLayoutItem* item = m_mainSections->takeAt(0))
+        delete item;
+    while (QLayoutItem* item = m_sideSections->takeAt(0))
+        delete item;
+    if (m_wide) {
+        if (m_stats) {
+            m_sideSections->addWidget(m_stats);
+            m_sideSections->addSpacing(16);
+        }
+        if (m_routines->parentWidget() == m_side)
+            m_sideSections->addWidget(m_routines);
+    }
+    bool gapOwed = false;
+    int gap = 0;
+    for (const Entry& entry : std::as_const(entries)) {
+        // A hidden banner takes no room, nor the space after it.
+        if (entry.widget->isHidden() && m_banners.contains(entry.widget)) {
+            m_mainSections->addWidget(entry.widget);
+            continue;
+        }
+        if (gapOwed && gap > 0)
+            m_mainSections->addSpacing(gap);
+        m_mainSections->addWidget(entry.widget);
+        gapOwed = true;
+        gap = entry.gapAfter;
+    }
 }
 
 void TodayScreen::refreshPlansAfterThisFrame()
@@ -369,226 +450,12 @@ void TodayScreen::refreshPlansAfterThisFrame()
     });
 }
 
-TodayTaskTile* TodayScreen::taskTile(const Item& item, QWidget* parent)
-{
-    TodayTileView view;
-    view.expanded = m_expandedProjects.contains(item.id);
-    view.detailPanel = m_wide;
-    view.focusItemId = m_focusItem;
-    view.focusRunning = m_focusRunning;
-    view.project = m_projectIds.contains(item.id);
-    TodayTileActions actions;
-    QPointer<TodayScreen> self(this);
-    actions.onCheckTap = [self](const Item& tapped) {
-        if (self)
-            self->_onCheckTap(tapped);
-    };
-    actions.onSwipe = [self](const Item& swiped, SwipeDirection direction) {
-        if (self)
-            (void)self->_onSwipe(swiped, direction);
-    };
-    actions.onReschedule = [self](const Item& moved) {
-        if (self)
-            (void)self->_reschedule(moved);
-    };
-    if (m_focusTimer)
-        actions.onFocus = [self](const std::optional<Item>& target, bool start) {
-            if (self)
-                self->_focusItem(target, start);
-        };
-    actions.onToggleExpanded = [self](const QString& id) {
-        if (!self)
-            return;
-        if (!self->m_expandedProjects.remove(id))
-            self->m_expandedProjects.insert(id);
-        self->requestRebuild();
-    };
-    return new TodayTaskTile(*m_state, this, item, view, actions, parent);
-}
-
-QWidget* TodayScreen::taskSection(const TodayChoice& choice, bool planEmpty)
-{
-    // Made in the column it goes into: moved there once full, every tile in it would be restyled.
-    auto* section = new QWidget(m_main);
-    section->setObjectName(QStringLiteral("todayTasks"));
-    QVBoxLayout* column = sectionColumn(section);
-    int budget = m_tileBudget;
-    if (!choice.overdue.isEmpty()) {
-        m_overdueHeader = new TodayOverdueHeader(section);
-        connect(m_overdueHeader, &TodayOverdueHeader::moveAllChosen, this,
-                [this](int offset) { (void)_rescheduleAll(offset); });
-        column->addWidget(m_overdueHeader);
-        for (const Item& item : choice.overdue) {
-            if (budget == 0)
-                break;
-            --budget;
-            TodayTaskTile* tile = taskTile(item, section);
-            m_overdueTiles.append(tile);
-            column->addWidget(tile);
-        }
-    }
-    if (budget == 0 && choice.ownItems.size() + choice.overdue.size() > m_tileBudget) {
-        m_tilesHeld = int(choice.ownItems.size() + choice.overdue.size()) - m_tileBudget;
-        return section;
-    }
-    if (!choice.ownItems.isEmpty()) {
-        if (!choice.overdue.isEmpty())
-            column->addSpacing(kSectionGap - column->spacing());
-        column->addWidget(new SectionHeader(QStringLiteral("今天"), section));
-        for (const Item& item : choice.ownItems) {
-            if (budget == 0)
-                break;
-            --budget;
-            TodayTaskTile* tile = taskTile(item, section);
-            m_todayTiles.append(tile);
-            column->addWidget(tile);
-        }
-        m_tilesHeld = int(choice.ownItems.size() + choice.overdue.size()) - (m_tileBudget - budget);
-    } else if (choice.overdue.isEmpty() && planEmpty) {
-        auto* hint = todayHintLabel(QStringLiteral("今天没有要做的事，享受专注时光 ☕"), section);
-        hint->setAlignment(Qt::AlignHCenter);
-        hint->setContentsMargins(4, 24, 4, 8);
-        m_hint = hint;
-        column->addWidget(hint);
-    }
-    if (column->isEmpty()) {
-        delete section;
-        return nullptr;
-    }
-    return section;
-}
-
-QWidget* TodayScreen::planSection(const TodayChoice& choice)
-{
-    AppState& state = *m_state;
-    const QList<WishPlan> notices = state.plansWithAutoNotice();
-    const QList<PlanReview> reviews = state.planReviewsDue();
-    if (choice.planItems.isEmpty() && choice.planRoutines.isEmpty() && notices.isEmpty() && reviews.isEmpty())
-        return nullptr;
-    auto* section = new QWidget(m_main);
-    section->setObjectName(QStringLiteral("todayPlan"));
-    QVBoxLayout* column = sectionColumn(section);
-    int done = 0;
-    for (const Item& item : choice.planItems)
-        done += item.status == ItemStatus::done ? 1 : 0;
-    for (const Routine& routine : choice.planRoutines)
-        done += state.isRoutineDoneToday(routine.id) ? 1 : 0;
-    const auto total = choice.planItems.size() + choice.planRoutines.size();
-    auto* header = new SectionHeader(
-        total == 0 ? QStringLiteral("心愿计划") : QStringLiteral("心愿计划 %1/%2").arg(done).arg(total), section);
-    m_planHeader = header;
-    column->addWidget(header);
-    for (const WishPlan& plan : notices)
-        column->addWidget(TodayPlanCard::autoNotice(state, plan, section));
-    for (const PlanReview& review : reviews)
-        column->addWidget(TodayPlanCard::review(state, review, section));
-    for (const Item& item : choice.planItems) {
-        TodayTaskTile* tile = taskTile(item, section);
-        m_planTiles.append(tile);
-        column->addWidget(tile);
-    }
-    for (const Routine& routine : choice.planRoutines) {
-        auto* tile = new TodayRoutineTile(state, routine, true, section);
-        m_planRoutineTiles.append(tile);
-        column->addWidget(tile);
-    }
-    return section;
-}
-
-QWidget* TodayScreen::routinesSection(const TodayChoice& choice, QWidget* host)
-{
-    AppState& state = *m_state;
-    auto* section = new QWidget(host);
-    section->setObjectName(QStringLiteral("todayRoutines"));
-    QVBoxLayout* column = sectionColumn(section);
-    int done = 0;
-    for (const Routine& routine : choice.ownRoutines)
-        done += state.isRoutineDoneToday(routine.id) ? 1 : 0;
-    m_routinesHeader = new TodayRoutinesHeader(done, int(choice.ownRoutines.size()), section);
-    column->addWidget(m_routinesHeader);
-    QList<QWidget*> rows;
-    for (const Routine& routine : choice.ownRoutines) {
-        auto* tile = new TodayRoutineTile(state, routine, false, section);
-        m_routineTiles.append(tile);
-        rows.append(tile);
-    }
-    if (rows.isEmpty())
-        rows.append(todayHintLabel(QStringLiteral("今天没有例行安排"), section));
-    m_checkinStrip = TodayCheckinStrip::make(m_checkins, state.checkinTabEnabled(), section);
-    QWidget* last = rows.takeLast();
-    for (QWidget* row : std::as_const(rows))
-        column->addWidget(row);
-    if (!m_checkinStrip) {
-        column->addWidget(last);
-        return section;
-    }
-    // The strip sits closer to the last row than the rows to each other.
-    auto* tail = new QVBoxLayout;
-    tail->setSpacing(4);
-    tail->addWidget(last);
-    connect(m_checkinStrip, &TodayCheckinStrip::clicked, this, &TodayScreen::_openCheckin);
-    tail->addWidget(m_checkinStrip);
-    column->addLayout(tail);
-    return section;
-}
-
-QWidget* TodayScreen::doneSection(const TodayChoice& choice)
-{
-    AppState& state = *m_state;
-    QList<Routine> doneRoutines;
-    for (const QList<Routine>* routines : {&choice.ownRoutines, &choice.planRoutines}) {
-        for (const Routine& routine : *routines) {
-            if (state.isRoutineDoneToday(routine.id))
-                doneRoutines.append(routine);
-        }
-    }
-    const int count = int(choice.doneItems.size() + doneRoutines.size() + choice.doneCheckins.size());
-    if (count == 0)
-        return nullptr;
-    auto* section = new QWidget(m_main);
-    section->setObjectName(QStringLiteral("todayDone"));
-    QVBoxLayout* column = sectionColumn(section);
-    column->setSpacing(2);
-    m_doneHeader = new TodayDoneHeader(count, m_doneExpanded, section);
-    connect(m_doneHeader, &TodayDoneHeader::toggled, this, [this] {
-        m_doneExpanded = !m_doneExpanded;
-        requestRebuild();
-    });
-    column->addWidget(m_doneHeader);
-    if (!m_doneExpanded)
-        return section;
-    QPointer<TodayScreen> self(this);
-    for (const Item& item : choice.doneItems) {
-        auto* tile = new TodayDoneItemTile(
-            item,
-            [self](const Item& tapped) {
-                if (self)
-                    self->_onCheckTap(tapped);
-            },
-            section);
-        m_doneTiles.append(tile);
-        column->addWidget(tile);
-    }
-    for (const Routine& routine : std::as_const(doneRoutines)) {
-        auto* tile = new TodayDoneRoutineTile(state, routine, section);
-        m_doneTiles.append(tile);
-        column->addWidget(tile);
-    }
-    for (const CheckinGoal& goal : choice.doneCheckins) {
-        auto* tile = new TodayDoneCheckinTile(goal, section);
-        connect(tile, &TodayDoneCheckinTile::clicked, this, &TodayScreen::_openCheckin);
-        m_doneTiles.append(tile);
-        column->addWidget(tile);
-    }
-    return section;
-}
-
 void TodayScreen::_onEntered()
 {
     if (!m_doneExpanded)
         return;
     m_doneExpanded = false;
-    requestRebuild();
+    requestOwnRebuild();
 }
 
 void TodayScreen::_openCheckin()
@@ -607,8 +474,11 @@ void TodayScreen::_onCheckTap(const Item& item)
 {
     if (!m_state)
         return;
-    // The row may predate the last change: what counts is the item as stored now.
-    const Item current = m_state->itemById(item.id).value_or(item);
+    // The row may predate the last change: what counts is the item as stored now. Rows are made or kept at
+    // each rebuild, so with no change since the last one the row's item is the stored one (looking it up
+    // among a long list costs a pass over it).
+    const bool rowIsCurrent = m_builtFrom && m_builtFrom->items == m_state->itemsRevision();
+    const Item current = rowIsCurrent ? item : m_state->itemById(item.id).value_or(item);
     if (current.status == ItemStatus::done)
         (void)m_state->toggleDone(current.id);
     else
@@ -751,6 +621,13 @@ void TodayScreen::restyle()
             .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
             .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
     placeFab();
+    // Every row is made anew in the new look.
+    for (TodayRowColumn* section : {m_tasks, m_plan, m_routines, m_done})
+        section->clearRows();
+    for (QWidget* card : {static_cast<QWidget*>(m_allDone.data()), static_cast<QWidget*>(m_quote.data()),
+                          static_cast<QWidget*>(m_stats.data()), m_sharedStrip.data()})
+        delete card;
+    m_ownChange = true;
     rebuild();
 }
 
@@ -788,10 +665,19 @@ QStringList TodayScreen::mainSections() const
 {
     QStringList out;
     for (int i = 0; i < m_mainSections->count(); ++i) {
-        if (QWidget* widget = m_mainSections->itemAt(i)->widget())
+        QWidget* widget = m_mainSections->itemAt(i)->widget();
+        if (widget && !widget->isHidden() && !m_banners.contains(widget))
             out.append(widget->objectName());
     }
     return out;
+}
+
+int TodayScreen::rowsMade() const
+{
+    int made = m_cardsMade;
+    for (const TodayRowColumn* section : {m_tasks, m_plan, m_routines, m_done})
+        made += section->madeCount();
+    return made;
 }
 
 QString TodayScreen::hintText() const

@@ -3,15 +3,20 @@
 // The today area: the Today tab, its sections, cards and banners.
 
 #include "models/item.h"
+#include "models/wish_plan.h"
 #include "state/today_lists.h"
 #include "today/swipe_row.h"
 #include "utils/observable.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -30,16 +35,21 @@ class TodayDoneHeader;
 class TodayHeader;
 class TodayOverdueHeader;
 class TodayQuoteFooter;
+class TodayRowColumn;
 class TodayRoutineTile;
 class TodayRoutinesHeader;
 class TodayStatsCard;
 class TodayTaskTile;
+struct TodayTileView;
 
 // Tab 3, where the shell opens: everything of the user's logical today. The header greets and counts;
-// below it the health banners, the all-done card, the overdue and today tasks, the wish plans' items and
-// routines, the day's routines (beside the main column from 840 px, with the statistics card) with the
-// check-in strip, what is done today (check-ins included) and the day's quote. It rebuilds whenever the
-// central or the check-in state changes; completing an item here keeps it in place for a moment (TodayLists).
+// below it the health banners, the all-done card, the focus timer, the shared-list strip, the overdue and
+// today tasks, the wish plans' items and routines, the day's routines (beside the main column from 840 px,
+// with the statistics card) with the check-in strip, what is done today (check-ins included) and the day's
+// quote. It follows the central, check-in and shared-list states: a change it shows is chosen again and
+// reaches the rows it changed, the others keep their widgets; a change it does not show, or a return to
+// the tab with nothing changed, costs no rebuild. Completing an item here keeps it in place for a moment
+// (TodayLists).
 class TodayScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodayScreen)
@@ -79,8 +89,10 @@ public:
     QWidget* mainColumn() const { return m_main; }
     QScrollArea* mainScroll() const { return m_mainScroll; }
     QWidget* sideColumn() const { return m_side; }
-    // The section widgets of the main column in their order (each has its object name).
+    // The widgets of the main column below the banners, in their order (each has its object name).
     QStringList mainSections() const;
+    // How many rows (tiles, headers, hints) the sections have made so far: what the rebuilds cost.
+    int rowsMade() const;
     QString hintText() const;
     QString planTitle() const;
     TodayAllDoneCard* allDoneCard() const;
@@ -112,17 +124,39 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What the tab shows is read from these; equal sources show alike.
+    struct Source {
+        quint64 items = 0;
+        QDate day;
+        int hour = -1;
+        qint64 minute = 0;
+        bool wide = false;
+        QByteArray others; // routines, check-ins, shared lists, plans, quote, focus count, settings
+        friend bool operator==(const Source&, const Source&) = default;
+    };
+
     void requestRebuild();
+    // A change of the tab's own (a linger, an expanded row, another batch): the next rebuild goes through.
+    void requestOwnRebuild();
     void refreshPlansAfterThisFrame();
     void onFocusChanged();
     bool windowIsWide() const;
-    void clearColumn(QVBoxLayout* column);
-    QWidget* taskSection(const TodayChoice& choice, bool planEmpty);
-    QWidget* planSection(const TodayChoice& choice);
-    QWidget* routinesSection(const TodayChoice& choice, QWidget* host);
-    QWidget* doneSection(const TodayChoice& choice);
-    TodayTaskTile* taskTile(const Item& item, QWidget* parent);
+    Source currentSource();
+    quint64 plansGeneration();
+    void relayoutMain();
+    void updateCards(const TodayChoice& choice, bool allDone, bool whole);
+    void updateTasks(const TodayChoice& choice, bool planEmpty);
+    bool updatePlan(const TodayChoice& choice);
+    void updateRoutines(const TodayChoice& choice);
+    void updateDone(const TodayChoice& choice);
+    void updateStats(const TodayChoice& choice);
+    void dropStats();
+    void noteProjects(const QList<const Item*>& shown);
+    TodayTileView tileView(const Item& item) const;
+    std::function<QWidget*(QWidget*)> tileMaker(const Item& item, const TodayTileView& view);
     void placeFab();
     void restyle();
     void installFocusHooks();
@@ -136,13 +170,26 @@ private:
     QSet<QString> m_expandedProjects;
     bool m_wide = false;
     bool m_rebuildQueued = false;
+    bool m_ownChange = true;
+    std::optional<Source> m_builtFrom;
+    QList<WishPlan> m_plans; // as last read, to tell when the plans change
+    quint64 m_plansGeneration = 0;
     RebuildWhenShown* m_whenShown = nullptr;
     // What the focus timer showed at the last rebuild: target item, running, a focus under way.
     std::optional<QString> m_focusItem;
     bool m_focusRunning = false;
     bool m_focusUnderWay = false;
     QStringList m_shownOverdueIds;
-    QSet<QString> m_projectIds; // shown items with visible children, as of the last rebuild
+    QHash<QString, double> m_projectProgress; // shown items with visible children: their share done
+    // What the streak and the overdue count were read from.
+    struct StatsSource {
+        quint64 items = 0;
+        QDate day;
+        int dayStart = 0;
+        qint64 minute = 0;
+        friend bool operator==(const StatsSource&, const StatsSource&) = default;
+    };
+    std::optional<std::pair<StatsSource, std::pair<int, int>>> m_statsRead;
     int m_tileBudget = kTileBatch;
     int m_tilesHeld = 0;
 
@@ -152,13 +199,18 @@ private:
     QWidget* m_divider = nullptr;
     QWidget* m_main = nullptr;
     QWidget* m_side = nullptr;
-    QVBoxLayout* m_banners = nullptr;
     QVBoxLayout* m_mainSections = nullptr;
     QVBoxLayout* m_sideSections = nullptr;
     QPushButton* m_fab = nullptr;
+    QList<QWidget*> m_banners;
     FocusTimerCard* m_focusCard = nullptr;
+    TodayRowColumn* m_tasks = nullptr;
+    TodayRowColumn* m_plan = nullptr;
+    TodayRowColumn* m_routines = nullptr;
+    TodayRowColumn* m_done = nullptr;
 
     QPointer<TodayAllDoneCard> m_allDone;
+    QPointer<QWidget> m_sharedStrip;
     QPointer<TodayQuoteFooter> m_quote;
     QPointer<TodayStatsCard> m_stats;
     QPointer<TodayOverdueHeader> m_overdueHeader;
@@ -173,4 +225,5 @@ private:
     QList<QPointer<QWidget>> m_doneTiles;
     QPointer<QWidget> m_hint;
     QPointer<QWidget> m_planHeader;
+    int m_cardsMade = 0;
 };

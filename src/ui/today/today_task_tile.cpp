@@ -17,6 +17,7 @@
 #include "plans/wish_tag.h"
 #include "shell/home_tabs.h"
 #include "state/app_state.h"
+#include "state/capture_list.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
 #include "today_cards.h"
@@ -58,9 +59,13 @@ private:
 TodayTaskTile::TodayTaskTile(AppState& state, QWidget* screen, const Item& item, const TodayTileView& view,
                              TodayTileActions actions, QWidget* parent)
     : QWidget(parent), m_state(&state), m_screen(screen), m_item(item), m_actions(std::move(actions)),
-      m_detailPanel(view.detailPanel)
+      m_detailPanel(view.detailPanel), m_expanded(view.expanded),
+      m_focusTarget(view.focusItemId && *view.focusItemId == item.id), m_focusRunning(view.focusRunning),
+      m_plansGeneration(view.plansGeneration)
 {
     m_project = view.project ? *view.project : state.hasChildren(item.id);
+    if (m_project)
+        m_progress = view.progress ? *view.progress : state.progressOf(item.id);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -86,8 +91,8 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view, QWidget* parent)
     const bool done = m_item.status == ItemStatus::done;
     const bool behind = AppState::isBehind(m_item);
     const bool planTask = state.isPlanTaskItem(m_item);
-    const std::optional<double> progress =
-        m_project ? std::optional<double>(state.progressOf(m_item.id)) : std::nullopt;
+    const std::optional<double> progress = m_progress;
+    m_behind = behind;
     m_metaText = TodayTexts::taskMeta(m_item, AppState::isPastScheduled(m_item), progress, LogicalDay::today());
 
     auto* card = new AppCard(parent);
@@ -206,11 +211,8 @@ QWidget* TodayTaskTile::buildSubtasks()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(24, 0, 0, 4);
     column->setSpacing(0);
-    QList<Item> open;
-    for (const Item& child : m_state->childrenOf(m_item.id)) {
-        if (child.status != ItemStatus::done)
-            open.append(child);
-    }
+    const QList<Item> open = openChildren();
+    m_children = open;
     if (open.isEmpty()) {
         auto* hint = mutedLabelTodayTaskTile(QStringLiteral("子任务都做完了，可以勾掉这个项目 ✓"), block);
         hint->setContentsMargins(12, 6, 0, 6);
@@ -219,6 +221,50 @@ QWidget* TodayTaskTile::buildSubtasks()
     for (const Item& child : std::as_const(open))
         column->addWidget(subtaskRow(child));
     return block;
+}
+
+QList<Item> TodayTaskTile::openChildren() const
+{
+    QList<Item> open;
+    if (!m_state)
+        return open;
+    for (const Item& child : m_state->childrenOf(m_item.id)) {
+        if (child.status != ItemStatus::done)
+            open.append(child);
+    }
+    return open;
+}
+
+bool TodayTaskTile::showsAlike(const Item& item, const TodayTileView& view) const
+{
+    if (!m_state || !sameItem(m_item, item) || view.detailPanel != m_detailPanel || view.expanded != m_expanded ||
+        (view.focusItemId && *view.focusItemId == item.id) != m_focusTarget || view.focusRunning != m_focusRunning)
+        return false;
+    const bool project = view.project ? *view.project : m_state->hasChildren(item.id);
+    if (project != m_project)
+        return false;
+    std::optional<double> progress;
+    if (project)
+        progress = view.progress ? *view.progress : m_state->progressOf(item.id);
+    if (progress != m_progress)
+        return false;
+    // The wish tag and the plan's menu entry read the plans; an item outside any plan does not.
+    if (item.planLink && view.plansGeneration != m_plansGeneration)
+        return false;
+    // The timing line and its colour read the day and the clock.
+    if (AppState::isBehind(item) != m_behind ||
+        TodayTexts::taskMeta(item, AppState::isPastScheduled(item), progress, LogicalDay::today()) != m_metaText)
+        return false;
+    if (m_project && m_expanded) {
+        const QList<Item> open = openChildren();
+        if (open.size() != m_children.size())
+            return false;
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            if (!sameItem(open.at(i), m_children.at(i)))
+                return false;
+        }
+    }
+    return true;
 }
 
 QWidget* TodayTaskTile::subtaskRow(const Item& child)

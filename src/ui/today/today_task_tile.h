@@ -30,7 +30,9 @@ struct TodayTileView {
     bool detailPanel = false; // the window is wide: taps open the detail panel
     std::optional<QString> focusItemId;
     bool focusRunning = false;
-    std::optional<bool> project; // the item has visible children; asked of the state when not given
+    std::optional<bool> project;    // the item has visible children; asked of the state when not given
+    std::optional<double> progress; // a project's share of done children; asked of the state when not given
+    quint64 plansGeneration = 0;    // which wish plans the wish tag and "查看计划" were read from
 };
 
 // One open item of the Today tab: a card that swipes both ways and always springs back (right completes,
@@ -45,6 +47,8 @@ public:
                   TodayTileActions actions, QWidget* parent = nullptr);
 
     const Item& item() const { return m_item; }
+    // Whether this tile shows the item as given with that view, today and now: a rebuild keeps it then.
+    bool showsAlike(const Item& item, const TodayTileView& view) const;
     SwipeRow* swipeRow() const { return m_swipe; }
     DoneCheck* doneCheck() const { return m_check; }
     ItemActionsMenu* menu() const { return m_menu; }
@@ -59,6 +63,7 @@ public:
 private:
     QWidget* buildCard(const TodayTileView& view, QWidget* parent);
     QWidget* buildSubtasks();
+    QList<Item> openChildren() const;
     QWidget* subtaskRow(const Item& child);
     void onCardTapped();
 
@@ -67,8 +72,15 @@ private:
     Item m_item;
     TodayTileActions m_actions;
     bool m_project = false;
+    std::optional<double> m_progress;
     bool m_detailPanel = false;
+    bool m_expanded = false;
+    bool m_focusTarget = false;
+    bool m_focusRunning = false;
+    quint64 m_plansGeneration = 0;
+    bool m_behind = false;
     QString m_metaText;
+    QList<Item> m_children; // the open children shown under an expanded project
     SwipeRow* m_swipe = nullptr;
     DoneCheck* m_check = nullptr;
     ElidedLabel* m_title = nullptr;

@@ -1,0 +1,480 @@
+// What the user waits for in the program's own window: the program started as main() starts it (the home
+// shell with all its screens, signed in, over a real SQLite preferences file seeded with 1,000, 10,000 or
+// 100,000 items, reminders kept in that file as the desktop's facility keeps them), driven by mouse clicks
+// on the window. Each figure is the main thread's CPU from the click until the program is idle again (no
+// more than 0.3 ms of work in the last 1.2 s), the linger of a completed item, its rebuilds and any
+// clean-up the click set off included.
+//
+//   BM_TickInWindow    a click on the done check of the first row of Today
+//   BM_RevisitToday    back to Today from the to-do tab, nothing changed meanwhile
+//   BM_RevisitTab      back to another tab from Today, nothing changed meanwhile (the comparison)
+//   BM_FirstTickMemory resident memory the first tick adds, once the program has settled
+//   BM_TabTourMemory   resident memory that visiting every tab once and coming back to Today adds
+//
+// Run the memory figures alone, one size per process (--benchmark_filter='TabTourMemory/items:100000'), and
+// under a display (xvfb-run) for figures that agree with the program: offscreen, the window keeps no
+// backing store of the size the X server gives it.
+#include "account/auth_gate.h"
+#include "app/app_startup.h"
+#include "app/my_app.h"
+#include "sample_items.h"
+#include "services/platform/linux_notification_facility.h"
+#include "services/platform/notification_presenter.h"
+#include "services/platform/platform_notification_service.h"
+#include "services/platform/window_service.h"
+#include "services/storage/in_memory_secure_store.h"
+#include "services/storage/prefs_store.h"
+#include "services/storage/storage_keys.h"
+#include "services/storage/storage_service.h"
+#include "shell/home_shell.h"
+#include "shell/home_shell_nav.h"
+#include "today/today_header.h"
+#include "today/today_screen.h"
+#include "today/today_task_tile.h"
+#include "kit/controls/done_check.h"
+#include "utils/heap_trim.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QPaintEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+const QString kWindowUser = QStringLiteral("bench-window-user");
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Blocks in an event loop for a while, as the program's own loop does between events: the thread's CPU
+// time counts the work done meanwhile, not the waiting.
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the loop until the main thread has done no more than 2 ms of work in the last 1.2 s (at most 15 s).
+// The wait looks every 200 ms from one loop and one timer: each look wakes the thread, which costs it about
+// 0.15 ms here, so the figures include some 1-2 ms of the wait's own.
+void untilIdle()
+{
+    constexpr int slice = 200;
+    constexpr int quietSlices = 6;
+    constexpr double quietMs = 2.0;
+    QList<double> spent;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(slice);
+    double before = threadCpuMs();
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const double now = threadCpuMs();
+        spent.append(now - before);
+        before = now;
+        if (waited.elapsed() >= 15'000) {
+            loop.quit();
+            return;
+        }
+        if (spent.size() < quietSlices)
+            return;
+        double recent = 0;
+        for (qsizetype i = spent.size() - quietSlices; i < spent.size(); ++i)
+            recent += spent.at(i);
+        if (recent <= quietMs)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+}
+
+// Reminders are kept as the desktop's facility keeps them (the pending list in the preferences file);
+// only their showing goes nowhere.
+class SilentWindowPresenter final : public NotificationPresenter {
+public:
+    PlatformError initialize(const QString&) override { return std::nullopt; }
+    void show(const PendingNotification&) override {}
+    void close(int) override {}
+    void closeAll() override {}
+};
+
+// A user's data folder holding `count` items and a kept session, as tools/seed_items leaves it.
+void seedDataFolder(InMemorySecureStore& secure, int count)
+{
+    PrefsStore& prefs = PrefsStore::instance();
+    const QJsonObject user{{QStringLiteral("id"), kWindowUser},
+                           {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                           {QStringLiteral("displayName"), QStringLiteral("测试用户")}};
+    QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), QStringLiteral("bench-token")));
+    QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), QStringLiteral("bench-refresh")));
+    QCoro::waitFor(secure.write(QStringLiteral("api_user_v1"),
+                                QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))));
+    StorageService storage(prefs, secure);
+    prefs.setBool(StorageKeys::seeded, true);
+    prefs.setBool(StorageKeys::storageNsMigrated, true);
+    QCoro::waitFor(storage.setOwner(kWindowUser));
+    storage.saveDataOwner(kWindowUser);
+    QCoro::waitFor(storage.saveItems(sampleItems(count)));
+}
+
+// The program as main() starts it, in a data folder of its own, shown and settled on Today.
+class ProgramWindow {
+public:
+    explicit ProgramWindow(int count)
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        PrefsStore::closeDefault();
+        SecureStore::setInstance(&m_secure);
+        seedDataFolder(m_secure, count);
+        // Read again from the file, as a new process reads it.
+        PrefsStore::closeDefault();
+        m_notifications = std::make_unique<PlatformNotificationService>(std::make_unique<LinuxNotificationFacility>(
+            PrefsStore::instance(), std::make_unique<SilentWindowPresenter>()));
+        NotificationService::setInstance(m_notifications.get());
+        // Each program window keeps its window settings in its own file, as each process does.
+        m_windowService = std::make_unique<WindowService>(PrefsStore::instance());
+        WindowService::setInstance(m_windowService.get());
+        AppStartup::Options options;
+        options.serviceBaseUrl = QStringLiteral("http://127.0.0.1:9"); // no service answers there
+        m_startup = std::make_unique<AppStartup>(options);
+        m_startup->start();
+        QElapsedTimer waited;
+        waited.start();
+        QWindow* window = m_startup->root().windowHandle();
+        while (!(window && window->isExposed()) && waited.elapsed() < 5000)
+            runLoopFor(5);
+        // The first frame's deferred work, the first sync attempt and the reminders' first save.
+        runLoopFor(1500);
+        untilIdle();
+    }
+    ~ProgramWindow()
+    {
+        m_startup.reset();
+        WindowService::setInstance(nullptr);
+        m_windowService.reset();
+        NotificationService::setInstance(nullptr);
+        m_notifications.reset();
+        PrefsStore::closeDefault();
+        SecureStore::setInstance(nullptr);
+    }
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    HomeShell* shell() const { return qobject_cast<HomeShell*>(m_startup->gate().currentScreen()); }
+    TodayScreen* today() const
+    {
+        return shell() ? qobject_cast<TodayScreen*>(shell()->tabScreen(HomeShell::todayTab)) : nullptr;
+    }
+    AppState& appState() const { return m_startup->appState(); }
+
+    // A click of the left button at the middle of a widget, through the window as the mouse gives it.
+    void click(QWidget* widget) const
+    {
+        QWindow* window = m_startup->root().windowHandle();
+        const QPoint at = widget->mapTo(&m_startup->root(), widget->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    }
+    // The done check of Today's first row (a late one when there are any).
+    DoneCheck* firstCheck() const
+    {
+        TodayScreen* screen = today();
+        if (!screen)
+            return nullptr;
+        for (const QList<TodayTaskTile*>& tiles : {screen->overdueTiles(), screen->todayTiles()}) {
+            if (!tiles.isEmpty())
+                return tiles.first()->doneCheck();
+        }
+        return nullptr;
+    }
+    // Clicks the rail's entry of a tab and waits until idle: the main thread's CPU in ms.
+    double visit(int tab) const
+    {
+        RailButton* button = shell()->rail()->buttonFor(tab);
+        const double before = threadCpuMs();
+        click(button);
+        untilIdle();
+        return threadCpuMs() - before;
+    }
+
+private:
+    QTemporaryDir m_home;
+    InMemorySecureStore m_secure;
+    std::unique_ptr<PlatformNotificationService> m_notifications;
+    std::unique_ptr<WindowService> m_windowService;
+    std::unique_ptr<AppStartup> m_startup;
+};
+
+// The median of the iterations' figures, beside the mean the library gives.
+double medianOf(QList<double> figures)
+{
+    if (figures.isEmpty())
+        return 0;
+    std::sort(figures.begin(), figures.end());
+    const qsizetype mid = figures.size() / 2;
+    return figures.size() % 2 ? figures.at(mid) : (figures.at(mid - 1) + figures.at(mid)) / 2;
+}
+
+class PaintCount final : public QObject {
+public:
+    QHash<QByteArray, int> counts;
+    QHash<QByteArray, qint64> area;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::MetaCall) {
+            counts[QByteArray(event->type() == QEvent::Timer ? "timer:" : "call:") + watched->metaObject()->className()]++;
+        }
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QByteArray name = watched->metaObject()->className();
+            counts[name]++;
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            area[name] += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+void BM_TickInWindow(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    QList<double> figures;
+    if (qEnvironmentVariableIsSet("TICK_IDLEPERF")) {
+        QEventLoop loop;
+        QTimer t;
+        t.setInterval(10);
+        int n = 0;
+        QObject::connect(&t, &QTimer::timeout, &loop, [&] { if (++n == 500) loop.quit(); });
+        struct AllEvents : QObject {
+            QHash<QString, int> n;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                n[QString::number(int(e->type())) + u' ' + QString::fromLatin1(o->metaObject()->className())]++;
+                return false;
+            }
+        } all;
+        qApp->installEventFilter(&all);
+        const double b = threadCpuMs();
+        t.start();
+        loop.exec();
+        qApp->removeEventFilter(&all);
+        fprintf(stderr, "500 wakes: %.2f ms\n", threadCpuMs() - b);
+        for (auto it = all.n.cbegin(); it != all.n.cend(); ++it)
+            fprintf(stderr, "   ev %s: %d\n", qPrintable(it.key()), it.value());
+    }
+    if (qEnvironmentVariableIsSet("TICK_PAINTS")) {
+        int wakes = 0;
+        auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakes] { ++wakes; });
+        PaintCount idle;
+        qApp->installEventFilter(&idle);
+        const double before = threadCpuMs();
+        runLoopFor(3000);
+        qApp->removeEventFilter(&idle);
+        QObject::disconnect(c);
+        fprintf(stderr, "idle 3 s: %.2f ms cpu, %d wakes\n", threadCpuMs() - before, wakes);
+        for (int i = 0; i < 3; ++i) {
+            const double b2 = threadCpuMs();
+            untilIdle();
+            fprintf(stderr, "wait alone: %.2f ms\n", threadCpuMs() - b2);
+        }
+        for (int i = 0; i < 3; ++i) {
+            PaintCount np;
+            qApp->installEventFilter(&np);
+            int w2 = 0;
+            auto c2 = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&w2] { ++w2; });
+            const double b2 = threadCpuMs();
+            program.click(program.today()->header());
+            const double b3 = threadCpuMs();
+            untilIdle();
+            QObject::disconnect(c2);
+            qApp->removeEventFilter(&np);
+            fprintf(stderr, "click on nothing: %.2f ms (click itself %.2f), %d wakes\n", threadCpuMs() - b2, b3 - b2, w2);
+            for (auto it = np.counts.cbegin(); it != np.counts.cend(); ++it)
+                fprintf(stderr, "  nothing %s: %d %lld\n", it.key().constData(), it.value(), np.area.value(it.key()));
+        }
+        for (auto it = idle.counts.cbegin(); it != idle.counts.cend(); ++it)
+            fprintf(stderr, "  idle %s: %d\n", it.key().constData(), it.value());
+    }
+    for (auto _ : state) {
+        DoneCheck* check = program.firstCheck();
+        if (!check) {
+            state.SkipWithError("Today shows no open item");
+            return;
+        }
+        PaintCount paints;
+        int wakes = 0;
+        auto wc = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakes] { ++wakes; });
+        if (qEnvironmentVariableIsSet("TICK_PAINTS"))
+            qApp->installEventFilter(&paints);
+        static FILE* perfControl = qEnvironmentVariableIsSet("PERF_CTL") ? fopen(qgetenv("PERF_CTL").constData(), "w") : nullptr;
+        if (perfControl) { fputs("enable\n", perfControl); fflush(perfControl); }
+        const double before = threadCpuMs();
+        program.click(check);
+        untilIdle();
+        const double spent = threadCpuMs() - before;
+        if (perfControl) { fputs("disable\n", perfControl); fflush(perfControl); }
+        qApp->removeEventFilter(&paints);
+        QObject::disconnect(wc);
+        if (qEnvironmentVariableIsSet("TICK_PAINTS"))
+            fprintf(stderr, "tick: %.2f ms, %d wakes\n", spent, wakes);
+        for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
+            fprintf(stderr, "  %s: %d paints, %lld px\n", it.key().constData(), it.value(), paints.area.value(it.key()));
+        state.SetIterationTime(spent / 1e3);
+        figures.append(spent);
+    }
+    state.counters["median_ms"] = medianOf(figures);
+}
+BENCHMARK(BM_TickInWindow)
+    ->ArgName("items")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(11)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RevisitToday(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    program.visit(HomeShell::todoTab);
+    program.visit(HomeShell::todayTab);
+    QList<double> figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.visit(HomeShell::todoTab);
+        state.ResumeTiming();
+        figures.append(program.visit(HomeShell::todayTab));
+        state.SetIterationTime(figures.last() / 1e3);
+    }
+    state.counters["median_ms"] = medianOf(figures);
+}
+BENCHMARK(BM_RevisitToday)
+    ->ArgName("items")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same return to a tab that is not Today, from Today.
+void BM_RevisitTab(benchmark::State& state)
+{
+    const int tab = int(state.range(1));
+    const ProgramWindow program(int(state.range(0)));
+    program.visit(tab);
+    program.visit(HomeShell::todayTab);
+    QList<double> figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.visit(HomeShell::todayTab);
+        state.ResumeTiming();
+        figures.append(program.visit(tab));
+        state.SetIterationTime(figures.last() / 1e3);
+    }
+    state.counters["median_ms"] = medianOf(figures);
+}
+BENCHMARK(BM_RevisitTab)
+    ->ArgNames({"items", "tab"})
+    ->ArgsProduct({{10'000, 100'000},
+                   {HomeShell::todoTab, HomeShell::quadrantsTab, HomeShell::scheduleTab, HomeShell::momentsTab,
+                    HomeShell::checkinTab}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FirstTickMemory(benchmark::State& state)
+{
+    double grown = 0;
+    for (auto _ : state) {
+        const ProgramWindow program(int(state.range(0)));
+        DoneCheck* check = program.firstCheck();
+        if (!check) {
+            state.SkipWithError("Today shows no open item");
+            return;
+        }
+        const double before = rssMb();
+        program.click(check);
+        untilIdle();
+        grown = rssMb() - before;
+        state.SetIterationTime(0.001);
+    }
+    state.counters["rss_growth_mb"] = grown;
+}
+BENCHMARK(BM_FirstTickMemory)
+    ->ArgName("items")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TabTourMemory(benchmark::State& state)
+{
+    double grown = 0;
+    for (auto _ : state) {
+        const ProgramWindow program(int(state.range(0)));
+        const double before = rssMb();
+        for (const int tab : {HomeShell::todoTab, HomeShell::quadrantsTab, HomeShell::scheduleTab,
+                              HomeShell::checkinTab, HomeShell::momentsTab, HomeShell::todayTab})
+            program.visit(tab);
+        grown = rssMb() - before;
+        state.SetIterationTime(0.001);
+    }
+    state.counters["rss_growth_mb"] = grown;
+}
+BENCHMARK(BM_TabTourMemory)
+    ->ArgName("items")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As the program starts.
+    mapLargeBlocksSeparately();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plindo"));
+    QApplication::setOrganizationName(QStringLiteral("Norvane"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
