@@ -5,8 +5,25 @@
 #include "state/app_state.h"
 #include "utils/timer_source.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
+
+namespace {
+
+// A pass that leaves as much pending as before (the service refused the rest again) ends the quit's passes.
+constexpr int kMaxQuitPasses = 3;
+constexpr std::chrono::milliseconds kQuitIdlePoll{15};
+
+// Record changes and purges not yet on the service.
+qsizetype pendingChanges(const AppState& state)
+{
+    return state.collectDirtyRecords().size() + state.pendingPurges().size();
+}
+
+} // namespace
 
 AuthGateDriver::AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers,
                                GateDelays delays, QObject* parent)
@@ -169,6 +186,11 @@ QCoro::Task<void> AuthGateDriver::syncNow()
 
     QPointer<AuthGateDriver> self(this);
     const GateSyncSteps steps = m_steps;
+    m_passRunning = true;
+    const auto ended = qScopeGuard([&self] {
+        if (self)
+            self->m_passRunning = false;
+    });
     emit passStarted();
     try {
         const std::optional<AccountStatus> status = co_await m_auth.fetchAccountStatus();
@@ -185,4 +207,69 @@ QCoro::Task<void> AuthGateDriver::syncNow()
     }
     if (self)
         emit self->passEnded();
+}
+
+QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit)
+{
+    stopTimer(m_periodicTimer);
+    stopTimer(m_changeTimer);
+    stopTimer(m_reconnectTimer);
+    if (pendingChanges(m_state) == 0)
+        co_return true;
+    const std::optional<AuthUser>& user = m_auth.currentUser();
+    // Signed out, the data belongs to nobody's account yet: there is nowhere to send it.
+    if (!user || !m_auth.token())
+        co_return true;
+    QPointer<AuthGateDriver> self(this);
+    bool pushed = false;
+    if (m_state.loaded() && m_state.dataOwner() == user->id.trimmed()) {
+        // Whichever comes first settles it: the passes ending, or the time running out (the passes then
+        // go on unwatched while the process ends; what they did not finish stays marked).
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        const std::function<void(bool)> settle = [promise](bool done) {
+            if (promise->future().isFinished())
+                return;
+            promise->addResult(done);
+            promise->finish();
+        };
+        const int deadline = m_timers.start(limit, [settle] { settle(false); });
+        QFuture<bool> outcome = promise->future();
+        runQuitPasses(settle);
+        pushed = co_await outcome;
+        if (!self)
+            co_return pushed;
+        m_timers.cancel(deadline);
+    }
+    if (!pushed) {
+        qCInfo(lcAuth).noquote() << u"退出前有 " + QString::number(pendingChanges(m_state)) +
+                                        u" 项改动没能同步到云端，已留在本机，下次启动后再同步";
+    }
+    co_return pushed;
+}
+
+QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle)
+{
+    QPointer<AuthGateDriver> self(this);
+    const GateSyncSteps steps = m_steps;
+    bool pushed = false;
+    try {
+        while (self && (m_passRunning || m_settingUp || m_state.syncing() || m_state.importing()))
+            co_await QCoro::sleepFor(kQuitIdlePoll);
+        qsizetype left = self ? pendingChanges(m_state) : 0;
+        for (int pass = 0; self && left > 0 && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
+            co_await steps.syncRecords();
+            if (!self)
+                break;
+            const qsizetype after = pendingChanges(m_state);
+            const bool progressed = after < left;
+            left = after;
+            if (!progressed)
+                break;
+        }
+        pushed = self && left == 0;
+    } catch (...) {
+        // Reported by the caller with what is left.
+    }
+    settle(pushed);
 }
