@@ -10,17 +10,26 @@
 #include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
-// A pass that leaves as much pending as before (the service refused the rest again) ends the quit's passes.
+// A pass that sends none of what was pending (the service refused it again) ends the quit's passes.
 constexpr int kMaxQuitPasses = 3;
 constexpr std::chrono::milliseconds kQuitIdlePoll{15};
 
-// Record changes and purges not yet on the service.
+// The record changes and purges not yet on the service, by record key.
+QSet<QString> pendingKeys(const AppState& state)
+{
+    QSet<QString> keys = state.dirtyRecordKeys();
+    for (const QString& key : state.pendingPurges().values())
+        keys.insert(u"purge " + key);
+    return keys;
+}
+
 qsizetype pendingChanges(const AppState& state)
 {
-    return state.collectDirtyRecords().size() + state.pendingPurges().size();
+    return pendingKeys(state).size();
 }
 
 } // namespace
@@ -256,18 +265,19 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
     try {
         while (self && (m_passRunning || m_settingUp || m_state.syncing() || m_state.importing()))
             co_await QCoro::sleepFor(kQuitIdlePoll);
-        qsizetype left = self ? pendingChanges(m_state) : 0;
-        for (int pass = 0; self && left > 0 && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
+        QSet<QString> left = self ? pendingKeys(m_state) : QSet<QString>();
+        for (int pass = 0; self && !left.isEmpty() && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
             co_await steps.syncRecords();
             if (!self)
                 break;
-            const qsizetype after = pendingChanges(m_state);
-            const bool progressed = after < left;
+            const QSet<QString> after = pendingKeys(m_state);
+            // A revival trades a purged key for its new one: that is progress, a key refused again is not.
+            const bool progressed = !after.contains(left);
             left = after;
             if (!progressed)
                 break;
         }
-        pushed = self && left == 0;
+        pushed = self && left.isEmpty();
     } catch (...) {
         // Reported by the caller with what is left.
     }

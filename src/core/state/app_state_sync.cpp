@@ -561,6 +561,31 @@ QList<SyncRecord> AppState::collectDirtyRecords() const
     return out;
 }
 
+QSet<QString> AppState::dirtyRecordKeys() const
+{
+    QSet<QString> keys;
+    const auto add = [&keys](const auto& records, SyncEntity entity) {
+        const QString prefix = syncEntityName(entity) + u':';
+        for (const auto& record : records) {
+            if (record.dirty)
+                keys.insert(prefix + record.id);
+        }
+    };
+    add(m_items.list(), SyncEntity::Item);
+    add(m_routines, SyncEntity::Routine);
+    add(m_specialDays, SyncEntity::SpecialDay);
+    add(m_lifeGoals, SyncEntity::LifeGoal);
+    add(m_wishPlans, SyncEntity::WishPlan);
+    add(m_inspirations, SyncEntity::Inspiration);
+    add(m_focusSessions, SyncEntity::FocusSession);
+    const QString checkinPrefix = syncEntityName(SyncEntity::RoutineCheckin) + u':';
+    for (auto it = m_routineCheckinSync.cbegin(); it != m_routineCheckinSync.cend(); ++it) {
+        if (it->dirty)
+            keys.insert(checkinPrefix + it.key());
+    }
+    return keys;
+}
+
 std::optional<SyncRecord> AppState::lookupRecord(SyncEntity entity, const QString& id) const
 {
     switch (entity) {

@@ -121,6 +121,26 @@ private slots:
         QVERIFY(r.g.s.item(added.id).dirty);
     }
 
+    // A backup restored over a purge just before quitting: the first pass revives the record under its new
+    // id, the next one sends it, both within the quit.
+    void restoreOverAPurgeIsSentWhole()
+    {
+        QuitRig r;
+        const Item rent = r.g.s.add(QStringLiteral("交房租"));
+        QVERIFY(runTask(r.driver->syncNow()).ok());
+        const QString backup = await(r.g.s.state->exportBackup());
+        await(r.g.s.state->deleteItem(rent.id));
+        await(r.g.s.state->emptyTrash());
+        QVERIFY(runTask(r.driver->syncNow()).ok());
+        QVERIFY(r.serviceTitles().isEmpty());
+        r.g.s.clock.advanceSecs(5);
+        QVERIFY(await(r.g.s.state->importBackup(backup)));
+
+        QVERIFY(*runTask(r.driver->pushBeforeQuit(3s)).value);
+        QCOMPARE(r.serviceTitles(), QStringList{rent.title});
+        QVERIFY(r.g.s.state->dirtyRecordKeys().isEmpty());
+    }
+
     // Signed out, nothing is meant for an account: the quit does not wait and says nothing.
     void signedOutQuitsAtOnce()
     {
