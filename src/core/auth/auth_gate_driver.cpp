@@ -3,6 +3,7 @@
 #include "auth_log.h"
 #include "auth_service.h"
 #include "state/app_state.h"
+#include "utils/app_exception.h"
 #include "utils/timer_source.h"
 
 #include <QCoro/QCoroFuture>
@@ -267,9 +268,25 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
             co_await QCoro::sleepFor(kQuitIdlePoll);
         QSet<QString> left = self ? pendingKeys(m_state) : QSet<QString>();
         for (int pass = 0; self && !left.isEmpty() && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
-            co_await steps.syncRecords();
+            const std::optional<QString> token = m_auth.token();
+            bool expired = false;
+            try {
+                co_await steps.syncRecords();
+            } catch (const AppException& failure) {
+                if (failure.status() != 401)
+                    throw;
+                expired = true;
+            }
             if (!self)
                 break;
+            if (expired) {
+                // The failed request started the session's refresh: the next pass goes with its token.
+                while (self && m_auth.token() == token)
+                    co_await QCoro::sleepFor(kQuitIdlePoll);
+                if (!self || !m_auth.token())
+                    break;
+                continue;
+            }
             const QSet<QString> after = pendingKeys(m_state);
             // A revival trades a purged key for its new one: that is progress, a key refused again is not.
             const bool progressed = !after.contains(left);

@@ -121,6 +121,19 @@ private slots:
         QVERIFY(r.g.s.item(added.id).dirty);
     }
 
+    // The session expired since the last pass: the quit's pass meets a 401, the refresh it starts gives a
+    // new token, and the next pass sends the change.
+    void expiredSessionIsRefreshedWithinTheQuit()
+    {
+        QuitRig r;
+        const Item added = r.g.s.add(QStringLiteral("过期后加的事"));
+        const std::optional<QString> before = r.g.h.auth.token();
+        r.g.h.inject(QStringLiteral("/sync/pull"), 1, InjectedFault::reply(401));
+        QVERIFY(*runTask(r.driver->pushBeforeQuit(3s)).value);
+        QVERIFY(r.g.h.auth.token() != before);
+        QCOMPARE(r.serviceTitles(), QStringList{added.title});
+    }
+
     // A backup restored over a purge just before quitting: the first pass revives the record under its new
     // id, the next one sends it, both within the quit.
     void restoreOverAPurgeIsSentWhole()
