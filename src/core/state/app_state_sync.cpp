@@ -354,8 +354,7 @@ QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
 
 // Live local records changed after the purge that a pull reports are kept under their revived ids, and
 // what names them follows.
-QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono::milliseconds drift,
-                                  RevivalLists lists)
+QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono::milliseconds drift, RevivalLists lists)
 {
     QHash<QString, DateTime> purgedAt;
     for (const SyncRecord& record : records) {
@@ -370,7 +369,8 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono:
         reviveUnderNewIds(list, entity, purgedAt, drift, renamed);
         if (renamed.size() != before) {
             changed.insert(entity);
-            qCInfo(lcSync).noquote() << u"云端已彻底删除的 " + syncEntityName(entity) + u" 在本机被恢复过，已以新编号保留";
+            qCInfo(lcSync).noquote() << u"云端已彻底删除的 " + syncEntityName(entity) +
+                                            u" 在本机被恢复过，已以新编号保留";
         }
     };
     revive(lists.items, SyncEntity::Item, revived.items);
@@ -632,10 +632,9 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
             purged.append(record.key());
     }
     if (!purged.isEmpty()) {
-        RevivalLists lists{m_items.edit(),   m_routines,        m_specialDays,
-                           m_lifeGoals,      m_wishPlans,       m_inspirations,
-                           m_focusSessions,  m_routineCheckins, m_routineCheckinTimes,
-                           m_routineCheckinSync};
+        RevivalLists lists{m_items.edit(),        m_routines,          m_specialDays,   m_lifeGoals,
+                           m_wishPlans,           m_inspirations,      m_focusSessions, m_routineCheckins,
+                           m_routineCheckinTimes, m_routineCheckinSync};
         changed.unite(reviveOverPurges(records, indexes.clockDrift.value_or(std::chrono::milliseconds(0)), lists));
         for (SyncEntity kind : _dropLocalRecords(purged, false).kinds)
             changed.insert(kind);

@@ -37,8 +37,8 @@ struct QuitRig {
     // The titles of the live items the service holds for the account.
     QStringList serviceTitles()
     {
-        const auto reply = g.h.fixture.post(QStringLiteral("/sync/pull"), QJsonObject{{QStringLiteral("since"), QJsonValue()}},
-                                            *g.h.auth.token());
+        const auto reply = g.h.fixture.post(QStringLiteral("/sync/pull"),
+                                            QJsonObject{{QStringLiteral("since"), QJsonValue()}}, *g.h.auth.token());
         QStringList titles;
         for (const QJsonValue& value : reply.json.value(u"records").toArray()) {
             const QJsonObject record = value.toObject();

@@ -219,7 +219,6 @@ private slots:
         QCOMPARE(h.refreshCalls, 2);
         QCOMPARE(valueOf(outcomeOf(h.api.archivedList())).size(), 1);
 
-
         // A refresh with no lost reply before it: the refusal stays a refusal.
         h.inject(nudge, 1, InjectedFault::reply(401));
         QCOMPARE(codeOf(outcomeOf(h.api.nudge(circle.id, partnerAccount.userId))), u"nudge_limit");

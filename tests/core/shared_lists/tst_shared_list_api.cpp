@@ -326,8 +326,8 @@ private slots:
         const auto third = rig.fixture.registerAccount();
         const SharedList list = *waitShared(rig.api.create(QStringLiteral("家"))).value;
         for (const auto& member : {second, third}) {
-            rig.fixture.post(QStringLiteral("/shared/join"), QJsonObject{{QStringLiteral("inviteCode"), list.inviteCode}},
-                             member.token);
+            rig.fixture.post(QStringLiteral("/shared/join"),
+                             QJsonObject{{QStringLiteral("inviteCode"), list.inviteCode}}, member.token);
         }
         const auto lostThenExpired = [&rig](const QString& path) {
             rig.inject(path, 1, InjectedFault::drop());

@@ -31,9 +31,8 @@ void purgeOnService(SyncWorld& world, const QList<std::pair<QString, QString>>& 
     QJsonArray records;
     for (const auto& [entity, id] : keys)
         records.append(QJsonObject{{QStringLiteral("entity"), entity}, {QStringLiteral("id"), id}});
-    const auto reply =
-        world.service.post(QStringLiteral("/sync/purge"), QJsonObject{{QStringLiteral("records"), records}},
-                           world.account.token);
+    const auto reply = world.service.post(QStringLiteral("/sync/purge"),
+                                          QJsonObject{{QStringLiteral("records"), records}}, world.account.token);
     if (reply.json.value(u"purged").toInt() != int(keys.size()))
         qFatal("the purge was not taken");
 }
@@ -229,12 +228,12 @@ private slots:
         a->addRoutine(QStringLiteral("r2"), QStringLiteral("拉伸"));
         a->touch(AppStateTestAccess::routines(a->state), QStringLiteral("r2"),
                  [&](Routine& routine) { routine.planLink = link; });
-        FocusSession session(FocusSessionInit{.id = QStringLiteral("f"),
-                                              .completedAt = now,
-                                              .minutes = 25,
-                                              .target = FocusTarget(FocusTargetKind::item, QStringLiteral("p"),
-                                                                    QStringLiteral("办游泳卡")),
-                                              .dirty = true});
+        FocusSession session(FocusSessionInit{
+            .id = QStringLiteral("f"),
+            .completedAt = now,
+            .minutes = 25,
+            .target = FocusTarget(FocusTargetKind::item, QStringLiteral("p"), QStringLiteral("办游泳卡")),
+            .dirty = true});
         AppStateTestAccess::focusSessions(a->state).append(session);
         await(AppStateTestAccess::persistAll(a->state));
         a->passOrFail();

@@ -82,8 +82,8 @@ private slots:
         QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, std::nullopt), QDate(2026, 3, 2));
         QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, QDate(2026, 1, 9)), QDate(2026, 1, 9));
         // Every other deadline is sent as it is.
-        for (WizardDeadline deadline : {WizardDeadline::m3, WizardDeadline::m6, WizardDeadline::y1,
-                                        WizardDeadline::y3, WizardDeadline::custom})
+        for (WizardDeadline deadline :
+             {WizardDeadline::m3, WizardDeadline::m6, WizardDeadline::y1, WizardDeadline::y3, WizardDeadline::custom})
             QCOMPARE(sentTargetDate(deadline, today, wishTarget, QDate(2026, 1, 9)),
                      targetDate(deadline, today, wishTarget, QDate(2026, 1, 9)));
         QCOMPARE(sentTargetDate(WizardDeadline::wishAge, today, std::nullopt, std::nullopt), QDate(2026, 3, 2));
