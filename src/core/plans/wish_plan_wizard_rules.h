@@ -37,12 +37,16 @@ QStringList orderedSlots(const QSet<QString>& chosen);
 QDate addMonthsCarrying(QDate day, int months);
 // Three months on: what a deadline without its own date falls back to.
 QDate fallbackTarget(QDate today);
-// The wish's own date is its birthday in the target year, which the wizard promises never to send: an
-// "<age> 岁前" deadline aims at today plus the whole months (under a month: whole weeks) that fit before it.
+// The wish's own date is its birthday in the target year, which the wizard promises never to send: what an
+// "<age> 岁前" request carries is today plus the whole months (under a month: whole weeks) that fit before it.
 // Counted from today like the other chips, it ends no later than the birthday and does not give it away.
 QDate birthdayFreeTarget(QDate today, QDate wishTarget);
+// The deadline's own date, which the page shows and the plan keeps.
 QDate targetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
                  const std::optional<QDate>& customDate);
+// The date the generate request carries: the deadline's date, birthday-free for the age deadline.
+QDate sentTargetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
+                     const std::optional<QDate>& customDate);
 QString deadlineLabel(WizardDeadline deadline, const std::optional<int>& targetAge,
                       const std::optional<QDate>& customDate, bool customSelected);
 

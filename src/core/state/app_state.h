@@ -533,6 +533,8 @@ public:
     // of a pass that really ran (not the last finished push's).
     QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine);
     QList<SyncRecord> collectDirtyRecords() const override;
+    // The keys of the dirty records, without building their data: what a pass would push.
+    QSet<QString> dirtyRecordKeys() const;
     std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
     // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
     QCoro::Task<void> markDirtyByKeys(QStringList keys);

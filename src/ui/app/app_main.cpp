@@ -92,5 +92,10 @@ int runPlindoApp(int argc, char** argv)
     root.setQuitWhenClosed(true);
     // After the first frame: the registration only has to be there for the next link a browser opens.
     QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
-    return app.exec();
+    const int code = app.exec();
+    // The window is closed: a later launch meanwhile does not bring it back.
+    mainWindow = nullptr;
+    // Quitting pushes what has not reached the service yet (a few seconds at most).
+    startup.pushPendingChangesAtQuit();
+    return code;
 }

@@ -241,6 +241,12 @@ void AppStartup::start()
     replayLaunchNotification();
 }
 
+void AppStartup::pushPendingChangesAtQuit()
+{
+    if (m_gate)
+        QCoro::waitFor(m_gate->driver()->pushBeforeQuit(kQuitPushLimit));
+}
+
 AuthGate* AppStartup::makeGate()
 {
     AuthGateDeps deps;
