@@ -208,6 +208,7 @@ QWidget* WishEditorForm::buildAgePart()
     auto* row = new QHBoxLayout;
     m_slider = new QSlider(Qt::Horizontal, m_agePart);
     m_slider->setObjectName(QStringLiteral("wishAgeSlider"));
+    m_slider->setAccessibleName(QStringLiteral("目标年龄"));
     m_slider->setRange(kMinAge, kMaxAge);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);

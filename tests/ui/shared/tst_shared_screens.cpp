@@ -1,5 +1,7 @@
 #include "shared_ui_rig.h"
 
+#include "accessible_names.h"
+
 #include "app/app_pages.h"
 #include "app/app_router.h"
 
@@ -450,6 +452,21 @@ private slots:
         rig.guest.navigator->pop();
         SharedUiRig::settle();
         QVERIFY(overview->cards().isEmpty());
+    }
+
+    // A screen reader hears a name for every control of a list's page: the "+" and the options in the
+    // quick-add field among them.
+    void listPageControlsAreNamed()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        rig.me.add(list.id, QStringLiteral("买菜"));
+        SharedListScreen* page = rig.me.openList(list.id);
+        QTRY_COMPARE(page->rows().size(), 1);
+        page->quickAddField()->setText(QStringLiteral("买牛奶"));
+        const QStringList unnamed = accessibleNames::unnamedControls(page);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QCOMPARE(page->optionsButton()->accessibleName(), QStringLiteral("备注、截止日期与指派"));
     }
 
     void membersTransferKickLeaveAndDisband()
