@@ -5,6 +5,16 @@
 
 namespace WishPlanWizardRules {
 
+bool wishTitleFits(const QString& title)
+{
+    return title.trimmed().toUcs4().size() <= kMaxWishTitleLength;
+}
+
+QString wishTitleLimitText()
+{
+    return QStringLiteral("心愿标题最多 %1 个字").arg(kMaxWishTitleLength);
+}
+
 const std::array<BudgetChoice, 4>& budgetChoices()
 {
     static const std::array<BudgetChoice, 4> choices{{{QStringLiteral("1 小时内"), 60},

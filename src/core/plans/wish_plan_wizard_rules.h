@@ -19,6 +19,12 @@ enum class WizardDeadline { wishAge, m3, m6, y1, y3, custom };
 // draft preview and the tasks "加一件事" makes. Today is always an argument.
 namespace WishPlanWizardRules {
 
+// The longest wish title the planning service takes, in characters (code points).
+inline constexpr int kMaxWishTitleLength = 100;
+bool wishTitleFits(const QString& title);
+// What the wish editor and the start of planning say about a title that does not fit.
+QString wishTitleLimitText();
+
 struct BudgetChoice {
     QString label;
     int minutes = 0;

@@ -4,6 +4,7 @@
 #include "kit/controls/app_switch.h"
 #include "kit/controls/busy_button.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/segmented_choice.h"
 #include "kit/controls/wheel_time_picker.h"
 #include "kit/icons/item_icons.h"
@@ -93,6 +94,7 @@ CheckinEditorSheet::CheckinEditorSheet(CheckinState& state, std::optional<Checki
     m_title->setPlaceholderText(QStringLiteral("例如：每天 5 点起床"));
     m_title->setAccessibleName(QStringLiteral("打卡名称"));
     m_title->setMaxLength(kTitleMaxLength);
+    tellLengthLimit(m_title, kTitleMaxLength);
     m_titleError = new QLabel(this);
     m_titleError->setObjectName(QStringLiteral("fieldError"));
     m_titleError->hide();
