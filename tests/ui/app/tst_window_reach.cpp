@@ -20,6 +20,7 @@
 #include "state/app_state.h"
 #include "test_registry.h"
 #include "theme/motion.h"
+#include "todo/capture_screen.h"
 #include "utils/clock.h"
 
 #include <QAbstractButton>
@@ -95,12 +96,37 @@ void scrollAllToEnd(QWidget* page)
     settle();
 }
 
+// Every control of the page takes a click at its centre, and no text is cut, as the page opens and once
+// its lists are scrolled to their end.
+QStringList blockedOnPage(QWidget* page, const QString& where)
+{
+    QStringList faults;
+    for (const QString& fault :
+         renderShot::coveredControls(page) + renderShot::cutTexts(page) + renderShot::squeezedWidgets(page))
+        faults << where + u": "_s + fault;
+    // A list's rows pass under what floats over it as it scrolls: none may stop under it on the way.
+    for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+        QScrollBar* bar = area->verticalScrollBar();
+        if (!area->isVisible() || !area->widget() || bar->maximum() <= 0)
+            continue;
+        const int start = bar->value();
+        for (int value = 0; value <= bar->maximum(); value += 12) {
+            bar->setValue(value);
+            for (const QString& fault : renderShot::coveredControls(area->widget()))
+                faults << where + u" (scrolling): "_s + fault;
+        }
+        bar->setValue(start);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 // Each floating control of the page against what the page shows beneath it. The pin handle covers nothing
 // at any scroll position; the add buttons nothing once the lists are scrolled to their end (the room the
-// lists leave under their last row).
+// lists leave under their last row). Then no control is under another and no text cut, at either end.
 QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
 {
-    QStringList covered;
+    QStringList covered = blockedOnPage(page, where);
     WindowPinHandle* pin = root.pinHandle();
     if (page->property(kImmersivePageProperty).toBool()) {
         if (pin->isVisible() || page->size() != root.size())
@@ -122,6 +148,8 @@ QStringList coveredOnPage(MyApp& root, QWidget* page, const QString& where)
         for (const QString& text : renderShot::coveredBy(page, box, button))
             covered << where + u": 「"_s + button->text() + u"」 over "_s + text;
     }
+    covered << blockedOnPage(page, where + u" (scrolled)"_s);
+    covered.removeDuplicates();
     return covered;
 }
 
@@ -222,28 +250,48 @@ private slots:
         for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
             w.shell()->switchTab(tab);
             settle();
-            covered << coveredOnPage(w.root(), w.shell()->tabScreen(tab), u"tab %1"_s.arg(tab));
             renderShot::save(&w.root(), u"window_%1_tab%2"_s.arg(width).arg(tab));
+            covered << coveredOnPage(w.root(), w.shell()->tabScreen(tab), u"tab %1"_s.arg(tab));
         }
-        // A wide window shows the open item beside the list.
-        w.shell()->switchTab(HomeShell::todoTab);
-        ItemDetailController::open(w.startup->appState().items().first().id);
-        settle();
-        if (QWidget* panel = w.shell()->detailPanel()) {
+        // A narrow window shows the quadrants as the to-do tab's matrix view.
+        if (size.width() < HomeShell::kWideFrom) {
+            auto* todo = qobject_cast<CaptureScreen*>(w.shell()->tabScreen(HomeShell::todoTab));
+            QVERIFY(todo);
+            w.shell()->switchTab(HomeShell::todoTab);
+            todo->setView(CaptureScreen::View::matrix);
+            settle();
+            renderShot::save(&w.root(), u"window_%1_tab0_matrix"_s.arg(width));
+            covered << coveredOnPage(w.root(), todo, u"to-do matrix"_s);
+            todo->setView(CaptureScreen::View::list);
+            settle();
+        }
+        // A wide window shows the open item beside the lists of the tabs that open items, which have the
+        // less room for it.
+        for (const int tab : {int(HomeShell::todoTab), int(HomeShell::quadrantsTab), int(HomeShell::scheduleTab),
+                              int(HomeShell::todayTab)}) {
+            w.shell()->switchTab(tab);
+            ItemDetailController::open(w.startup->appState().items().first().id);
+            settle();
+            QWidget* panel = w.shell()->detailPanel();
+            if (!panel)
+                break;
+            renderShot::save(&w.root(), u"window_%1_tab%2_detail"_s.arg(width).arg(tab));
             covered << coveredOnPage(w.root(), panel, u"detail panel"_s);
-            renderShot::save(&w.root(), u"window_%1_detail"_s.arg(width));
+            covered << coveredOnPage(w.root(), w.shell()->tabScreen(tab), u"tab %1 beside the panel"_s.arg(tab));
+            ItemDetailController::close();
+            settle();
         }
-        ItemDetailController::close();
-        settle();
         for (const auto& [name, make] : pushedPages()) {
             QWidget* page = make();
             w.root().navigator()->push(page);
             settle();
-            covered << coveredOnPage(w.root(), page, name);
             renderShot::save(&w.root(), u"window_%1_%2"_s.arg(width, QString(name).replace(u' ', u'_')));
+            covered << coveredOnPage(w.root(), page, name);
             w.root().navigator()->pop();
             settle();
         }
+        for (const QString& fault : std::as_const(covered))
+            qWarning().noquote() << fault;
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
     }
 
