@@ -311,6 +311,15 @@ QStringList squeezedWidgets(QWidget* top)
     return out;
 }
 
+bool isLonelyLastLine(const QString& line)
+{
+    static const QString marks = QStringLiteral("」』）)】》〉。，、！？!?.,;；：:…\"'”’ ");
+    int characters = 0;
+    for (const QChar c : line)
+        characters += !marks.contains(c) && !c.isLowSurrogate() ? 1 : 0;
+    return characters < 3;
+}
+
 QString Theme::suffix() const
 {
     return pack + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));

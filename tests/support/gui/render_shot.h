@@ -46,6 +46,9 @@ QStringList cutTexts(QWidget* top);
 // the scroll areas under it too low to show two rows (less than 120 px of a list that scrolls).
 QStringList squeezedWidgets(QWidget* top);
 
+// A wrapped text's last line that leaves a character or two alone (closing marks and spaces not counted).
+bool isLonelyLastLine(const QString& line);
+
 // A theme pack in light or dark mode.
 struct Theme {
     QString pack;

@@ -39,9 +39,6 @@ public:
     void setBreakOnlyAt(const QString& separator);
     // The font the text is drawn in at the current width.
     QFont shownFont() const;
-    // Fewer than this many characters (closing marks and spaces not counted) make a lonely last line.
-    static constexpr int kLeastLastLine = 3;
-    static bool isLonelyLastLine(const QString& line);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,6 +49,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Fewer than this many characters (closing marks and spaces not counted) make a lonely last line.
+    static constexpr int kLeastLastLine = 3;
+    static bool isLonelyLastLine(const QString& line);
     QStringList linesFor(int width) const;
     // The text wrapped at `width`; `cut` tells whether the last allowed line had to be cut short.
     QStringList wrappedLines(int width, const QFont& font, bool* cut) const;

@@ -3,6 +3,7 @@
 #include "focus/focus_poster.h"
 #include "lookback/timeline_poster.h"
 #include "poster_rig.h"
+#include "render_shot.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
@@ -400,7 +401,7 @@ private slots:
         if (!cut)
             QCOMPARE(shownLines.join(QString()), card->quoteText());
         if (lines > 1)
-            QVERIFY2(!PosterText::isLonelyLastLine(shownLines.last()), qPrintable(joined));
+            QVERIFY2(!renderShot::isLonelyLastLine(shownLines.last()), qPrintable(joined));
         QCOMPARE(shownQuote->height(), shownQuote->heightForWidth(shownQuote->width()));
     }
 };
