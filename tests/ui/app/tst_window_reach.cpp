@@ -470,6 +470,8 @@ private slots:
         AppState& state = w.startup->appState();
         QVERIFY(!waitOutcome(state.toggleDone(state.items().first().id)).failed());
         QVERIFY(!waitOutcome(state.addManualFocusSession(2, FakeClock::at(2025, 3, 10, 7, 0), std::nullopt)).failed());
+        // A quote one character longer than the poster's line.
+        state.setLifeQuotes({u"人生就像开往未来的列车，别让今天空驶而过"_s});
         QWidget* timeline = AppPages::dayTimeline();
         root.navigator()->push(timeline);
         settle();
