@@ -10,7 +10,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +40,17 @@ QStringList listedTexts(QFileDialog* dialog)
     }
     for (int column = 0; column < model->columnCount(list->rootIndex()); ++column)
         texts << model->headerData(column, Qt::Horizontal).toString();
-    // Each entry's size, kind and time show whole in their columns.
+    // The places on the left (the home folder by the user's name) and each entry's size, kind and time
+    // show whole.
+    if (auto* places = dialog->findChild<QListView*>(u"sidebar"_s)) {
+        for (int row = 0; row < places->model()->rowCount(); ++row) {
+            const QModelIndex place = places->model()->index(row, 0);
+            const int needed =
+                places->fontMetrics().horizontalAdvance(place.data().toString()) + places->iconSize().width() + 8;
+            if (places->visualRect(place).isEmpty() || places->viewport()->width() < needed)
+                texts << u"cut: "_s + place.data().toString();
+        }
+    }
     for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
         for (int column = 1; column < model->columnCount(list->rootIndex()); ++column) {
             const QString text = model->index(row, column, list->rootIndex()).data().toString();
@@ -68,6 +80,13 @@ private slots:
     {
         QFETCH(QRect, window);
         installToolkitTranslations(QLocale(QLocale::Chinese, QLocale::China));
+        // A home folder named as a user might name it, longer than the places list was wide.
+        QTemporaryDir homes;
+        const QString home = QDir(homes.path()).filePath(u"xiaoman-laptop-home"_s);
+        QVERIFY(QDir().mkpath(home));
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restoreHome = qScopeGuard([&savedHome] { qputenv("HOME", savedHome); });
         QWidget host;
         host.setGeometry(window);
         host.show();

@@ -7,8 +7,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLayout>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
+#include <QSplitter>
 #include <QTreeView>
 #include <algorithm>
 
@@ -31,7 +34,8 @@ public:
         const QFileInfo info = files->fileInfo(source);
         switch (index.column()) {
         case 1:
-            return info.isDir() ? QString() : chinese.formattedDataSize(files->size(source));
+            return info.isDir() ? QString()
+                                : chinese.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
         case 2: {
             if (info.isDir())
                 return QStringLiteral("文件夹");
@@ -67,6 +71,22 @@ void centreOnWindow(QFileDialog* dialog, const QWidget* window)
     dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
+// The places on the left as wide as their names (the home folder's is the user's name), the list the rest.
+void fitPlaces(QFileDialog* dialog)
+{
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!places || !splitter || splitter->count() < 2)
+        return;
+    const QFontMetrics metrics(places->font());
+    int widest = 0;
+    for (int row = 0; row < places->model()->rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(places->model()->index(row, 0).data().toString()));
+    const int total = splitter->width();
+    const int wanted = std::min(widest + places->iconSize().width() + 36, total / 3);
+    splitter->setSizes({wanted, total - wanted});
+}
+
 QCoro::Task<std::optional<QString>> systemDialog(QWidget* context, FileOpenFilter filter)
 {
     QStringList patterns;
@@ -90,11 +110,15 @@ QCoro::Task<std::optional<QString>> systemDialog(QWidget* context, FileOpenFilte
         const auto fit = [&](int column, const QString& widest) {
             list->header()->resizeSection(column, metrics.horizontalAdvance(widest) + 28);
         };
-        fit(1, QStringLiteral("1023.99 KiB"));
+        fit(1, QStringLiteral("1023.9 KB"));
         fit(2, QStringLiteral("JSON 文档文件"));
         fit(3, QStringLiteral("2026/12/16 21:58"));
     }
     centreOnWindow(dialog, window);
+    // Laid out at its size first, so the splitter shares out the width it will have.
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    fitPlaces(dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         co_return std::nullopt;
