@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,15 +48,18 @@ QStringList listedTexts(QFileDialog* dialog)
             const QModelIndex place = places->model()->index(row, 0);
             const int needed =
                 places->fontMetrics().horizontalAdvance(place.data().toString()) + places->iconSize().width() + 8;
-            if (places->visualRect(place).isEmpty() || places->viewport()->width() < needed)
+            if (places->visualRect(place).isEmpty() || places->viewport()->width() < needed ||
+                places->horizontalScrollBar()->isVisible())
                 texts << u"cut: "_s + place.data().toString();
         }
     }
+    if (list->horizontalScrollBar()->isVisible())
+        texts << u"cut: the list scrolls sideways"_s;
     for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
-        for (int column = 1; column < model->columnCount(list->rootIndex()); ++column) {
-            const QString text = model->index(row, column, list->rootIndex()).data().toString();
-            if (list->fontMetrics().horizontalAdvance(text) + 8 > list->header()->sectionSize(column))
-                texts << u"cut: "_s + text;
+        for (int column = 0; column < model->columnCount(list->rootIndex()); ++column) {
+            const QModelIndex entry = model->index(row, column, list->rootIndex());
+            if (list->sizeHintForIndex(entry).width() > list->header()->sectionSize(column))
+                texts << u"cut: "_s + entry.data().toString();
         }
     }
     return texts;
@@ -80,6 +84,8 @@ private slots:
     {
         QFETCH(QRect, window);
         installToolkitTranslations(QLocale(QLocale::Chinese, QLocale::China));
+        // In the program's style sheet, whose padding widens the entries.
+        const renderShot::ThemeScope theme(renderShot::defaultThemes().first());
         // A home folder named as a user might name it, longer than the places list was wide.
         QTemporaryDir homes;
         const QString home = QDir(homes.path()).filePath(u"xiaoman-laptop-home"_s);

@@ -66,7 +66,8 @@ void centreOnWindow(QFileDialog* dialog, const QWidget* window)
     if (!window)
         return;
     const QRect area = window->frameGeometry();
-    const QSize wanted(std::min(760, area.width() - 48), std::min(520, area.height() - 48));
+    // Wide enough for a backup's name beside its size, kind and time, also over a narrow window.
+    const QSize wanted(std::min(860, area.width() - 16), std::min(520, area.height() - 48));
     dialog->resize(wanted.expandedTo(dialog->minimumSizeHint()));
     dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
@@ -78,12 +79,11 @@ void fitPlaces(QFileDialog* dialog)
     auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
     if (!places || !splitter || splitter->count() < 2)
         return;
-    const QFontMetrics metrics(places->font());
-    int widest = 0;
-    for (int row = 0; row < places->model()->rowCount(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(places->model()->index(row, 0).data().toString()));
+    // The entries' own width as the style draws them (icon, padding), the frame and a little air.
+    places->ensurePolished();
+    const int widest = places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8;
     const int total = splitter->width();
-    const int wanted = std::min(widest + places->iconSize().width() + 36, total / 3);
+    const int wanted = std::min(widest, total / 3);
     splitter->setSizes({wanted, total - wanted});
 }
 
@@ -104,12 +104,13 @@ QCoro::Task<std::optional<QString>> systemDialog(QWidget* context, FileOpenFilte
     // Qt's own dialog (the only one whose list can be rewritten), in the program's language.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new ChineseFileColumns(dialog));
-    // Columns wide enough for what they now show, the name taking the rest.
+    // Columns wide enough for what they now show, the name taking the rest of the list's width.
     if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const QFontMetrics metrics(list->font());
         const auto fit = [&](int column, const QString& widest) {
             list->header()->resizeSection(column, metrics.horizontalAdvance(widest) + 28);
         };
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         fit(1, QStringLiteral("1023.9 KB"));
         fit(2, QStringLiteral("JSON 文档文件"));
         fit(3, QStringLiteral("2026/12/16 21:58"));
