@@ -132,6 +132,11 @@ QStringList blockedOnPage(QWidget* page, const QString& where)
             bar->setValue(value);
             for (const QString& fault : renderShot::coveredControls(area->widget()))
                 faults << where + u" (scrolling): "_s + fault;
+            for (QAbstractButton* button : floatingButtons(page)) {
+                const QRect box(button->mapTo(page->window(), QPoint(0, 0)), button->size());
+                for (const QString& text : renderShot::coveredBy(area->widget(), box, button))
+                    faults << where + u" (scrolling): 「"_s + button->text() + u"」 over "_s + text;
+            }
         }
         bar->setValue(start);
     }
