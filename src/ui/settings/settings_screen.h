@@ -105,6 +105,8 @@ private:
     void restyle();
     void push(QWidget* page);
     void setReadingBackup(bool reading);
+    // The export tile's subtitle: the folder the file will go to.
+    static QString exportSubtitle();
 
     SettingsDeps m_deps;
     QPointer<AppState> m_state;
@@ -127,6 +129,7 @@ private:
     SettingsTile* m_digestTime = nullptr;
     SettingsTile* m_ai = nullptr;
     SettingsTile* m_importTile = nullptr;
+    QPointer<SettingsTile> m_exportTile;
     BusySpinner* m_importSpinner = nullptr;
     bool m_readingBackup = false;
 };

@@ -2,11 +2,13 @@
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
+#include "settings/settings_groups.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -20,21 +22,25 @@ struct BackupRig : SettingsRig {
     QString downloads;
     QString chosen;
     QString clipboard;
+    FileOpenFilter asked; // what the last file dialog was asked for
     QByteArray savedHome = qgetenv("HOME");
     QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
 
-    BackupRig()
+    // Without `withDownloads` the desktop names a Downloads folder that does not exist.
+    explicit BackupRig(bool withDownloads = true)
     {
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
         downloads = home.filePath(QStringLiteral("下载"));
-        QDir().mkpath(downloads);
+        if (withDownloads)
+            QDir().mkpath(downloads);
         QDir().mkpath(home.filePath(QStringLiteral("config")));
         QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
         if (dirs.open(QIODevice::WriteOnly))
             dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
         dirs.close();
         setFileOpenPicker([this](QWidget*, FileOpenFilter filter) -> QCoro::Task<std::optional<QString>> {
+            asked = filter;
             if (filter.label != QStringLiteral("备份文件") || filter.extensions != QStringList{QStringLiteral("json")})
                 co_return std::nullopt;
             co_return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
@@ -90,6 +96,43 @@ class SettingsBackupTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The export tile names the folder the file really goes to (the documents folder without a Downloads
+    // folder), and the import's file dialog opens there.
+    void exportGoesWhereTheTileSays_data()
+    {
+        QTest::addColumn<bool>("withDownloads");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addRow("Downloads") << true << QStringLiteral("保存为 .json 文件到下载目录");
+        QTest::addRow("no Downloads") << false << QStringLiteral("保存为 .json 文件到文档目录");
+    }
+    void exportGoesWhereTheTileSays()
+    {
+        QFETCH(bool, withDownloads);
+        QFETCH(QString, subtitle);
+        BackupRig r(withDownloads);
+        r.signIn(QStringLiteral("13900003002"));
+        SettingsScreen* page = r.openSettings();
+        SettingsTile* tile = nullptr;
+        for (SettingsTile* t : page->findChildren<SettingsTile*>()) {
+            if (t->title() == QStringLiteral("导出备份"))
+                tile = t;
+        }
+        QVERIFY(tile);
+        QCOMPARE(tile->subtitle(), subtitle);
+
+        QCoro::waitFor(page->_exportFile());
+        const QString folder = withDownloads ? r.downloads : r.home.filePath(QStringLiteral("Documents"));
+        const QString path = QDir(folder).filePath(SettingsScreen::_backupFileName(clockNow().toLocal()));
+        QVERIFY2(QFile::exists(path), qPrintable(r.barText()));
+        QCOMPARE(r.barText(), QStringLiteral("备份已保存到：") + QDir::toNativeSeparators(path));
+        QCOMPARE(QFileInfo::exists(r.downloads), withDownloads);
+        QCOMPARE(tile->subtitle(), subtitle);
+
+        (void)page->_importFile();
+        QTRY_COMPARE(r.asked.label, QStringLiteral("备份文件"));
+        QCOMPARE(r.asked.folder, folder);
+    }
+
     void backupFileName()
     {
         QCOMPARE(SettingsScreen::_backupFileName(FakeClock::at(2025, 3, 7, 9, 5)),
@@ -239,8 +282,8 @@ private slots:
         QVERIFY(!r.overlay<DangerConfirmDialog>());
         QCOMPARE(r.titles(), before);
         // The import itself refuses it as well, should anything hand it over directly.
-        QVERIFY(!await(r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version +
-                                                                 R"(,"items":[],"routines":[]})"))));
+        QVERIFY(!await(
+            r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version + R"(,"items":[],"routines":[]})"))));
         QCOMPARE(r.titles(), before);
     }
 
@@ -253,8 +296,9 @@ private slots:
         r.signIn(QStringLiteral("13900003007"));
         SettingsScreen* page = r.openSettings();
         QString text = QStringLiteral(R"({"version":6,"items":[],"routines":[],"inspirations":[)");
-        const QString note = QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
-                                            R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
+        const QString note =
+            QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
+                           R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
         for (int i = 0; i < 40000; ++i)
             text += (i ? QStringLiteral(",") : QString()) + note.arg(i);
         text += QStringLiteral("]}");

@@ -11,6 +11,7 @@
 #include "kit/icons/today_icons.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "services/checkin_exception.h"
 #include "state/checkin_state.h"
 #include "theme/theme_controller.h"
@@ -116,8 +117,8 @@ CheckinEditorSheet::CheckinEditorSheet(CheckinState& state, std::optional<Checki
         column->addWidget(shared);
 
     m_save = new BusyButton(m_existing ? QStringLiteral("保存修改") : QStringLiteral("创建目标"), this);
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    // Under the scrolling form, always in view: a weekly plan's longer form hid it below a low window's edge.
+    SheetFormParts::addActions(column, m_sheet, {m_save});
 
     applyStartValues(fromTemplate);
 
