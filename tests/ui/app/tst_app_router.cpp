@@ -8,6 +8,7 @@
 #include "kit/sheets/app_sheet.h"
 #include "schedule/schedule_screen.h"
 #include "services/platform/notification_service.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
 #include "shared/shared_lists_screen.h"
 #include "shell/home_shell.h"
@@ -42,6 +43,8 @@ struct RouterFixture : AppStateFixture {
     std::unique_ptr<AppRouter> router;
     QList<OpenedItem> editorOpened;
     QList<std::pair<QDate, QString>> quickAddOpened;
+    // What start-up reads from the preferences; the agent's links prove themselves with it.
+    QByteArray secret = QByteArray(32, 's');
 
     RouterFixture()
     {
@@ -52,6 +55,7 @@ struct RouterFixture : AppStateFixture {
         navigator->show();
         appNavigatorKey().attach(navigator.get());
         router = std::make_unique<AppRouter>(*state, [this] { return signedIn; });
+        router->setNotificationLinkSecret(secret);
         AppPages::itemEditor() = [this](QWidget*, const Item& item) { editorOpened.append({item.id, item.title}); };
         AppPages::quickAddSheet() = [this](QWidget*, QDate day, const QString& title) {
             quickAddOpened.append({day, title});
@@ -329,14 +333,14 @@ private slots:
         RouterFixture f;
         const Item item = f.add(QStringLiteral("交报告"));
         f.shell->switchTab(HomeShell::momentsTab);
-        f.link(ReminderAgent::linkFor(QStringLiteral("item:") + item.id));
+        f.link(NotificationLink::make(QStringLiteral("item:") + item.id, f.secret));
         settleAppRouter();
         QCOMPARE(f.shell->currentTab(), int(HomeShell::todayTab));
         QCOMPARE(f.editorOpened.size(), 1);
         QCOMPARE(f.editorOpened[0].id, item.id);
 
         const int id = NotificationService::idFor(QString(u"sc:" + item.id));
-        f.link(ReminderAgent::linkFor(u"act:done|" + QString::number(id) + u"|item:" + item.id));
+        f.link(NotificationLink::make(u"act:done|" + QString::number(id) + u"|item:" + item.id, f.secret));
         settleAppRouter();
         QCOMPARE(f.item(item.id).status, ItemStatus::done);
         QCOMPARE(f.editorOpened.size(), 1);

@@ -46,6 +46,16 @@ PlatformError FreedesktopNotifier::initialize(const QString& appName)
 
 void FreedesktopNotifier::show(const PendingNotification& notification)
 {
+    notify(notification, {});
+}
+
+void FreedesktopNotifier::showAgain(const PendingNotification& notification)
+{
+    notify(notification, {{QStringLiteral("suppress-sound"), true}});
+}
+
+void FreedesktopNotifier::notify(const PendingNotification& notification, const QVariantMap& hints)
+{
     if (!m_initialized) {
         emit failed(QStringLiteral("通知服务尚未初始化"));
         return;
@@ -57,7 +67,7 @@ void FreedesktopNotifier::show(const PendingNotification& notification)
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << m_appName << m_serverIdById.value(notification.id, 0u) << QString() << notification.title << body << actions
-         << QVariantMap() << qint32(-1);
+         << hints << qint32(-1);
 
     const int id = notification.id;
     const quint64 request = ++m_requestCounter;

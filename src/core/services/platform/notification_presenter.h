@@ -17,6 +17,9 @@ public:
     virtual PlatformError initialize(const QString& appName) = 0;
     // Replaces a notification with the same id that is still shown. Failures arrive through failed().
     virtual void show(const PendingNotification& notification) = 0;
+    // The same for a notification the user has met already (another process showed it and withdrew it):
+    // shown without a sound.
+    virtual void showAgain(const PendingNotification& notification) = 0;
     virtual void close(int id) = 0;
     virtual void closeAll() = 0;
 

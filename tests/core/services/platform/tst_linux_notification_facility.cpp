@@ -59,6 +59,33 @@ class TstLinuxNotificationFacility : public QObject {
         QSemaphore gate;
     };
 
+    // The agent's side of the hand-over as the program sees it, by what it was asked.
+    struct StubDuty final : ReminderDuty {
+        struct Calls {
+            qint64 shownUpTo = std::numeric_limits<qint64>::min();
+            bool agentRuns = true;
+            DateTime takenAt;
+            int releases = 0;
+        };
+        explicit StubDuty(Calls& calls) : calls(calls) {}
+        qint64 take(const DateTime& now) override
+        {
+            calls.takenAt = now;
+            return calls.shownUpTo;
+        }
+        bool agentRuns() const override { return calls.agentRuns; }
+        void release() override { ++calls.releases; }
+        Calls& calls;
+    };
+
+    static QList<int> idsOf(const QList<PendingNotification>& list)
+    {
+        QList<int> ids;
+        for (const PendingNotification& n : list)
+            ids << n.id;
+        return ids;
+    }
+
 private slots:
     void pendingSurviveARestart()
     {
@@ -97,33 +124,84 @@ private slots:
         QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
     }
 
-    void whatFellDueWhileTheAgentWasOnDutyIsNotShownAgain()
+    // At its start the program shows what fell due while it was not running, unless the agent has shown it
+    // already (the shown mark the duty gives back).
+    void whatTheAgentShowedIsNotShownAgain_data()
     {
-        struct Duty final : ReminderDuty {
-            explicit Duty(int& releases) : releases(releases) {}
-            bool take() override { return true; }
-            void release() override { ++releases; }
-            int& releases;
-        };
+        QTest::addColumn<int>("markMinutes"); // the mark, in minutes from now; 0 for none
+        QTest::addColumn<QList<int>>("shownAtStart");
+        QTest::addRow("no mark") << 0 << QList<int>{1, 2};
+        QTest::addRow("the agent showed the first") << -10 << QList<int>{2};
+        QTest::addRow("the agent showed both") << -1 << QList<int>{};
+        QTest::addRow("the agent was on duty, showed neither") << -30 << QList<int>{1, 2};
+    }
+    void whatTheAgentShowedIsNotShownAgain()
+    {
+        QFETCH(int, markMinutes);
+        QFETCH(QList<int>, shownAtStart);
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
         MemoryPrefsStore prefs;
-        PendingNotificationStore(prefs).save(
-            {reminder(1, clock.now().addSecs(-10 * 60)), reminder(3, clock.now().addSecs(600))});
-        int releases = 0;
+        PendingNotificationStore(prefs).save({reminder(1, clock.now().addSecs(-10 * 60)),
+                                              reminder(2, clock.now().addSecs(-5 * 60)),
+                                              reminder(3, clock.now().addSecs(600))});
+        StubDuty::Calls calls;
+        if (markMinutes != 0)
+            calls.shownUpTo = clock.now().addSecs(markMinutes * 60).toMSecsSinceEpoch();
         {
             auto* presenter = new FakeNotificationPresenter;
             LinuxNotificationFacility facility(prefs, std::unique_ptr<NotificationPresenter>(presenter),
-                                               std::make_unique<Duty>(releases));
+                                               std::make_unique<StubDuty>(calls));
             QCOMPARE(facility.initialize({"Plindo", {}, {}}), std::nullopt);
-            QCOMPARE(facility.scheduler().pending().size(), 1);
-            QTest::qWait(20);
-            QVERIFY(presenter->shown.isEmpty());
+            QCOMPARE(calls.takenAt, clock.now());
+            QTRY_COMPARE(idsOf(presenter->shown), shownAtStart);
+            QCOMPARE(idsOf(facility.scheduler().pending()), QList<int>{3});
             QCOMPARE(facility.schedule(reminder(5, clock.now().addSecs(900))), std::nullopt);
-            QCOMPARE(releases, 0);
+            QCOMPARE(calls.releases, 0);
         }
         // Gone with the list written first, for the agent to read.
-        QCOMPARE(releases, 1);
-        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+        QCOMPARE(calls.releases, 1);
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), (QList<int>{3, 5}));
+    }
+
+    // Quitting, the program withdraws the reminders it shows and hands them to the agent, which shows them
+    // again: a click on one left on the desktop would otherwise go to a process that is gone. Without an agent
+    // to take them they stay where they are.
+    void shownRemindersGoToTheAgentOnQuitting_data()
+    {
+        QTest::addColumn<bool>("agentRuns");
+        QTest::addRow("agent runs") << true;
+        QTest::addRow("no agent") << false;
+    }
+    void shownRemindersGoToTheAgentOnQuitting()
+    {
+        QFETCH(bool, agentRuns);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        PendingNotificationStore(prefs).saveHandedOver({reminder(8, clock.now().addSecs(-3600))}); // taken earlier
+        StubDuty::Calls calls;
+        calls.agentRuns = agentRuns;
+        auto* presenter = new FakeNotificationPresenter;
+        int closeAlls = 0;
+        presenter->closeAllCounter = &closeAlls;
+        auto facility = std::make_unique<LinuxNotificationFacility>(
+            prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
+        QVERIFY(!facility->initialize({"Plindo", {}, {}}));
+        QVERIFY(PendingNotificationStore(prefs).loadHandedOver().isEmpty());
+        for (int id : {1, 2, 3})
+            QVERIFY(!facility->schedule(reminder(id, clock.now().addSecs(10 * id))));
+        clock.advanceSecs(25);
+        facility->scheduler().checkDue();
+        QCOMPARE(idsOf(presenter->shown), (QList<int>{1, 2}));
+        presenter->dismiss(1); // closed by the user: nothing to hand over
+        facility.reset();
+
+        QCOMPARE(calls.releases, 1);
+        const QList<PendingNotification> handedOver = PendingNotificationStore(prefs).loadHandedOver();
+        QCOMPARE(idsOf(handedOver), agentRuns ? QList<int>{2} : QList<int>{});
+        QCOMPARE(closeAlls, agentRuns ? 1 : 0);
+        if (agentRuns)
+            QCOMPARE(handedOver.first(), reminder(2, FakeClock::at(2025, 3, 7, 9, 0, 20)));
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});
     }
 
     // A stored list the store could not give back is not an empty one: nothing replaces it while it stays

@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
 #include "services/platform/reminder_agent_setup.h"
 #include "services/storage/pending_notification_store.h"
@@ -138,7 +139,7 @@ private slots:
     void linksCarryAnyArgumentWhole()
     {
         QFETCH(QString, argument);
-        const QString link = ReminderAgent::linkFor(argument);
+        const QString link = NotificationLink::make(argument, {});
         QVERIFY(!link.contains(u'\n') && !link.contains(u' '));
         QCOMPARE(LinkRoute::of(AppLink::parse(link)).notificationArgument, argument);
     }

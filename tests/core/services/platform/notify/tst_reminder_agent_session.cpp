@@ -117,7 +117,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
 
         auto program = std::make_unique<PlatformNotificationService>(
-            std::make_unique<LinuxNotificationFacility>(*prefs, nullptr, std::make_unique<BusReminderDuty>()));
+            std::make_unique<LinuxNotificationFacility>(*prefs, nullptr, std::make_unique<BusReminderDuty>(ReminderShownMark::besidePrefs(session.prefsPath()))));
         program->init();
         QVERIFY(program->isReady());
         const DateTime soon = clockNow().addSecs(2);
@@ -141,6 +141,8 @@ private slots:
         QCOMPARE(displayed(), 1);
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), 0, 5'000);
+        // The program hears that it was closed, so it has nothing on the desktop to hand over.
+        QTest::qWait(300);
 
         // The program quits: the changed reminder still rings, once, as changed; the cancelled one never.
         program.reset();
