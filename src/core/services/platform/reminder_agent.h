@@ -43,6 +43,7 @@ public:
     void takeOverFromProgram();
     bool onDuty() const { return m_onDuty; }
     const NotificationScheduler& scheduler() const { return m_scheduler; }
+    NotificationScheduler& scheduler() { return m_scheduler; }
 
     // The program's preferences file as the program itself finds it.
     static QString defaultPrefsPath();
