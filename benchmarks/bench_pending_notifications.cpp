@@ -203,7 +203,12 @@ void BM_PendingFlushOneChangedAfterRebuild(benchmark::State& state)
 BENCHMARK(BM_PendingStartColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingLoadColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PendingSaveAfterTick)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_PendingSaveAfterTick)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
 BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -280,11 +280,11 @@ void AppRouter::markItemDone(const Item& item)
 
 void AppRouter::offerItemDone(const Item& item)
 {
-    offerItemAction(item, QStringLiteral("要把「") + item.title + QStringLiteral("」标为完成吗？"), QStringLiteral("完成"),
-                    [](AppRouter& router, const Item& current) {
-                        if (current.status != ItemStatus::done)
-                            router.markItemDone(current);
-                    });
+    const QString question = QStringLiteral("要把「") + item.title + QStringLiteral("」标为完成吗？");
+    offerItemAction(item, question, QStringLiteral("完成"), [](AppRouter& router, const Item& current) {
+        if (current.status != ItemStatus::done)
+            router.markItemDone(current);
+    });
 }
 
 void AppRouter::offerItemNotificationAction(const Item& item, const QString& action,

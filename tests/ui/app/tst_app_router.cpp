@@ -405,7 +405,8 @@ private slots:
         QVERIFY(f.bar() && f.bar()->actionButton());
         QCOMPARE(f.bar()->messageText(), action == u"done" ? QStringLiteral("要把「报税」标为完成吗？")
                                                           : QStringLiteral("要把「报税」改到明天吗？"));
-        QCOMPARE(f.bar()->actionButton()->text(), action == u"done" ? QStringLiteral("完成") : QStringLiteral("改到明天"));
+        QCOMPARE(f.bar()->actionButton()->text(),
+                 action == u"done" ? QStringLiteral("完成") : QStringLiteral("改到明天"));
         // Taken up, the offer does what the button would have done.
         f.bar()->actionButton()->click();
         settleAppRouter();

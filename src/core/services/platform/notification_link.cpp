@@ -50,7 +50,8 @@ QString NotificationLink::proofFor(const QString& argument, const QByteArray& se
 
 QString NotificationLink::make(const QString& argument, const QByteArray& secret)
 {
-    QString link = QStringLiteral("tavrel://notification?arg=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
+    QString link =
+        QStringLiteral("tavrel://notification?arg=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
     if (!secret.isEmpty())
         link += QStringLiteral("&proof=") + proofFor(argument, secret);
     return link;
