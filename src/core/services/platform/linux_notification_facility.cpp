@@ -161,6 +161,9 @@ void LinuxNotificationFacility::saveInBackground()
     m_onItsWay = set;
     auto save = [set, generation, line = m_saveLine, write = m_store.writerElsewhere()] {
         SaveResult result;
+        // A later save has started while this one waited for a thread: it has nothing to do.
+        if (line->newest.load() != generation)
+            return result;
         result.utf8 = PendingNotificationStore::encodeUtf8(set);
         if (!write) {
             result.outcome = SaveOutcome::encodedOnly;
