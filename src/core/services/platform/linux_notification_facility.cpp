@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 // Shared by the facility and its saves on their way, which may outlive it: a save writes only while it is
 // the newest one started, and one write at a time, so whatever order the saves run in, the list written
