@@ -25,6 +25,7 @@ public:
     void showAgain(const PendingNotification&) override {}
     void close(int) override {}
     void closeAll() override {}
+    void withdrawAll() override {}
 };
 
 // As the reminder rebuild makes them: three kinds per item, the item's two buttons.

@@ -16,11 +16,12 @@ public:
     void show(const PendingNotification& notification) override { shown.append(notification); }
     void showAgain(const PendingNotification& notification) override { shownAgain.append(notification); }
     void close(int id) override { closedIds.append(id); }
-    void closeAll() override
+    void closeAll() override { ++closeAllCalls; }
+    void withdrawAll() override
     {
-        ++closeAllCalls;
-        if (closeAllCounter)
-            ++*closeAllCounter;
+        ++withdrawAllCalls;
+        if (withdrawAllCounter)
+            ++*withdrawAllCounter;
     }
 
     // Acts as the user pressing a button (or the notification itself, with kDefaultAction).
@@ -33,6 +34,7 @@ public:
     QList<PendingNotification> shownAgain;
     QList<int> closedIds;
     int closeAllCalls = 0;
+    int withdrawAllCalls = 0;
     // Counted here too when set: for a presenter that goes with its owner.
-    int* closeAllCounter = nullptr;
+    int* withdrawAllCounter = nullptr;
 };

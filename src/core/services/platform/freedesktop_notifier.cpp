@@ -112,6 +112,16 @@ void FreedesktopNotifier::closeAll()
         close(id);
 }
 
+void FreedesktopNotifier::withdrawAll()
+{
+    // A notification whose show the server has not answered yet has no id to close it by: its answer is
+    // taken now, as this object may not live to hear it.
+    const QList<QDBusPendingCallWatcher*> waiting = findChildren<QDBusPendingCallWatcher*>(Qt::FindDirectChildrenOnly);
+    for (QDBusPendingCallWatcher* watcher : waiting)
+        watcher->waitForFinished();
+    closeAll();
+}
+
 void FreedesktopNotifier::closeOnServer(uint serverId)
 {
     m_bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"))

@@ -19,6 +19,7 @@ public:
     void showAgain(const PendingNotification& notification) override;
     void close(int id) override;
     void closeAll() override;
+    void withdrawAll() override;
 
 private slots:
     void onActionInvoked(uint serverId, const QString& actionKey);

@@ -69,7 +69,7 @@ void LinuxNotificationFacility::handOverDuty()
         });
         if (m_store.saveHandedOver(shown)) {
             m_shown.clear();
-            m_presenter->closeAll();
+            m_presenter->withdrawAll();
         }
     }
     m_duty->release();

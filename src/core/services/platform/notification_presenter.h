@@ -22,6 +22,9 @@ public:
     virtual void showAgain(const PendingNotification& notification) = 0;
     virtual void close(int id) = 0;
     virtual void closeAll() = 0;
+    // closeAll() that is done with before it returns, also for notifications still on their way to the
+    // desktop: the process is about to hand what it shows over to another.
+    virtual void withdrawAll() = 0;
 
 signals:
     void activated(int id, const QString& actionKey);

@@ -242,8 +242,8 @@ private slots:
         StubDuty::Calls calls;
         calls.agentRuns = agentRuns;
         auto* presenter = new FakeNotificationPresenter;
-        int closeAlls = 0;
-        presenter->closeAllCounter = &closeAlls;
+        int withdrawals = 0;
+        presenter->withdrawAllCounter = &withdrawals;
         auto facility = std::make_unique<LinuxNotificationFacility>(
             prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
         QVERIFY(!facility->initialize({"Plindo", {}, {}}));
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(calls.releases, 1);
         const QList<PendingNotification> handedOver = PendingNotificationStore(prefs).loadHandedOver();
         QCOMPARE(idsOf(handedOver), agentRuns ? QList<int>{2} : QList<int>{});
-        QCOMPARE(closeAlls, agentRuns ? 1 : 0);
+        QCOMPARE(withdrawals, agentRuns ? 1 : 0);
         if (agentRuns)
             QCOMPARE(handedOver.first(), reminder(2, FakeClock::at(2025, 3, 7, 9, 0, 20)));
         QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});

@@ -227,9 +227,18 @@ private slots:
 
     // A reminder the program showed is still on the desktop after the program quit, once (the program
     // withdrew it, the agent shows it again), and a click on it opens the program with its link, whose
-    // action proves that it came from our own notification.
+    // action proves that it came from our own notification. Also when the program quits at once after
+    // showing it, before the desktop has told it the notification's id.
+    void aReminderTheProgramShowedStillWorksAfterItQuit_data()
+    {
+        QTest::addColumn<bool>("quitAtOnce");
+        QTest::addRow("shown a while before quitting") << false;
+        QTest::addRow("shown just before quitting") << true;
+    }
     void aReminderTheProgramShowedStillWorksAfterItQuit()
     {
+        QFETCH(bool, quitAtOnce);
+        const QString title = quitAtOnce ? QStringLiteral("交周报") : QStringLiteral("交月报");
         Session session;
         std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
         QVERIFY(prefs);
@@ -240,15 +249,22 @@ private slots:
         program->init();
         QVERIFY(program->isReady());
         const int id = NotificationService::idFor(u"sc:7e2a");
-        QVERIFY(program->schedule(id, QStringLiteral("交周报"), QStringLiteral("「交周报」排在现在"),
-                                  clockNow().addSecs(1), QStringLiteral("item:7e2a"),
-                                  NotificationService::itemActions()));
-        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
-        QCOMPARE(historyCount(QStringLiteral("交周报")), 0);
+        const DateTime due = clockNow().addSecs(1);
+        QVERIFY(program->schedule(id, title, u"「" + title + u"」排在现在", due,
+                                  QStringLiteral("item:7e2a"), NotificationService::itemActions()));
+        if (quitAtOnce) {
+            // Shown and gone without a turn of the event loop between: the show's answer is still on its way.
+            QThread::msleep(std::max<qint64>(0, clockNow().msecsTo(due)) + 50);
+            static_cast<LinuxNotificationFacility&>(program->facility()).scheduler().checkDue();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+            QTest::qWait(300);
+            QCOMPARE(historyCount(title), 0);
+        }
 
         program.reset();
         // The program's copy went to the history, the agent's is on the desktop.
-        QTRY_COMPARE_WITH_TIMEOUT(historyCount(QStringLiteral("交周报")), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(title), 1, 10'000);
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
         QTest::qWait(500);
         QCOMPARE(displayed(), 1);
