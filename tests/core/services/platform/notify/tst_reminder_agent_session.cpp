@@ -164,7 +164,7 @@ private slots:
     void aReminderDueWhileNothingRanRingsOnce()
     {
         QFETCH(int, delayMs);
-        const QString title = QStringLiteral("晨会 %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString title = QStringLiteral("晨会");
         if (!QFile::exists(largeListPath())) {
             QList<PendingNotification> list;
             list.reserve(kLargeList);
@@ -172,26 +172,21 @@ private slots:
             for (int i = 0; i < kLargeList; ++i) {
                 PendingNotification n;
                 n.id = NotificationService::idFor(QStringLiteral("sc:%1").arg(i));
-                n.title = QStringLiteral("排期到了");
+                n.title = i == 0 ? title : QStringLiteral("排期到了");
                 n.body = QStringLiteral("「第 %1 件事」排在现在").arg(i);
-                n.at = later.addSecs(i).toUtc();
+                // Still within the quarter of an hour a late reminder is shown in, in every row.
+                n.at = i == 0 ? clockNow().addSecs(-60).toUtc() : later.addSecs(i).toUtc();
                 n.launchArgument = QStringLiteral("item:%1").arg(i);
                 list.append(n);
             }
             std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(largeListPath());
             QVERIFY(prefs && PendingNotificationStore(*prefs).save(list));
         }
+        const int rungBefore = historyCount(title);
         Session session;
         QVERIFY(QFile::copy(largeListPath(), session.prefsPath()));
         std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
         QVERIFY(prefs);
-        {
-            PendingNotificationStore store(*prefs);
-            QList<PendingNotification> list = store.load();
-            list.first().title = title;
-            list.first().at = clockNow().addSecs(-60).toUtc();
-            QVERIFY(store.save(list));
-        }
 
         std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
         QProcess* agent = nullptr;
@@ -217,7 +212,7 @@ private slots:
         QCOMPARE(displayed(), 1);
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), 0, 5'000);
-        QCOMPARE(historyCount(title), 1);
+        QCOMPARE(historyCount(title) - rungBefore, 1);
 
         // Gone before the program, which then has nobody to hand its shown reminders to.
         agent->terminate();
