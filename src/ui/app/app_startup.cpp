@@ -19,6 +19,7 @@
 #include "services/checkin_api.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/freedesktop_screen_saver.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/notification_service.h"
 #include "services/platform/system_service.h"
 #include "services/platform/window_service.h"
@@ -183,6 +184,8 @@ void AppStartup::start()
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
     m_router->setFocusTimer(m_focusTimer.get());
+    // Made by the notification service's start (above) when it hands reminders to the agent.
+    m_router->setNotificationLinkSecret(NotificationLink::secret(PrefsStore::instance()));
     NotificationService::instance()->onNotificationTap =
         [router = m_router.get()](const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                   std::optional<int> notificationId) {

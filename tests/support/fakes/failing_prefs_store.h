@@ -36,6 +36,13 @@ public:
         return m_inner.listRowsReader(key);
     }
 
+    // Written elsewhere as the inner store writes it; a failing key's write fails there too.
+    Utf8TextWriter utf8TextWriter(const QString& key) const override;
+    void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override
+    {
+        m_inner.noteUtf8TextWritten(key, utf8);
+    }
+
 private:
     void check(const QString& key);
     void checkRead(const QString& key) const;

@@ -89,6 +89,23 @@ public:
         Q_UNUSED(key);
         return {};
     }
+    // A write of the key's text as setUtf8Text() writes it (none: its removal) that may run on another
+    // thread, over a connection of its own, so that the thread that uses the store is not held up by it;
+    // the write gives its error, none when it succeeded. The store hears of a write that succeeded through
+    // noteUtf8TextWritten(), on its own thread. Empty when the store cannot be written from elsewhere (or
+    // the key holds a row list).
+    using Utf8TextWriter = std::function<std::optional<QString>(const std::optional<QByteArray>& utf8)>;
+    virtual Utf8TextWriter utf8TextWriter(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
+    // What such a write left in the file: reads and revision() count it from now on.
+    virtual void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(utf8);
+    }
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

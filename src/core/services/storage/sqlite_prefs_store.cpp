@@ -542,6 +542,63 @@ std::function<std::optional<StoredListRows>()> SqlitePrefsStore::listRowsReader(
     };
 }
 
+namespace {
+// One write of a text (or its removal) over a connection of its own to the file; the error, if any.
+std::optional<QString> writeTextOverConnection(QSqlDatabase& db, const QString& key,
+                                               const std::optional<QByteArray>& utf8)
+{
+    QSqlQuery q(db);
+    // As the store's own connection writes: on disk before it returns.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return q.lastError().text();
+    if (utf8) {
+        q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, CAST(? AS TEXT)) "
+                                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+        q.addBindValue(key);
+        q.addBindValue(kText);
+        q.addBindValue(utf8->isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(*utf8));
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+        q.addBindValue(key);
+    }
+    if (!q.exec())
+        return q.lastError().text();
+    return std::nullopt;
+}
+} // namespace
+
+PrefsStore::Utf8TextWriter SqlitePrefsStore::utf8TextWriter(const QString& key) const
+{
+    if (holdsRows(key) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key](const std::optional<QByteArray>& utf8) -> std::optional<QString> {
+        const QString name = nextConnectionName();
+        std::optional<QString> error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+            error = db.open() ? writeTextOverConnection(db, key, utf8) : db.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!error)
+            return std::nullopt;
+        return QStringLiteral("写入偏好 %1 失败：%2").arg(key, *error);
+    };
+}
+
+void SqlitePrefsStore::noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8)
+{
+    if (!utf8)
+        m_values.remove(key);
+    else if (utf8->size() >= kLongTextBytes)
+        m_values.insert(key, OnFile{});
+    else
+        m_values.insert(key, *utf8);
+    m_revisions.insert(key, ++m_writes);
+}
+
 void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     const auto [kind, stored] = toRow(value);

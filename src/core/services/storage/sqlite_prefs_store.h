@@ -49,6 +49,8 @@ public:
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
     std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override;
+    Utf8TextWriter utf8TextWriter(const QString& key) const override;
+    void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override;
 
     const QString& path() const { return m_path; }
 
