@@ -2,6 +2,9 @@
 #include "storage_fixture.h"
 #include "test_registry.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 // The item list kept one row per item: a change writes only what changed, and every way the rows can be
 // written reads back as the list that was saved.
 class TstItemRows : public QObject {
@@ -26,6 +29,33 @@ class TstItemRows : public QObject {
     static bool saved(StorageFixture& f, const QList<Item>& items, std::optional<QList<qsizetype>> changed)
     {
         return !waitOutcome(f.service.saveItems(items, std::move(changed))).failed();
+    }
+
+    // Runs statements on the file beside the store, as another build or a damaged disk would change it.
+    static void alterFile(StorageFixture& f, const std::function<void(QSqlDatabase&)>& change)
+    {
+        const QString name = QStringLiteral("tst_item_rows_alter");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+            QVERIFY(db.open());
+            change(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    static int rowsInFile(StorageFixture& f, const QString& key)
+    {
+        int count = -1;
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT count(*) FROM list_rows WHERE key = ?"));
+            q.addBindValue(key);
+            QVERIFY(q.exec() && q.next());
+            count = q.value(0).toInt();
+        });
+        return count;
     }
 
 private slots:
@@ -134,6 +164,49 @@ private slots:
         QCOMPARE(f.sqlite->listRows(key)->rowSlots.size(), 30);
         QCOMPARE(titles(reopened(f)), titles(items));
         QCOMPARE(f.storedJson(key).array().size(), 30);
+    }
+
+    // A whole replace of a key leaves none of its old rows behind, whatever the key held meanwhile.
+    void aWholeReplaceDropsEveryOldRow()
+    {
+        StorageFixture f;
+        const QString key = QStringLiteral("items_v1");
+        QVERIFY(saved(f, QList<Item>{makeItem(QStringLiteral("a")), makeItem(QStringLiteral("b")),
+                                     makeItem(QStringLiteral("c")), makeItem(QStringLiteral("d"))},
+                      std::nullopt));
+        // A build without row lists writes the key as text and knows nothing of the rows.
+        const QByteArray x = *waitOutcome(RecordListCodec::encodeUtf8<Item>({makeItem(QStringLiteral("x"))})).value;
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE prefs SET kind = 'text', value = CAST(? AS TEXT) WHERE key = ?"));
+            q.addBindValue(x);
+            q.addBindValue(key);
+            QVERIFY(q.exec());
+        });
+        auto store = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+        StorageService service(*store, f.secure);
+        const QList<Item> loaded = *waitOutcome(service.loadItems()).value;
+        QCOMPARE(idsOf(loaded), QStringList{QStringLiteral("x")});
+        QVERIFY(!waitOutcome(service.saveItems(loaded)).failed());
+        QCOMPARE(idsOf(*waitOutcome(service.loadItems()).value), QStringList{QStringLiteral("x")});
+        QCOMPARE(store->listRows(key)->rowSlots.size(), 1);
+
+        QCOMPARE(rowsInFile(f, key), 1);
+
+        // Rows left under a key that holds text go with the next text written there, or with its removal.
+        for (const bool removed : {false, true}) {
+            QVERIFY(!waitOutcome(service.saveItems(makeItems(4))).failed());
+            alterFile(f, [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("UPDATE prefs SET kind = 'text', value = '[]' WHERE key = 'items_v1'")));
+            });
+            auto again = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+            if (removed)
+                again->remove(key);
+            else
+                again->setText(key, QStringLiteral("[]"));
+            QCOMPARE(rowsInFile(f, key), 0);
+        }
     }
 };
 

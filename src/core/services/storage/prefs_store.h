@@ -18,12 +18,16 @@ struct ListRow {
     QByteArray element; // one JSON value as UTF-8
 };
 
-// One write of a row list, in one transaction: with replaceAll the list becomes exactly `upserts`,
-// otherwise the rows of `upserts` are written over their slots (or added) and the `removed` slots go.
+// One write of a row list, in one transaction: with replaceAll the list becomes exactly `upserts` (every
+// other row of the key goes, whatever the key held before) but for the rows at `kept`, otherwise the rows of
+// `upserts` are written over their slots (or added) and the `removed` slots go.
 struct ListRowsWrite {
     bool replaceAll = false;
     QList<ListRow> upserts;
     QList<qint64> removed;
+    // Rows a reader could not take, left in place by a replaceAll for a later version to read; `upserts`
+    // never use their slots.
+    QList<qint64> kept;
 };
 
 // A row list as read back: its elements joined into one JSON array text, and where each one lies in it.

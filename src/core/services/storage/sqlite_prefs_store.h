@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QString>
 #include <memory>
@@ -69,5 +70,6 @@ private:
     // A UTF-8 read hands a long text over and lets go of it.
     mutable QHash<QString, CachedValue> m_values;
     QHash<QString, quint64> m_revisions; // the writes count at each key's last write or removal
+    QSet<QString> m_strayRowKeys;        // keys with rows in the file that hold another value
     quint64 m_writes = 0;
 };
