@@ -257,6 +257,45 @@ private slots:
         QCOMPARE(todayReading(*f.state), todayReading(whole));
     }
 
+    // A damaged row (cut short by bytes that are not UTF-8) costs that row alone, at the start's whole reading
+    // and in the rest of a long list alike: the user is told, an item added meanwhile is saved, and a later
+    // start finds every other item.
+    void aDamagedRowCostsThatRowAlone_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("damaged");
+        QTest::addRow("200 items, row 2") << 200 << 2;
+        QTest::addRow("3,000 items, row 2,500") << kStoredItems << 2500;
+    }
+    void aDamagedRowCostsThatRowAlone()
+    {
+        QFETCH(int, count);
+        QFETCH(int, damaged);
+        AppStateFixture f;
+        const QList<Item> stored = mixedItems(count, f.clock.now());
+        await(f.storage->saveItems(stored));
+        const QString key = StorageKeys::items;
+        const std::optional<StoredListRows> rows = f.prefs->listRows(key);
+        QVERIFY(rows && rows->rowSlots.size() == count);
+        f.prefs->writeListRows(
+            key,
+            ListRowsWrite{false, {ListRow{rows->rowSlots.at(damaged), "{\"id\":\"broken\",\"title\":\"\xFF\xFE"}}, {}});
+
+        startDeferred(f);
+        const Item added = f.add(QStringLiteral("坏行之后加的"));
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QVERIFY(f.storage->takeItemsNotReadNotice());
+        QStringList expected = partialTestIds(stored);
+        expected.removeAt(damaged);
+        expected.append(added.id);
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), expected);
+        QCOMPARE(f.prefs->listRows(key)->rowSlots.size(), count + 1);
+
+        f.restart();
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), expected);
+    }
+
     void aShortListIsReadWhole()
     {
         AppStateFixture f;
