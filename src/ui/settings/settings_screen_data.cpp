@@ -239,10 +239,6 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         self->setReadingBackup(false);
     if (!messenger || !state)
         co_return;
-    if (inspection.unknownVersion) {
-        showErrorBar(messenger, kUnknownBackupVersion);
-        co_return;
-    }
     const std::optional<BackupSummary> summary = inspection.summary;
     if (!summary) {
         showErrorBar(messenger, kNotABackup);

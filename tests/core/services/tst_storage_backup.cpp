@@ -186,11 +186,6 @@ private slots:
         QTest::addRow("times with a number")
             << "{" + items + R"(, "routineCheckins": [], "routineCheckinTimes": {"k": 1}})";
         QTest::addRow("times a list") << "{" + items + R"(, "routineCheckinTimes": []})";
-        // A format of a later program (or no number of ours) could hold what this one would lose.
-        QTest::addRow("newer version") << R"({"version": 7, )" + items + "}";
-        QTest::addRow("version 99") << R"({"version": 99, )" + items + "}";
-        QTest::addRow("version as text") << R"({"version": "6", )" + items + "}";
-        QTest::addRow("fractional version") << R"({"version": 5.5, )" + items + "}";
     }
     void refusedDocumentsChangeNothing()
     {
@@ -202,6 +197,32 @@ private slots:
         QVERIFY(!result.failed());
         QCOMPARE(*result.value, false);
         QVERIFY(snapshot(f.prefs) == before);
+    }
+
+    // "version" and "exportedAt" are not looked at: whatever they hold, the document is read by its content.
+    void anyVersionImportsLikeAnyOther_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addRow("version 7") << R"("version": 7)";
+        QTest::addRow("version 99") << R"("version": 99)";
+        QTest::addRow("version as text") << R"("version": "6")";
+        QTest::addRow("fractional version") << R"("version": 5.5)";
+        QTest::addRow("version 5") << R"("version": 5)";
+        QTest::addRow("no version") << R"("exportedAt": "2025-03-07T21:05:09")";
+        QTest::addRow("odd export time") << R"("version": null, "exportedAt": {"when": "yesterday"})";
+    }
+    void anyVersionImportsLikeAnyOther()
+    {
+        QFETCH(QString, head);
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const QString text = "{" + head + R"(, "items": [{"id": "new"}], "routines": [], "specialDays": []})";
+        QCOMPARE(StorageService::inspectBackup(text), std::optional<BackupSummary>(BackupSummary{1, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(StorageService::inspectBackupText(text).summary, StorageService::inspectBackup(text));
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), QStringList{QStringLiteral("new")});
+        QVERIFY(waitOutcome(f.service.loadSpecialDays()).value->isEmpty());
+        QCOMPARE(f.prefs.text("inspirations_v1"), kInspirations);
     }
 
     void partialDocumentReplacesOnlyWhatItHolds()

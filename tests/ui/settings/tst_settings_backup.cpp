@@ -213,35 +213,33 @@ private slots:
         QCOMPARE(r.titles(), backedUp);
     }
 
-    // A backup from a newer program (or with a version that is no number of ours) is refused before the
-    // confirmation with its own message, and nothing changes.
-    void unknownVersionRefused_data()
+    // "version" is not looked at: a backup with any version, or none, is confirmed and imported like any other.
+    void anyVersionImportsLikeAnyOther_data()
     {
         QTest::addColumn<QByteArray>("version");
-        QTest::addRow("newer") << QByteArray("7");
-        QTest::addRow("far newer") << QByteArray("99");
-        QTest::addRow("not a whole number") << QByteArray("6.5");
-        QTest::addRow("text") << QByteArray("\"6\"");
-        QTest::addRow("zero") << QByteArray("0");
+        QTest::addRow("newer") << QByteArray(R"("version":7,)");
+        QTest::addRow("far newer") << QByteArray(R"("version":99,)");
+        QTest::addRow("not a whole number") << QByteArray(R"("version":5.5,)");
+        QTest::addRow("text") << QByteArray(R"("version":"6",)");
+        QTest::addRow("none") << QByteArray();
     }
-    void unknownVersionRefused()
+    void anyVersionImportsLikeAnyOther()
     {
         QFETCH(QByteArray, version);
         BackupRig r;
         r.signIn(QStringLiteral("13900003006"));
-        await(r.s.state->addItem(QStringLiteral("留着")));
-        const QStringList before = r.titles();
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
         SettingsScreen* page = r.openSettings();
-        r.chosen = r.writeFile(QStringLiteral("新版.json"),
-                               R"({"version":)" + version + R"(,"items":[],"routines":[],"future":{}})");
-        QCoro::waitFor(page->_importFile());
-        QTRY_COMPARE(r.barText(), SettingsScreen::kUnknownBackupVersion);
-        QVERIFY(!r.overlay<DangerConfirmDialog>());
-        QCOMPARE(r.titles(), before);
-        // The import itself refuses it as well, should anything hand it over directly.
-        QVERIFY(!await(r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version +
-                                                                 R"(,"items":[],"routines":[]})"))));
-        QCOMPARE(r.titles(), before);
+        r.chosen =
+            r.writeFile(QStringLiteral("别的版本.json"),
+                        "{" + version + R"("items":[{"id":"v1","title":"别的版本的事项"}],"routines":[],"future":{}})");
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「别的版本.json」。备份里有 1 条待办。")));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("别的版本的事项")});
     }
 
     // A large file is read off the window's thread: right after the import starts the tile says it is

@@ -270,13 +270,11 @@ public:
     // The current owner's records as one backup document. Fails when a stored list is not valid JSON.
     QCoro::Task<QString> exportJson();
     static std::optional<BackupSummary> inspectBackup(const QString& text);
-    // The same look with the reason of a refusal, answered at once.
+    // The same look, answered at once.
     static BackupInspection inspectBackupText(const QString& text);
     // The same look on a pool thread, so that a large file leaves the window responsive.
     static QCoro::Task<BackupInspection> inspectBackupInBackground(QString text);
     static bool _looksLikeBackup(const QJsonValue& value);
-    // True when "version" is absent or names a format this build or an earlier one wrote.
-    static bool _knownBackupVersion(const QJsonObject& document);
     // Checks the whole document before anything is written: false when it is refused (nothing changed)
     // or a store write failed.
     QCoro::Task<bool> importJson(QString text);

@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -72,17 +71,6 @@ bool StorageService::_looksLikeBackup(const QJsonValue& value)
     return object.value(u"items").isArray() && object.value(u"routines").isArray();
 }
 
-bool StorageService::_knownBackupVersion(const QJsonObject& document)
-{
-    const QJsonValue version = document.value(u"version");
-    if (version.isUndefined() || version.isNull())
-        return true;
-    if (!version.isDouble())
-        return false;
-    const double number = version.toDouble();
-    return number == std::floor(number) && number >= 1 && number <= kBackupVersion;
-}
-
 std::optional<BackupSummary> StorageService::inspectBackup(const QString& text)
 {
     return inspectBackupText(text).summary;
@@ -108,9 +96,8 @@ BackupInspection StorageService::inspectBackupText(const QString& text)
     }
     if (!doc.isObject() || !_looksLikeBackup(doc.object()))
         return {};
+    // Neither "version" nor "exportedAt" is looked at: a document of any version is read by its content.
     const QJsonObject o = doc.object();
-    if (!_knownBackupVersion(o))
-        return {std::nullopt, true};
     BackupSummary summary;
     summary.items = arraySize(o, u"items");
     summary.routines = arraySize(o, u"routines");
@@ -119,7 +106,7 @@ BackupInspection StorageService::inspectBackupText(const QString& text)
     summary.wishPlans = arraySize(o, u"wishPlans");
     summary.inspirations = arraySize(o, u"inspirations");
     summary.focus = arraySize(o, u"focus");
-    return {summary, false};
+    return {summary};
 }
 
 QCoro::Task<QString> StorageService::exportJson()
@@ -170,7 +157,7 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         // A large document is decoded on a pool thread, as its inspection was.
         QCoro::Task<QJsonDocument> decoding = JsonWorker::decode(std::move(text));
         const QJsonDocument doc = co_await decoding;
-        if (!doc.isObject() || !_looksLikeBackup(doc.object()) || !_knownBackupVersion(doc.object()))
+        if (!doc.isObject() || !_looksLikeBackup(doc.object()))
             co_return false;
         document = doc.object();
     } catch (const StorageError&) {
