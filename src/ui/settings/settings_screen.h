@@ -87,7 +87,8 @@ public:
     QCoro::Task<void> _export();
     QCoro::Task<void> _import();
     QCoro::Task<void> _confirmAndImport(QString text, std::optional<QString> source);
-    // True while a backup is read and inspected; the import tile shows it and further imports wait.
+    // True while a backup is read and inspected, and while a confirmed one is imported; the import tile shows
+    // it and further imports wait.
     bool readingBackup() const { return m_readingBackup; }
     QCoro::Task<void> _configAi();
     QCoro::Task<void> _pickDigestTime();

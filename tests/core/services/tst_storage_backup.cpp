@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "fakes/held_worker_pool.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 
@@ -246,6 +247,45 @@ private slots:
         QVERIFY(f.prefs.contains("routine_checkin_sync_v1"));
         QVERIFY(!f.prefs.contains("last_sync_cursor_v1"));
         QVERIFY(!f.prefs.contains("last_synced_at_v1"));
+    }
+
+    // The import writes the document's records as they stand: a reader that accepts two records of one id,
+    // or one with an empty id, accepts the document, and nothing of it is left out.
+    void recordsAreTakenAsTheyStand()
+    {
+        StorageFixture f;
+        const QString text =
+            QStringLiteral(R"({"items": [{"id": "a", "title": "一"}, {"id": "a", "title": "二"}, {"id": ""}],)"
+                           R"("routines": []})");
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        const QList<Item> items = *waitOutcome(f.service.loadItems()).value;
+        QCOMPARE(idsOf(items), QStringList({"a", "a", ""}));
+        QCOMPARE(items.at(1).title, QStringLiteral("二"));
+    }
+
+    // Reading a document, checking every record and writing the texts is long work for a large backup, and
+    // so is an export: both wait for a pool thread, and the store stays as it was until the document passed.
+    void importAndExportWorkOnAPoolThread()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const auto before = snapshot(f.prefs);
+        HeldWorkerPool workers;
+        auto importing = f.service.importJson(QStringLiteral(R"({"items": [{"id": "new"}], "routines": []})"));
+        QCoreApplication::processEvents();
+        QVERIFY(!importing.isReady());
+        QVERIFY(snapshot(f.prefs) == before);
+        workers.release();
+        QCOMPARE(*waitOutcome(std::move(importing)).value, true);
+
+        HeldWorkerPool again;
+        auto exporting = f.service.exportJson();
+        QCoreApplication::processEvents();
+        QVERIFY(!exporting.isReady());
+        again.release();
+        const auto exported = waitOutcome(std::move(exporting));
+        QVERIFY(!exported.failed());
+        QCOMPARE(QJsonDocument::fromJson(exported.value->toUtf8()).object().value(u"items").toArray().size(), 1);
     }
 
     void checkinsWithoutTimesClearTheStoredTimes()

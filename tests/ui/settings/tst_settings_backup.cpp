@@ -272,6 +272,41 @@ private slots:
         QCoro::waitFor(std::move(import));
     }
 
+    // After the confirmation the undo snapshot and the import read and write the whole backup on pool
+    // threads: the tile says so meanwhile, another import waits, and the tile is back once it is done.
+    void theImportShowsItsProgress()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003008"));
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
+        SettingsScreen* page = r.openSettings();
+        SettingsTile* tile = page->tile(QStringLiteral("导入备份"));
+        QVERIFY(tile);
+        QByteArray text = R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral(R"(%1{"id":"n%2","title":"灵感 %2","createdAt":"2025-03-07T09:00:00.000"})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .toUtf8();
+        text += "]}";
+        r.chosen = r.writeFile(QStringLiteral("备份.json"), text);
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 20000);
+
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_VERIFY(page->readingBackup());
+        QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
+        r.chosen = r.writeFile(QStringLiteral("另一份.json"), R"({"items":[],"routines":[]})");
+        QCoro::waitFor(page->_importFile()); // ignored while the first one is imported
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 20000);
+        QCoro::waitFor(std::move(import));
+        QVERIFY(!page->readingBackup());
+        QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+        QCOMPARE(r.s.state->inspirations().size(), 40000);
+    }
+
     // A pasted text over the limit is refused before anything is parsed.
     void pastedTextTooLong()
     {

@@ -93,6 +93,14 @@ public:
         Q_UNUSED(key);
         return {};
     }
+    // utf8Text(key) as a reading that may run on another thread, over a connection of its own; the reading
+    // gives none when it fails. None when the store holds that text in memory (utf8Text answers at once) or
+    // cannot be read from elsewhere.
+    virtual std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

@@ -576,6 +576,35 @@ std::function<std::optional<StoredListRows>()> SqlitePrefsStore::listRowsReader(
     };
 }
 
+std::function<std::optional<QByteArray>()> SqlitePrefsStore::utf8TextReader(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || !std::holds_alternative<OnFile>(*it) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key]() -> std::optional<QByteArray> {
+        const QString name = nextConnectionName();
+        std::optional<QByteArray> text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            if (db.open()) {
+                {
+                    QSqlQuery q(db);
+                    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND kind = 'text'"));
+                    q.addBindValue(key);
+                    // A failed step or a missing row gives none: the caller reads it again and reports it.
+                    if (q.exec() && q.next() && !q.value(0).isNull())
+                        text = q.value(0).toByteArray();
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return text;
+    };
+}
+
 void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
 {
     const auto [kind, stored] = toRow(value);

@@ -50,6 +50,7 @@ public:
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
     std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override;
+    std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override;
 
     const QString& path() const { return m_path; }
 

@@ -161,6 +161,7 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
+    QPointer<StorageService> self(this);
     const QString owner = m_owner;
     QByteArray text;
     std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
@@ -192,13 +193,30 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         }
     }
     if (!decoding) {
+        // A long text kept in the file only is read on a pool thread, unless a write of the key meanwhile
+        // leaves it to be read here.
+        std::optional<QByteArray> readElsewhere;
+        if (std::function<std::optional<QByteArray>()> reader = m_prefs.utf8TextReader(key)) {
+            const std::optional<quint64> before = m_prefs.revision(key);
+            QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(std::move(reader));
+            std::optional<QByteArray> read = co_await reading;
+            if (!self)
+                co_return QList<R>();
+            if (before && m_prefs.revision(key) == before)
+                readElsewhere = std::move(read);
+        }
         try {
             if constexpr (std::is_same_v<R, Item>) {
                 revision = m_prefs.revision(key).value_or(0);
                 rows = m_prefs.listRows(key);
                 rowsAreTheList = m_pendingSaves.value(key).isFinished();
             }
-            text = rows ? rows->text : m_prefs.utf8Text(key).value_or(QByteArray());
+            if (rows)
+                text = rows->text;
+            else if (readElsewhere)
+                text = std::move(*readElsewhere);
+            else
+                text = m_prefs.utf8Text(key).value_or(QByteArray());
             m_listsNotRead.remove(key);
         } catch (const StorageError& e) {
             // Not an empty list: the records are still stored, and a save must not replace them unseen.
@@ -219,7 +237,6 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         auto hash = [rows = *rows] { return ListRowMirror::hashesOf(rows); };
         hashing.emplace(QtConcurrent::run(hash));
     }
-    QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await std::move(*decoding);
     QList<quint64> hashes;
     if (hashing)
