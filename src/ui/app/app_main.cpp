@@ -92,5 +92,8 @@ int runPlindoApp(int argc, char** argv)
     root.setQuitWhenClosed(true);
     // After the first frame: the registration only has to be there for the next link a browser opens.
     QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
-    return app.exec();
+    const int exitCode = app.exec();
+    // The window is gone; what is still on its way to the store lands before the process ends.
+    startup.flushSavesBeforeQuit();
+    return exitCode;
 }

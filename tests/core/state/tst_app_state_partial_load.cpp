@@ -1,5 +1,6 @@
 // A deferred start over a long item list: the Today tab's records first, the rest by the load's tail.
 #include "app_state_fixture.h"
+#include "fakes/manual_timer_source.h"
 #include "services/storage/prefs_store.h"
 #include "services/storage/storage_keys.h"
 #include "state/first_screen_rows.h"
@@ -95,6 +96,16 @@ QByteArray rowOf(const Item& item)
     QByteArray out;
     item.appendJson(out);
     return out;
+}
+
+// An open item of the Today tab without sub-tasks, which a tick changes alone.
+QString aLeafOnToday(const AppState& state)
+{
+    for (const Item& item : state.todayItems()) {
+        if (!state.hasChildren(item.id) && item.status != ItemStatus::done)
+            return item.id;
+    }
+    return {};
 }
 
 } // namespace
@@ -294,6 +305,61 @@ private slots:
 
         f.restart();
         QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), expected);
+    }
+
+    // The whole list saved once the rest is read (edits were made meanwhile) fails: the user is told and the
+    // save is tried again until it lands; quitting before then saves it too.
+    void theSaveOfTheCompletedListIsToldAndTriedAgain_data()
+    {
+        QTest::addColumn<bool>("quitFirst");
+        QTest::addRow("tried again later") << false;
+        QTest::addRow("quitting before the retry") << true;
+    }
+    void theSaveOfTheCompletedListIsToldAndTriedAgain()
+    {
+        QFETCH(bool, quitFirst);
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        startDeferred(f);
+        QVERIFY(f.state->itemsPartial());
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+        const QString ticked = aLeafOnToday(*f.state);
+        QVERIFY(!ticked.isEmpty());
+        await(f.state->toggleDone(ticked));
+        QVERIFY(f.state->itemsPartial());
+        f.failing.failingKeys.insert(StorageKeys::items);
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QCOMPARE(told, 1);
+        f.failing.failingKeys.clear();
+        if (quitFirst)
+            QVERIFY(await(f.state->flushSaves(std::chrono::seconds(5))));
+        else
+            timers.advance(AppState::kSaveRetryFirstDelay);
+        QTRY_VERIFY(!f.state->savesOwed());
+
+        f.restart();
+        QCOMPARE(AppStateTestAccess::itemList(*f.state).size(), kStoredItems);
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
+    }
+
+    // Quitting while the rest of a long list is still unread: the edits made meanwhile are saved with it.
+    void quittingWhilePartialSavesTheEdits()
+    {
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        startDeferred(f);
+        const QString ticked = aLeafOnToday(*f.state);
+        QVERIFY(!ticked.isEmpty());
+        await(f.state->toggleDone(ticked));
+        QVERIFY(f.state->itemsPartial());
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(5))));
+        f.restart();
+        QCOMPARE(AppStateTestAccess::itemList(*f.state).size(), kStoredItems);
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
     }
 
     void aShortListIsReadWhole()
