@@ -45,14 +45,18 @@ void AppState::_noteSaveFailed(SavedList list, quint64 attempt, quint64 loads, c
     } catch (...) {
         qWarning().noquote() << QStringLiteral("保存失败");
     }
-    const bool firstOwed = _owedSaves().isEmpty();
-    // Owed only while it is the latest save of the collection (a later one holds everything this one did)
-    // and the collection in memory is still the one it saved (not another owner's since).
-    if (m_saveAttempts.value(int(list)) == attempt && loads == m_ownerDataLoads) {
-        m_failedSaves.insert(int(list));
-        m_failedSavesLoads = loads;
-        _scheduleSaveRetry();
+    // A later save of the collection is on its way with everything this one held: it tells for itself.
+    if (m_saveAttempts.value(int(list)) != attempt)
+        return;
+    // The collection in memory is another owner's since: there is nothing left to try again.
+    if (loads != m_ownerDataLoads) {
+        emit saveFailed(error);
+        return;
     }
+    const bool firstOwed = _owedSaves().isEmpty();
+    m_failedSaves.insert(int(list));
+    m_failedSavesLoads = loads;
+    _scheduleSaveRetry();
     if (firstOwed)
         emit saveFailed(error);
 }
