@@ -44,6 +44,7 @@
 #include "utils/error_text.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
@@ -239,6 +240,11 @@ void AppStartup::start()
     };
     reportItemsNotRead();
     QObject::connect(m_appStorage.get(), &StorageService::itemsNotRead, m_root.get(), reportItemsNotRead);
+    // A save that failed, whoever asked for it: the user hears of it; the state tries it again.
+    QObject::connect(m_appState.get(), &AppState::saveFailed, m_root.get(),
+                     [root = m_root.get()](const std::exception_ptr& error) {
+                         showErrorBar(root, QStringLiteral("保存失败"), error);
+                     });
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();
@@ -248,6 +254,17 @@ void AppStartup::pushPendingChangesAtQuit()
 {
     if (m_gate)
         QCoro::waitFor(m_gate->driver()->pushBeforeQuit(kQuitPushLimit));
+}
+
+bool AppStartup::flushSavesBeforeQuit()
+{
+    if (!m_appState)
+        return true;
+    QCoro::Task<bool> flushing = m_appState->flushSaves(kQuitSaveBound);
+    const bool stored = QCoro::waitFor(std::move(flushing));
+    if (!stored)
+        qWarning().noquote() << QStringLiteral("退出时仍有改动未能保存");
+    return stored;
 }
 
 AuthGate* AppStartup::makeGate()

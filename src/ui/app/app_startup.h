@@ -52,6 +52,10 @@ public:
     // service go out, for kQuitPushLimit at most; what does not make it stays marked for the next start.
     void pushPendingChangesAtQuit();
     static constexpr std::chrono::milliseconds kQuitPushLimit{3000};
+    // Once the window has closed, before the process ends: the changes still on their way to the store
+    // land, or kQuitSaveBound passes first (a nested event loop runs meanwhile). True when all were stored.
+    static constexpr std::chrono::milliseconds kQuitSaveBound{5'000};
+    bool flushSavesBeforeQuit();
 
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }

@@ -250,10 +250,6 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         self->setReadingBackup(false);
     if (!messenger || !state)
         co_return;
-    if (inspection.unknownVersion) {
-        showErrorBar(messenger, kUnknownBackupVersion);
-        co_return;
-    }
     const std::optional<BackupSummary> summary = inspection.summary;
     if (!summary) {
         showErrorBar(messenger, kNotABackup);
@@ -270,21 +266,30 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     if (!yes || !state)
         co_return;
 
+    // The snapshot and the import read and write the whole of a large backup on pool threads: the tile says
+    // so meanwhile, and another import waits until it is done.
+    if (self)
+        self->setReadingBackup(true);
     QString snapshot;
     try {
         snapshot = co_await state->exportBackup();
     } catch (const std::exception& error) {
         // Without a way back nothing is imported.
         qCDebug(lcSettings) << "导入前的快照失败：" << error.what();
+        if (self)
+            self->setReadingBackup(false);
         co_return;
     }
     bool imported = false;
     std::exception_ptr failure;
     try {
-        imported = co_await state->importBackup(std::move(text));
+        if (state)
+            imported = co_await state->importBackup(std::move(text));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self)
+        self->setReadingBackup(false);
     if (!messenger)
         co_return;
     if (failure) {

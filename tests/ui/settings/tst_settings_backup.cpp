@@ -256,35 +256,33 @@ private slots:
         QCOMPARE(r.titles(), backedUp);
     }
 
-    // A backup from a newer program (or with a version that is no number of ours) is refused before the
-    // confirmation with its own message, and nothing changes.
-    void unknownVersionRefused_data()
+    // "version" is not looked at: a backup with any version, or none, is confirmed and imported like any other.
+    void anyVersionImportsLikeAnyOther_data()
     {
         QTest::addColumn<QByteArray>("version");
-        QTest::addRow("newer") << QByteArray("7");
-        QTest::addRow("far newer") << QByteArray("99");
-        QTest::addRow("not a whole number") << QByteArray("6.5");
-        QTest::addRow("text") << QByteArray("\"6\"");
-        QTest::addRow("zero") << QByteArray("0");
+        QTest::addRow("newer") << QByteArray(R"("version":7,)");
+        QTest::addRow("far newer") << QByteArray(R"("version":99,)");
+        QTest::addRow("not a whole number") << QByteArray(R"("version":5.5,)");
+        QTest::addRow("text") << QByteArray(R"("version":"6",)");
+        QTest::addRow("none") << QByteArray();
     }
-    void unknownVersionRefused()
+    void anyVersionImportsLikeAnyOther()
     {
         QFETCH(QByteArray, version);
         BackupRig r;
         r.signIn(QStringLiteral("13900003006"));
-        await(r.s.state->addItem(QStringLiteral("留着")));
-        const QStringList before = r.titles();
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
         SettingsScreen* page = r.openSettings();
-        r.chosen = r.writeFile(QStringLiteral("新版.json"),
-                               R"({"version":)" + version + R"(,"items":[],"routines":[],"future":{}})");
-        QCoro::waitFor(page->_importFile());
-        QTRY_COMPARE(r.barText(), SettingsScreen::kUnknownBackupVersion);
-        QVERIFY(!r.overlay<DangerConfirmDialog>());
-        QCOMPARE(r.titles(), before);
-        // The import itself refuses it as well, should anything hand it over directly.
-        QVERIFY(!await(
-            r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version + R"(,"items":[],"routines":[]})"))));
-        QCOMPARE(r.titles(), before);
+        r.chosen =
+            r.writeFile(QStringLiteral("别的版本.json"),
+                        "{" + version + R"("items":[{"id":"v1","title":"别的版本的事项"}],"routines":[],"future":{}})");
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「别的版本.json」。备份里有 1 条待办。")));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("别的版本的事项")});
     }
 
     // A large file is read off the window's thread: right after the import starts the tile says it is
@@ -316,6 +314,41 @@ private slots:
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
         r.overlay<DangerConfirmDialog>()->cancelButton()->click();
         QCoro::waitFor(std::move(import));
+    }
+
+    // After the confirmation the undo snapshot and the import read and write the whole backup on pool
+    // threads: the tile says so meanwhile, another import waits, and the tile is back once it is done.
+    void theImportShowsItsProgress()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003008"));
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
+        SettingsScreen* page = r.openSettings();
+        SettingsTile* tile = page->tile(QStringLiteral("导入备份"));
+        QVERIFY(tile);
+        QByteArray text = R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral(R"(%1{"id":"n%2","title":"灵感 %2","createdAt":"2025-03-07T09:00:00.000"})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .toUtf8();
+        text += "]}";
+        r.chosen = r.writeFile(QStringLiteral("备份.json"), text);
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 20000);
+
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_VERIFY(page->readingBackup());
+        QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
+        r.chosen = r.writeFile(QStringLiteral("另一份.json"), R"({"items":[],"routines":[]})");
+        QCoro::waitFor(page->_importFile()); // ignored while the first one is imported
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 20000);
+        QCoro::waitFor(std::move(import));
+        QVERIFY(!page->readingBackup());
+        QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+        QCOMPARE(r.s.state->inspirations().size(), 40000);
     }
 
     // A pasted text over the limit is refused before anything is parsed.
