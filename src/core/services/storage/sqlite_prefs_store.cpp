@@ -31,6 +31,28 @@ QString nextConnectionName()
     return QStringLiteral("plindo_prefs_%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+const QString kOwnReadOptions = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+const QString kOwnWriteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+
+// `use(db)` over a connection of its own to the file, opened (or not: `use` asks db.isOpen()) on the calling
+// thread and gone again before this returns: a connection belongs to the thread that opened it.
+template <typename Use>
+auto overOwnConnection(const QString& path, const QString& options, Use&& use)
+{
+    const QString name = nextConnectionName();
+    std::invoke_result_t<Use&, QSqlDatabase&> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(options);
+        db.open();
+        result = use(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
 QString listToText(const QStringList& list)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
@@ -555,24 +577,16 @@ std::function<std::optional<StoredListRows>()> SqlitePrefsStore::listRowsReader(
 {
     if (!holdsRows(key) || m_path == QLatin1String(":memory:"))
         return {};
-    return [path = m_path, key]() -> std::optional<StoredListRows> {
-        const QString name = nextConnectionName();
-        std::optional<StoredListRows> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            if (db.open()) {
-                try {
-                    rows = readRowsOverConnection(db, key);
-                } catch (const StorageError&) {
-                    rows.reset(); // the caller reads it again on its own connection and reports it
-                }
-                db.close();
+    return [path = m_path, key]() {
+        return overOwnConnection(path, kOwnReadOptions, [&key](QSqlDatabase& db) -> std::optional<StoredListRows> {
+            if (!db.isOpen())
+                return std::nullopt;
+            try {
+                return readRowsOverConnection(db, key);
+            } catch (const StorageError&) {
+                return std::nullopt; // the caller reads it again on its own connection and reports it
             }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return rows;
+        });
     };
 }
 
@@ -606,16 +620,10 @@ PrefsStore::Utf8TextWriter SqlitePrefsStore::utf8TextWriter(const QString& key) 
     if (holdsRows(key) || m_path == QLatin1String(":memory:"))
         return {};
     return [path = m_path, key](const std::optional<QByteArray>& utf8) -> std::optional<QString> {
-        const QString name = nextConnectionName();
-        std::optional<QString> error;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-            error = db.open() ? writeTextOverConnection(db, key, utf8) : db.lastError().text();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        const std::optional<QString> error =
+            overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
+                return db.isOpen() ? writeTextOverConnection(db, key, utf8) : db.lastError().text();
+            });
         if (!error)
             return std::nullopt;
         return QStringLiteral("写入偏好 %1 失败：%2").arg(key, *error);
@@ -638,27 +646,18 @@ std::function<std::optional<QByteArray>()> SqlitePrefsStore::utf8TextReader(cons
     const auto it = m_values.constFind(key);
     if (it == m_values.cend() || !std::holds_alternative<OnFile>(*it) || m_path == QLatin1String(":memory:"))
         return {};
-    return [path = m_path, key]() -> std::optional<QByteArray> {
-        const QString name = nextConnectionName();
-        std::optional<QByteArray> text;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            if (db.open()) {
-                {
-                    QSqlQuery q(db);
-                    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND kind = 'text'"));
-                    q.addBindValue(key);
-                    // A failed step or a missing row gives none: the caller reads it again and reports it.
-                    if (q.exec() && q.next() && !q.value(0).isNull())
-                        text = q.value(0).toByteArray();
-                }
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return text;
+    return [path = m_path, key]() {
+        return overOwnConnection(path, kOwnReadOptions, [&key](QSqlDatabase& db) -> std::optional<QByteArray> {
+            if (!db.isOpen())
+                return std::nullopt;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND kind = 'text'"));
+            q.addBindValue(key);
+            // A failed step or a missing row gives none: the caller reads it again and reports it.
+            if (q.exec() && q.next() && !q.value(0).isNull())
+                return q.value(0).toByteArray();
+            return std::nullopt;
+        });
     };
 }
 
