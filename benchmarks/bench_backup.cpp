@@ -2,6 +2,11 @@
 // text of the central state, written to a file as the page does) and import (the first inspection, then
 // AppState::importBackup, which validates, stores and reloads the state). Targets: export under 300 ms;
 // inspection and import together under 1 s.
+//
+// At scale, the whole wait of an import as the settings page runs it (inspection, the undo snapshot, the
+// import with its reload) for 100,000 items and for one item with a 19 MB title, with the longest time the
+// window's thread went without running its event loop ("stall_ms"): the JSON work runs on pool threads,
+// the store's own writes of the lists (each synced to disk before it returns) stay on that thread.
 #include "seeded_state.h"
 #include "services/platform/notification_service.h"
 #include "services/storage/in_memory_secure_store.h"
@@ -12,22 +17,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-QString itemListJson(int count)
+QString itemListJson(int count, qsizetype titleChars = 0)
 {
     const DateTime now = clockNow();
     QJsonArray list;
     for (int i = 0; i < count; ++i) {
-        Item item(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
-                  QStringLiteral("整理第 %1 份会议纪要").arg(i), now.addDays(-60), now.addDays(-(i % 60)));
+        const QString title =
+            titleChars > 0 ? QString(titleChars, QLatin1Char('x')) : QStringLiteral("整理第 %1 份会议纪要").arg(i);
+        Item item(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), title,
+                  now.addDays(-60), now.addDays(-(i % 60)));
         item.note = QStringLiteral("记得附上发票照片");
         item.quadrant = static_cast<Quadrant>(i % 5);
         item.status = i % 3 == 0 ? ItemStatus::done : ItemStatus::todo;
@@ -50,15 +59,86 @@ struct Account {
     std::unique_ptr<StorageService> storage;
     std::unique_ptr<AppState> state;
 
-    explicit Account(int items)
+    explicit Account(int items, qsizetype titleChars = 0)
     {
         prefs->setBool(QStringLiteral("seeded_v1"), true);
-        prefs->setText(QStringLiteral("items_v1"), itemListJson(items));
+        prefs->setText(QStringLiteral("items_v1"), itemListJson(items, titleChars));
         storage = std::make_unique<StorageService>(*prefs, secure);
         state = std::make_unique<AppState>(*storage);
         QCoro::waitFor(state->load(false));
+        // Kept one row per item, as the program keeps them after its first save.
+        QCoro::waitFor(storage->saveItems(state->items()));
     }
 };
+
+// The longest time the thread it lives on went without running its event loop while it watched.
+class StallProbe final {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longestMs()
+    {
+        m_longest = std::max(m_longest, m_since.elapsed());
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// What the settings page awaits once the user chose a file: the inspection on a pool thread, then after the
+// confirmation the undo snapshot and the import, which stores and reloads.
+QCoro::Task<bool> importAsTheSettingsPage(AppState& state, QString text)
+{
+    QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(text);
+    const BackupInspection inspection = co_await std::move(inspecting);
+    if (!inspection.summary)
+        co_return false;
+    QCoro::Task<QString> exporting = state.exportBackup();
+    const QString snapshot = co_await std::move(exporting);
+    if (snapshot.isEmpty())
+        co_return false;
+    QCoro::Task<bool> importing = state.importBackup(std::move(text));
+    co_return co_await std::move(importing);
+}
+
+void runImportAtScale(benchmark::State& state, int items, qsizetype titleChars)
+{
+    Account account(items, titleChars);
+    const QString text = QCoro::waitFor(account.state->exportBackup());
+    qint64 stall = 0;
+    for (auto _ : state) {
+        StallProbe probe;
+        const bool imported = QCoro::waitFor(importAsTheSettingsPage(*account.state, text));
+        stall = std::max(stall, probe.longestMs());
+        if (!imported || account.state->items().size() != items) {
+            state.SkipWithError("the import was refused");
+            break;
+        }
+    }
+    state.counters["stall_ms"] = double(stall);
+    state.counters["MB"] = double(text.toUtf8().size()) / (1024 * 1024);
+}
+
+void BM_ImportAtScale(benchmark::State& state)
+{
+    runImportAtScale(state, int(state.range(0)), 0);
+}
+BENCHMARK(BM_ImportAtScale)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ImportOneLongTitle(benchmark::State& state)
+{
+    runImportAtScale(state, 1, 19 * 1000 * 1000);
+}
+BENCHMARK(BM_ImportOneLongTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ExportBackupFile(benchmark::State& state)
 {

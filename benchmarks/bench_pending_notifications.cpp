@@ -1,7 +1,8 @@
 // The stored pending-reminder list on a real SQLite file: the start (store opened cold from the file, the
 // facility initialized, i.e. the list read and scheduled), and the write after a reminder rebuild that
 // ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
-// figures time the flush alone; "writes" counts what reached the store per flush.
+// figures time the flush alone; "writes" counts what reached the store per flush. The save after a tick
+// times the GUI thread's own CPU from the change until the list is stored.
 #include "bench_main.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_presenter.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -20,8 +22,10 @@ class SilentPresenter final : public NotificationPresenter {
 public:
     PlatformError initialize(const QString&) override { return std::nullopt; }
     void show(const PendingNotification&) override {}
+    void showAgain(const PendingNotification&) override {}
     void close(int) override {}
     void closeAll() override {}
+    void withdrawAll() override {}
 };
 
 // As the reminder rebuild makes them: three kinds per item, the item's two buttons.
@@ -141,6 +145,50 @@ void flushAfterRebuild(benchmark::State& state, int changed)
     state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
 }
 
+double guiThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Turns the event loop until the store has counted a write of the list since `before`.
+void waitUntilStored(const PrefsStore& prefs, quint64 before)
+{
+    const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+    while (prefs.revision(key).value_or(0) == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// What ticking one item done asks of the facility: its three reminders cancelled, and the list saved as the
+// save timer does it. Timed: the GUI thread's CPU from the cancel until the list is stored (the work on the
+// pool is not counted). Untimed: the three scheduled again and that save.
+void BM_PendingSaveAfterTick(benchmark::State& state)
+{
+    StoredList stored(int(state.range(0)));
+    auto prefs = SqlitePrefsStore::open(stored.path());
+    LinuxNotificationFacility facility(*prefs, std::make_unique<SilentPresenter>());
+    (void)facility.initialize({QStringLiteral("Plindo"), {}, {}});
+    const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+    qsizetype item = 0;
+    for (auto _ : state) {
+        const qsizetype first = (item++ * 3) % stored.reminders.size();
+        const double start = guiThreadCpuSeconds();
+        quint64 before = prefs->revision(key).value_or(0);
+        for (qsizetype i = first; i < first + 3; ++i)
+            (void)facility.cancel(stored.reminders.at(i).id);
+        waitUntilStored(*prefs, before);
+        state.SetIterationTime(guiThreadCpuSeconds() - start);
+
+        before = prefs->revision(key).value_or(0);
+        for (qsizetype i = first; i < first + 3; ++i)
+            (void)facility.schedule(stored.reminders.at(i));
+        waitUntilStored(*prefs, before);
+    }
+    if (facility.scheduler().pending().size() != stored.reminders.size())
+        state.SkipWithError("the list did not come back whole");
+}
+
 void BM_PendingFlushSameListAfterRebuild(benchmark::State& state)
 {
     flushAfterRebuild(state, 0);
@@ -156,6 +204,12 @@ void BM_PendingFlushOneChangedAfterRebuild(benchmark::State& state)
 BENCHMARK(BM_PendingStartColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingLoadColdFile)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PendingSaveAfterTick)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
 BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Saves the main window at 800, 1280 and 1400 px wide, signed in with a busy day: every tab, the detail
-# panel and the pushed pages (window_<width>_*.png, the pin handle in its strip and the add buttons clear
-# of the lists), a tab just switched to (window_<width>_tab*_to_tab*.png) and the file-open dialog over the
-# window (file_dialog_<width>.png), drawn in a real X server (Xvfb) by their tests (from the test build).
-# The avatar sheet, the birth-date picker and the day poster are opened from their pages at each width
-# (window_<width>_avatar_sheet.png, _birth_picker.png, _day_poster.png); the plan change preview is drawn
-# by the plan pages' render test (plan_indigo_<width>_preview.png).
+# Saves the main window at 800, 1280 and 1400 px wide, signed in with a busy day: every tab, the narrow
+# to-do tab's matrix (window_800_tab0_matrix.png), each item tab beside the detail panel
+# (window_<width>_tab<n>_detail.png), the pushed pages and two long-named special days
+# (window_<width>_special_day_<n>.png) — the pin handle in its strip, no control under another, no text
+# cut — a tab just switched to (window_<width>_tab*_to_tab*.png) and the file-open dialog over the window in
+# a folder of backups (file_dialog_<width>.png), drawn in a real X server (Xvfb) by their tests (from the
+# test build). The avatar sheet, the birth-date picker, the day poster and the check-in circle templates'
+# goal sheets are opened from their pages at each width (window_<width>_avatar_sheet.png, _birth_picker.png,
+# _day_poster.png, _template_<id>.png); the plan change preview is drawn by the plan pages' render test
+# (plan_indigo_<width>_preview.png).
 # Usage: scripts/window-screenshots.sh [build dir] [output dir]
 # XVFB_DISPLAY=<n> draws on display :n (a free one is picked otherwise).
 set -euo pipefail

@@ -9,8 +9,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -49,8 +47,8 @@ int main(int argc, char** argv)
     if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered)
         return 0; // another copy runs
 
-    const QString shownMark = QFileInfo(prefs).dir().filePath(QStringLiteral("reminder-agent-shown"));
-    ReminderAgent agent(prefs, shownMark, std::make_unique<FreedesktopNotifier>(), [program](const QString& link) {
+    ReminderAgent agent(prefs, ReminderShownMark::besidePrefs(prefs), std::make_unique<FreedesktopNotifier>(),
+                        [program](const QString& link) {
         // A running program takes the link through its single-instance hand-over and the new copy ends.
         if (!QProcess::startDetached(program, {link}))
             std::fprintf(stderr, "plindo-reminders: cannot start %s\n", qPrintable(program));
@@ -60,12 +58,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Asked of the bus itself each time a reminder falls due: the program may have taken the duty before
+    // its name's appearance reached this process.
+    agent.setProgramCheck([names] { return names->isServiceRegistered(ReminderBus::kProgramService).value(); });
     // Watched before asked, so that no change falls between the two.
     QDBusServiceWatcher watcher(ReminderBus::kProgramService, bus,
                                 QDBusServiceWatcher::WatchForRegistration |
                                     QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &agent, &ReminderAgent::standDown);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &agent, &ReminderAgent::takeOver);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &agent,
+                     &ReminderAgent::takeOverFromProgram);
     if (names->isServiceRegistered(ReminderBus::kProgramService).value())
         agent.standDown();
     else

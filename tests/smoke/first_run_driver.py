@@ -6,12 +6,14 @@ accessibility tree (AT-SPI) by their visible names; every click and keystroke go
 server with xdotool. Any crash, sanitizer report or Qt object-ownership warning fails the run.
 
 usage: first_run_driver.py NORVANE PLINDO_SERVICE SCENARIO [NICKNAME]
-  first-run:            register, bind a phone, reach the home shell, quit, start again on the home shell
+  first-run:            register, bind a phone, reach the home shell, add an item moments before quitting
+                        (it must be on the service after the quit), start again on the home shell
   first-run-no-keyring: the same where nothing can be kept: the second start asks to sign in again
   pending-phone:        register, quit before binding, start again on phone binding, bind, home shell
 """
 
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -20,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 import gi
 
@@ -83,6 +86,24 @@ class Service:
     def output(self):
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def call(self, path, body, token=None):
+        headers = {"Content-Type": "application/json"}
+        if token:
+            headers["Authorization"] = f"Bearer {token}"
+        request = urllib.request.Request(
+            self.base_url + path, data=json.dumps(body).encode("utf-8"), headers=headers, method="POST"
+        )
+        with urllib.request.urlopen(request, timeout=WAIT_S) as reply:
+            return json.loads(reply.read().decode("utf-8"))
+
+    def item_titles(self, email, password):
+        """The live items of the account, as a second sign-in finds them."""
+        token = self.call("/auth/login", {"email": email, "password": password})["token"]
+        records = self.call("/sync/pull", {"since": None}, token)["records"]
+        return sorted(
+            r["data"].get("title", "") for r in records if r["entity"] == "item" and not r.get("deleted")
+        )
 
     def sms_code(self, phone, after=0):
         codes = re.findall(rf"SMS code for {phone} is (\d{{6}})", self.output())
@@ -369,6 +390,14 @@ def wait_home(screen):
     settle(screen.app, 2.0)
 
 
+def add_item(screen, title):
+    """Adds an item through the to-do tab's quick-add bar, as a user types it."""
+    screen.click("待办")
+    screen.type_into("快速添加", title)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    settle(screen.app, 0.5)
+
+
 def settle(app, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -389,10 +418,17 @@ def first_run(norvane, service, workdir, tag, nickname, keyring=True):
         register(screen, email, nickname)
         bind_phone(screen, service, phone_for(tag), "phone_bind_after_register")
         wait_home(screen)
+        # Well inside the wait before the background sync: only the quit can send it.
+        title = f"pushed at quit {tag}"
+        add_item(screen, title)
+        settle(app, 2.5)
         app.quit()
     finally:
         app.kill()
-    log("registered, bound a phone, reached the home shell, quit")
+    titles = service.item_titles(email, "secret-1")
+    if title not in titles:
+        raise SmokeFailure(f"the item added before quitting is not on the service: {titles}")
+    log("registered, bound a phone, reached the home shell, added an item, quit; the item is on the service")
     app, screen = start(norvane, service, workdir, "restart")
     try:
         if keyring:

@@ -3,10 +3,37 @@
 #include "auth_log.h"
 #include "auth_service.h"
 #include "state/app_state.h"
+#include "utils/app_exception.h"
 #include "utils/timer_source.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QSet>
+
+namespace {
+
+// A pass that sends none of what was pending (the service refused it again) ends the quit's passes.
+constexpr int kMaxQuitPasses = 3;
+constexpr std::chrono::milliseconds kQuitIdlePoll{15};
+
+// The record changes and purges not yet on the service, by record key.
+QSet<QString> pendingKeys(const AppState& state)
+{
+    QSet<QString> keys = state.dirtyRecordKeys();
+    for (const QString& key : state.pendingPurges().values())
+        keys.insert(u"purge " + key);
+    return keys;
+}
+
+qsizetype pendingChanges(const AppState& state)
+{
+    return pendingKeys(state).size();
+}
+
+} // namespace
 
 AuthGateDriver::AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers,
                                GateDelays delays, QObject* parent)
@@ -169,6 +196,11 @@ QCoro::Task<void> AuthGateDriver::syncNow()
 
     QPointer<AuthGateDriver> self(this);
     const GateSyncSteps steps = m_steps;
+    m_passRunning = true;
+    const auto ended = qScopeGuard([&self] {
+        if (self)
+            self->m_passRunning = false;
+    });
     emit passStarted();
     try {
         const std::optional<AccountStatus> status = co_await m_auth.fetchAccountStatus();
@@ -185,4 +217,86 @@ QCoro::Task<void> AuthGateDriver::syncNow()
     }
     if (self)
         emit self->passEnded();
+}
+
+QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit)
+{
+    stopTimer(m_periodicTimer);
+    stopTimer(m_changeTimer);
+    stopTimer(m_reconnectTimer);
+    if (pendingChanges(m_state) == 0)
+        co_return true;
+    const std::optional<AuthUser>& user = m_auth.currentUser();
+    // Signed out, the data belongs to nobody's account yet: there is nowhere to send it.
+    if (!user || !m_auth.token())
+        co_return true;
+    QPointer<AuthGateDriver> self(this);
+    bool pushed = false;
+    if (m_state.loaded() && m_state.dataOwner() == user->id.trimmed()) {
+        // Whichever comes first settles it: the passes ending, or the time running out (the passes then
+        // go on unwatched while the process ends; what they did not finish stays marked).
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        const std::function<void(bool)> settle = [promise](bool done) {
+            if (promise->future().isFinished())
+                return;
+            promise->addResult(done);
+            promise->finish();
+        };
+        const int deadline = m_timers.start(limit, [settle] { settle(false); });
+        QFuture<bool> outcome = promise->future();
+        runQuitPasses(settle);
+        pushed = co_await outcome;
+        if (!self)
+            co_return pushed;
+        m_timers.cancel(deadline);
+    }
+    if (!pushed) {
+        qCInfo(lcAuth).noquote() << u"退出前有 " + QString::number(pendingChanges(m_state)) +
+                                        u" 项改动没能同步到云端，已留在本机，下次启动后再同步";
+    }
+    co_return pushed;
+}
+
+QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle)
+{
+    QPointer<AuthGateDriver> self(this);
+    const GateSyncSteps steps = m_steps;
+    bool pushed = false;
+    try {
+        while (self && (m_passRunning || m_settingUp || m_state.syncing() || m_state.importing()))
+            co_await QCoro::sleepFor(kQuitIdlePoll);
+        QSet<QString> left = self ? pendingKeys(m_state) : QSet<QString>();
+        for (int pass = 0; self && !left.isEmpty() && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
+            const std::optional<QString> token = m_auth.token();
+            bool expired = false;
+            try {
+                co_await steps.syncRecords();
+            } catch (const AppException& failure) {
+                if (failure.status() != 401)
+                    throw;
+                expired = true;
+            }
+            if (!self)
+                break;
+            if (expired) {
+                // The failed request started the session's refresh: the next pass goes with its token.
+                while (self && m_auth.token() == token)
+                    co_await QCoro::sleepFor(kQuitIdlePoll);
+                if (!self || !m_auth.token())
+                    break;
+                continue;
+            }
+            const QSet<QString> after = pendingKeys(m_state);
+            // A revival trades a purged key for its new one: that is progress, a key refused again is not.
+            const bool progressed = !after.contains(left);
+            left = after;
+            if (!progressed)
+                break;
+        }
+        pushed = self && left.isEmpty();
+    } catch (...) {
+        // Reported by the caller with what is left.
+    }
+    settle(pushed);
 }

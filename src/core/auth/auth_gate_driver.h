@@ -68,6 +68,12 @@ public:
     QCoro::Task<void> signInSetup();
     // One background pass; nothing unless a user and a token are present and the local data is the user's.
     QCoro::Task<void> syncNow();
+    // The pass at quit, within `limit`: the background timers stop, a sync under way ends first (it may have
+    // set out before the last change), then the purges and record changes still pending are sent, again
+    // while a pass leaves fewer (a revival leaves its copies for the next one). True when nothing meant for
+    // the account is left; false when time ran out, a pass failed or the data is not bound to the account
+    // yet: the changes stay marked on this device for the next start, and the log says how many.
+    QCoro::Task<bool> pushBeforeQuit(std::chrono::milliseconds limit);
 
     // The application came back to the foreground.
     void onResumed();
@@ -88,6 +94,7 @@ private:
     void restartTimer(int& id, std::chrono::milliseconds delay);
     void stopTimer(int& id);
     void launchPass();
+    QCoro::Task<void> runQuitPasses(std::function<void(bool)> settle);
 
     AuthService& m_auth;
     AppState& m_state;
@@ -100,6 +107,7 @@ private:
     GateView m_view = GateView::signIn;
     bool m_setupDone = false;
     bool m_settingUp = false;
+    bool m_passRunning = false;
     int m_setupGeneration = 0; // raised by every reset, so a set-up overtaken by one stops
     int m_periodicTimer = 0;
     int m_changeTimer = 0;

@@ -12,10 +12,18 @@ enum class InviteKind { checkin, shared };
 inline constexpr char16_t kInviteCodeAlphabet[] = u"ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 inline constexpr int kInviteCodeLength = 8;
 inline constexpr int kLongInviteCodeLength = 12;
+// Room for the longest code typed letter-spaced, as the pages show it ("X 9 R Y …").
+inline constexpr int kInviteCodeFieldLength = 2 * kLongInviteCodeLength;
 
 // The first free-standing code in any text (upper-cased first): 8 or 12 alphabet characters with no letter
 // or digit right before or after them.
 std::optional<QString> inviteCodeIn(const std::optional<QString>& text);
+
+// The code a user typed into a join field, upper-cased: written as the pages show it, in groups or
+// letter-spaced ("X9RY KHN9 2X3Y", "X 9 R Y …"), it loses its inner spaces. Only groups of alphabet
+// characters of one length (the last may be shorter) that add up to a code are joined, so that words
+// standing before a code never make one. Any other text comes back trimmed, for the service to refuse.
+QString typedInviteCode(const QString& text);
 
 // A code only from an invite of this kind: its app link, or the label 邀请码 in a message that names the
 // feature. A bare code is not taken.

@@ -5,6 +5,16 @@
 
 namespace WishPlanWizardRules {
 
+bool wishTitleFits(const QString& title)
+{
+    return title.trimmed().toUcs4().size() <= kMaxWishTitleLength;
+}
+
+QString wishTitleLimitText()
+{
+    return QStringLiteral("心愿标题最多 %1 个字").arg(kMaxWishTitleLength);
+}
+
 const std::array<BudgetChoice, 4>& budgetChoices()
 {
     static const std::array<BudgetChoice, 4> choices{{{QStringLiteral("1 小时内"), 60},
@@ -61,7 +71,7 @@ QDate targetDate(WizardDeadline deadline, QDate today, const std::optional<QDate
 {
     switch (deadline) {
     case WizardDeadline::wishAge:
-        return wishTarget ? birthdayFreeTarget(today, *wishTarget) : fallbackTarget(today);
+        return wishTarget.value_or(fallbackTarget(today));
     case WizardDeadline::m3:
         return addMonthsCarrying(today, 3);
     case WizardDeadline::m6:
@@ -74,6 +84,14 @@ QDate targetDate(WizardDeadline deadline, QDate today, const std::optional<QDate
         break;
     }
     return customDate.value_or(fallbackTarget(today));
+}
+
+QDate sentTargetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
+                     const std::optional<QDate>& customDate)
+{
+    if (deadline == WizardDeadline::wishAge && wishTarget)
+        return birthdayFreeTarget(today, *wishTarget);
+    return targetDate(deadline, today, wishTarget, customDate);
 }
 
 QString deadlineLabel(WizardDeadline deadline, const std::optional<int>& targetAge,

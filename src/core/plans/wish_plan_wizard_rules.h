@@ -19,6 +19,12 @@ enum class WizardDeadline { wishAge, m3, m6, y1, y3, custom };
 // draft preview and the tasks "加一件事" makes. Today is always an argument.
 namespace WishPlanWizardRules {
 
+// The longest wish title the planning service takes, in characters (code points).
+inline constexpr int kMaxWishTitleLength = 100;
+bool wishTitleFits(const QString& title);
+// What the wish editor and the start of planning say about a title that does not fit.
+QString wishTitleLimitText();
+
 struct BudgetChoice {
     QString label;
     int minutes = 0;
@@ -37,12 +43,16 @@ QStringList orderedSlots(const QSet<QString>& chosen);
 QDate addMonthsCarrying(QDate day, int months);
 // Three months on: what a deadline without its own date falls back to.
 QDate fallbackTarget(QDate today);
-// The wish's own date is its birthday in the target year, which the wizard promises never to send: an
-// "<age> 岁前" deadline aims at today plus the whole months (under a month: whole weeks) that fit before it.
+// The wish's own date is its birthday in the target year, which the wizard promises never to send: what an
+// "<age> 岁前" request carries is today plus the whole months (under a month: whole weeks) that fit before it.
 // Counted from today like the other chips, it ends no later than the birthday and does not give it away.
 QDate birthdayFreeTarget(QDate today, QDate wishTarget);
+// The deadline's own date, which the page shows and the plan keeps.
 QDate targetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
                  const std::optional<QDate>& customDate);
+// The date the generate request carries: the deadline's date, birthday-free for the age deadline.
+QDate sentTargetDate(WizardDeadline deadline, QDate today, const std::optional<QDate>& wishTarget,
+                     const std::optional<QDate>& customDate);
 QString deadlineLabel(WizardDeadline deadline, const std::optional<int>& targetAge,
                       const std::optional<QDate>& customDate, bool customSelected);
 

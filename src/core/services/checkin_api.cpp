@@ -313,7 +313,8 @@ QCoro::Task<QJsonObject> CheckinApi::post(QString path, QJsonObject body, bool r
 }
 
 QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, std::optional<QJsonObject> body,
-                                              bool retried, bool retryTransient, QStringList doneCodes)
+                                              bool retried, bool retryTransient, QStringList doneCodes,
+                                              bool replyLostBefore)
 {
     QPointer<CheckinApi> self(this);
     const bool isPost = method == "POST";
@@ -321,8 +322,9 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
         isPost ? QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact) : QByteArray();
 
     std::optional<ServiceAttemptReply> reply;
-    // An attempt ended without a reply: the service may have carried it out all the same.
-    bool replyLost = false;
+    // An attempt ended without a reply: the service may have carried it out all the same. That stays true
+    // across the token refresh: the attempts after it may meet the change already in place.
+    bool replyLost = replyLostBefore;
     for (int attempt = 1;; ++attempt) {
         ServiceAttemptRequest request;
         request.verb = method;
@@ -362,7 +364,7 @@ QCoro::Task<QJsonObject> CheckinApi::_request(QByteArray method, QString path, s
         }
         if (refreshed) {
             co_return co_await _request(std::move(method), std::move(path), std::move(body), true, retryTransient,
-                                        std::move(doneCodes));
+                                        std::move(doneCodes), replyLost);
         }
     }
 

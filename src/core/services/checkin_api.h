@@ -88,8 +88,10 @@ private:
     // The request routine: method "GET" or "POST", the path with its query, the body of a POST.
     // `doneCodes`: the refusals that mean "this change is already in place". After an attempt whose reply
     // was lost, such a refusal of a later attempt is the lost reply's success and gives an empty object.
+    // `replyLostBefore`: an attempt before the token refresh that led here ended without a reply.
     QCoro::Task<QJsonObject> _request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt,
-                                      bool retried = false, bool retryTransient = true, QStringList doneCodes = {});
+                                      bool retried = false, bool retryTransient = true, QStringList doneCodes = {},
+                                      bool replyLostBefore = false);
     QCoro::Task<QJsonObject> get(QString path);
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body, bool retryTransient = true,
                                   QStringList doneCodes = {});

@@ -292,7 +292,7 @@ QCoro::Task<QJsonObject> SharedListApi::postNonRepeatable(QString path, QString 
 }
 
 QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteArray body, int maxAttempts,
-                                                 bool retried, bool nonRepeatable)
+                                                 bool retried, bool nonRepeatable, bool replyLostBefore)
 {
     QPointer<SharedListApi> self(this);
     const std::optional<QString> token = m_tokenGetter ? m_tokenGetter() : std::nullopt;
@@ -300,8 +300,9 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
         body = QByteArrayLiteral("{}");
 
     std::optional<RawReply> reply;
-    // An attempt ended without a reply: the service may have carried it out all the same.
-    bool replyLost = false;
+    // An attempt ended without a reply: the service may have carried it out all the same. That stays true
+    // across the token refresh: the attempts after it may meet the change already in place.
+    bool replyLost = replyLostBefore;
     for (int attempt = 1;; ++attempt) {
         reply = co_await sendOnce(verb, path, body, token, maxAttempts == 1 || nonRepeatable);
         if (!self)
@@ -322,7 +323,8 @@ QCoro::Task<QJsonObject> SharedListApi::_request(Verb verb, QString path, QByteA
         if (!self)
             throw networkFailure();
         if (refreshed)
-            co_return co_await _request(verb, std::move(path), std::move(body), maxAttempts, true, nonRepeatable);
+            co_return co_await _request(verb, std::move(path), std::move(body), maxAttempts, true, nonRepeatable,
+                                        replyLost);
     }
 
     QJsonParseError error{};

@@ -72,9 +72,10 @@ private:
     };
 
     // `nonRepeatable`: the body is sent again only by this routine's own retry, which marks a refusal after a
-    // lost reply (SharedListException::followsLostReply).
+    // lost reply (SharedListException::followsLostReply). `replyLostBefore`: an attempt before the token
+    // refresh that led here ended without a reply.
     QCoro::Task<QJsonObject> _request(Verb verb, QString path, QByteArray body, int maxAttempts = kMaxAttempts,
-                                      bool retried = false, bool nonRepeatable = false);
+                                      bool retried = false, bool nonRepeatable = false, bool replyLostBefore = false);
     // `oneShot`: the body is never sent a second time, not even by the HTTP client's own resend.
     QCoro::Task<std::optional<RawReply>> sendOnce(Verb verb, const QString& path, const QByteArray& body,
                                                   const std::optional<QString>& token, bool oneShot);

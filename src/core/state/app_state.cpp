@@ -469,6 +469,9 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
         if (!self)
             co_return;
     }
+    // Saves still owed land under the owner they were made for: the switch waits for them.
+    if (savesOwed())
+        _retryFailedSaves();
     co_await m_storage.setOwner(owner);
     if (!self)
         co_return;
@@ -492,6 +495,8 @@ QCoro::Task<void> AppState::detachLocalData()
     co_await _awaitWholeItems();
     if (!self)
         co_return;
+    if (savesOwed())
+        _retryFailedSaves();
     co_await m_storage.setOwner(localOwner);
     if (!self)
         co_return;

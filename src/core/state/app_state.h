@@ -37,11 +37,14 @@
 #include <QStringList>
 #include <QTime>
 #include <array>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ApiRemoteDataSource;
+class TimerSource;
 class ItemQueryIndex;
 class BreakdownService;
 class StorageService;
@@ -191,6 +194,20 @@ public:
     // Moves by one after each local change to personal records (not while loading or syncing); the
     // background sync starts a pass a while after the last move.
     int localChangeEpoch() const { return m_localChangeEpoch; }
+
+    // A collection whose save failed is saved again, whole, a while later (kSaveRetryFirstDelay, doubling up
+    // to kSaveRetryLongestDelay) until a save of it lands; saveFailed() tells of the first failure after the
+    // last save that landed. The caller of the failed save still sees its failure.
+    static constexpr std::chrono::milliseconds kSaveRetryFirstDelay{5'000};
+    static constexpr std::chrono::milliseconds kSaveRetryLongestDelay{60'000};
+    // The timers those retries wait on; Qt's own unless a test gives its own (not owned).
+    void setSaveRetryTimers(TimerSource* timers);
+    // Whether a collection's last save failed and is still owed.
+    bool savesOwed();
+    // Before the process ends: the rest of a partial item list is read and the edits made meanwhile saved,
+    // owed saves are tried again at once, and every queued save is waited for; or `bound` passes first.
+    // True when everything was stored. Never fails.
+    QCoro::Task<bool> flushSaves(std::chrono::milliseconds bound);
 
     ThemeMode themeMode() const { return m_themeMode; }
     const QString& themePackId() const { return m_themePackId; }
@@ -537,6 +554,8 @@ public:
     // of a pass that really ran (not the last finished push's).
     QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine);
     QList<SyncRecord> collectDirtyRecords() const override;
+    // The keys of the dirty records, without building their data: what a pass would push.
+    QSet<QString> dirtyRecordKeys() const;
     std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
     // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
     QCoro::Task<void> markDirtyByKeys(QStringList keys);
@@ -565,6 +584,8 @@ public:
 signals:
     void changed();
     void localChangeEpochChanged();
+    // A save of a collection failed while none was owed; it is tried again (above).
+    void saveFailed(std::exception_ptr error);
 
 private:
     friend struct AppStateTestAccess;
@@ -590,6 +611,18 @@ private:
     void _saveCheckinsWithoutCounting();
 
     // Persistence
+    // The collections a save covers, for the retry of one that failed.
+    enum class SavedList { items, routines, specialDays, lifeGoals, wishPlans, inspirations, focusSessions };
+    // The save as given; a failure of the latest save of that collection is told and the save retried.
+    QCoro::Task<void> _watchedSave(SavedList list, QCoro::Task<void> save);
+    void _noteSaveFailed(SavedList list, quint64 attempt, quint64 loads, const std::exception_ptr& error);
+    const QSet<int>& _owedSaves();
+    void _scheduleSaveRetry();
+    // Saves every owed collection again, whole.
+    void _retryFailedSaves();
+    QCoro::Task<void> _storedCollection(SavedList list);
+    QCoro::Task<void> _saveListAgain(SavedList list);
+    QCoro::Task<void> _flushSavesWork(std::shared_ptr<bool> stored);
     void _bumpLocalChangeEpoch();
     QCoro::Task<void> _persistItems();
     QCoro::Task<void> _persistRoutines();
@@ -773,6 +806,13 @@ private:
     int m_skippedRemoteTotal = 0;
     int m_localChangeEpoch = 0;
     BreakdownService* m_breakdownService = nullptr; // a child, made on first use
+    // Saves of each collection queued so far, and the collections whose latest save failed.
+    QHash<int, quint64> m_saveAttempts;
+    QSet<int> m_failedSaves;
+    quint64 m_failedSavesLoads = 0; // m_ownerDataLoads when they failed
+    TimerSource* m_saveRetryTimers = nullptr;
+    int m_saveRetryTimer = 0;
+    std::chrono::milliseconds m_saveRetryDelay = kSaveRetryFirstDelay;
     // What the archive and unscheduled queries keep between calls, brought up to m_items by its changes.
     mutable std::unique_ptr<ItemQueryIndex> m_itemQueryIndex;
     bool m_queryIndexWarming = false;

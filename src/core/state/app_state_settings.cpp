@@ -158,43 +158,43 @@ QCoro::Task<void> AppState::_persistItems()
     }
     _bumpLocalChangeEpoch();
     std::optional<QList<qsizetype>> changed = m_items.takeUnsaved();
-    return m_storage.saveItems(m_items, std::move(changed));
+    return _watchedSave(SavedList::items, m_storage.saveItems(m_items, std::move(changed)));
 }
 
 QCoro::Task<void> AppState::_persistRoutines()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveRoutines(m_routines);
+    return _watchedSave(SavedList::routines, m_storage.saveRoutines(m_routines));
 }
 
 QCoro::Task<void> AppState::_persistSpecialDays()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveSpecialDays(m_specialDays);
+    return _watchedSave(SavedList::specialDays, m_storage.saveSpecialDays(m_specialDays));
 }
 
 QCoro::Task<void> AppState::_persistLifeGoals()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveLifeGoals(m_lifeGoals);
+    return _watchedSave(SavedList::lifeGoals, m_storage.saveLifeGoals(m_lifeGoals));
 }
 
 QCoro::Task<void> AppState::_persistWishPlans()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveWishPlans(m_wishPlans);
+    return _watchedSave(SavedList::wishPlans, m_storage.saveWishPlans(m_wishPlans));
 }
 
 QCoro::Task<void> AppState::_persistInspirations()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveInspirations(m_inspirations);
+    return _watchedSave(SavedList::inspirations, m_storage.saveInspirations(m_inspirations));
 }
 
 QCoro::Task<void> AppState::_persistFocusSessions()
 {
     _bumpLocalChangeEpoch();
-    return m_storage.saveFocusSessions(m_focusSessions);
+    return _watchedSave(SavedList::focusSessions, m_storage.saveFocusSessions(m_focusSessions));
 }
 
 QCoro::Task<void> AppState::_persistCheckins()

@@ -176,32 +176,185 @@ private:
     std::vector<char> m_done; // char, not bool: the pool threads write neighbouring slots
 };
 
+// How many times a revived id may itself turn out purged before the search gives up on the chain.
+constexpr int kMaxRevivalHops = 8;
+
+// The id a purged record lives on under when a live copy of it is kept: derived from its key alone, so that
+// every device and every pass arrives at the same one, and a second restore of the same record meets its
+// first revival instead of making another copy. An id the service reports purged too is passed over.
+QString revivedIdOf(const QString& prefix, const QString& id, const QHash<QString, DateTime>& purgedAt)
+{
+    QString next = id;
+    for (int hop = 0; hop < kMaxRevivalHops; ++hop) {
+        next = nameBasedUuid(prefix + next);
+        if (!purgedAt.contains(prefix + next))
+            break;
+    }
+    return next;
+}
+
 // A purged key is never taken again by the service, yet the user may have brought the record back after
 // the purge (a restored backup, an edit on a device that had not heard of it): such a live, changed copy
-// newer than the purge is kept under a fresh id instead of being dropped with the key. Old id -> new id.
+// newer than the purge is kept under its revived id instead of being dropped with the key. The purge was
+// stamped by the service's clock, so the local stamp is weighed on that clock (`drift`: device minus
+// service). A copy already held under the revived id is replaced only by a newer one. Old id -> new id.
 template <typename Record>
 void reviveUnderNewIds(QList<Record>& records, SyncEntity entity, const QHash<QString, DateTime>& purgedAt,
-                       QHash<QString, QString>& renamed)
+                       std::chrono::milliseconds drift, QHash<QString, QString>& renamed)
 {
     const QString prefix = syncEntityName(entity) + u':';
     const qsizetype count = records.size();
+    QHash<QString, qsizetype> positions; // built at the first revival: a restore may bring back thousands
     for (qsizetype i = 0; i < count; ++i) {
         const auto purge = purgedAt.constFind(prefix + records.at(i).id);
         if (purge == purgedAt.cend() || records.at(i).deletedAt || !records.at(i).dirty ||
-            !(records.at(i).updatedAt > *purge))
+            !(records.at(i).updatedAt.addMSecs(-drift.count()) > *purge))
             continue;
+        if (positions.isEmpty()) {
+            for (qsizetype j = records.size() - 1; j >= 0; --j)
+                positions.insert(records.at(j).id, j);
+        }
         Record copy = records.at(i);
-        copy.id = newUuidV4();
-        copy.updatedAt = clockNow();
+        copy.id = revivedIdOf(prefix, copy.id, purgedAt);
         renamed.insert(records.at(i).id, copy.id);
-        records.append(std::move(copy));
+        const auto held = positions.constFind(copy.id);
+        if (held == positions.cend()) {
+            positions.insert(copy.id, records.size());
+            records.append(std::move(copy));
+        } else if (records.at(*held).updatedAt < copy.updatedAt) {
+            records[*held] = std::move(copy);
+        }
     }
 }
 
-// Live local records changed after the purge that a pull reports are kept under fresh ids.
-QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, QList<Item>& itemList, QList<Routine>& routines,
-                                  QList<SpecialDay>& specialDays, QList<LifeGoal>& lifeGoals,
-                                  QList<WishPlan>& wishPlans, QList<Inspiration>& inspirations)
+// What a revival changes: the record lists, and the lists of what names a revived record.
+struct RevivalLists {
+    QList<Item>& items;
+    QList<Routine>& routines;
+    QList<SpecialDay>& specialDays;
+    QList<LifeGoal>& lifeGoals;
+    QList<WishPlan>& wishPlans;
+    QList<Inspiration>& inspirations;
+    QList<FocusSession>& focusSessions;
+    OrderedStringSet& checkins;
+    QMap<QString, DateTime>& checkinTimes;
+    QMap<QString, CheckinSync>& checkinSync;
+};
+
+// Old id -> revived id, for the kinds other records name.
+struct RevivedIds {
+    QHash<QString, QString> items;
+    QHash<QString, QString> routines;
+    QHash<QString, QString> lifeGoals;
+    QHash<QString, QString> wishPlans;
+};
+
+bool followRenamed(const QHash<QString, QString>& renamed, QString& id)
+{
+    const auto found = renamed.constFind(id);
+    if (found == renamed.cend())
+        return false;
+    id = *found;
+    return true;
+}
+
+std::optional<PlanLink> followedLink(const RevivedIds& revived, const std::optional<PlanLink>& link)
+{
+    if (!link)
+        return std::nullopt;
+    PlanLink moved = *link;
+    const bool plan = followRenamed(revived.wishPlans, moved.planId);
+    const bool wish = followRenamed(revived.lifeGoals, moved.wishId);
+    return plan || wish ? std::optional<PlanLink>(moved) : std::nullopt;
+}
+
+// A change's stamp: now, or just after the stamp it replaces when the clock has not moved past it (the same
+// pass may have pushed that copy; the dirty mark must outlive its acceptance).
+DateTime stampAfter(const DateTime& previous, const DateTime& now)
+{
+    return now > previous ? now : previous.addMSecs(1);
+}
+
+// Every record that names a revived record follows it to its new id, as a change of this moment: steps
+// their parent, plan links their plan and wish, plans their wish and their tasks' records, focus sessions
+// their item, and routine check-ins their routine (the old check-in goes, the same day under the new id
+// comes). The records about to be dropped with the purge may follow too; nothing keeps them.
+QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
+{
+    QSet<SyncEntity> changed;
+    const DateTime now = clockNow();
+    const auto touched = [&](auto& record, SyncEntity entity) {
+        record.updatedAt = stampAfter(record.updatedAt, now);
+        record.dirty = true;
+        changed.insert(entity);
+    };
+    for (Item& item : lists.items) {
+        bool moved = false;
+        if (item.parentId) {
+            QString parent = *item.parentId;
+            if (followRenamed(revived.items, parent)) {
+                item.parentId = parent;
+                moved = true;
+            }
+        }
+        const std::optional<PlanLink> current = item.planLink ? std::optional<PlanLink>(*item.planLink) : std::nullopt;
+        if (std::optional<PlanLink> link = followedLink(revived, current)) {
+            item.planLink = std::move(*link);
+            moved = true;
+        }
+        if (moved)
+            touched(item, SyncEntity::Item);
+    }
+    for (Routine& routine : lists.routines) {
+        if (std::optional<PlanLink> link = followedLink(revived, routine.planLink)) {
+            routine.planLink = std::move(link);
+            touched(routine, SyncEntity::Routine);
+        }
+    }
+    for (WishPlan& plan : lists.wishPlans) {
+        bool moved = followRenamed(revived.lifeGoals, plan.wishId);
+        for (PlanTask& task : plan.tasks) {
+            if (!task.refId)
+                continue;
+            const auto& renamed = task.kind == PlanTaskKind::routine ? revived.routines : revived.items;
+            moved |= followRenamed(renamed, *task.refId);
+        }
+        if (moved)
+            touched(plan, SyncEntity::WishPlan);
+    }
+    for (FocusSession& session : lists.focusSessions) {
+        if (session.target && session.target->kind == FocusTargetKind::item &&
+            followRenamed(revived.items, session.target->id))
+            touched(session, SyncEntity::FocusSession);
+    }
+    if (!revived.routines.isEmpty()) {
+        const QStringList keys = lists.checkins.values();
+        for (const QString& key : keys) {
+            const std::optional<QString> routineId = CheckinSync::routineIdOf(key);
+            const auto to = routineId ? revived.routines.constFind(*routineId) : revived.routines.cend();
+            if (to == revived.routines.cend())
+                continue;
+            const QString movedKey = key.left(key.indexOf(u'|') + 1) + *to;
+            lists.checkins.remove(key);
+            lists.checkins.insert(movedKey);
+            if (const auto at = lists.checkinTimes.constFind(key); at != lists.checkinTimes.cend()) {
+                const DateTime time = *at;
+                lists.checkinTimes.remove(key);
+                lists.checkinTimes.insert(movedKey, time);
+            }
+            const auto before = lists.checkinSync.constFind(key);
+            const DateTime at = before != lists.checkinSync.cend() ? stampAfter(before->updatedAt, now) : now;
+            lists.checkinSync.insert(key, CheckinSync(at, true, true));
+            lists.checkinSync.insert(movedKey, CheckinSync(at, false, true));
+            changed.insert(SyncEntity::RoutineCheckin);
+        }
+    }
+    return changed;
+}
+
+// Live local records changed after the purge that a pull reports are kept under their revived ids, and
+// what names them follows.
+QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono::milliseconds drift, RevivalLists lists)
 {
     QHash<QString, DateTime> purgedAt;
     for (const SyncRecord& record : records) {
@@ -209,39 +362,33 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, QList<Item>&
             purgedAt.insert(record.key(), record.updatedAt());
     }
     QSet<SyncEntity> changed;
-    QHash<QString, QString> items;
-    reviveUnderNewIds(itemList, SyncEntity::Item, purgedAt, items);
-    if (!items.isEmpty()) {
-        changed.insert(SyncEntity::Item);
-        // The revived steps follow their revived parent.
-        for (Item& item : itemList) {
-            const auto parent = item.parentId ? items.constFind(*item.parentId) : items.cend();
-            if (parent != items.cend() && !purgedAt.contains(u"item:" + item.id)) {
-                item.parentId = *parent;
-                item.updatedAt = clockNow();
-                item.dirty = true;
-            }
-        }
-    }
-    const auto revive = [&](auto& list, SyncEntity entity) {
-        QHash<QString, QString> renamed;
-        reviveUnderNewIds(list, entity, purgedAt, renamed);
-        if (!renamed.isEmpty())
+    RevivedIds revived;
+    QHash<QString, QString> others;
+    const auto revive = [&](auto& list, SyncEntity entity, QHash<QString, QString>& renamed) {
+        const qsizetype before = renamed.size();
+        reviveUnderNewIds(list, entity, purgedAt, drift, renamed);
+        if (renamed.size() != before) {
             changed.insert(entity);
+            qCInfo(lcSync).noquote() << u"云端已彻底删除的 " + syncEntityName(entity) +
+                                            u" 在本机被恢复过，已以新编号保留";
+        }
     };
-    revive(routines, SyncEntity::Routine);
-    revive(specialDays, SyncEntity::SpecialDay);
-    revive(lifeGoals, SyncEntity::LifeGoal);
-    revive(wishPlans, SyncEntity::WishPlan);
-    revive(inspirations, SyncEntity::Inspiration);
-    for (const SyncEntity entity : changed)
-        qCInfo(lcSync).noquote() << u"云端已彻底删除的 " + syncEntityName(entity) + u" 在本机被恢复过，已以新编号保留";
+    revive(lists.items, SyncEntity::Item, revived.items);
+    revive(lists.routines, SyncEntity::Routine, revived.routines);
+    revive(lists.specialDays, SyncEntity::SpecialDay, others);
+    revive(lists.lifeGoals, SyncEntity::LifeGoal, revived.lifeGoals);
+    revive(lists.wishPlans, SyncEntity::WishPlan, revived.wishPlans);
+    revive(lists.inspirations, SyncEntity::Inspiration, others);
+    if (!revived.items.isEmpty() || !revived.routines.isEmpty() || !revived.lifeGoals.isEmpty() ||
+        !revived.wishPlans.isEmpty())
+        changed.unite(followRevivals(revived, lists));
     return changed;
 }
 
 } // namespace
 
-// The id indexes of one pass, one per record list, built when first needed.
+// The id indexes of one pass, one per record list, built when first needed, and the clock drift its pull
+// found.
 struct AppState::SyncIndexes {
     RecordIndex<Item> items;
     RecordIndex<Routine> routines;
@@ -251,6 +398,20 @@ struct AppState::SyncIndexes {
     RecordIndex<FocusSession> focusSessions;
     RecordIndex<WishPlan> wishPlans;
     PreReadItems pulledItems;
+    std::optional<std::chrono::milliseconds> clockDrift;
+
+    // After records were added and removed in one go: a list of the same length at the same place would
+    // pass for unchanged.
+    void forgetPositions()
+    {
+        items = {};
+        routines = {};
+        specialDays = {};
+        lifeGoals = {};
+        inspirations = {};
+        focusSessions = {};
+        wishPlans = {};
+    }
 };
 
 template <typename Visit> auto AppState::_withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit)
@@ -318,6 +479,7 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         SyncResult result = co_await engine.sync(m_lastSyncCursor, std::move(dirty), std::move(lookup));
         if (!self || ownerChanged())
             co_return SyncResult{};
+        indexes->clockDrift = result.clockDrift;
 
         // Only the lists the pass changed are saved: a pass with nothing new writes nothing.
         QSet<SyncEntity> changedKinds = _applyRemoteRecords(result.toApply, *indexes);
@@ -399,6 +561,31 @@ QList<SyncRecord> AppState::collectDirtyRecords() const
     return out;
 }
 
+QSet<QString> AppState::dirtyRecordKeys() const
+{
+    QSet<QString> keys;
+    const auto add = [&keys](const auto& records, SyncEntity entity) {
+        const QString prefix = syncEntityName(entity) + u':';
+        for (const auto& record : records) {
+            if (record.dirty)
+                keys.insert(prefix + record.id);
+        }
+    };
+    add(m_items.list(), SyncEntity::Item);
+    add(m_routines, SyncEntity::Routine);
+    add(m_specialDays, SyncEntity::SpecialDay);
+    add(m_lifeGoals, SyncEntity::LifeGoal);
+    add(m_wishPlans, SyncEntity::WishPlan);
+    add(m_inspirations, SyncEntity::Inspiration);
+    add(m_focusSessions, SyncEntity::FocusSession);
+    const QString checkinPrefix = syncEntityName(SyncEntity::RoutineCheckin) + u':';
+    for (auto it = m_routineCheckinSync.cbegin(); it != m_routineCheckinSync.cend(); ++it) {
+        if (it->dirty)
+            keys.insert(checkinPrefix + it.key());
+    }
+    return keys;
+}
+
 std::optional<SyncRecord> AppState::lookupRecord(SyncEntity entity, const QString& id) const
 {
     switch (entity) {
@@ -445,10 +632,13 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
             purged.append(record.key());
     }
     if (!purged.isEmpty()) {
-        changed.unite(reviveOverPurges(records, m_items.edit(), m_routines, m_specialDays, m_lifeGoals, m_wishPlans,
-                                       m_inspirations));
+        RevivalLists lists{m_items.edit(),        m_routines,          m_specialDays,   m_lifeGoals,
+                           m_wishPlans,           m_inspirations,      m_focusSessions, m_routineCheckins,
+                           m_routineCheckinTimes, m_routineCheckinSync};
+        changed.unite(reviveOverPurges(records, indexes.clockDrift.value_or(std::chrono::milliseconds(0)), lists));
         for (SyncEntity kind : _dropLocalRecords(purged, false).kinds)
             changed.insert(kind);
+        indexes.forgetPositions();
         const QSet<QString> purgedSet(purged.cbegin(), purged.cend());
         if (m_pendingPurges.removeIf([&](const QString& key) { return purgedSet.contains(key); }) > 0)
             _savePendingPurges();

@@ -71,20 +71,35 @@ QList<CheckinGoal> CheckinState::todayPending() const
     return out;
 }
 
+namespace {
+
+CheckinDayEntry todayEntryOf(const CheckinGoal& goal)
+{
+    CheckinDayEntry entry;
+    entry.title = goal.title;
+    entry.icon = goal.icon;
+    entry.colorValue = goal.colorValue;
+    entry.at = goal.checkedAt;
+    entry.note = goal.todayNote;
+    entry.late = goal.checkedLate;
+    return entry;
+}
+
+} // namespace
+
 QList<CheckinDayEntry> CheckinState::todayEntries() const
 {
     QList<CheckinDayEntry> out;
     for (const CheckinGoal& goal : m_goals) {
-        if (!goal.checkedToday)
-            continue;
-        CheckinDayEntry entry;
-        entry.title = goal.title;
-        entry.icon = goal.icon;
-        entry.colorValue = goal.colorValue;
-        entry.at = goal.checkedAt;
-        entry.note = goal.todayNote;
-        entry.late = goal.checkedLate;
-        out.append(entry);
+        if (goal.checkedToday)
+            out.append(todayEntryOf(goal));
+    }
+    if (m_archivedTodayKey == _todayKey()) {
+        for (auto it = m_archivedToday.cbegin(); it != m_archivedToday.cend(); ++it) {
+            // A goal restored meanwhile is in the list again.
+            if (!goalById(it.key()))
+                out.append(it.value());
+        }
     }
     return out;
 }
@@ -378,6 +393,14 @@ QCoro::Task<void> CheckinState::archive(QString goalId)
     co_await m_api.archive(goalId);
     if (!self || !isCurrent(generation))
         co_return;
+    // Today's check-in stays in today's record once the goal leaves the list.
+    if (const std::optional<CheckinGoal> goal = goalById(goalId); goal && goal->checkedToday) {
+        const QString today = _todayKey();
+        if (m_archivedTodayKey != today)
+            m_archivedToday.clear();
+        m_archivedTodayKey = today;
+        m_archivedToday.insert(goalId, todayEntryOf(*goal));
+    }
     m_goals.removeIf([&](const CheckinGoal& g) { return g.id == goalId; });
     co_await _afterMutation();
 }

@@ -48,7 +48,8 @@ public:
     QList<CheckinGoal> todayDone() const;
     int todayDoneCount() const;
     QList<CheckinGoal> todayPending() const;
-    // One entry per goal checked today (due or not), in list order.
+    // One entry per goal checked today (due or not), in list order, then today's check-ins of goals
+    // archived since: an archived goal keeps its history, and the service counts them in every view.
     QList<CheckinDayEntry> todayEntries() const;
     std::optional<CheckinGoal> goalById(const QString& id) const;
     // A check-in of the goal (any day) waits in the offline queue.
@@ -173,6 +174,9 @@ private:
     int m_dayStartSetting = 0;
     QSet<QString> m_scheduledReminderIds;
     QHash<QString, QList<CheckinDayEntry>> m_dayEntryCache;
+    // Today's check-ins of goals archived today, by goal id, and the day key they belong to.
+    QMap<QString, CheckinDayEntry> m_archivedToday;
+    QString m_archivedTodayKey;
     QFuture<void> m_rescheduleChain;
     // Raised by every bind and detach.
     int m_generation = 0;

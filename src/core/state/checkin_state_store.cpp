@@ -90,6 +90,8 @@ void CheckinState::_applyDayStart(int effective, bool store, int setting)
 void CheckinState::resetOwnerMemory()
 {
     m_dayEntryCache.clear();
+    m_archivedToday.clear();
+    m_archivedTodayKey.clear();
     // Work still running for the previous owner is abandoned: it finds the generation moved.
     m_loading = false;
     m_replaying = false;

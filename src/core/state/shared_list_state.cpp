@@ -4,9 +4,11 @@
 #include "services/shared_list_exception.h"
 #include "services/storage/storage_service.h"
 #include "utils/clock.h"
+#include "utils/timer_source.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <exception>
 
@@ -19,12 +21,15 @@ const QString kNotMember = QStringLiteral("not_member");
 
 } // namespace
 
-SharedListState::SharedListState(SharedListApi& api, StorageService& storage, QObject* parent)
-    : QObject(parent), m_api(api), m_storage(storage)
+SharedListState::SharedListState(SharedListApi& api, StorageService& storage, TimerSource* timers, QObject* parent)
+    : QObject(parent), m_api(api), m_storage(storage), m_timers(timers ? *timers : TimerSource::qtTimers())
 {
 }
 
-SharedListState::~SharedListState() = default;
+SharedListState::~SharedListState()
+{
+    _stopRetry();
+}
 
 std::optional<QString> SharedListState::myUserId() const
 {
@@ -83,6 +88,7 @@ QCoro::Task<void> SharedListState::bindOwner(std::optional<QString> userId)
         co_await _loadCache(generation);
         if (!self || !isCurrent(generation))
             co_return;
+        _scheduleRetry();
     }
     notify();
 }
@@ -98,6 +104,7 @@ QCoro::Task<void> SharedListState::detach()
 
 void SharedListState::_resetMemory()
 {
+    _stopRetry();
     m_data = SharedListCache();
     m_pending.clear();
     m_loading = false;
@@ -233,6 +240,13 @@ QCoro::Task<bool> SharedListState::_replayPending(int generation)
     if (m_pending.isEmpty())
         co_return true;
     QPointer<SharedListState> self(this);
+    m_replaying = true;
+    const auto replayed = qScopeGuard([&self, generation] {
+        if (self && self->isCurrent(generation)) {
+            self->m_replaying = false;
+            self->_scheduleRetry();
+        }
+    });
     const QList<SharedPendingDone> queue = m_pending;
     for (const SharedPendingDone& tick : queue) {
         bool stop = false;
@@ -265,6 +279,48 @@ QCoro::Task<bool> SharedListState::_replayPending(int generation)
     }
     _saveQueue();
     co_return true;
+}
+
+void SharedListState::_scheduleRetry()
+{
+    if (m_pending.isEmpty()) {
+        _stopRetry();
+        m_retryDelay = kFirstRetry;
+        return;
+    }
+    if (m_retryTimer != 0 || m_replaying || m_owner == kLocalOwner)
+        return;
+    m_retryTimer = m_timers.start(m_retryDelay, [this] {
+        m_retryTimer = 0;
+        m_retryDelay = std::min(m_retryDelay * 2, kLongestRetry);
+        (void)_retryPending();
+    });
+}
+
+void SharedListState::_stopRetry()
+{
+    if (m_retryTimer != 0)
+        m_timers.cancel(m_retryTimer);
+    m_retryTimer = 0;
+}
+
+QCoro::Task<void> SharedListState::_retryPending()
+{
+    // A replay under way (of a refresh or a pull) schedules the next retry when it ends.
+    if (m_pending.isEmpty() || m_replaying) {
+        _scheduleRetry();
+        co_return;
+    }
+    QPointer<SharedListState> self(this);
+    const int generation = m_generation;
+    const qsizetype before = m_pending.size();
+    if (!co_await _replayPending(generation) || !self || !isCurrent(generation))
+        co_return;
+    // Sent or refused ticks change what the lists show; the ones still waiting keep the timer going.
+    if (m_pending.size() != before) {
+        _persist();
+        notify();
+    }
 }
 
 QCoro::Task<void> SharedListState::refresh(bool silent)

@@ -4,18 +4,22 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class SharedListApi;
 class StorageService;
+class TimerSource;
 
 // The signed-in user's shared lists: the lists, each list's known tasks, the seq up to which each is known,
 // names of people seen in pulls and the ticks made offline. Bound to one data owner (the user id, or
 // "local" with nobody signed in); it shows its per-owner cache at once and brings itself up to date by the
-// overview and pulls of only the lists whose seq moved. Every bind or detach moves the owner generation;
-// work that started under another generation drops its results, so one account's data never reaches
-// another's memory, queue or store.
+// overview and pulls of only the lists whose seq moved. Ticks made while the service could not be reached
+// are sent again on the state's own timer too (5 s, doubling up to a minute) until the queue is empty, so
+// they go out once the service is back even when nothing else refreshes. Every bind or detach moves the
+// owner generation; work that started under another generation drops its results, so one account's data
+// never reaches another's memory, queue or store.
 class SharedListState final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SharedListState)
@@ -23,7 +27,12 @@ class SharedListState final : public QObject {
 public:
     static inline const QString kLocalOwner = QStringLiteral("local");
 
-    SharedListState(SharedListApi& api, StorageService& storage, QObject* parent = nullptr);
+    static constexpr std::chrono::milliseconds kFirstRetry{5000};
+    static constexpr std::chrono::milliseconds kLongestRetry{60000};
+
+    // Without timers, Qt's.
+    SharedListState(SharedListApi& api, StorageService& storage, TimerSource* timers = nullptr,
+                    QObject* parent = nullptr);
     ~SharedListState() override;
 
     QCoro::Task<void> bindOwner(std::optional<QString> userId);
@@ -102,11 +111,19 @@ private:
     void _dropList(const QString& listId);
     SharedTask _applyDone(const SharedTask& task, bool done) const;
     void _dropTicksOf(const QString& taskId);
+    // Starts the retry timer while ticks wait and none runs; stops it once the queue is empty.
+    void _scheduleRetry();
+    void _stopRetry();
+    QCoro::Task<void> _retryPending();
     // After a list-changing call: the list replaced, stored and shown.
     void _settleList(const SharedList& list);
 
     SharedListApi& m_api;
     StorageService& m_storage;
+    TimerSource& m_timers;
+    int m_retryTimer = 0;
+    std::chrono::milliseconds m_retryDelay = kFirstRetry;
+    bool m_replaying = false;
     QString m_owner = kLocalOwner;
     SharedListCache m_data;
     QList<SharedPendingDone> m_pending;

@@ -50,6 +50,7 @@ QCoro::Task<void> SharedListState::setDone(SharedTask task, bool done)
             _dropTicksOf(task.id);
             m_pending.append(SharedPendingDone{task.id, task.listId, done});
             _persist();
+            _scheduleRetry();
             notify();
             co_return;
         }

@@ -47,7 +47,7 @@ public:
     // Keys the last push reported as rejected and worth retrying; emptied when a push starts.
     const QStringList& lastRejected() const { return m_lastRejected; }
     // Device clock minus service clock at the last successful reply with "serverTime".
-    std::optional<std::chrono::milliseconds> clockDrift() const { return m_clockDrift; }
+    std::optional<std::chrono::milliseconds> clockDrift() const override { return m_clockDrift; }
 
     const QString& baseUrl() const { return m_baseUrl; }
     // The whole-reply limit of one attempt; tests shorten it.

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -33,4 +34,6 @@ public:
     // Fail with SyncException; never return a partial result.
     virtual QCoro::Task<PullResult> pull(std::optional<qint64> since, AccessToken token) = 0;
     virtual QCoro::Task<PushResult> push(QList<SyncRecord> records, AccessToken token) = 0;
+    // Device clock minus service clock at the last reply that told; none until one did.
+    virtual std::optional<std::chrono::milliseconds> clockDrift() const { return std::nullopt; }
 };

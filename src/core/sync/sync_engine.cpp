@@ -61,6 +61,8 @@ QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, QList<Sync
         }
     }
 
+    result.clockDrift = m_remote.clockDrift();
+
     // Only local changes are looked up among the pulled records: a pass without any builds no keys.
     QList<SyncRecord> toPush;
     if (!dirty.isEmpty()) {

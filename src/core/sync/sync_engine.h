@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,9 @@ struct SyncResult {
     std::optional<qint64> cursor;
     int skipped = 0; // pulled records that could not be read
     QSet<QString> purgedKeys;
+    // Device clock minus service clock when the pull ended: what turns a device's stamp into the service's
+    // time, to weigh it against a stamp the service made (a purge).
+    std::optional<std::chrono::milliseconds> clockDrift;
 };
 
 // One synchronisation pass: pull everything changed since the cursor, decide per record which side wins,

@@ -61,6 +61,7 @@ LinkRoute LinkRoute::of(const AppLink& link)
     } else if (host == u"notification") {
         route.destination = LinkDestination::notification;
         route.notificationArgument = link.value(u"arg");
+        route.notificationProof = link.value(u"proof");
     } else if (host == u"inspiration") {
         route.destination = LinkDestination::inspiration;
         route.noteId = link.value(u"note");

@@ -36,8 +36,10 @@ struct LinkRoute {
     QString routineId;        // today: the routine to check in
     QString itemId;           // today: the item to open or finish
     // "notification": a click on one of the program's notifications that the reminder agent showed, as
-    // the clicked element's argument ("arg"): the notification's payload or a button's "act:..." text.
+    // the clicked element's argument ("arg"): the notification's payload or a button's "act:..." text;
+    // with the proof ("proof") that the link was made for it by our own side.
     QString notificationArgument;
+    QString notificationProof;
 
     static LinkRoute of(const AppLink& link);
 };

@@ -92,5 +92,12 @@ int runPlindoApp(int argc, char** argv)
     root.setQuitWhenClosed(true);
     // After the first frame: the registration only has to be there for the next link a browser opens.
     QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
-    return app.exec();
+    const int exitCode = app.exec();
+    // The window is closed: a later launch meanwhile does not bring it back.
+    mainWindow = nullptr;
+    // Quitting pushes what has not reached the service yet (a few seconds at most), then what is still on
+    // its way to the store lands before the process ends (the push's own saves included).
+    startup.pushPendingChangesAtQuit();
+    startup.flushSavesBeforeQuit();
+    return exitCode;
 }

@@ -6,6 +6,7 @@
 #include "kit/pages/app_feedback.h"
 #include "my_app.h"
 #include "schedule/schedule_screen.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/notification_service.h"
 #include "shared/shared_lists_screen.h"
 #include "shell/home_shell.h"
@@ -109,7 +110,10 @@ void AppRouter::routeLink(const LinkRoute& route)
         const QString& argument = route.notificationArgument;
         const NotificationResponse response =
             NotificationService::normalizeResponse(argument, argument, std::nullopt, true);
-        _handleNotificationTap(response.payload, response.actionId, response.notificationId);
+        // Any page or program can open such a link: a button acts at once only when the link proves that
+        // one of our notifications made it.
+        const bool proven = NotificationLink::proves(argument, route.notificationProof, m_notificationLinkSecret);
+        routeNotification(response.payload, response.actionId, response.notificationId, proven);
         break;
     }
     case LinkDestination::none:
@@ -172,6 +176,12 @@ void AppRouter::_openInspirationFromWidget(const LinkRoute& route)
 void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                        std::optional<int> notificationId)
 {
+    routeNotification(payload, actionId, notificationId, true);
+}
+
+void AppRouter::routeNotification(const std::optional<QString>& payload, const std::optional<QString>& actionId,
+                                  std::optional<int> notificationId, bool actionProven)
+{
     const NotificationRoute route = NotificationRoute::of(payload);
     if (route.destination == NotificationDestination::none || !m_signedIn())
         return;
@@ -203,10 +213,16 @@ void AppRouter::_handleNotificationTap(const std::optional<QString>& payload, co
         const std::optional<Item> item = m_state.itemById(route.id);
         if (!item)
             break;
-        if (actionId && !actionId->isEmpty())
+        if (actionId && !actionId->isEmpty() && actionProven) {
             applyItemNotificationAction(*item, *actionId, notificationId);
-        else
+        } else if (actionId && !actionId->isEmpty()) {
+            afterNextFrame([this, found = *item, action = *actionId, notificationId] {
+                openItem(found);
+                offerItemNotificationAction(found, action, notificationId);
+            });
+        } else {
             afterNextFrame([this, found = *item] { openItem(found); });
+        }
         break;
     }
     case NotificationDestination::none:
@@ -264,20 +280,43 @@ void AppRouter::markItemDone(const Item& item)
 
 void AppRouter::offerItemDone(const Item& item)
 {
+    const QString question = QStringLiteral("要把「") + item.title + QStringLiteral("」标为完成吗？");
+    offerItemAction(item, question, QStringLiteral("完成"), [](AppRouter& router, const Item& current) {
+        if (current.status != ItemStatus::done)
+            router.markItemDone(current);
+    });
+}
+
+void AppRouter::offerItemNotificationAction(const Item& item, const QString& action,
+                                            std::optional<int> notificationId)
+{
+    if (action == u"done") {
+        if (item.status != ItemStatus::done)
+            offerItemDone(item);
+    } else if (action == u"tomorrow") {
+        offerItemAction(item, QStringLiteral("要把「") + item.title + QStringLiteral("」改到明天吗？"),
+                        QStringLiteral("改到明天"), [notificationId](AppRouter& router, const Item& current) {
+                            router.applyItemNotificationAction(current, QStringLiteral("tomorrow"), notificationId);
+                        });
+    }
+}
+
+void AppRouter::offerItemAction(const Item& item, const QString& question, const QString& label,
+                                std::function<void(AppRouter&, const Item&)> apply)
+{
     QWidget* context = appNavigatorKey().context();
     if (!context)
         return;
     InfoBarOptions options;
     options.durationMs = 8000;
-    options.actionLabel = QStringLiteral("完成");
-    options.onAction = [router = QPointer<AppRouter>(this), id = item.id] {
+    options.actionLabel = label;
+    options.onAction = [router = QPointer<AppRouter>(this), id = item.id, apply = std::move(apply)] {
         if (!router)
             return;
-        const std::optional<Item> current = router->m_state.itemById(id);
-        if (current && current->status != ItemStatus::done)
-            router->markItemDone(*current);
+        if (const std::optional<Item> current = router->m_state.itemById(id))
+            apply(*router, *current);
     };
-    showInfoBar(context, QStringLiteral("要把「") + item.title + QStringLiteral("」标为完成吗？"), options);
+    showInfoBar(context, question, options);
 }
 
 void AppRouter::openItem(const Item& item)

@@ -33,6 +33,9 @@ public:
     // The notification router: a click on a notification (no action id) or on one of its buttons.
     void _handleNotificationTap(const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                 std::optional<int> notificationId);
+    // What a notification link must prove it was made with (NotificationLink); start-up sets it. A
+    // notification link without the proof opens what its notification would and only offers its action.
+    void setNotificationLinkSecret(const QByteArray& secret) { m_notificationLinkSecret = secret; }
     // "done" and "tomorrow" of an item reminder, applied at once, each with a bar offering "撤销".
     void applyItemNotificationAction(const Item& item, const QString& action, std::optional<int> notificationId);
     // What a link to the today tab asks for: quick add, a routine check-in or an item; an item's "done" is
@@ -46,11 +49,20 @@ public:
 
 private:
     void routeLink(const LinkRoute& route);
+    // The notification router; an action not known to come from one of our notifications is only offered.
+    void routeNotification(const std::optional<QString>& payload, const std::optional<QString>& actionId,
+                           std::optional<int> notificationId, bool actionProven);
     static void storeJoinCode(const LinkRoute& route);
     void openItem(const Item& item);
     void markItemDone(const Item& item);
     // A bar with "完成" that completes the item (with the usual undo) only when the user taps it.
     void offerItemDone(const Item& item);
+    // A reminder's action as a bar over the opened item: "done" as offerItemDone, "tomorrow" with "改到明天";
+    // any other action offers nothing.
+    void offerItemNotificationAction(const Item& item, const QString& action, std::optional<int> notificationId);
+    // A bar asking `question` whose `label` applies `apply` to the item as it is by then, if it still exists.
+    void offerItemAction(const Item& item, const QString& question, const QString& label,
+                         std::function<void(AppRouter&, const Item&)> apply);
     void showUndoBar(const QString& message, std::function<void()> undo);
     // Runs the step once the frame being prepared has been drawn, so that tab switches and pops are done.
     void afterNextFrame(std::function<void()> step);
@@ -60,4 +72,5 @@ private:
     AppState& m_state;
     SignedIn m_signedIn;
     QPointer<FocusTimerState> m_focusTimer;
+    QByteArray m_notificationLinkSecret;
 };

@@ -19,6 +19,7 @@
 #include "services/checkin_api.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/freedesktop_screen_saver.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/notification_service.h"
 #include "services/platform/system_service.h"
 #include "services/platform/window_service.h"
@@ -43,6 +44,7 @@
 #include "utils/error_text.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
@@ -183,6 +185,8 @@ void AppStartup::start()
     // Clicks that arrive before this are dropped.
     m_router = std::make_unique<AppRouter>(*m_appState, [this] { return signedIn(); });
     m_router->setFocusTimer(m_focusTimer.get());
+    // Made by the notification service's start (above) when it hands reminders to the agent.
+    m_router->setNotificationLinkSecret(NotificationLink::secret(PrefsStore::instance()));
     NotificationService::instance()->onNotificationTap =
         [router = m_router.get()](const std::optional<QString>& payload, const std::optional<QString>& actionId,
                                   std::optional<int> notificationId) {
@@ -236,9 +240,31 @@ void AppStartup::start()
     };
     reportItemsNotRead();
     QObject::connect(m_appStorage.get(), &StorageService::itemsNotRead, m_root.get(), reportItemsNotRead);
+    // A save that failed, whoever asked for it: the user hears of it; the state tries it again.
+    QObject::connect(m_appState.get(), &AppState::saveFailed, m_root.get(),
+                     [root = m_root.get()](const std::exception_ptr& error) {
+                         showErrorBar(root, QStringLiteral("保存失败"), error);
+                     });
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();
+}
+
+void AppStartup::pushPendingChangesAtQuit()
+{
+    if (m_gate)
+        QCoro::waitFor(m_gate->driver()->pushBeforeQuit(kQuitPushLimit));
+}
+
+bool AppStartup::flushSavesBeforeQuit()
+{
+    if (!m_appState)
+        return true;
+    QCoro::Task<bool> flushing = m_appState->flushSaves(kQuitSaveBound);
+    const bool stored = QCoro::waitFor(std::move(flushing));
+    if (!stored)
+        qWarning().noquote() << QStringLiteral("退出时仍有改动未能保存");
+    return stored;
 }
 
 AuthGate* AppStartup::makeGate()

@@ -6,6 +6,7 @@
 #include "auth/auth_gate_driver.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 class ApiAuthService;
@@ -47,6 +48,14 @@ public:
 
     // Everything up to the first frame; returns with the main window shown.
     void start();
+    // The quit's push: once the window is closed and the event loop has ended, the changes not yet on the
+    // service go out, for kQuitPushLimit at most; what does not make it stays marked for the next start.
+    void pushPendingChangesAtQuit();
+    static constexpr std::chrono::milliseconds kQuitPushLimit{3000};
+    // Once the window has closed, before the process ends: the changes still on their way to the store
+    // land, or kQuitSaveBound passes first (a nested event loop runs meanwhile). True when all were stored.
+    static constexpr std::chrono::milliseconds kQuitSaveBound{5'000};
+    bool flushSavesBeforeQuit();
 
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }

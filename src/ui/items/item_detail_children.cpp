@@ -86,7 +86,7 @@ ItemDetailChildren::ItemDetailChildren(AppState& state, QString parentId, QWidge
     m_input = new QLineEdit(this);
     m_input->setPlaceholderText(QStringLiteral("添加子任务，回车创建"));
     m_input->setAccessibleName(QStringLiteral("添加子任务"));
-    addLeadingIcon(m_input, ItemIcon::subItem);
+    addLeadingIcon(m_input, ItemIcon::subItem, QStringLiteral("输入子任务"));
     column->addWidget(m_input);
     connect(m_input, &QLineEdit::returnPressed, this, [this] { (void)addChild(); });
 }

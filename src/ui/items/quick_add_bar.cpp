@@ -53,7 +53,7 @@ QuickAddBar::QuickAddBar(AppState& state, QWidget* parent) : QWidget(parent), m_
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("如「明天下午3点开会」，自动识别时间…"));
     m_field->setAccessibleName(QStringLiteral("快速添加"));
-    addLeadingIcon(m_field, ItemIcon::add);
+    addLeadingIcon(m_field, ItemIcon::add, QStringLiteral("输入新事项"));
     row->addWidget(m_field, 1);
     m_send = new QuickAddSendButton(m_field, [this] { (void)submit(); }, this);
     row->addWidget(m_send);

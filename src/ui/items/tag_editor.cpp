@@ -41,7 +41,7 @@ TagEditor::TagEditor(const QString& hint, bool addButton, QWidget* parent) : QWi
     m_input = new QLineEdit(this);
     m_input->setPlaceholderText(hint);
     m_input->setAccessibleName(QStringLiteral("标签"));
-    addLeadingIcon(m_input, ItemIcon::label);
+    addLeadingIcon(m_input, ItemIcon::label, QStringLiteral("输入标签"));
     row->addWidget(m_input, 1);
     if (addButton) {
         m_add = new QToolButton(this);

@@ -1,5 +1,6 @@
 #include "inspiration_note_screen.h"
 
+#include "kit/controls/length_limit.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/pages/page_bar.h"
 #include "kit/paint/skin_background.h"
@@ -74,6 +75,7 @@ InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QStr
     m_edit = new QPlainTextEdit(content);
     m_edit->setObjectName(QStringLiteral("inspirationEditor"));
     m_edit->setPlaceholderText(QStringLiteral("写下你的灵感…"));
+    m_edit->setAccessibleName(QStringLiteral("灵感内容"));
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setPlainText(text);
     m_edit->moveCursor(QTextCursor::End);
@@ -133,6 +135,7 @@ void InspirationNoteScreen::onTextChanged()
         m_edit->setPlainText(kept);
         m_edit->moveCursor(QTextCursor::End);
         m_limiting = false;
+        showLengthLimit(m_edit, kMaxLength);
     }
     m_previousText = m_edit->toPlainText();
     refresh();

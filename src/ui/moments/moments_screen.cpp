@@ -64,6 +64,10 @@ MomentsScreen::MomentsScreen(AppState* state, TimerSource* timers, QWidget* pare
     m_list->setAutoFillBackground(false);
     m_list->installEventFilter(this);
     page->addWidget(m_scroll, 1);
+    // The strip at the foot where the floating button stands: the list ends above it, so nothing of it
+    // passes under the button.
+    m_fabLane = new QWidget(content);
+    page->addWidget(m_fabLane);
 
     m_fab = new QPushButton(QStringLiteral("记录日子"), this);
     m_fab->setObjectName(QStringLiteral("recordDay"));
@@ -140,6 +144,8 @@ void MomentsScreen::placeFab()
     const QSize size = m_fab->sizeHint();
     m_fab->setGeometry(width() - size.width() - 20, height() - size.height() - 24, size.width(), size.height());
     m_fab->raise();
+    if (m_fabLane)
+        m_fabLane->setFixedHeight(size.height() + 32);
 }
 
 void MomentsScreen::restyle()
@@ -152,8 +158,9 @@ void MomentsScreen::restyle()
     if (!m_fab)
         return;
     m_fab->setIcon(ItemIcons::icon(ItemIcon::add, theme.scheme.onPrimaryContainer));
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: 14px 20px; }")
-                             .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
-                             .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
+    m_fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: 14px 20px; }")
+            .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name())
+            .arg(theme.controls.fabStadium ? 24 : int(theme.controls.fabRadius)));
     placeFab();
 }

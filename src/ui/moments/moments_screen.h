@@ -61,5 +61,6 @@ private:
     MomentsDaysColumn* m_days = nullptr;
     QLabel* m_footnote = nullptr;
     QPushButton* m_fab = nullptr;
+    QWidget* m_fabLane = nullptr;
     bool m_wide = false;
 };

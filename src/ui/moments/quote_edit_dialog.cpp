@@ -1,5 +1,6 @@
 #include "quote_edit_dialog.h"
 
+#include "kit/controls/length_limit.h"
 #include "kit/sheets/overlay_result.h"
 #include "theme/theme_controller.h"
 
@@ -71,6 +72,7 @@ void QuoteEditDialog::onTextChanged()
         m_field->setPlainText(m_previous.size() >= kMaxLength ? m_previous : text.left(kMaxLength));
         m_field->moveCursor(QTextCursor::End);
         m_limiting = false;
+        showLengthLimit(m_field, kMaxLength);
     }
     m_previous = m_field->toPlainText();
     m_save->setEnabled(!m_previous.trimmed().isEmpty());

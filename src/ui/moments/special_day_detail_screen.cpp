@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +47,39 @@ QFont sized(int px, int weight)
     return font;
 }
 
+// The text with a zero-width space between the letters of every run longer than a line could hold whole
+// (a name typed without spaces): a wrapping label then breaks inside it rather than cutting it off.
+QString breakableSpecialDayText(const QString& text)
+{
+    constexpr int kLongestWhole = 16;
+    QString out;
+    out.reserve(text.size());
+    QString run;
+    const auto flush = [&] {
+        if (run.size() > kLongestWhole) {
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                out += run.at(i);
+                if (i + 1 < run.size() && !run.at(i).isHighSurrogate())
+                    out += QChar(0x200B);
+            }
+        } else {
+            out += run;
+        }
+        run.clear();
+    };
+    for (const QChar c : text) {
+        // Spaces, hyphens and CJK characters already offer a line break.
+        if (c.isSpace() || c == u'-' || c.unicode() >= 0x2E80) {
+            flush();
+            out += c;
+        } else {
+            run += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 } // namespace
 
 SpecialDayDetailScreen::SpecialDayDetailScreen(AppState& state, QString specialDayId, QWidget* parent)
@@ -62,7 +96,13 @@ SpecialDayDetailScreen::SpecialDayDetailScreen(AppState& state, QString specialD
     m_delete = m_bar->addAction(LifeIcon::trash, QStringLiteral("删除"));
     column->addWidget(m_bar);
 
-    m_body = new QWidget(this);
+    // A name of many lines scrolls the page rather than squeezing it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(32, 0, 32, 28);
     body->setSpacing(12);
@@ -95,7 +135,10 @@ SpecialDayDetailScreen::SpecialDayDetailScreen(AppState& state, QString specialD
     body->addWidget(m_note);
     body->addStretch(3);
     body->addWidget(m_footer);
-    column->addWidget(m_body, 1);
+    scroll->setWidget(m_body);
+    // setWidget turns the background on; the page's gradient shows through.
+    m_body->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
 
     connect(m_bar, &PageBar::backRequested, this, &SpecialDayDetailScreen::backRequested);
     connect(m_pin, &QToolButton::clicked, this, [this] {
@@ -130,31 +173,35 @@ void SpecialDayDetailScreen::refresh()
     icon.fill(Qt::transparent);
     {
         QPainter p(&icon);
-        LifeIcons::paint(p, kindIconSpecialDayDetailScreen(day->kind), QRectF(0, 0, 96, 96), QColor(255, 255, 255, 150));
+        LifeIcons::paint(p, kindIconSpecialDayDetailScreen(day->kind), QRectF(0, 0, 96, 96),
+                         QColor(255, 255, 255, 150));
     }
     icon.setDevicePixelRatio(2);
     m_icon->setPixmap(icon);
-    m_headline->setText(h.headline);
-    m_headline->setFont(sized(20, 500));
+    m_headline->setText(breakableSpecialDayText(h.headline));
+    m_headline->setAccessibleName(h.headline);
+    // The style sheet first: set after the font, it would take the font back to the inherited one.
     m_headline->setStyleSheet(QStringLiteral("color: ") + white(0.92) + u';');
+    m_headline->setFont(sized(20, 500));
     m_figure->setText(h.figure);
-    m_figure->setFont(sized(h.today ? 48 : 88, 700));
     m_figure->setStyleSheet(QStringLiteral("color: white;"));
+    m_figure->setFont(sized(h.today ? 48 : 88, 700));
     m_unit->setText(h.unit);
     m_unit->setVisible(!h.unit.isEmpty());
-    m_unit->setFont(sized(22, 500));
     m_unit->setStyleSheet(QStringLiteral("color: ") + white(0.9) + u';');
+    m_unit->setFont(sized(22, 500));
     m_info->setText(SpecialDayTexts::subInfo(*day, now));
-    m_info->setFont(sized(14, 500));
     m_info->setStyleSheet(QStringLiteral("color: white; background: ") + white(0.18) +
                           QStringLiteral("; border-radius: 14px; padding: 6px 16px;"));
+    m_info->setFont(sized(14, 500));
     const QString note = day->note.value_or(QString()).trimmed();
-    m_note->setText(note);
+    m_note->setText(breakableSpecialDayText(note));
+    m_note->setAccessibleName(note);
     m_note->setVisible(!note.isEmpty());
-    m_note->setFont(sized(15, 400));
     m_note->setStyleSheet(QStringLiteral("color: ") + white(0.85) + u';');
-    m_footer->setFont(sized(12, 400));
+    m_note->setFont(sized(15, 400));
     m_footer->setStyleSheet(QStringLiteral("color: ") + white(0.55) + u';');
+    m_footer->setFont(sized(12, 400));
     m_pin->setToolTip(day->pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"));
     m_pin->setAccessibleName(m_pin->toolTip());
     m_bar->setActionIcon(m_pin, day->pinned ? LifeIcon::pinFilled : LifeIcon::pin);

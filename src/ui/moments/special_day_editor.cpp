@@ -282,12 +282,14 @@ void SpecialDayEditorForm::refresh()
             LifeIcons::icon(kindIconSpecialDayEditor(kKinds.at(i)), chosen ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface));
     }
     m_titleCaption->setText(SpecialDayTexts::titleLabel(m_kind));
+    m_title->setAccessibleName(m_titleCaption->text());
     m_relationRow->setVisible(m_kind == SpecialDayKind::birthday);
     for (QPushButton* button : std::as_const(m_relationChips))
         button->setChecked(m_relation == button->text());
     m_dateLabel->setText(SpecialDayTexts::dateLabel(m_date, m_kind, m_yearKnown));
     m_dateCaption->setText(SpecialDayTexts::dateWord(m_kind) + QStringLiteral(" · ") +
                            SpecialDayTexts::datePreview(transientDay(), clockNow()));
+    m_dateCard->setAccessibleName(m_dateLabel->text() + QStringLiteral("，") + m_dateCaption->text());
     m_yearRow->setVisible(m_kind == SpecialDayKind::birthday);
     m_yearRow->setOn(m_yearKnown);
     m_repeatRow->setVisible(m_kind == SpecialDayKind::countdown);

@@ -2,6 +2,7 @@
 
 #include "kit/controls/field_error_line.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
@@ -77,6 +78,7 @@ PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bo
     m_title->setObjectName(QStringLiteral("planDraftTaskTitle"));
     m_title->setPlaceholderText(routine ? QStringLiteral("如：练右手扫弦 20 分钟") : QStringLiteral("如：买一把入门吉他"));
     m_title->setMaxLength(kTitleMaxLength);
+    tellLengthLimit(m_title, kTitleMaxLength);
     m_title->setAccessibleName(routine ? QStringLiteral("例行名称") : QStringLiteral("事项名称"));
     column->addWidget(m_title);
     m_titleError = new FieldErrorLine(m_title, this);

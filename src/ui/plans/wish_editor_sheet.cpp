@@ -3,6 +3,7 @@
 #include "kit/controls/app_switch.h"
 #include "kit/controls/color_swatch.h"
 #include "kit/controls/field_error_line.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/wish_editor_icons.h"
 #include "kit/pages/app_feedback.h"
@@ -10,6 +11,7 @@
 #include "kit/sheets/sheet_form_parts.h"
 #include "plan_task_actions.h"
 #include "plans/wish_plan_route.h"
+#include "plans/wish_plan_wizard_rules.h"
 #include "plans/wish_plan_wizard_start.h"
 #include "state/app_state.h"
 #include "theme/app_tokens.h"
@@ -91,6 +93,11 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
     m_title->setObjectName(QStringLiteral("wishTitle"));
     m_title->setAccessibleName(titleField.caption->text());
     m_error = titleField.error;
+    // Planning takes titles up to a limit; a longer one kept from before stays as it is until shortened.
+    m_title->setMaxLength(std::max<int>(WishPlanWizardRules::kMaxWishTitleLength, int(title.size())));
+    tellLengthLimit(m_title, WishPlanWizardRules::kMaxWishTitleLength);
+    if (!WishPlanWizardRules::wishTitleFits(title))
+        m_error->showFault(WishPlanWizardRules::wishTitleLimitText());
 
     column->addWidget(SheetFormParts::sectionLabel(QStringLiteral("分类"), this));
     column->addWidget(buildCategoryRow());
@@ -201,6 +208,7 @@ QWidget* WishEditorForm::buildAgePart()
     auto* row = new QHBoxLayout;
     m_slider = new QSlider(Qt::Horizontal, m_agePart);
     m_slider->setObjectName(QStringLiteral("wishAgeSlider"));
+    m_slider->setAccessibleName(QStringLiteral("目标年龄"));
     m_slider->setRange(kMinAge, kMaxAge);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
@@ -313,6 +321,10 @@ void WishEditorForm::_save()
     const QString title = m_title->text().trimmed();
     if (title.isEmpty()) {
         m_error->showFault(QStringLiteral("写下你的愿望"));
+        return;
+    }
+    if (!WishPlanWizardRules::wishTitleFits(title)) {
+        m_error->showFault(WishPlanWizardRules::wishTitleLimitText());
         return;
     }
     const QString noteText = m_note->toPlainText().trimmed();

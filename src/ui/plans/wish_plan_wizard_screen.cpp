@@ -138,16 +138,27 @@ bool WishPlanWizardScreen::wishGone() const
     return !_wish().has_value();
 }
 
-QDate WishPlanWizardScreen::_targetDate() const
+std::optional<QDate> WishPlanWizardScreen::usableWishTarget(QDate today) const
 {
     std::optional<QDate> wishTarget;
-    const QDate today = LogicalDay::today();
     if (const std::optional<LifeGoal> wish = _wish(); wish && m_state) {
         wishTarget = m_state->lifeGoalTargetDate(*wish);
         if (!targetUsable(wishTarget, today))
             wishTarget.reset();
     }
-    return targetDate(m_deadline, today, wishTarget, m_customDate);
+    return wishTarget;
+}
+
+QDate WishPlanWizardScreen::_targetDate() const
+{
+    const QDate today = LogicalDay::today();
+    return targetDate(m_deadline, today, usableWishTarget(today), m_customDate);
+}
+
+QDate WishPlanWizardScreen::_sentTargetDate() const
+{
+    const QDate today = LogicalDay::today();
+    return sentTargetDate(m_deadline, today, usableWishTarget(today), m_customDate);
 }
 
 QList<PlanAnswer> WishPlanWizardScreen::_answers() const
@@ -371,7 +382,9 @@ QCoro::Task<void> WishPlanWizardScreen::_generate(bool skipAnswers)
     const Step back = m_questions.isEmpty() ? Step::conditions : Step::questions;
     PlanGenerateRequest request;
     request.answers = skipAnswers ? QList<PlanAnswer>() : _answers();
-    request.targetDate = _targetDate();
+    request.targetDate = _sentTargetDate();
+    // The plan keeps the deadline's own date; only the request leaves the birthday out.
+    const QDate target = _targetDate();
     request.preferredSlots = preferredSlots();
     request.today = LogicalDay::today();
     request.startDate = request.today;
@@ -389,7 +402,7 @@ QCoro::Task<void> WishPlanWizardScreen::_generate(bool skipAnswers)
         pending.wishId = wishId;
         pending.draft = reply.draft;
         pending.startDate = draftStart(reply.draft);
-        pending.targetDate = request.targetDate;
+        pending.targetDate = target;
         pending.weeklyBudgetMinutes = request.weeklyBudgetMinutes;
         pending.preferredSlots = request.preferredSlots;
         pending.answers = request.answers;

@@ -50,6 +50,8 @@ public:
     QString workingMessage() const { return m_workingMessage; }
     std::optional<LifeGoal> _wish() const;
     QDate _targetDate() const;
+    // What the generate request carries for the target: never the birthday.
+    QDate _sentTargetDate() const;
     QList<PlanAnswer> _answers() const;
     WizardDeadline deadline() const { return m_deadline; }
     std::optional<QDate> customDate() const { return m_customDate; }
@@ -102,6 +104,8 @@ private:
     QCoro::Task<void> handleFailure(std::exception_ptr error, Step back);
     QCoro::Task<void> storePending();
     bool wishGone() const;
+    // The wish's target date while it lies at least a week ahead.
+    std::optional<QDate> usableWishTarget(QDate today) const;
 
     QPointer<AppState> m_state;
     QPointer<WishPlanApi> m_api;

@@ -4,6 +4,7 @@
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/choice_dialog.h"
 #include "plans/wish_plan_engine.h"
+#include "plans/wish_plan_wizard_rules.h"
 #include "services/wish_plan_api.h"
 #include "services/wish_plan_api_exception.h"
 #include "state/app_state.h"
@@ -67,6 +68,11 @@ QCoro::Task<void> startWishPlanning(QWidget* context, AppState& state, LifeGoal 
             co_await _pushWizard(caller, *app, wish, std::nullopt, pending);
             co_return;
         }
+    }
+    // The service refuses a title over its limit only once the conditions were filled in: say it now.
+    if (!WishPlanWizardRules::wishTitleFits(wish.title)) {
+        showWarningBar(caller, WishPlanWizardRules::wishTitleLimitText() + QStringLiteral("，改短一些再来规划"));
+        co_return;
     }
     QPointer<WishPlanApi> api = sharedWishPlanApi();
     if (!api) {

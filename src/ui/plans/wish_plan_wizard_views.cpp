@@ -3,6 +3,7 @@
 #include "kit/controls/brand_mark.h"
 #include "kit/controls/elided_label.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/wish_editor_icons.h"
 #include "models/life_goal.h"
 #include "theme/app_tokens.h"
@@ -295,6 +296,7 @@ WishPlanQuestionsView::WishPlanQuestionsView(const LifeGoal& wish, const QList<P
         field->setPlaceholderText(QStringLiteral("都不是？自己写"));
         field->setAccessibleName(question.text + QStringLiteral("（自己写）"));
         field->setMaxLength(kAnswerMaxLength);
+        tellLengthLimit(field, kAnswerMaxLength);
         m_fields.append(field);
         column->addWidget(field);
         const QString id = question.id;

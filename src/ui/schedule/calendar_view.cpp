@@ -180,8 +180,8 @@ QRectF CalendarView::cellRect(QDate day) const
     const double cellWidth = (width() - 2.0 * kSidePadding) / 7;
     const int row = int(offset / 7);
     const int column = int(offset % 7);
-    return {kSidePadding + column * cellWidth, double(kHeaderHeight + kWeekdayHeight + row * kRowHeight), cellWidth,
-            double(kRowHeight)};
+    return {kSidePadding + column * cellWidth, double(kHeaderHeight + kWeekdayHeight + row * m_rowHeight), cellWidth,
+            double(m_rowHeight)};
 }
 
 QDate CalendarView::dayAt(QPoint pos) const
@@ -189,7 +189,7 @@ QDate CalendarView::dayAt(QPoint pos) const
     const int top = kHeaderHeight + kWeekdayHeight;
     if (pos.y() < top || pos.x() < kSidePadding || pos.x() >= width() - kSidePadding)
         return {};
-    const int row = (pos.y() - top) / kRowHeight;
+    const int row = (pos.y() - top) / m_rowHeight;
     if (row >= rowCount())
         return {};
     const double cellWidth = (width() - 2.0 * kSidePadding) / 7;
@@ -309,9 +309,25 @@ void CalendarView::restyle()
     update();
 }
 
+void CalendarView::setRowHeight(int height)
+{
+    height = std::clamp(height, int(kMinRowHeight), int(kRowHeight));
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    m_gridLook.reset();
+    updateGeometry();
+    update();
+}
+
+int CalendarView::heightWithRows(int rowHeight) const
+{
+    return kHeaderHeight + kWeekdayHeight + rowCount() * rowHeight + kBottomPadding;
+}
+
 QSize CalendarView::sizeHint() const
 {
-    return {360, kHeaderHeight + kWeekdayHeight + rowCount() * kRowHeight + kBottomPadding};
+    return {360, heightWithRows(m_rowHeight)};
 }
 
 QSize CalendarView::minimumSizeHint() const
@@ -390,7 +406,8 @@ namespace {
 // The circle a day's number sits in.
 QRectF dayCircle(const QRectF& cell)
 {
-    const double diameter = std::min({cell.width() - 8, cell.height() - 8, CalendarView::kMaxCircle});
+    // Rows lower than the tallest keep the markers' strip under the circle.
+    const double diameter = std::min({cell.width() - 8, cell.height() - 16, CalendarView::kMaxCircle});
     return {cell.center().x() - diameter / 2, cell.top() + 4, diameter, diameter};
 }
 
@@ -506,6 +523,10 @@ void CalendarView::mouseReleaseEvent(QMouseEvent* event)
 void CalendarView::wheelEvent(QWheelEvent* event)
 {
     const QPoint angle = event->angleDelta();
+    if (m_verticalWheelScrolls && std::abs(angle.y()) >= std::abs(angle.x())) {
+        event->ignore();
+        return;
+    }
     const int step = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
     m_wheelAccumulated += step;
     event->accept();

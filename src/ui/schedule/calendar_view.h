@@ -29,6 +29,8 @@ public:
     static constexpr int kHeaderHeight = 48;
     static constexpr int kWeekdayHeight = 26;
     static constexpr int kRowHeight = 56;
+    // Where a low window leaves less room, rows shrink down to this.
+    static constexpr int kMinRowHeight = 44;
     static constexpr int kSidePadding = 8;
     static constexpr int kBottomPadding = 6;
     static constexpr int kSwipeDistance = 40;
@@ -58,6 +60,15 @@ public:
     void setDayIndex(const CalendarDayIndex* index);
     // Draws the picked look (a primary border is the card's, this only tells the cells).
     void setDropEnabled(bool enabled) { setAcceptDrops(enabled); }
+    // The height of a week row, kept between kMinRowHeight and kRowHeight.
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height);
+    // The height the calendar takes with rows of that height.
+    int heightWithRows(int rowHeight) const;
+    // Vertical wheel turns go to the page the calendar scrolls with, not to the calendar's pages (sideways
+    // turns still turn them).
+    void setVerticalWheelScrolls(bool scrolls) { m_verticalWheelScrolls = scrolls; }
+    bool verticalWheelScrolls() const { return m_verticalWheelScrolls; }
 
     // The days of the current page, Monday first.
     QList<QDate> pageDays() const;
@@ -151,6 +162,8 @@ private:
     std::optional<QPoint> m_pressAt;
     bool m_swiping = false;
     int m_wheelAccumulated = 0;
+    int m_rowHeight = kRowHeight;
+    bool m_verticalWheelScrolls = false;
     // The day cells' circles and markers, drawn once per look: stroking every day's markers on each paint
     // was most of a schedule tab's repaint. Text stays out of it: glyphs blended onto a transparent picture
     // come out lighter than glyphs drawn in place. Dropped when the markers or the theme change.

@@ -55,7 +55,8 @@ protected:
         const CardStyle& card = theme.card;
         const double m = shadowMargin(card);
         QPainter p(this);
-        const QRectF box = card.hardShadow ? QRectF(rect()).adjusted(0, 0, -m, -m) : QRectF(rect()).adjusted(m, m, -m, -m);
+        const QRectF box =
+            card.hardShadow ? QRectF(rect()).adjusted(0, 0, -m, -m) : QRectF(rect()).adjusted(m, m, -m, -m);
         paintCard(p, box, card);
         if (m_bordered) {
             p.setRenderHint(QPainter::Antialiasing);
@@ -225,22 +226,40 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     m_dayHolder->addSpacing(kListEndSpace);
     m_dayHolder->addStretch(1);
     m_wideRight->addWidget(m_dayScroll, 1);
+    m_wideLane = new QWidget(m_wideBody);
+    m_wideRight->addWidget(m_wideLane);
     wideRow->addLayout(m_wideRight, 1);
 
-    // Narrow: the calendar above one scrolling list of the day, then the waiting items.
+    // Narrow: the calendar above one scrolling list of the day, then the waiting items (on a low window the
+    // calendar heads that list).
     m_narrowBody = new QWidget(content);
     m_narrowColumn = new QVBoxLayout(m_narrowBody);
     m_narrowColumn->setContentsMargins(12, 0, 12, 0);
     m_narrowColumn->setSpacing(8);
+    m_narrowFixedTop = new QWidget(m_narrowBody);
+    auto* fixedTop = new QVBoxLayout(m_narrowFixedTop);
+    fixedTop->setContentsMargins(0, 0, 0, 0);
+    fixedTop->setSpacing(8);
+    m_narrowColumn->addWidget(m_narrowFixedTop);
     m_narrowScroll = makeScroll(m_narrowBody, &m_narrowHolder);
     m_narrowHolder->setContentsMargins(4, 8, 4, 0);
+    m_narrowScrolledTop = new QWidget;
+    auto* scrolledTop = new QVBoxLayout(m_narrowScrolledTop);
+    scrolledTop->setContentsMargins(0, 0, 0, 8);
+    scrolledTop->setSpacing(8);
+    m_narrowHolder->addWidget(m_narrowScrolledTop);
+    m_narrowScrolledTop->hide();
     m_narrowHolder->addSpacing(20);
     m_narrowHolder->addSpacing(kListEndSpace);
     m_narrowHolder->addStretch(1);
     m_narrowColumn->addWidget(m_narrowScroll, 1);
+    m_narrowLane = new QWidget(m_narrowBody);
+    m_narrowColumn->addWidget(m_narrowLane);
 
     column->addWidget(m_wideBody, 1);
     column->addWidget(m_narrowBody, 1);
+    m_wideBody->installEventFilter(this);
+    m_narrowBody->installEventFilter(this);
 
     m_fab = new QPushButton(QStringLiteral("添加"), this);
     m_fab->setObjectName(QStringLiteral("scheduleAdd"));
@@ -254,8 +273,14 @@ ScheduleScreen::ScheduleScreen(AppState* state, QWidget* parent)
     connect(m_fab, &QPushButton::clicked, this, &ScheduleScreen::_openQuickAdd);
     connect(m_banner, &SchedulePickBanner::cancelRequested, this, &ScheduleScreen::_cancelPick);
     connect(m_calendar, &CalendarView::dayTapped, this, &ScheduleScreen::onDayTapped);
-    connect(m_calendar, &CalendarView::pageChanged, this, [this](QDate shown) { m_shown = shown; });
-    connect(m_calendar, &CalendarView::formatChanged, this, [this](CalendarFormat format) { m_format = format; });
+    connect(m_calendar, &CalendarView::pageChanged, this, [this](QDate shown) {
+        m_shown = shown;
+        fitCalendar(); // a month of five weeks leaves more room than one of six
+    });
+    connect(m_calendar, &CalendarView::formatChanged, this, [this](CalendarFormat format) {
+        m_format = format;
+        fitCalendar();
+    });
     connect(m_calendar, &CalendarView::itemDropped, this, &ScheduleScreen::onItemDropped);
     // Narrow, one list holds the day and then the waiting items.
     growAsRead(m_dayScroll, Qt::Vertical, 400, [this] { return m_wide && growDayList(); });
@@ -322,11 +347,13 @@ void ScheduleScreen::applyLayout(bool wide)
         m_wideRight->insertWidget(1, m_banner);
         m_dayHolder->insertWidget(0, m_dayList);
         m_waitingHolder->insertWidget(0, m_waitingList);
+        m_narrowScrolledTop->hide();
+        m_calendar->setVerticalWheelScrolls(false);
     } else {
-        m_narrowColumn->insertWidget(0, m_card);
-        m_narrowColumn->insertWidget(1, m_banner);
-        m_narrowHolder->insertWidget(0, m_dayList);
-        m_narrowHolder->insertWidget(2, m_waitingList);
+        // After the calendar's place, at index 0.
+        m_narrowHolder->insertWidget(1, m_dayList);
+        m_narrowHolder->insertWidget(3, m_waitingList);
+        placeNarrowCalendar(m_calendarScrolls);
     }
     m_wideBody->setVisible(wide);
     m_narrowBody->setVisible(!wide);
@@ -343,6 +370,57 @@ void ScheduleScreen::resizeEvent(QResizeEvent* event)
     placeFab();
 }
 
+bool ScheduleScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bodies take their height after the screen's own resize: the calendar fits the one it is in.
+    if ((watched == m_wideBody || watched == m_narrowBody) && event->type() == QEvent::Resize)
+        fitCalendar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScheduleScreen::placeNarrowCalendar(bool scrolls)
+{
+    m_calendarScrolls = scrolls;
+    QWidget* top = scrolls ? m_narrowScrolledTop : m_narrowFixedTop;
+    auto* column = static_cast<QVBoxLayout*>(top->layout());
+    column->insertWidget(0, m_card);
+    column->insertWidget(1, m_banner);
+    m_narrowScrolledTop->setVisible(scrolls);
+    m_narrowFixedTop->setVisible(!scrolls);
+    // Scrolled with the list, a vertical wheel turn over the calendar moves the list.
+    m_calendar->setVerticalWheelScrolls(scrolls);
+}
+
+void ScheduleScreen::fitCalendar()
+{
+    if (!m_layoutApplied)
+        return;
+    const int spacing = 8;
+    const QMargins cardMargins = m_card->contentsMargins();
+    const int cardFrame = cardMargins.top() + cardMargins.bottom();
+    const int banner = m_banner->isVisibleTo(this) ? m_banner->sizeHint().height() + spacing : 0;
+    const int rows = std::max(1, m_calendar->rowCount());
+    const int fixedPart = m_calendar->heightWithRows(0);
+    const int column = (m_wide ? m_wideBody : m_narrowBody)->height();
+    if (column <= 0)
+        return; // not laid out yet
+    const int lane = (m_wide ? m_wideLane : m_narrowLane)->height() + spacing;
+    // The room the calendar may take beside the day's list.
+    const int room = column - lane - banner - spacing - kLeastDayListHeight - cardFrame;
+    if (!m_wide) {
+        const bool scrolls = room < m_calendar->heightWithRows(CalendarView::kMinRowHeight);
+        if (scrolls != m_calendarScrolls)
+            placeNarrowCalendar(scrolls);
+        if (scrolls) {
+            // The whole calendar in view at the top of the list, with the day's heading under it.
+            const int viewport = column - lane - spacing - 8;
+            m_calendar->setRowHeight((viewport - banner - cardFrame - spacing - 40 - fixedPart) / rows);
+            return;
+        }
+    }
+    m_calendar->setRowHeight((room - fixedPart) / rows);
+}
+
 void ScheduleScreen::placeFab()
 {
     const QSize size = m_fab->sizeHint();
@@ -355,6 +433,9 @@ void ScheduleScreen::placeFab()
     }
     m_fab->setGeometry(right - size.width(), height() - size.height() - 24, size.width(), size.height());
     m_fab->raise();
+    // The lane reaches from the list's end (a gap above the button) to the screen's foot.
+    for (QWidget* lane : {m_wideLane, m_narrowLane})
+        lane->setFixedHeight(size.height() + 24);
 }
 
 void ScheduleScreen::restyle()
@@ -446,6 +527,7 @@ void ScheduleScreen::refreshPickLook()
         m_banner->setItem(picked->title, picked->scheduledAt.has_value());
     m_banner->setVisible(picked.has_value());
     m_card->setBordered(picked.has_value());
+    fitCalendar();
 }
 
 namespace {
@@ -509,8 +591,7 @@ ScheduleRow* ScheduleScreen::makeRow(ScheduleRow::Kind kind, const Item& item)
         connect(row, &ScheduleRow::clearRequested, this, [this, item] { (void)_clearSchedule(item); });
     }
     if (kind == ScheduleRow::Kind::waiting) {
-        connect(row, &ScheduleRow::dragRequested, this,
-                [this, row](QPoint grabbedAt) { startDrag(row, grabbedAt); });
+        connect(row, &ScheduleRow::dragRequested, this, [this, row](QPoint grabbedAt) { startDrag(row, grabbedAt); });
     }
     return row;
 }

@@ -37,6 +37,9 @@ class ScheduleScreen final : public QWidget {
 public:
     static constexpr int kWaitingColumnWidth = 320;
     static constexpr int kListEndSpace = 96;
+    // The day's list keeps at least this much height beside the calendar: the calendar's rows shrink for it,
+    // and where even the smallest rows leave less (a low narrow window) the calendar scrolls with the list.
+    static constexpr int kLeastDayListHeight = 180;
     // About a tall window's worth each; a taller one is filled batch by batch.
     static constexpr int kWaitingBatch = 30;
     static constexpr int kDayBatch = 30;
@@ -67,6 +70,8 @@ public:
     // The picked item while the pick counts: a visible item that is not done.
     std::optional<Item> pickedItem() const;
     bool isWideLayout() const { return m_wide; }
+    // A low narrow window: the calendar is the top of the scrolling list rather than above it.
+    bool calendarScrolls() const { return !m_wide && m_calendarScrolls; }
 
     CalendarView* calendar() const { return m_calendar; }
     QWidget* calendarCard() const;
@@ -99,6 +104,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildAppBar(QVBoxLayout* column, QWidget* content);
@@ -133,6 +139,10 @@ private:
     void onRowTapped(const Item& item);
     void startDrag(ScheduleRow* row, QPoint grabbedAt);
     void placeFab();
+    // Sizes the calendar's rows to the room the window leaves, and on a narrow window decides whether the
+    // calendar stays above the list or scrolls with it.
+    void fitCalendar();
+    void placeNarrowCalendar(bool scrolls);
     void restyle();
 
     QPointer<AppState> m_state;
@@ -143,6 +153,7 @@ private:
     std::optional<QString> m_picked;
     bool m_wide = false;
     bool m_layoutApplied = false;
+    bool m_calendarScrolls = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
     // The item list's revision and the day the lists were built for.
@@ -187,4 +198,11 @@ private:
     QVBoxLayout* m_narrowColumn = nullptr;
     QScrollArea* m_narrowScroll = nullptr;
     QVBoxLayout* m_narrowHolder = nullptr;
+    // Where the narrow calendar and banner stand: above the list, or at the top of its scrolling content.
+    QWidget* m_narrowFixedTop = nullptr;
+    QWidget* m_narrowScrolledTop = nullptr;
+    // The strips at the foot of each layout's list column where the floating "添加" stands: the lists end
+    // above them, so no row ever passes under the button.
+    QWidget* m_wideLane = nullptr;
+    QWidget* m_narrowLane = nullptr;
 };

@@ -49,8 +49,6 @@ class SettingsScreen final : public QWidget {
 public:
     static constexpr qint64 kMaxBackupSize = 20 * 1024 * 1024;
     static inline const QString kNotABackup = QStringLiteral("导入失败，这不是一份完整的「Plindo」备份");
-    static inline const QString kUnknownBackupVersion =
-        QStringLiteral("导入失败，这份备份的格式版本无法识别，可能来自更新版本的「Plindo」，请先更新应用再导入");
     static inline const QString kReadingBackup = QStringLiteral("正在读取备份…");
 
     explicit SettingsScreen(SettingsDeps deps, QWidget* parent = nullptr);
@@ -89,7 +87,8 @@ public:
     QCoro::Task<void> _export();
     QCoro::Task<void> _import();
     QCoro::Task<void> _confirmAndImport(QString text, std::optional<QString> source);
-    // True while a backup is read and inspected; the import tile shows it and further imports wait.
+    // True while a backup is read and inspected, and while a confirmed one is imported; the import tile shows
+    // it and further imports wait.
     bool readingBackup() const { return m_readingBackup; }
     QCoro::Task<void> _configAi();
     QCoro::Task<void> _pickDigestTime();
@@ -105,6 +104,8 @@ private:
     void restyle();
     void push(QWidget* page);
     void setReadingBackup(bool reading);
+    // The export tile's subtitle: the folder the file will go to.
+    static QString exportSubtitle();
 
     SettingsDeps m_deps;
     QPointer<AppState> m_state;
@@ -127,6 +128,7 @@ private:
     SettingsTile* m_digestTime = nullptr;
     SettingsTile* m_ai = nullptr;
     SettingsTile* m_importTile = nullptr;
+    QPointer<SettingsTile> m_exportTile;
     BusySpinner* m_importSpinner = nullptr;
     bool m_readingBackup = false;
 };

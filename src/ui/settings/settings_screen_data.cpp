@@ -85,9 +85,9 @@ void SettingsScreen::buildData()
     if (!m_state)
         return;
     m_data->addTile(new TrashEntryTile(*m_state));
-    auto* exportTile = new SettingsTile(SettingsIcon::download, QStringLiteral("导出备份"),
-                                        QStringLiteral("保存为 .json 文件到下载目录"));
+    auto* exportTile = new SettingsTile(SettingsIcon::download, QStringLiteral("导出备份"), exportSubtitle());
     exportTile->setShowsArrow(true);
+    m_exportTile = exportTile;
     connect(exportTile, &QAbstractButton::clicked, this, [this] { (void)_exportFile(); });
     m_data->addTile(exportTile);
     auto* importTile = new SettingsTile(SettingsIcon::upload, QStringLiteral("导入备份"),
@@ -100,6 +100,12 @@ void SettingsScreen::buildData()
     m_importTile = importTile;
     m_data->addTile(importTile);
     m_data->addTile(new ClipboardBackupTile(this));
+}
+
+QString SettingsScreen::exportSubtitle()
+{
+    // Where the file really goes: without a Downloads folder it is the documents folder.
+    return QStringLiteral("保存为 .json 文件到") + userSaveFolderLabel();
 }
 
 QCoro::Task<void> SettingsScreen::_exportFile()
@@ -116,6 +122,8 @@ QCoro::Task<void> SettingsScreen::_exportFile()
             throw BackupFileError(QStringLiteral("找不到可以保存备份的文件夹"));
         const QString path = QDir::toNativeSeparators(QDir(*folder).filePath(name));
         writeWhole(path, text.toUtf8());
+        if (m_exportTile)
+            m_exportTile->setSubtitle(exportSubtitle());
         if (messenger)
             showSuccessBar(messenger, QStringLiteral("备份已保存到：") + path);
     } catch (...) {
@@ -140,8 +148,11 @@ QCoro::Task<void> SettingsScreen::_importFile()
         co_return;
     QPointer<SettingsScreen> self(this);
     const QPointer<QWidget> messenger = window();
-    const FileOpenFilter filter{
-        QStringLiteral("备份文件"), {QStringLiteral("application/json")}, {QStringLiteral("json")}};
+    // Opens where the exports go.
+    const FileOpenFilter filter{QStringLiteral("备份文件"),
+                                {QStringLiteral("application/json")},
+                                {QStringLiteral("json")},
+                                existingUserSaveFolder().value_or(QString())};
     std::optional<QString> path;
     std::exception_ptr failure;
     try {
@@ -239,10 +250,6 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         self->setReadingBackup(false);
     if (!messenger || !state)
         co_return;
-    if (inspection.unknownVersion) {
-        showErrorBar(messenger, kUnknownBackupVersion);
-        co_return;
-    }
     const std::optional<BackupSummary> summary = inspection.summary;
     if (!summary) {
         showErrorBar(messenger, kNotABackup);
@@ -259,21 +266,30 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     if (!yes || !state)
         co_return;
 
+    // The snapshot and the import read and write the whole of a large backup on pool threads: the tile says
+    // so meanwhile, and another import waits until it is done.
+    if (self)
+        self->setReadingBackup(true);
     QString snapshot;
     try {
         snapshot = co_await state->exportBackup();
     } catch (const std::exception& error) {
         // Without a way back nothing is imported.
         qCDebug(lcSettings) << "导入前的快照失败：" << error.what();
+        if (self)
+            self->setReadingBackup(false);
         co_return;
     }
     bool imported = false;
     std::exception_ptr failure;
     try {
-        imported = co_await state->importBackup(std::move(text));
+        if (state)
+            imported = co_await state->importBackup(std::move(text));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self)
+        self->setReadingBackup(false);
     if (!messenger)
         co_return;
     if (failure) {

@@ -1,6 +1,8 @@
 #include "shared_list_dialogs.h"
 
+#include "checkins/invite_code.h"
 #include "kit/controls/invite_code_input.h"
+#include "kit/controls/length_limit.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/choice_dialog.h"
 #include "kit/sheets/form_dialog.h"
@@ -34,7 +36,9 @@ QCoro::Task<std::optional<QString>> askSharedText(QWidget* context, SharedTextAs
     field->setObjectName(QStringLiteral("sharedTextField"));
     field->setPlaceholderText(ask.hint);
     field->setAccessibleName(ask.title);
-    field->setMaxLength(ask.upperCase ? 16 : 30);
+    field->setMaxLength(ask.upperCase ? kInviteCodeFieldLength : 30);
+    if (!ask.upperCase)
+        tellLengthLimit(field, 30);
     field->setText(ask.initial);
     field->selectAll();
     dialog->content()->addWidget(field);
@@ -51,7 +55,7 @@ QCoro::Task<std::optional<QString>> askSharedText(QWidget* context, SharedTextAs
         if (text.isEmpty() && !allowEmpty)
             return;
         if (upper)
-            text = text.toUpper();
+            text = typedInviteCode(text);
         dialog->closeWith(text);
     };
     QObject::connect(confirm, &QPushButton::clicked, dialog, submit);

@@ -14,9 +14,10 @@ struct SharedList;
 void showSharedError(QWidget* context, std::exception_ptr error);
 
 // The one-field dialog of the shared-list pages. The field takes the focus with its text selected and
-// holds at most 30 characters (16 in code mode, where letters are capitalised as typed and a paste button
-// reads a code off the clipboard). The confirm button and Enter close with the trimmed text; an empty one
-// keeps the dialog open unless `allowEmpty`. None when cancelled.
+// holds at most 30 characters (in code mode room for a letter-spaced code; letters are capitalised as typed
+// and a paste button reads a code off the clipboard). The confirm button and Enter close with the trimmed
+// text (in code mode the code without the spaces it was typed with); an empty one keeps the dialog open
+// unless `allowEmpty`. None when cancelled.
 struct SharedTextAsk {
     QString title;
     QString hint;

@@ -45,6 +45,38 @@ QIcon checklistIcon()
     return QIcon(pixmap);
 }
 
+// Quick-add text of pages closed before it was added, by owner and list, for as long as the program runs.
+QHash<QString, QString>& quickAddDrafts()
+{
+    static QHash<QString, QString> drafts;
+    return drafts;
+}
+
+QCoro::Task<void> pullQuietly(QPointer<SharedListState> state, QString listId)
+{
+    try {
+        if (state)
+            co_await state->refreshList(listId);
+    } catch (...) {
+        // A failure of the pull itself leaves the list as it was.
+    }
+}
+
+// Shows a failed action. A refusal because the user is no longer in the list also pulls the list once,
+// which drops it from the state (the lists page no longer shows it) and turns its page into the notice.
+void showListFailure(QPointer<QWidget> messenger, QPointer<SharedListState> state, const QString& listId,
+                     std::exception_ptr error)
+{
+    showSharedError(messenger, error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const SharedListException& refused) {
+        if (refused.code() == QStringLiteral("not_member"))
+            (void)pullQuietly(state, listId);
+    } catch (...) {
+    }
+}
+
 bool keeps(SharedListScreen::Filter filter, const SharedTask& task, const std::optional<QString>& me)
 {
     switch (filter) {
@@ -100,16 +132,22 @@ SharedListScreen::SharedListScreen(QString listId, SharedListState* state, QWidg
     m_field->setObjectName(QStringLiteral("sharedQuickAdd"));
     m_field->setPlaceholderText(QStringLiteral("如「周六前交物业费」，自动识别日期…"));
     m_field->setAccessibleName(QStringLiteral("快速添加"));
-    m_field->addAction(ItemIcons::icon(ItemIcon::add, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    addLeadingIcon(m_field, ItemIcon::add, QStringLiteral("输入新事项"));
     QAction* options = m_field->addAction(TodayIcons::icon(TodayIcon::tune, theme.scheme.onSurfaceVariant),
                                           QLineEdit::TrailingPosition);
     options->setToolTip(QStringLiteral("备注、截止日期与指派"));
-    m_options = m_field->findChildren<QToolButton*>().value(1);
-    if (m_options)
-        m_options->setToolTip(QStringLiteral("备注、截止日期与指派"));
+    for (QToolButton* button : m_field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->defaultAction() == options)
+            m_options = button;
+    }
+    if (m_options) {
+        m_options->setToolTip(options->toolTip());
+        m_options->setAccessibleName(options->toolTip());
+    }
     connect(options, &QAction::triggered, this, [this] { (void)_edit(std::nullopt, m_field->text().trimmed()); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { (void)_quickAdd(); });
     addRow->addWidget(m_field, 1);
+    m_field->setText(quickAddDrafts().take(draftKey()));
     m_add = new QPushButton(QStringLiteral("添加"), m_body);
     m_add->setObjectName(QStringLiteral("sharedAddButton"));
     m_add->setCursor(Qt::PointingHandCursor);
@@ -173,6 +211,18 @@ SharedListScreen::SharedListScreen(QString listId, SharedListState* state, QWidg
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SharedListScreen::requestRebuild);
     rebuild();
     QTimer::singleShot(0, this, [this] { (void)onOpened(); });
+}
+
+SharedListScreen::~SharedListScreen()
+{
+    const QString unsent = m_field->text();
+    if (!unsent.trimmed().isEmpty())
+        quickAddDrafts().insert(draftKey(), unsent);
+}
+
+QString SharedListScreen::draftKey() const
+{
+    return (m_state ? m_state->owner() : QString()) + u'/' + m_listId;
 }
 
 QCoro::Task<void> SharedListScreen::onOpened()
@@ -378,17 +428,35 @@ QCoro::Task<void> SharedListScreen::_quickAdd()
         dueDay = when->toLocal().date().toString(QStringLiteral("yyyy-MM-dd"));
     m_adding = true;
     m_add->setEnabled(false);
+    // What is typed while the task is on its way would otherwise run on into the text being sent.
+    m_field->setReadOnly(true);
+    const QString listId = m_listId;
+    const QString draft = draftKey();
+    std::exception_ptr failure;
     try {
-        co_await state->addTask(m_listId, title, dueDay);
-        if (self)
-            self->m_field->clear();
+        co_await state->addTask(listId, title, dueDay);
     } catch (...) {
-        showSharedError(messenger, std::current_exception());
+        failure = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // The page closed meanwhile and kept the text for the next visit: an added task is not kept twice.
+        if (!failure)
+            quickAddDrafts().remove(draft);
+        else
+            showSharedError(messenger, failure);
         co_return;
+    }
     m_adding = false;
     m_add->setEnabled(true);
+    m_field->setReadOnly(false);
+    if (!failure) {
+        m_field->clear();
+        co_return;
+    }
+    // The refused text stays, selected, so that Enter sends it again and the next task typed replaces it
+    // rather than running on from it.
+    m_field->selectAll();
+    showListFailure(messenger, state, listId, failure);
 }
 
 QCoro::Task<void> SharedListScreen::_toggle(SharedTask task)
@@ -403,7 +471,7 @@ QCoro::Task<void> SharedListScreen::_toggle(SharedTask task)
         if (state && messenger && state->pending().size() > queued)
             showInfoBar(messenger, QStringLiteral("没有网络，已先记在本机，联网后自动同步"));
     } catch (...) {
-        showSharedError(messenger, std::current_exception());
+        showListFailure(messenger, state, task.listId, std::current_exception());
     }
 }
 
@@ -421,7 +489,7 @@ QCoro::Task<void> SharedListScreen::_delete(SharedTask task)
     try {
         co_await state->deleteTask(task);
     } catch (...) {
-        showSharedError(messenger, std::current_exception());
+        showListFailure(messenger, state, task.listId, std::current_exception());
     }
 }
 
@@ -466,10 +534,10 @@ QCoro::Task<void> SharedListScreen::_edit(std::optional<SharedTask> task, QStrin
             if (messenger)
                 showWarningBar(messenger, QStringLiteral("这条事项刚被修改过，已换成最新内容，请再改一次"));
         } else {
-            showSharedError(messenger, std::current_exception());
+            showListFailure(messenger, state, listId, std::current_exception());
         }
     } catch (...) {
-        showSharedError(messenger, std::current_exception());
+        showListFailure(messenger, state, listId, std::current_exception());
     }
 }
 
@@ -487,7 +555,7 @@ QCoro::Task<void> SharedListScreen::_rename()
     try {
         co_await state->rename(list->id, *title);
     } catch (...) {
-        showSharedError(messenger, std::current_exception());
+        showListFailure(messenger, state, list->id, std::current_exception());
     }
 }
 

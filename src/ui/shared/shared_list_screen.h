@@ -21,7 +21,9 @@ class SharedTaskTile;
 
 // The page of one shared list: quick add that reads dates out of the text, the filter chips, the task rows
 // with their collapsible done section, and the list menu (rename, members, leave, disband). It redraws
-// whenever the state changes and turns into a notice once the list is gone.
+// whenever the state changes and turns into a notice once the list is gone. Text left in the quick-add
+// field when the page closes (a task the service refused, say) waits there for the next visit to the list
+// while the program runs.
 class SharedListScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SharedListScreen)
@@ -30,6 +32,7 @@ public:
 
     // Without a state, the one of the running root.
     explicit SharedListScreen(QString listId, SharedListState* state = nullptr, QWidget* parent = nullptr);
+    ~SharedListScreen() override;
 
     const QString& listId() const { return m_listId; }
     PageBar* bar() const { return m_bar; }
@@ -72,6 +75,7 @@ private:
     void rebuild();
     void clearRows();
     void addRow(const SharedList& list, const SharedTask& task, QDate today);
+    QString draftKey() const;
 
     QPointer<SharedListState> m_state;
     QString m_listId;

@@ -247,7 +247,12 @@ void SharedListsScreen::rebuild()
 
 QCoro::Task<void> SharedListsScreen::_openList(QString listId)
 {
+    QPointer<SharedListsScreen> self(this);
     co_await pushPageAndWait(this, new SharedListScreen(listId, m_state));
+    // The cards' counts come from the overview, and a list the user was removed from leaves it there.
+    const QPointer<SharedListState> state = self ? self->m_state : nullptr;
+    if (state)
+        co_await state->refresh(true);
 }
 
 void SharedListsScreen::_handlePendingJoinCode()

@@ -1,6 +1,7 @@
 #include "shared_task_editor.h"
 
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
@@ -53,6 +54,7 @@ SharedTaskEditor::SharedTaskEditor(AppSheet& sheet, const SharedList& list, cons
     m_title->setObjectName(QStringLiteral("taskTitle"));
     m_title->setAccessibleName(QStringLiteral("要做什么"));
     m_title->setMaxLength(kMaxTitle);
+    tellLengthLimit(m_title, kMaxTitle);
     m_title->setText(task ? task->title : initialTitle);
     column->addWidget(m_title);
 
@@ -65,13 +67,7 @@ SharedTaskEditor::SharedTaskEditor(AppSheet& sheet, const SharedList& list, cons
     const int line = m_note->fontMetrics().lineSpacing();
     m_note->setMinimumHeight(line * 2 + 16);
     m_note->setMaximumHeight(line * 5 + 16);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_note->toPlainText();
-        if (text.size() > kMaxNote) {
-            m_note->setPlainText(text.left(kMaxNote));
-            m_note->moveCursor(QTextCursor::End);
-        }
-    });
+    limitTextArea(m_note, kMaxNote);
     column->addWidget(m_note);
 
     auto* dueRow = new QHBoxLayout();

@@ -16,6 +16,7 @@
 #include "todo/matrix_screen.h"
 #include "utils/heap_trim.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QShortcut>
@@ -258,7 +259,15 @@ void HomeShell::buildShortcuts()
     add(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { quadrantShortcut(Quadrant::importantNotUrgent); });
     add(QKeySequence(Qt::CTRL | Qt::Key_3), [this] { quadrantShortcut(Quadrant::notImportantUrgent); });
     add(QKeySequence(Qt::CTRL | Qt::Key_4), [this] { quadrantShortcut(Quadrant::notImportantNotUrgent); });
-    add(QKeySequence(Qt::Key_Escape), [] { ItemDetailController::close(); });
+    add(QKeySequence(Qt::Key_Escape), [] {
+        // The shortcut also matches while a popup of the shell (a row's menu) has the keyboard: Esc closes
+        // that popup alone, and only the next one the panel behind it.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        ItemDetailController::close();
+    });
 }
 
 void HomeShell::onTabRequest()

@@ -10,6 +10,7 @@
 #include "utils/logical_day.h"
 
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 MatrixBody::MatrixBody(AppState& state, QWidget* parent) : QWidget(parent), m_state(&state)
@@ -17,15 +18,25 @@ MatrixBody::MatrixBody(AppState& state, QWidget* parent) : QWidget(parent), m_st
     setObjectName(QStringLiteral("matrixBody"));
     m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     m_drag = new MatrixDrag(this);
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    m_tray = new MatrixContainer(state, Quadrant::unsorted, m_drag, this);
+    m_tray = new MatrixContainer(state, Quadrant::unsorted, m_drag, content);
     column->addWidget(m_tray);
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
     for (size_t i = 0; i < MatrixModel::kCells.size(); ++i) {
-        auto* cell = new MatrixContainer(state, MatrixModel::kCells[i], m_drag, this);
+        auto* cell = new MatrixContainer(state, MatrixModel::kCells[i], m_drag, content);
+        cell->setMinimumHeight(kLeastCellHeight);
         grid->addWidget(cell, int(i / 2), int(i % 2));
         m_cells.append(cell);
     }
@@ -34,6 +45,9 @@ MatrixBody::MatrixBody(AppState& state, QWidget* parent) : QWidget(parent), m_st
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid, 1);
+    m_scroll->setWidget(content);
+    // setWidget turns the background on; the page's skin shows through.
+    content->setAutoFillBackground(false);
     QList<MatrixContainer*> containers{m_tray};
     containers.append(m_cells);
     m_drag->setContainers(containers);

@@ -4,27 +4,32 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QWidget>
 #include <optional>
 #include <utility>
-#include <QWidget>
 
 class AppState;
 class MatrixContainer;
 class MatrixDrag;
+class QScrollArea;
 class RebuildWhenShown;
 
 // The quadrant matrix: the tray of unsorted items across the top and the four cells below it, two by
 // two. It reads the central state on every change while shown (hidden, on its next showing) and moves
-// items only through it.
+// items only through it. A window too low for the cells' least height scrolls the matrix as a whole.
 class MatrixBody final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MatrixBody)
 public:
+    // A cell shows its title, hint and two chips (or its empty state) whole.
+    static constexpr int kLeastCellHeight = 188;
+
     explicit MatrixBody(AppState& state, QWidget* parent = nullptr);
 
     MatrixContainer* tray() const { return m_tray; }
     MatrixContainer* cell(Quadrant quadrant) const;
     MatrixDrag* drag() const { return m_drag; }
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 private:
     void rebuild();
@@ -33,6 +38,7 @@ private:
 
     QPointer<AppState> m_state;
     MatrixDrag* m_drag = nullptr;
+    QScrollArea* m_scroll = nullptr;
     MatrixContainer* m_tray = nullptr;
     QList<MatrixContainer*> m_cells;
     RebuildWhenShown* m_whenShown = nullptr;

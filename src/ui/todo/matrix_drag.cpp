@@ -58,11 +58,25 @@ void MatrixDrag::start(MatrixChip* chip, QPoint global)
     move(global);
 }
 
+namespace {
+
+// The part of the container its ancestors show: where the matrix scrolls, a cell scrolled out of view is not
+// under the pointer.
+QRect shownPartOfContainer(const QWidget* container)
+{
+    QRect shown = container->rect();
+    for (const QWidget* p = container->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(container->mapFrom(p, QPoint(0, 0)), p->size());
+    return shown;
+}
+
+} // namespace
+
 MatrixDrag::Target MatrixDrag::hit(QPoint global) const
 {
     Target target;
     for (MatrixContainer* container : m_containers) {
-        if (!container->isVisible() || !container->rect().contains(container->mapFromGlobal(global)))
+        if (!container->isVisible() || !shownPartOfContainer(container).contains(container->mapFromGlobal(global)))
             continue;
         target.container = container;
         for (MatrixChip* chip : container->chips()) {

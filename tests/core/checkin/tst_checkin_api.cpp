@@ -189,6 +189,42 @@ private slots:
         QCOMPARE(codeOf(outcomeOf(h.api.nudge(circle.id, partnerAccount.userId))), u"nudge_limit");
     }
 
+    // The first reply was lost and the retry met an expired token: after the refresh, a refusal that says
+    // the change is in place is still the lost reply's success, for each change that knows such a refusal.
+    void lostReplyCountsAcrossTheTokenRefresh()
+    {
+        CheckinApiHarness h;
+        const auto partnerAccount = h.fixture.registerPhoneAccount();
+        CheckinApi partner(h.fixture.baseUrl(), [&partnerAccount] { return std::optional(partnerAccount.token); });
+        const CheckinGoal circle = valueOf(outcomeOf(createDaily(h.api, QStringLiteral("跑步"), true)));
+        QVERIFY(outcomeOf(partner.join(*circle.inviteCode)).value);
+        const CheckinGoal own = valueOf(outcomeOf(createDaily(h.api, QStringLiteral("冥想"))));
+
+        const auto lostThenExpired = [&h](const QString& path) {
+            h.inject(path, 1, InjectedFault::drop());
+            h.inject(path, 1, InjectedFault::reply(401));
+        };
+        const QString nudge = QStringLiteral("/checkin/nudge");
+        lostThenExpired(nudge);
+        const auto nudged = outcomeOf(h.api.nudge(circle.id, partnerAccount.userId));
+        QVERIFY2(nudged.value, qPrintable(nudged.failure ? nudged.failure->message() : nudged.other));
+        QCOMPARE(h.refreshCalls, 1);
+        QCOMPARE(h.requests(nudge).size(), 3);
+        QCOMPARE(valueOf(outcomeOf(partner.list())).pendingNudges.size(), 1);
+
+        const QString archive = QStringLiteral("/checkin/archive");
+        lostThenExpired(archive);
+        const auto archived = outcomeOf(h.api.archive(own.id));
+        QVERIFY2(archived.value, qPrintable(archived.failure ? archived.failure->message() : archived.other));
+        QCOMPARE(h.refreshCalls, 2);
+        QCOMPARE(valueOf(outcomeOf(h.api.archivedList())).size(), 1);
+
+        // A refresh with no lost reply before it: the refusal stays a refusal.
+        h.inject(nudge, 1, InjectedFault::reply(401));
+        QCOMPARE(codeOf(outcomeOf(h.api.nudge(circle.id, partnerAccount.userId))), u"nudge_limit");
+        QCOMPARE(h.refreshCalls, 3);
+    }
+
     void unauthorizedRefreshesOnceAndRepeats()
     {
         CheckinApiHarness h;

@@ -171,6 +171,42 @@ private slots:
         QCOMPARE(rig.state.lastRefreshedAt(), std::nullopt);
     }
 
+    // A goal archived after today's check-in keeps that check-in in today's record, as the yearly summary
+    // and the service's view of the day count it; restoring the goal does not count it twice, and the
+    // next day starts without it while its view of the day before still holds both.
+    void checkinOfAGoalArchivedTodayStaysInTodaysRecord()
+    {
+        CheckinStateRig rig;
+        const QString read = rig.createGoal(rig.me, QStringLiteral("读书"));
+        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
+        rig.bind(rig.me);
+        rig.refresh();
+        QVERIFY(outcomeOf(rig.state.check(read)).value);
+        QVERIFY(outcomeOf(rig.state.check(run, QStringLiteral("五公里"))).value);
+        QVERIFY(outcomeOf(rig.state.archive(run)).value);
+        const auto titlesOf = [](const QList<CheckinDayEntry>& entries) {
+            QStringList out;
+            for (const CheckinDayEntry& entry : entries)
+                out.append(entry.title);
+            return out;
+        };
+        QCOMPARE(titlesOf(rig.state.todayEntries()), (QStringList{QStringLiteral("读书"), QStringLiteral("跑步")}));
+        QCOMPARE(rig.state.todayEntries().last().note, std::optional(QStringLiteral("五公里")));
+        QCOMPARE(outcomeOf(rig.state.annual(2024)).value->checks, 2);
+        QCOMPARE(outcomeOf(rig.state.entriesOn(QDate(2024, 3, 10))).value->size(), 2);
+
+        QVERIFY(outcomeOf(rig.state.restore(run)).value);
+        QCOMPARE(rig.state.todayEntries().size(), 2);
+        QVERIFY(outcomeOf(rig.state.archive(run)).value);
+        QCOMPARE(rig.state.todayEntries().size(), 2);
+
+        rig.clock.advanceDays(1);
+        rig.refresh();
+        QVERIFY(rig.state.todayEntries().isEmpty());
+        QCOMPARE(titlesOf(*outcomeOf(rig.state.entriesOn(QDate(2024, 3, 10))).value),
+                 (QStringList{QStringLiteral("读书"), QStringLiteral("跑步")}));
+    }
+
     void entriesOfPastDays()
     {
         CheckinStateRig rig;

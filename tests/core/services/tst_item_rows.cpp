@@ -2,6 +2,10 @@
 #include "storage_fixture.h"
 #include "test_registry.h"
 
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 // The item list kept one row per item: a change writes only what changed, and every way the rows can be
 // written reads back as the list that was saved.
 class TstItemRows : public QObject {
@@ -26,6 +30,54 @@ class TstItemRows : public QObject {
     static bool saved(StorageFixture& f, const QList<Item>& items, std::optional<QList<qsizetype>> changed)
     {
         return !waitOutcome(f.service.saveItems(items, std::move(changed))).failed();
+    }
+
+    // Runs statements on the file beside the store, as another build or a damaged disk would change it.
+    static void alterFile(StorageFixture& f, const std::function<void(QSqlDatabase&)>& change)
+    {
+        const QString name = QStringLiteral("tst_item_rows_alter");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+            QVERIFY(db.open());
+            change(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // The element at one stored position replaced by a text cut short by two bytes that are not UTF-8.
+    static void damageRow(StorageFixture& f, const QString& key, qsizetype position)
+    {
+        const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(position);
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
+            q.addBindValue(QByteArray("{\"id\":\"broken\",\"title\":\"\xFF\xFE"));
+            q.addBindValue(key);
+            q.addBindValue(slot);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        });
+    }
+
+    static qsizetype storedRows(StorageFixture& f, const QString& key)
+    {
+        const std::optional<StoredListRows> rows = f.sqlite->listRows(key);
+        return rows ? rows->rowSlots.size() : -1;
+    }
+
+    static int rowsInFile(StorageFixture& f, const QString& key)
+    {
+        int count = -1;
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT count(*) FROM list_rows WHERE key = ?"));
+            q.addBindValue(key);
+            QVERIFY(q.exec() && q.next());
+            count = q.value(0).toInt();
+        });
+        return count;
     }
 
 private slots:
@@ -134,6 +186,155 @@ private slots:
         QCOMPARE(f.sqlite->listRows(key)->rowSlots.size(), 30);
         QCOMPARE(titles(reopened(f)), titles(items));
         QCOMPARE(f.storedJson(key).array().size(), 30);
+    }
+
+    // A damaged row costs that row alone: the others load, the user is told once, and no save drops the
+    // damaged row or the others while it stays unread.
+    void aDamagedRowCostsOnlyThatRow_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("damaged");
+        QTest::addColumn<bool>("staged");
+        QTest::addRow("200 items, row 2") << 200 << 2 << false;
+        QTest::addRow("3,000 items read in two stages, row 2,500") << 3000 << 2500 << true;
+        QTest::addRow("3,000 items read in two stages, row 2 of the first stage") << 3000 << 2 << true;
+    }
+    void aDamagedRowCostsOnlyThatRow()
+    {
+        QFETCH(int, count);
+        QFETCH(int, damaged);
+        QFETCH(bool, staged);
+        StorageFixture f;
+        const QString key = QStringLiteral("items_v1");
+        QVERIFY(saved(f, makeItems(count), std::nullopt));
+        damageRow(f, key, damaged);
+
+        StorageService service(f.failing, f.secure);
+        QSignalSpy told(&service, &StorageService::itemsNotRead);
+        QList<Item> items;
+        if (staged) {
+            const auto pickFirstTen = [](const StoredListRows&) {
+                QList<qsizetype> first;
+                for (qsizetype i = 0; i < 10; ++i)
+                    first.append(i);
+                return first;
+            };
+            const auto first = waitOutcome(service.loadItemsFirst(pickFirstTen));
+            QVERIFY(!first.failed());
+            items = first.value->records;
+            if (!first.value->whole) {
+                const auto rest = waitOutcome(service.loadItemsRest());
+                QVERIFY(rest.value && *rest.value);
+                QCOMPARE((*rest.value)->total, count - 1);
+                items.clear();
+                qsizetype firstAt = 0;
+                qsizetype restAt = 0;
+                for (qsizetype p = 0; p < (*rest.value)->total; ++p) {
+                    if (firstAt < (*rest.value)->firstPositions.size() &&
+                        (*rest.value)->firstPositions.at(firstAt) == p)
+                        items.append(first.value->records.at(firstAt++));
+                    else
+                        items.append((*rest.value)->records.at(restAt++));
+                }
+            }
+        } else {
+            items = *waitOutcome(service.loadItems()).value;
+        }
+        QStringList expected = idsOf(makeItems(count));
+        expected.removeAt(damaged);
+        QCOMPARE(idsOf(items), expected);
+        QCOMPARE(told.count(), 1);
+        QVERIFY(service.takeItemsNotReadNotice());
+        QVERIFY(service.keptCopyText(key).value_or(QString()).contains(QStringLiteral("broken")));
+
+        // An added item, saved by its row and then as a whole list: every other item stays stored, and so
+        // does the damaged row, for a later version to read.
+        items.append(makeItem(QStringLiteral("added"), QStringLiteral("新加的")));
+        QVERIFY(!waitOutcome(service.saveItems(items, QList<qsizetype>{items.size() - 1})).failed());
+        QCOMPARE(storedRows(f, key), count + 1);
+        items[0].title = QStringLiteral("改过的第一条");
+        QVERIFY(!waitOutcome(service.saveItems(items)).failed());
+        QCOMPARE(storedRows(f, key), count + 1);
+        std::reverse(items.begin(), items.end());
+        QVERIFY(!waitOutcome(service.saveItems(items)).failed());
+        QCOMPARE(storedRows(f, key), count + 1);
+        QCOMPARE(titles(reopened(f)), titles(items));
+
+        // A later start meets the same damage: nothing new to tell, nothing written.
+        StorageService later(f.failing, f.secure);
+        QSignalSpy toldLater(&later, &StorageService::itemsNotRead);
+        QCOMPARE(titles(*waitOutcome(later.loadItems()).value), titles(items));
+        QCOMPARE(toldLater.count(), 0);
+        QVERIFY(!later.takeItemsNotReadNotice());
+    }
+
+    // A record this build cannot read (a later build's, or the wrong kind) stays stored in its row too.
+    void anUnreadableRecordKeepsItsRow()
+    {
+        StorageFixture f;
+        const QString key = QStringLiteral("items_v1");
+        QVERIFY(saved(f, makeItems(10), std::nullopt));
+        const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(4);
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
+            q.addBindValue(QByteArray(R"({"id":7,"title":"旧"})"));
+            q.addBindValue(key);
+            q.addBindValue(slot);
+            QVERIFY(q.exec());
+        });
+        StorageService service(f.failing, f.secure);
+        QSignalSpy told(&service, &StorageService::itemsNotRead);
+        QList<Item> items = *waitOutcome(service.loadItems()).value;
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(told.count(), 0);
+        items.removeAt(0);
+        QVERIFY(!waitOutcome(service.saveItems(items)).failed());
+        QCOMPARE(storedRows(f, key), 9);
+        QVERIFY(f.sqlite->listRows(key)->text.contains(R"({"id":7,"title":"旧"})"));
+    }
+
+    // A whole replace of a key leaves none of its old rows behind, whatever the key held meanwhile.
+    void aWholeReplaceDropsEveryOldRow()
+    {
+        StorageFixture f;
+        const QString key = QStringLiteral("items_v1");
+        QVERIFY(saved(f, QList<Item>{makeItem(QStringLiteral("a")), makeItem(QStringLiteral("b")),
+                                     makeItem(QStringLiteral("c")), makeItem(QStringLiteral("d"))},
+                      std::nullopt));
+        // A build without row lists writes the key as text and knows nothing of the rows.
+        const QByteArray x = *waitOutcome(RecordListCodec::encodeUtf8<Item>({makeItem(QStringLiteral("x"))})).value;
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE prefs SET kind = 'text', value = CAST(? AS TEXT) WHERE key = ?"));
+            q.addBindValue(x);
+            q.addBindValue(key);
+            QVERIFY(q.exec());
+        });
+        auto store = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+        StorageService service(*store, f.secure);
+        const QList<Item> loaded = *waitOutcome(service.loadItems()).value;
+        QCOMPARE(idsOf(loaded), QStringList{QStringLiteral("x")});
+        QVERIFY(!waitOutcome(service.saveItems(loaded)).failed());
+        QCOMPARE(idsOf(*waitOutcome(service.loadItems()).value), QStringList{QStringLiteral("x")});
+        QCOMPARE(store->listRows(key)->rowSlots.size(), 1);
+
+        QCOMPARE(rowsInFile(f, key), 1);
+
+        // Rows left under a key that holds text go with the next text written there, or with its removal.
+        for (const bool removed : {false, true}) {
+            QVERIFY(!waitOutcome(service.saveItems(makeItems(4))).failed());
+            alterFile(f, [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("UPDATE prefs SET kind = 'text', value = '[]' WHERE key = 'items_v1'")));
+            });
+            auto again = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+            if (removed)
+                again->remove(key);
+            else
+                again->setText(key, QStringLiteral("[]"));
+            QCOMPARE(rowsInFile(f, key), 0);
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "fakes/held_worker_pool.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 
@@ -186,11 +187,6 @@ private slots:
         QTest::addRow("times with a number")
             << "{" + items + R"(, "routineCheckins": [], "routineCheckinTimes": {"k": 1}})";
         QTest::addRow("times a list") << "{" + items + R"(, "routineCheckinTimes": []})";
-        // A format of a later program (or no number of ours) could hold what this one would lose.
-        QTest::addRow("newer version") << R"({"version": 7, )" + items + "}";
-        QTest::addRow("version 99") << R"({"version": 99, )" + items + "}";
-        QTest::addRow("version as text") << R"({"version": "6", )" + items + "}";
-        QTest::addRow("fractional version") << R"({"version": 5.5, )" + items + "}";
     }
     void refusedDocumentsChangeNothing()
     {
@@ -202,6 +198,32 @@ private slots:
         QVERIFY(!result.failed());
         QCOMPARE(*result.value, false);
         QVERIFY(snapshot(f.prefs) == before);
+    }
+
+    // "version" and "exportedAt" are not looked at: whatever they hold, the document is read by its content.
+    void anyVersionImportsLikeAnyOther_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addRow("version 7") << R"("version": 7)";
+        QTest::addRow("version 99") << R"("version": 99)";
+        QTest::addRow("version as text") << R"("version": "6")";
+        QTest::addRow("fractional version") << R"("version": 5.5)";
+        QTest::addRow("version 5") << R"("version": 5)";
+        QTest::addRow("no version") << R"("exportedAt": "2025-03-07T21:05:09")";
+        QTest::addRow("odd export time") << R"("version": null, "exportedAt": {"when": "yesterday"})";
+    }
+    void anyVersionImportsLikeAnyOther()
+    {
+        QFETCH(QString, head);
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const QString text = "{" + head + R"(, "items": [{"id": "new"}], "routines": [], "specialDays": []})";
+        QCOMPARE(StorageService::inspectBackup(text), std::optional<BackupSummary>(BackupSummary{1, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(StorageService::inspectBackupText(text).summary, StorageService::inspectBackup(text));
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), QStringList{QStringLiteral("new")});
+        QVERIFY(waitOutcome(f.service.loadSpecialDays()).value->isEmpty());
+        QCOMPARE(f.prefs.text("inspirations_v1"), kInspirations);
     }
 
     void partialDocumentReplacesOnlyWhatItHolds()
@@ -225,6 +247,45 @@ private slots:
         QVERIFY(f.prefs.contains("routine_checkin_sync_v1"));
         QVERIFY(!f.prefs.contains("last_sync_cursor_v1"));
         QVERIFY(!f.prefs.contains("last_synced_at_v1"));
+    }
+
+    // The import writes the document's records as they stand: a reader that accepts two records of one id,
+    // or one with an empty id, accepts the document, and nothing of it is left out.
+    void recordsAreTakenAsTheyStand()
+    {
+        StorageFixture f;
+        const QString text =
+            QStringLiteral(R"({"items": [{"id": "a", "title": "一"}, {"id": "a", "title": "二"}, {"id": ""}],)"
+                           R"("routines": []})");
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        const QList<Item> items = *waitOutcome(f.service.loadItems()).value;
+        QCOMPARE(idsOf(items), QStringList({"a", "a", ""}));
+        QCOMPARE(items.at(1).title, QStringLiteral("二"));
+    }
+
+    // Reading a document, checking every record and writing the texts is long work for a large backup, and
+    // so is an export: both wait for a pool thread, and the store stays as it was until the document passed.
+    void importAndExportWorkOnAPoolThread()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const auto before = snapshot(f.prefs);
+        HeldWorkerPool workers;
+        auto importing = f.service.importJson(QStringLiteral(R"({"items": [{"id": "new"}], "routines": []})"));
+        QCoreApplication::processEvents();
+        QVERIFY(!importing.isReady());
+        QVERIFY(snapshot(f.prefs) == before);
+        workers.release();
+        QCOMPARE(*waitOutcome(std::move(importing)).value, true);
+
+        HeldWorkerPool again;
+        auto exporting = f.service.exportJson();
+        QCoreApplication::processEvents();
+        QVERIFY(!exporting.isReady());
+        again.release();
+        const auto exported = waitOutcome(std::move(exporting));
+        QVERIFY(!exported.failed());
+        QCOMPARE(QJsonDocument::fromJson(exported.value->toUtf8()).object().value(u"items").toArray().size(), 1);
     }
 
     void checkinsWithoutTimesClearTheStoredTimes()

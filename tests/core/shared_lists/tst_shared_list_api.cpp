@@ -316,6 +316,47 @@ private slots:
         QCOMPARE(again.error->code(), QStringLiteral("not_member"));
     }
 
+    // The first reply was lost and the retry met an expired token: after the refresh, the refusal that says
+    // the change is in place is still the lost reply's success.
+    void lostReplyCountsAcrossTheTokenRefresh()
+    {
+        SharedClientRig rig;
+        rig.nextToken = rig.account.token;
+        const auto second = rig.fixture.registerAccount();
+        const auto third = rig.fixture.registerAccount();
+        const SharedList list = *waitShared(rig.api.create(QStringLiteral("家"))).value;
+        for (const auto& member : {second, third}) {
+            rig.fixture.post(QStringLiteral("/shared/join"),
+                             QJsonObject{{QStringLiteral("inviteCode"), list.inviteCode}}, member.token);
+        }
+        const auto lostThenExpired = [&rig](const QString& path) {
+            rig.inject(path, 1, InjectedFault::drop());
+            rig.inject(path, 1, InjectedFault::reply(401));
+        };
+
+        const QString kick = QStringLiteral("/shared/kick");
+        lostThenExpired(kick);
+        const auto kicked = waitShared(rig.api.kick(list.id, third.userId));
+        QVERIFY2(kicked.value, qPrintable(kicked.error ? kicked.error->message() : kicked.otherError));
+        QCOMPARE(kicked.value->members.size(), 2);
+        QCOMPARE(rig.refreshCalls, 1);
+        QCOMPARE(rig.requests(kick).size(), 3);
+
+        const QString leave = QStringLiteral("/shared/leave");
+        lostThenExpired(leave);
+        const auto left = waitShared(rig.api.leave(list.id));
+        QVERIFY2(left.value, qPrintable(left.error ? left.error->message() : left.otherError));
+        QCOMPARE(rig.refreshCalls, 2);
+        QCOMPARE(waitShared(rig.api.lists()).value->lists.size(), 0);
+
+        // A refresh with no lost reply before it: the refusal stays a refusal.
+        rig.inject(leave, 1, InjectedFault::reply(401));
+        const auto again = waitShared(rig.api.leave(list.id));
+        QVERIFY(again.error);
+        QCOMPARE(again.error->code(), QStringLiteral("not_member"));
+        QCOMPARE(rig.refreshCalls, 3);
+    }
+
     void requestBodiesKeepTheirKeyOrderAndNulls()
     {
         SharedClientRig rig;

@@ -1,4 +1,5 @@
 #include "fakes/fake_secure_store.h"
+#include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/storage/storage_service.h"
 #include "shared_rig.h"
@@ -36,7 +37,8 @@ struct StateRig {
     MemoryPrefsStore prefs;
     FakeSecureStore secure;
     StorageService storage{prefs, secure};
-    SharedListState state{api, storage};
+    ManualTimerSource timers;
+    SharedListState state{api, storage, &timers};
 
     QString createList(const QString& title = QStringLiteral("家里"))
     {
@@ -274,6 +276,54 @@ private slots:
         QVERIFY(rig.state.pending().isEmpty());
         for (const char* id : {"t1", "t2", "t3"})
             QVERIFY(rig.state.taskMap(listId)->value(QString::fromLatin1(id)).isDone());
+    }
+
+    // A tick kept while the service is down goes out on the state's own timer once the service is back,
+    // without a refresh or a pull; the wait doubles while it stays down and nothing is left running after.
+    void queuedTickIsSentWhenTheServiceComesBack()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        rig.addTask(rig.other, listId, QStringLiteral("t"));
+        rig.bind(rig.me);
+        rig.refresh();
+        QCOMPARE(rig.timers.pendingCount(), 0);
+        const auto doneRequests = [&rig] { return rig.fixture.service().requests(kDoneSharedListState).size(); };
+
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
+        const SharedTask task = rig.state.taskMap(listId)->value(QStringLiteral("t"));
+        QVERIFY(waitShared(rig.state.setDone(task, true)).value);
+        QCOMPARE(rig.state.pending().size(), 1);
+        QCOMPARE(rig.timers.pendingCount(), 1);
+
+        // Still down at the first retry (5 s): the tick stays, the next try waits 10 s.
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
+        rig.timers.advance(SharedListState::kFirstRetry);
+        QTRY_COMPARE(doneRequests(), 6);
+        QTRY_COMPARE(rig.timers.pendingCount(), 1);
+        QCOMPARE(rig.state.pending().size(), 1);
+        rig.timers.advance(2 * SharedListState::kFirstRetry - std::chrono::milliseconds(1));
+        QTest::qWait(50);
+        QCOMPARE(doneRequests(), 6);
+
+        // Back: the next retry sends it, saves the empty queue and tells the screens.
+        QSignalSpy notified(&rig.state, &SharedListState::changed);
+        rig.timers.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(rig.state.pending().isEmpty());
+        QTRY_VERIFY(!notified.isEmpty());
+        QCOMPARE(doneRequests(), 7);
+        QCOMPARE(*rig.queueText(rig.me.userId), QStringLiteral("[]"));
+        QCOMPARE(rig.timers.pendingCount(), 0);
+        const auto served = rig.fixture.post(kPull, body({{"listId", listId}, {"since", 0}}), rig.other.token);
+        QVERIFY(!served.json[u"tasks"].toArray().first()[u"doneAt"].isNull());
+
+        // A queue found at binding is retried as well; detaching stops the timer.
+        rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", listId, false) + u']');
+        SharedListState fresh(rig.api, rig.storage, &rig.timers);
+        QCoro::waitFor(fresh.bindOwner(rig.me.userId));
+        QCOMPARE(rig.timers.pendingCount(), 1);
+        QCoro::waitFor(fresh.detach());
+        QCOMPARE(rig.timers.pendingCount(), 0);
     }
 
     void pullKeepsQueuedTicksVisible()

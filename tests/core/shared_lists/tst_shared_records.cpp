@@ -158,6 +158,32 @@ private slots:
         QCOMPARE(::inviteCodeIn(text).value_or(QString()), code);
     }
 
+    // Typed as the pages show codes: groups or letter-spacing fall away; words before a code never join it.
+    void typedInviteCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::addRow("groups of four") << "X9RY KHN9 2X3Y" << "X9RYKHN92X3Y";
+        QTest::addRow("letter-spaced, lower case") << " x 9 r y k h n 9 2 x 3 y " << "X9RYKHN92X3Y";
+        QTest::addRow("two groups of six") << "X9RYKH N92X3Y" << "X9RYKHN92X3Y";
+        QTest::addRow("eight in two groups") << "abcd 2345" << "ABCD2345";
+        QTest::addRow("eight letter-spaced, last group short") << "ABC D23 45" << "ABCD2345";
+        QTest::addRow("full-width and double spaces") << "X9RY\u3000KHN9  2X3Y" << "X9RYKHN92X3Y";
+        QTest::addRow("plain code") << "  abcd2345 " << "ABCD2345";
+        QTest::addRow("word before a code") << "MEET ABCD2345" << "MEET ABCD2345";
+        QTest::addRow("uneven groups") << "X9R YKHN92X3Y" << "X9R YKHN92X3Y";
+        QTest::addRow("ten characters") << "ABCD 2345 EF" << "ABCD 2345 EF";
+        QTest::addRow("digit one inside") << "ABCD 1234" << "ABCD 1234";
+        QTest::addRow("not a code at all") << "hello world" << "HELLO WORLD";
+        QTest::addRow("blank") << "   " << "";
+    }
+    void typedInviteCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        QCOMPARE(::typedInviteCode(typed), sent);
+    }
+
     void inviteCodeFromInviteText_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,6 @@
 // A deferred start over a long item list: the Today tab's records first, the rest by the load's tail.
 #include "app_state_fixture.h"
+#include "fakes/manual_timer_source.h"
 #include "services/storage/prefs_store.h"
 #include "services/storage/storage_keys.h"
 #include "state/first_screen_rows.h"
@@ -95,6 +96,16 @@ QByteArray rowOf(const Item& item)
     QByteArray out;
     item.appendJson(out);
     return out;
+}
+
+// An open item of the Today tab without sub-tasks, which a tick changes alone.
+QString aLeafOnToday(const AppState& state)
+{
+    for (const Item& item : state.todayItems()) {
+        if (!state.hasChildren(item.id) && item.status != ItemStatus::done)
+            return item.id;
+    }
+    return {};
 }
 
 } // namespace
@@ -255,6 +266,100 @@ private slots:
         QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)),
                  partialTestIds(AppStateTestAccess::itemList(whole)));
         QCOMPARE(todayReading(*f.state), todayReading(whole));
+    }
+
+    // A damaged row (cut short by bytes that are not UTF-8) costs that row alone, at the start's whole reading
+    // and in the rest of a long list alike: the user is told, an item added meanwhile is saved, and a later
+    // start finds every other item.
+    void aDamagedRowCostsThatRowAlone_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("damaged");
+        QTest::addRow("200 items, row 2") << 200 << 2;
+        QTest::addRow("3,000 items, row 2,500") << kStoredItems << 2500;
+    }
+    void aDamagedRowCostsThatRowAlone()
+    {
+        QFETCH(int, count);
+        QFETCH(int, damaged);
+        AppStateFixture f;
+        const QList<Item> stored = mixedItems(count, f.clock.now());
+        await(f.storage->saveItems(stored));
+        const QString key = StorageKeys::items;
+        const std::optional<StoredListRows> rows = f.prefs->listRows(key);
+        QVERIFY(rows && rows->rowSlots.size() == count);
+        f.prefs->writeListRows(
+            key,
+            ListRowsWrite{false, {ListRow{rows->rowSlots.at(damaged), "{\"id\":\"broken\",\"title\":\"\xFF\xFE"}}, {}});
+
+        startDeferred(f);
+        const Item added = f.add(QStringLiteral("坏行之后加的"));
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QVERIFY(f.storage->takeItemsNotReadNotice());
+        QStringList expected = partialTestIds(stored);
+        expected.removeAt(damaged);
+        expected.append(added.id);
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), expected);
+        QCOMPARE(f.prefs->listRows(key)->rowSlots.size(), count + 1);
+
+        f.restart();
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), expected);
+    }
+
+    // The whole list saved once the rest is read (edits were made meanwhile) fails: the user is told and the
+    // save is tried again until it lands; quitting before then saves it too.
+    void theSaveOfTheCompletedListIsToldAndTriedAgain_data()
+    {
+        QTest::addColumn<bool>("quitFirst");
+        QTest::addRow("tried again later") << false;
+        QTest::addRow("quitting before the retry") << true;
+    }
+    void theSaveOfTheCompletedListIsToldAndTriedAgain()
+    {
+        QFETCH(bool, quitFirst);
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        startDeferred(f);
+        QVERIFY(f.state->itemsPartial());
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+        const QString ticked = aLeafOnToday(*f.state);
+        QVERIFY(!ticked.isEmpty());
+        await(f.state->toggleDone(ticked));
+        QVERIFY(f.state->itemsPartial());
+        f.failing.failingKeys.insert(StorageKeys::items);
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QCOMPARE(told, 1);
+        f.failing.failingKeys.clear();
+        if (quitFirst)
+            QVERIFY(await(f.state->flushSaves(std::chrono::seconds(5))));
+        else
+            timers.advance(AppState::kSaveRetryFirstDelay);
+        QTRY_VERIFY(!f.state->savesOwed());
+
+        f.restart();
+        QCOMPARE(AppStateTestAccess::itemList(*f.state).size(), kStoredItems);
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
+    }
+
+    // Quitting while the rest of a long list is still unread: the edits made meanwhile are saved with it.
+    void quittingWhilePartialSavesTheEdits()
+    {
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        startDeferred(f);
+        const QString ticked = aLeafOnToday(*f.state);
+        QVERIFY(!ticked.isEmpty());
+        await(f.state->toggleDone(ticked));
+        QVERIFY(f.state->itemsPartial());
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(5))));
+        f.restart();
+        QCOMPARE(AppStateTestAccess::itemList(*f.state).size(), kStoredItems);
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
     }
 
     void aShortListIsReadWhole()

@@ -1,4 +1,6 @@
 #include "app_state_fixture.h"
+#include "fakes/held_worker_pool.h"
+#include "fakes/manual_timer_source.h"
 #include "test_registry.h"
 
 #include <QJsonArray>
@@ -166,6 +168,77 @@ private slots:
         QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("备份里的")});
         QVERIFY(f.item(exported.id).dirty);
         QVERIFY(!f.state->lastSyncCursor());
+    }
+
+    // A failed save is told once and tried again, whole, until it lands; the caller still hears of it.
+    void aFailedSaveIsToldAndTriedAgain()
+    {
+        AppStateFixture f;
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+
+        f.failing.failingKeys.insert(QStringLiteral("items_v1"));
+        QVERIFY(!runTask(f.state->addItem(QStringLiteral("第一条"))).ok());
+        QVERIFY(!runTask(f.state->addItem(QStringLiteral("第二条"))).ok());
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+        // Still failing: tried again after 5 s, then 10 s; nothing more to tell.
+        timers.advance(AppState::kSaveRetryFirstDelay);
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+
+        f.failing.failingKeys.clear();
+        timers.advance(AppState::kSaveRetryFirstDelay * 2);
+        QTRY_VERIFY(!f.state->savesOwed());
+        QCOMPARE(titlesOf(f.storedItems()), QStringList({"第一条", "第二条"}));
+        QCOMPARE(timers.pendingCount(), 0);
+
+        // Once it landed, the next failure is told again.
+        f.failing.failingKeys.insert(QStringLiteral("routines_v1"));
+        QVERIFY(!runTask(f.state->addRoutine(Routine(QStringLiteral("r1"), QStringLiteral("跑步"),
+                                                     RecurrenceType::daily, {}, 7, 0, f.clock.now())))
+                     .ok());
+        QCOMPARE(told, 2);
+        f.failing.failingKeys.clear();
+        f.restart();
+        QCOMPARE(titlesOf(f.state->items()), QStringList({"第一条", "第二条"}));
+    }
+
+    // Before the process ends: owed saves are tried again at once and every queued save is waited for; a
+    // save that still fails is reported as not stored.
+    void flushingBeforeQuitStoresWhatIsOnItsWay()
+    {
+        AppStateFixture f;
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        f.failing.failingKeys.insert(QStringLiteral("inspirations_v1"));
+        QVERIFY(!runTask(f.state->addInspiration(QStringLiteral("想法"))).ok());
+        f.failing.failingKeys.clear();
+        QVERIFY(f.state->savesOwed());
+        {
+            // A long list is written by a pool thread: the flush waits for it.
+            HeldWorkerPool workers;
+            for (int i = 0; i < 250; ++i)
+                AppStateTestAccess::items(*f.state).append(
+                    Item(QStringLiteral("i%1").arg(i), QStringLiteral("事项"), f.clock.now(), f.clock.now()));
+            (void)f.state->addItem(QStringLiteral("最后一条"));
+            auto flushing = f.state->flushSaves(std::chrono::seconds(5));
+            QVERIFY(!flushing.isReady());
+            workers.release();
+            QVERIFY(await(std::move(flushing)));
+        }
+        QCOMPARE(f.storedItems().size(), 251);
+        QVERIFY(!f.state->savesOwed());
+        f.restart();
+        QCOMPARE(f.state->inspirations().size(), 1);
+
+        f.failing.failingKeys.insert(QStringLiteral("items_v1"));
+        QVERIFY(!runTask(f.state->addItem(QStringLiteral("存不下"))).ok());
+        QVERIFY(!await(f.state->flushSaves(std::chrono::seconds(5))));
     }
 };
 

@@ -14,6 +14,54 @@ QStringList aliveTitled(const Device& device, const QString& title)
     return out;
 }
 
+// The visible items with that title, on a device.
+QList<Item> itemsTitled(const Device& device, const QString& title)
+{
+    QList<Item> out;
+    for (const Item& item : device.state.items()) {
+        if (item.title == title)
+            out.append(item);
+    }
+    return out;
+}
+
+// What another device of the account does when it empties its trash: the service drops the keys for good.
+void purgeOnService(SyncWorld& world, const QList<std::pair<QString, QString>>& keys)
+{
+    QJsonArray records;
+    for (const auto& [entity, id] : keys)
+        records.append(QJsonObject{{QStringLiteral("entity"), entity}, {QStringLiteral("id"), id}});
+    const auto reply = world.service.post(QStringLiteral("/sync/purge"),
+                                          QJsonObject{{QStringLiteral("records"), records}}, world.account.token);
+    if (reply.json.value(u"purged").toInt() != int(keys.size()))
+        qFatal("the purge was not taken");
+}
+
+// The ids of every record of the revivable kinds, sorted.
+QStringList recordIds(AppState& state)
+{
+    QStringList ids;
+    const auto add = [&ids](const auto& records) {
+        for (const auto& record : records)
+            ids.append(record.id);
+    };
+    add(AppStateTestAccess::items(state));
+    add(AppStateTestAccess::routines(state));
+    add(AppStateTestAccess::lifeGoals(state));
+    add(AppStateTestAccess::wishPlans(state));
+    ids.sort();
+    return ids;
+}
+
+template <typename Record> const Record* byId(const QList<Record>& records, const QString& id)
+{
+    for (const Record& record : records) {
+        if (record.id == id)
+            return &record;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A backup brought back after the service heard of a deletion, or of a purge, stays brought back: the next
@@ -82,6 +130,175 @@ private slots:
         fresh->passOrFail();
         QCOMPARE(aliveTitled(*a, rent), QStringList{rent});
         QCOMPARE(aliveTitled(*fresh, rent), QStringList{rent});
+    }
+
+    // The same backup restored again and again after a purge, on one device or on two: every restore meets
+    // the first one's revival, so each device and a fresh sign-in hold the record (and its step) once. The
+    // service's clock may run ahead of the device's: a restore a second after the purge still keeps it.
+    void repeatedRestoresAfterAPurgeKeepOneCopy_data()
+    {
+        QTest::addColumn<int>("restoresOnA");
+        QTest::addColumn<int>("restoresOnB");
+        QTest::addColumn<int>("serviceAheadMinutes");
+        QTest::addRow("three restores on one device") << 3 << 0 << 0;
+        QTest::addRow("one restore on each of two devices") << 1 << 1 << 0;
+        QTest::addRow("service clock five minutes ahead") << 2 << 1 << 5;
+    }
+
+    void repeatedRestoresAfterAPurgeKeepOneCopy()
+    {
+        QFETCH(int, restoresOnA);
+        QFETCH(int, restoresOnB);
+        QFETCH(int, serviceAheadMinutes);
+        SyncWorld world([serviceAheadMinutes] {
+            return clockNow().toQDateTime().toUTC().addSecs(qint64(serviceAheadMinutes) * 60);
+        });
+        auto a = world.device();
+        auto b = world.device();
+        const QString rent = QStringLiteral("交房租");
+        const QString transfer = QStringLiteral("转账");
+        a->addItem(QStringLiteral("p"), rent);
+        a->addItem(QStringLiteral("c"), transfer, QStringLiteral("p"));
+        a->passOrFail();
+        b->passOrFail();
+        world.tick();
+        const QString backup = await(a->state.exportBackup());
+        world.tick();
+        (void)await(a->state.deleteItem(QStringLiteral("p")));
+        world.tick();
+        await(a->state.purgeFromTrash({*a->trashEntry(QStringLiteral("p"))}));
+        a->passOrFail();
+        b->passOrFail();
+        QVERIFY(itemsTitled(*b, rent).isEmpty());
+
+        const auto restore = [&](Device& device) {
+            world.tick();
+            QVERIFY(await(device.state.importBackup(backup)));
+            for (int pass = 0; pass < 2; ++pass) {
+                device.passOrFail();
+                world.tick();
+            }
+        };
+        for (int i = 0; i < restoresOnA; ++i)
+            restore(*a);
+        for (int i = 0; i < restoresOnB; ++i)
+            restore(*b);
+        auto fresh = world.device();
+        for (Device* device : {a.get(), b.get(), fresh.get(), a.get(), b.get()})
+            device->passOrFail();
+
+        for (Device* device : {a.get(), b.get(), fresh.get()}) {
+            const QList<Item> parents = itemsTitled(*device, rent);
+            const QList<Item> steps = itemsTitled(*device, transfer);
+            QCOMPARE(parents.size(), 1);
+            QCOMPARE(steps.size(), 1);
+            QCOMPARE(steps.constFirst().parentId, std::optional<QString>(parents.constFirst().id));
+            QVERIFY(parents.constFirst().id != QStringLiteral("p"));
+            QVERIFY(device->state.trashEntries().isEmpty());
+        }
+        QCOMPARE(a->snapshot(), fresh->snapshot());
+        QCOMPARE(b->snapshot(), fresh->snapshot());
+    }
+
+    // A record revived under its new id takes what names it along: steps, plan links of items and routines,
+    // the plan's wish and its tasks' records, focus sessions and routine check-ins; on the device and for
+    // a fresh sign-in, and the same again after a second restore.
+    void referencesFollowTheRevivedIds()
+    {
+        SyncWorld world([] { return clockNow().toQDateTime().toUTC(); });
+        auto a = world.device();
+        const DateTime now = clockNow();
+        a->addItem(QStringLiteral("p"), QStringLiteral("办游泳卡"));
+        a->addRoutine(QStringLiteral("r"), QStringLiteral("游泳"));
+        a->toggleCheckin(QStringLiteral("r"));
+        const QString checkinKey = CheckinSync::keyFor(LogicalDay::today(), QStringLiteral("r"));
+        LifeGoal wish(QStringLiteral("g"), QStringLiteral("学会游泳"), LifeGoalCategory::health, 0xff3366, now);
+        wish.dirty = true;
+        AppStateTestAccess::lifeGoals(a->state).append(wish);
+        WishPlan plan(QStringLiteral("w"), QStringLiteral("g"), now);
+        plan.tasks = {PlanTask{QStringLiteral("swim"), PlanTaskKind::routine, 0, QStringLiteral("游泳"),
+                               QStringLiteral("r"), 45, false},
+                      PlanTask{QStringLiteral("card"), PlanTaskKind::item, 0, QStringLiteral("办游泳卡"),
+                               QStringLiteral("p"), 0, true}};
+        plan.dirty = true;
+        AppStateTestAccess::wishPlans(a->state).append(plan);
+        const PlanLink link(QStringLiteral("w"), QStringLiteral("g"), 0, QStringLiteral("kick"));
+        a->addItem(QStringLiteral("i"), QStringLiteral("练打腿"));
+        a->touch(AppStateTestAccess::items(a->state), QStringLiteral("i"), [&](Item& item) { item.planLink = link; });
+        a->addRoutine(QStringLiteral("r2"), QStringLiteral("拉伸"));
+        a->touch(AppStateTestAccess::routines(a->state), QStringLiteral("r2"),
+                 [&](Routine& routine) { routine.planLink = link; });
+        FocusSession session(FocusSessionInit{
+            .id = QStringLiteral("f"),
+            .completedAt = now,
+            .minutes = 25,
+            .target = FocusTarget(FocusTargetKind::item, QStringLiteral("p"), QStringLiteral("办游泳卡")),
+            .dirty = true});
+        AppStateTestAccess::focusSessions(a->state).append(session);
+        await(AppStateTestAccess::persistAll(a->state));
+        a->passOrFail();
+        world.tick();
+        const QString backup = await(a->state.exportBackup());
+        world.tick();
+
+        // Another device empties its trash of the card item, the routine, the wish and the plan.
+        purgeOnService(world, {{QStringLiteral("item"), QStringLiteral("p")},
+                               {QStringLiteral("routine"), QStringLiteral("r")},
+                               {QStringLiteral("lifeGoal"), QStringLiteral("g")},
+                               {QStringLiteral("wishPlan"), QStringLiteral("w")}});
+        a->passOrFail();
+        QVERIFY(!a->state.itemById(QStringLiteral("p")));
+
+        std::optional<QStringList> firstRestore;
+        for (int round = 0; round < 2; ++round) {
+            world.tick();
+            QVERIFY(await(a->state.importBackup(backup)));
+            a->passOrFail();
+            world.tick();
+            a->passOrFail();
+            auto fresh = world.device();
+            fresh->passOrFail();
+            for (Device* device : {a.get(), fresh.get()}) {
+                AppState& state = device->state;
+                const QList<Item> cards = itemsTitled(*device, QStringLiteral("办游泳卡"));
+                QCOMPARE(cards.size(), 1);
+                const QString card = cards.constFirst().id;
+                const LifeGoal* goal = nullptr;
+                for (const LifeGoal& g : AppStateTestAccess::lifeGoals(state)) {
+                    if (g.title == QStringLiteral("学会游泳"))
+                        goal = goal ? nullptr : &g;
+                }
+                QVERIFY(goal && goal->id != QStringLiteral("g"));
+                QCOMPARE(AppStateTestAccess::wishPlans(state).size(), 1);
+                const WishPlan& revivedPlan = AppStateTestAccess::wishPlans(state).constFirst();
+                QVERIFY(revivedPlan.id != QStringLiteral("w"));
+                QCOMPARE(revivedPlan.wishId, goal->id);
+                const Routine* swim = nullptr;
+                for (const Routine& routine : AppStateTestAccess::routines(state)) {
+                    if (routine.title == QStringLiteral("游泳"))
+                        swim = swim ? nullptr : &routine;
+                }
+                QVERIFY(swim && swim->id != QStringLiteral("r"));
+                QCOMPARE(revivedPlan.tasks.at(0).refId, std::optional<QString>(swim->id));
+                QCOMPARE(revivedPlan.tasks.at(1).refId, std::optional<QString>(card));
+
+                const PlanLink moved(revivedPlan.id, goal->id, 0, QStringLiteral("kick"));
+                QCOMPARE(state.itemById(QStringLiteral("i"))->planLink, std::optional<PlanLink>(moved));
+                QCOMPARE(byId(AppStateTestAccess::routines(state), QStringLiteral("r2"))->planLink,
+                         std::optional<PlanLink>(moved));
+                const FocusSession* focus = byId(AppStateTestAccess::focusSessions(state), QStringLiteral("f"));
+                QVERIFY(focus && focus->target);
+                QCOMPARE(focus->target->id, card);
+                const QString movedKey = CheckinSync::keyFor(LogicalDay::today(), swim->id);
+                QVERIFY(state.routineCheckins().contains(movedKey));
+                QVERIFY(!state.routineCheckins().contains(checkinKey));
+            }
+            QCOMPARE(a->snapshot(), fresh->snapshot());
+            // The second restore lands on the first one's ids.
+            if (firstRestore)
+                QCOMPARE(recordIds(a->state), *firstRestore);
+            firstRestore = recordIds(a->state);
+        }
     }
 
     // A purge that had not reached the service when the backup came back is dropped with it.

@@ -73,13 +73,20 @@ private slots:
     {
         const QDate today(2025, 11, 30);
         const std::optional<QDate> wishTarget = QDate(2027, 6, 1);
-        // 18 whole months fit before the wish's date; its day (the birthday) is not used.
-        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 5, 30));
+        // The age deadline is the wish's own date; what is sent for it is the 18 whole months that fit.
+        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 6, 1));
+        QCOMPARE(sentTargetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), QDate(2027, 5, 30));
         QCOMPARE(targetDate(WizardDeadline::wishAge, today, std::nullopt, std::nullopt), QDate(2026, 3, 2));
         QCOMPARE(targetDate(WizardDeadline::m6, today, wishTarget, std::nullopt), QDate(2026, 5, 30));
         QCOMPARE(targetDate(WizardDeadline::y1, today, wishTarget, std::nullopt), QDate(2026, 11, 30));
         QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, std::nullopt), QDate(2026, 3, 2));
         QCOMPARE(targetDate(WizardDeadline::custom, today, wishTarget, QDate(2026, 1, 9)), QDate(2026, 1, 9));
+        // Every other deadline is sent as it is.
+        for (WizardDeadline deadline :
+             {WizardDeadline::m3, WizardDeadline::m6, WizardDeadline::y1, WizardDeadline::y3, WizardDeadline::custom})
+            QCOMPARE(sentTargetDate(deadline, today, wishTarget, QDate(2026, 1, 9)),
+                     targetDate(deadline, today, wishTarget, QDate(2026, 1, 9)));
+        QCOMPARE(sentTargetDate(WizardDeadline::wishAge, today, std::nullopt, std::nullopt), QDate(2026, 3, 2));
         // The custom chip names its date only while it is the chosen deadline.
         QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), true), QStringLiteral("2026年1月9日"));
         QCOMPARE(deadlineLabel(WizardDeadline::custom, 40, QDate(2026, 1, 9), false), QStringLiteral("自己定日子"));
@@ -105,6 +112,8 @@ private slots:
         QFETCH(QDate, wishTarget);
         QFETCH(QDate, sent);
         QCOMPARE(birthdayFreeTarget(today, wishTarget), sent);
+        QCOMPARE(sentTargetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), sent);
+        QCOMPARE(targetDate(WizardDeadline::wishAge, today, wishTarget, std::nullopt), wishTarget);
         QVERIFY(sent <= wishTarget);
         QVERIFY(today.daysTo(sent) >= 7);
     }

@@ -51,6 +51,16 @@ void FailingPrefsStore::remove(const QString& key)
     m_inner.remove(key);
 }
 
+PrefsStore::Utf8TextWriter FailingPrefsStore::utf8TextWriter(const QString& key) const
+{
+    Utf8TextWriter inner = m_inner.utf8TextWriter(key);
+    if (!inner || !failingKeys.contains(key))
+        return inner;
+    return [key](const std::optional<QByteArray>&) -> std::optional<QString> {
+        return QStringLiteral("disk full: ") + key;
+    };
+}
+
 void FailingPrefsStore::writeListRows(const QString& key, const ListRowsWrite& write)
 {
     check(key);

@@ -35,6 +35,19 @@ public:
             return [] { return std::optional<StoredListRows>(); };
         return m_inner.listRowsReader(key);
     }
+    std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override
+    {
+        if (failingReads.contains(key))
+            return [] { return std::optional<QByteArray>(); };
+        return m_inner.utf8TextReader(key);
+    }
+
+    // Written elsewhere as the inner store writes it; a failing key's write fails there too.
+    Utf8TextWriter utf8TextWriter(const QString& key) const override;
+    void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override
+    {
+        m_inner.noteUtf8TextWritten(key, utf8);
+    }
 
 private:
     void check(const QString& key);

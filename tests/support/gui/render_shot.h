@@ -34,6 +34,21 @@ QStringList pastRightEdge(QWidget* top);
 // under `top`) and its children are left out.
 QStringList coveredBy(QWidget* top, const QRect& area, const QWidget* except = nullptr);
 
+// The visible controls under `top` (buttons, fields, text areas, sliders, combo boxes) whose centre, where
+// it shows, lies under another widget: a click there lands on that widget instead. Controls scrolled out
+// of their list (the centre hidden by a scroll area's edge) are left out.
+QStringList coveredControls(QWidget* top);
+// The visible labels under `top` whose text is cut: wrapped lines taller than the label, a line or a word
+// wider than it, or the text cut mid-line by a container that does not scroll (a scroll area's edge cuts
+// what the user scrolls to).
+QStringList cutTexts(QWidget* top);
+// The visible widgets under `top` squeezed below the least size they ask for (what they draw is cut), and
+// the scroll areas under it too low to show two rows (less than 120 px of a list that scrolls).
+QStringList squeezedWidgets(QWidget* top);
+
+// A wrapped text's last line that leaves a character or two alone (closing marks and spaces not counted).
+bool isLonelyLastLine(const QString& line);
+
 // A theme pack in light or dark mode.
 struct Theme {
     QString pack;

@@ -8,6 +8,7 @@
 #include "kit/sheets/app_sheet.h"
 #include "schedule/schedule_screen.h"
 #include "services/platform/notification_service.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
 #include "shared/shared_lists_screen.h"
 #include "shell/home_shell.h"
@@ -42,6 +43,8 @@ struct RouterFixture : AppStateFixture {
     std::unique_ptr<AppRouter> router;
     QList<OpenedItem> editorOpened;
     QList<std::pair<QDate, QString>> quickAddOpened;
+    // What start-up reads from the preferences; the agent's links prove themselves with it.
+    QByteArray secret = QByteArray(32, 's');
 
     RouterFixture()
     {
@@ -52,6 +55,7 @@ struct RouterFixture : AppStateFixture {
         navigator->show();
         appNavigatorKey().attach(navigator.get());
         router = std::make_unique<AppRouter>(*state, [this] { return signedIn; });
+        router->setNotificationLinkSecret(secret);
         AppPages::itemEditor() = [this](QWidget*, const Item& item) { editorOpened.append({item.id, item.title}); };
         AppPages::quickAddSheet() = [this](QWidget*, QDate day, const QString& title) {
             quickAddOpened.append({day, title});
@@ -329,17 +333,86 @@ private slots:
         RouterFixture f;
         const Item item = f.add(QStringLiteral("交报告"));
         f.shell->switchTab(HomeShell::momentsTab);
-        f.link(ReminderAgent::linkFor(QStringLiteral("item:") + item.id));
+        f.link(NotificationLink::make(QStringLiteral("item:") + item.id, f.secret));
         settleAppRouter();
         QCOMPARE(f.shell->currentTab(), int(HomeShell::todayTab));
         QCOMPARE(f.editorOpened.size(), 1);
         QCOMPARE(f.editorOpened[0].id, item.id);
 
         const int id = NotificationService::idFor(QString(u"sc:" + item.id));
-        f.link(ReminderAgent::linkFor(u"act:done|" + QString::number(id) + u"|item:" + item.id));
+        f.link(NotificationLink::make(u"act:done|" + QString::number(id) + u"|item:" + item.id, f.secret));
         settleAppRouter();
         QCOMPARE(f.item(item.id).status, ItemStatus::done);
         QCOMPARE(f.editorOpened.size(), 1);
+    }
+
+    // A notification link's button acts at once only with the proof the agent's links carry; from anywhere
+    // else (a page, another program, a notification of an older version) the item opens and the action is
+    // offered, as "today?...&action=done" links do.
+    void notificationLinkActionsNeedTheirProof_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("form"); // how the link is made
+        QTest::addColumn<bool>("acts");
+        for (const char* action : {"done", "tomorrow"}) {
+            QTest::addRow("%s, the agent's link", action) << action << "agent" << true;
+            QTest::addRow("%s, an outside link", action) << action << "plain" << false;
+            QTest::addRow("%s, an outside link, encoded", action) << action << "encoded" << false;
+            QTest::addRow("%s, the proof of the body's click", action) << action << "body proof" << false;
+            QTest::addRow("%s, a proof made with another secret", action) << action << "other secret" << false;
+        }
+    }
+    void notificationLinkActionsNeedTheirProof()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, form);
+        QFETCH(bool, acts);
+        RouterFixture f;
+        NewItemFields fields;
+        fields.deadline = AppStateFixture::at(3, 12, 17, 0);
+        const Item before = f.add(QStringLiteral("报税"), fields);
+        // The deadline lead's "tomorrow" also moves the deadline.
+        const int id = NotificationService::idFor(QString(u"dl:" + before.id));
+        const QString argument = u"act:" + action + u'|' + QString::number(id) + u"|item:" + before.id;
+        QString link;
+        if (form == u"agent")
+            link = NotificationLink::make(argument, f.secret);
+        else if (form == u"plain")
+            link = u"tavrel://notification?arg=" + argument;
+        else if (form == u"encoded")
+            link = NotificationLink::make(argument, {});
+        else if (form == u"body proof")
+            link = NotificationLink::make(argument, {}) + u"&proof=" +
+                   NotificationLink::proofFor(u"item:" + before.id, f.secret);
+        else
+            link = NotificationLink::make(argument, QByteArray(32, 'o'));
+        f.shell->switchTab(HomeShell::momentsTab);
+        f.link(link);
+        QCOMPARE(f.shell->currentTab(), int(HomeShell::todayTab));
+        const QString doneText = QStringLiteral("已完成「报税」");
+        const QString movedText = QStringLiteral("已把「报税」的截止推到明天 17:00");
+        if (acts) {
+            QCOMPARE(f.item(before.id).status, action == u"done" ? ItemStatus::done : ItemStatus::todo);
+            QCOMPARE(f.item(before.id).deadline != before.deadline, action == u"tomorrow");
+            QCOMPARE(f.bar()->messageText(), action == u"done" ? doneText : movedText);
+            QVERIFY(f.editorOpened.isEmpty());
+            return;
+        }
+        QCOMPARE(f.item(before.id).status, ItemStatus::todo);
+        QCOMPARE(f.item(before.id).deadline, before.deadline);
+        QCOMPARE(f.editorOpened.size(), 1);
+        QCOMPARE(f.editorOpened[0].id, before.id);
+        QVERIFY(f.bar() && f.bar()->actionButton());
+        QCOMPARE(f.bar()->messageText(), action == u"done" ? QStringLiteral("要把「报税」标为完成吗？")
+                                                          : QStringLiteral("要把「报税」改到明天吗？"));
+        QCOMPARE(f.bar()->actionButton()->text(),
+                 action == u"done" ? QStringLiteral("完成") : QStringLiteral("改到明天"));
+        // Taken up, the offer does what the button would have done.
+        f.bar()->actionButton()->click();
+        settleAppRouter();
+        QCOMPARE(f.item(before.id).status, action == u"done" ? ItemStatus::done : ItemStatus::todo);
+        QCOMPARE(f.item(before.id).deadline != before.deadline, action == u"tomorrow");
+        QCOMPARE(f.bar()->messageText(), action == u"done" ? doneText : movedText);
     }
 
     void tomorrow_data()

@@ -5,6 +5,7 @@
 #include "app/my_app.h"
 #include "auth/api_auth_service.h"
 #include "fake_clock.h"
+#include "fakes/failing_prefs_store.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
@@ -13,6 +14,7 @@
 #include "fakes/wait_outcome.h"
 #include "focus/focus_timer_card.h"
 #include "items/quick_add_bar.h"
+#include "kit/pages/feedback_bar.h"
 #include "render_shot.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/window_service.h"
@@ -65,6 +67,36 @@ private slots:
         QCOMPARE(f.notifications.launchNotificationId, std::nullopt);
         settle();
         QCOMPARE(HomeShell::tabRequest().value(), -1);
+    }
+
+    // A save the store refused: the window shows the store's error bar, and the change is stored when the
+    // program quits, once the store takes it again.
+    void aFailedSaveIsShownAndStoredAtQuit()
+    {
+        StartupFixture f;
+        const QString userId = f.storeSession();
+        FailingPrefsStore failing(f.prefs);
+        PrefsStore::setInstance(&failing);
+        {
+            AppStartup startup(f.options());
+            startSignedIn(startup);
+            const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+            failing.failingKeys.insert(key);
+            QVERIFY(!runTask(startup.appState().addItem(QStringLiteral("没存上的"))).ok());
+            QStringList bars;
+            for (FeedbackBar* bar : startup.root().findChildren<FeedbackBar*>()) {
+                if (bar->isVisible())
+                    bars.append(bar->messageText());
+            }
+            QCOMPARE(bars.size(), 1);
+            QVERIFY2(bars.first().startsWith(QStringLiteral("保存失败")), qPrintable(bars.first()));
+            QVERIFY(!f.prefs.text(key).value_or(QString()).contains(QStringLiteral("没存上的")));
+
+            failing.failingKeys.clear();
+            QVERIFY(startup.flushSavesBeforeQuit());
+            QVERIFY(f.prefs.text(key).value_or(QString()).contains(QStringLiteral("没存上的")));
+        }
+        PrefsStore::setInstance(&f.prefs);
     }
 
     void signedInStartBindsAndRoutes()

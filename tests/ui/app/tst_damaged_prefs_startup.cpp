@@ -9,7 +9,9 @@
 #include "kit/pages/feedback_bar.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/window_service.h"
+#include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
+#include "services/storage/storage_service.h"
 #include "shell/home_shell.h"
 #include "state/app_state.h"
 #include "test_registry.h"
@@ -233,6 +235,60 @@ private slots:
             AppStartup startup(f.options());
             startAndWaitForTheFirstPass(startup);
             QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        QCOMPARE(bars.count, 1);
+    }
+
+    // One item row cut short by bytes that are not UTF-8: the start shows every other item and says so once;
+    // an item added then is stored beside them, and the next start finds them all and says nothing.
+    void aDamagedItemRowCostsThatItemAlone()
+    {
+        DefaultFileFixture f;
+        const QString userId = f.storeSessionWithAnItem();
+        const QString path = DefaultFileFixture::prefsPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+        QStringList expected{QStringLiteral("云端事项")};
+        {
+            auto store = SqlitePrefsStore::open(path);
+            QVERIFY(store);
+            store->setBool(QStringLiteral("seeded_v1"), true);
+            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
+            store->setText(QStringLiteral("data_owner_v1"), userId);
+            InMemorySecureStore secure;
+            StorageService storage(*store, secure);
+            QCoro::waitFor(storage.setOwner(userId));
+            QList<Item> items;
+            const DateTime at = clockNow().addDays(-1);
+            for (int i = 0; i < 50; ++i) {
+                items.append(Item(QStringLiteral("l%1").arg(i),
+                                  QStringLiteral("本地事项 %1").arg(i, 2, 10, QChar(u'0')), at, at));
+                if (i != 2)
+                    expected.append(items.last().title);
+            }
+            QVERIFY(runTask(storage.saveItems(items)).ok());
+            const std::optional<StoredListRows> rows = store->listRows(key);
+            QVERIFY(rows && rows->rowSlots.size() == 50);
+            store->writeListRows(
+                key, ListRowsWrite{false, {ListRow{rows->rowSlots.at(2), "{\"id\":\"l2\",\"title\":\"\xFF\xFE"}}, {}});
+        }
+        expected.sort();
+        BarCounter bars(kItemsNotReadText);
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(bars.count, 1);
+            QCOMPARE(titlesOf(startup.appState()), expected);
+            QVERIFY(runTask(startup.appState().addItem(QStringLiteral("坏行之后加的"))).ok());
+            QVERIFY(startup.flushSavesBeforeQuit());
+        }
+        expected.append(QStringLiteral("坏行之后加的"));
+        expected.sort();
+        PrefsStore::closeDefault();
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(titlesOf(startup.appState()), expected);
         }
         QCOMPARE(bars.count, 1);
     }

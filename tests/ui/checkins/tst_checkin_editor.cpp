@@ -1,4 +1,5 @@
 #include "../../core/checkin/checkin_state_rig.h"
+#include "accessible_names.h"
 #include "account/auth_form_widgets.h"
 #include "checkin_rig.h"
 #include "checkins/create/checkin_editor_parts.h"
@@ -108,6 +109,33 @@ private slots:
     {
         m_window.reset();
         m_rig.reset();
+    }
+
+    // Every control tells a screen reader what it is, the switches included, with both switches on; the
+    // title field says its limit when it refuses more.
+    void controlsAreNamedAndTheTitleSaysItsLimit()
+    {
+        CheckinEditorSheet* editor = open(std::nullopt, true);
+        QVERIFY(editor);
+        editor->windowRow()->toggle()->click();
+        editor->reminderRow()->toggle()->click();
+        settle();
+        QVERIFY(editor->windowRow()->isOn() && editor->reminderRow()->isOn());
+        QCOMPARE(editor->windowRow()->toggle()->accessibleName(), QStringLiteral("限定打卡时段"));
+        QCOMPARE(editor->reminderRow()->toggle()->accessibleName(), QStringLiteral("打卡提醒"));
+        AppSheet* sheet = openOverlay<AppSheet>(context());
+        const QStringList unnamed = accessibleNames::unnamedControls(sheet);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        const QStringList repeated = accessibleNames::repeatedNames(sheet);
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u'\n')));
+
+        editor->titleEdit()->setText(QString(50, u'早'));
+        editor->titleEdit()->setCursorPosition(50);
+        QTest::keyClicks(editor->titleEdit(), QStringLiteral("x"));
+        QCOMPARE(editor->titleEdit()->text(), QString(50, u'早'));
+        QCOMPARE(m_window->barText(), QStringLiteral("最多 50 个字"));
+        sheet->dismiss();
+        settle();
     }
 
     void createsAPersonalGoal()

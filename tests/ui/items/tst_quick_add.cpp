@@ -1,3 +1,4 @@
+#include "accessible_names.h"
 #include "fakes/held_worker_pool.h"
 #include "items/quick_add_bar.h"
 #include "items/quick_add_sheet.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QToolButton>
 
 namespace {
 
@@ -41,6 +43,26 @@ private slots:
         bar->field()->setText(QStringLiteral("a"));
         QVERIFY(bar->sendButton()->isEnabled());
         QCOMPARE(bar->sendButton()->toolTip(), QStringLiteral("添加"));
+    }
+
+    // The "+" in front of the field is a button to screen readers: it has a name of its own, and a click
+    // on it puts the cursor in the field.
+    void plusInFrontIsNamed()
+    {
+        ItemsFixture f;
+        auto* bar = new QuickAddBar(*f.state, f.screen);
+        bar->show();
+        f.window->activateWindow();
+        bar->field()->setText(QStringLiteral("a"));
+        const QStringList unnamed = accessibleNames::unnamedControls(bar);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QToolButton* plus = bar->field()->findChild<QToolButton*>();
+        QVERIFY(plus);
+        QCOMPARE(plus->accessibleName(), QStringLiteral("输入新事项"));
+        QVERIFY(accessibleNames::repeatedNames(bar).isEmpty());
+        bar->sendButton()->setFocus();
+        plus->click();
+        QTRY_VERIFY(bar->field()->hasFocus());
     }
 
     void barWithoutDates()

@@ -2,11 +2,13 @@
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
+#include "settings/settings_groups.h"
 #include "settings_rig.h"
 #include "test_registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -20,21 +22,25 @@ struct BackupRig : SettingsRig {
     QString downloads;
     QString chosen;
     QString clipboard;
+    FileOpenFilter asked; // what the last file dialog was asked for
     QByteArray savedHome = qgetenv("HOME");
     QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
 
-    BackupRig()
+    // Without `withDownloads` the desktop names a Downloads folder that does not exist.
+    explicit BackupRig(bool withDownloads = true)
     {
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
         downloads = home.filePath(QStringLiteral("下载"));
-        QDir().mkpath(downloads);
+        if (withDownloads)
+            QDir().mkpath(downloads);
         QDir().mkpath(home.filePath(QStringLiteral("config")));
         QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
         if (dirs.open(QIODevice::WriteOnly))
             dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
         dirs.close();
         setFileOpenPicker([this](QWidget*, FileOpenFilter filter) -> QCoro::Task<std::optional<QString>> {
+            asked = filter;
             if (filter.label != QStringLiteral("备份文件") || filter.extensions != QStringList{QStringLiteral("json")})
                 co_return std::nullopt;
             co_return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
@@ -90,6 +96,43 @@ class SettingsBackupTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The export tile names the folder the file really goes to (the documents folder without a Downloads
+    // folder), and the import's file dialog opens there.
+    void exportGoesWhereTheTileSays_data()
+    {
+        QTest::addColumn<bool>("withDownloads");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addRow("Downloads") << true << QStringLiteral("保存为 .json 文件到下载目录");
+        QTest::addRow("no Downloads") << false << QStringLiteral("保存为 .json 文件到文档目录");
+    }
+    void exportGoesWhereTheTileSays()
+    {
+        QFETCH(bool, withDownloads);
+        QFETCH(QString, subtitle);
+        BackupRig r(withDownloads);
+        r.signIn(QStringLiteral("13900003002"));
+        SettingsScreen* page = r.openSettings();
+        SettingsTile* tile = nullptr;
+        for (SettingsTile* t : page->findChildren<SettingsTile*>()) {
+            if (t->title() == QStringLiteral("导出备份"))
+                tile = t;
+        }
+        QVERIFY(tile);
+        QCOMPARE(tile->subtitle(), subtitle);
+
+        QCoro::waitFor(page->_exportFile());
+        const QString folder = withDownloads ? r.downloads : r.home.filePath(QStringLiteral("Documents"));
+        const QString path = QDir(folder).filePath(SettingsScreen::_backupFileName(clockNow().toLocal()));
+        QVERIFY2(QFile::exists(path), qPrintable(r.barText()));
+        QCOMPARE(r.barText(), QStringLiteral("备份已保存到：") + QDir::toNativeSeparators(path));
+        QCOMPARE(QFileInfo::exists(r.downloads), withDownloads);
+        QCOMPARE(tile->subtitle(), subtitle);
+
+        (void)page->_importFile();
+        QTRY_COMPARE(r.asked.label, QStringLiteral("备份文件"));
+        QCOMPARE(r.asked.folder, folder);
+    }
+
     void backupFileName()
     {
         QCOMPARE(SettingsScreen::_backupFileName(FakeClock::at(2025, 3, 7, 9, 5)),
@@ -213,35 +256,33 @@ private slots:
         QCOMPARE(r.titles(), backedUp);
     }
 
-    // A backup from a newer program (or with a version that is no number of ours) is refused before the
-    // confirmation with its own message, and nothing changes.
-    void unknownVersionRefused_data()
+    // "version" is not looked at: a backup with any version, or none, is confirmed and imported like any other.
+    void anyVersionImportsLikeAnyOther_data()
     {
         QTest::addColumn<QByteArray>("version");
-        QTest::addRow("newer") << QByteArray("7");
-        QTest::addRow("far newer") << QByteArray("99");
-        QTest::addRow("not a whole number") << QByteArray("6.5");
-        QTest::addRow("text") << QByteArray("\"6\"");
-        QTest::addRow("zero") << QByteArray("0");
+        QTest::addRow("newer") << QByteArray(R"("version":7,)");
+        QTest::addRow("far newer") << QByteArray(R"("version":99,)");
+        QTest::addRow("not a whole number") << QByteArray(R"("version":5.5,)");
+        QTest::addRow("text") << QByteArray(R"("version":"6",)");
+        QTest::addRow("none") << QByteArray();
     }
-    void unknownVersionRefused()
+    void anyVersionImportsLikeAnyOther()
     {
         QFETCH(QByteArray, version);
         BackupRig r;
         r.signIn(QStringLiteral("13900003006"));
-        await(r.s.state->addItem(QStringLiteral("留着")));
-        const QStringList before = r.titles();
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
         SettingsScreen* page = r.openSettings();
-        r.chosen = r.writeFile(QStringLiteral("新版.json"),
-                               R"({"version":)" + version + R"(,"items":[],"routines":[],"future":{}})");
-        QCoro::waitFor(page->_importFile());
-        QTRY_COMPARE(r.barText(), SettingsScreen::kUnknownBackupVersion);
-        QVERIFY(!r.overlay<DangerConfirmDialog>());
-        QCOMPARE(r.titles(), before);
-        // The import itself refuses it as well, should anything hand it over directly.
-        QVERIFY(!await(r.s.state->importBackup(QString::fromUtf8(R"({"version":)" + version +
-                                                                 R"(,"items":[],"routines":[]})"))));
-        QCOMPARE(r.titles(), before);
+        r.chosen =
+            r.writeFile(QStringLiteral("别的版本.json"),
+                        "{" + version + R"("items":[{"id":"v1","title":"别的版本的事项"}],"routines":[],"future":{}})");
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「别的版本.json」。备份里有 1 条待办。")));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("别的版本的事项")});
     }
 
     // A large file is read off the window's thread: right after the import starts the tile says it is
@@ -253,8 +294,9 @@ private slots:
         r.signIn(QStringLiteral("13900003007"));
         SettingsScreen* page = r.openSettings();
         QString text = QStringLiteral(R"({"version":6,"items":[],"routines":[],"inspirations":[)");
-        const QString note = QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
-                                            R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
+        const QString note =
+            QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
+                           R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
         for (int i = 0; i < 40000; ++i)
             text += (i ? QStringLiteral(",") : QString()) + note.arg(i);
         text += QStringLiteral("]}");
@@ -272,6 +314,41 @@ private slots:
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
         r.overlay<DangerConfirmDialog>()->cancelButton()->click();
         QCoro::waitFor(std::move(import));
+    }
+
+    // After the confirmation the undo snapshot and the import read and write the whole backup on pool
+    // threads: the tile says so meanwhile, another import waits, and the tile is back once it is done.
+    void theImportShowsItsProgress()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003008"));
+        await(r.s.state->addItem(QStringLiteral("被覆盖的")));
+        SettingsScreen* page = r.openSettings();
+        SettingsTile* tile = page->tile(QStringLiteral("导入备份"));
+        QVERIFY(tile);
+        QByteArray text = R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral(R"(%1{"id":"n%2","title":"灵感 %2","createdAt":"2025-03-07T09:00:00.000"})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .toUtf8();
+        text += "]}";
+        r.chosen = r.writeFile(QStringLiteral("备份.json"), text);
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 20000);
+
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_VERIFY(page->readingBackup());
+        QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
+        r.chosen = r.writeFile(QStringLiteral("另一份.json"), R"({"items":[],"routines":[]})");
+        QCoro::waitFor(page->_importFile()); // ignored while the first one is imported
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 20000);
+        QCoro::waitFor(std::move(import));
+        QVERIFY(!page->readingBackup());
+        QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+        QCOMPARE(r.s.state->inspirations().size(), 40000);
     }
 
     // A pasted text over the limit is refused before anything is parsed.

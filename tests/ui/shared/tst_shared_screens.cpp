@@ -1,5 +1,7 @@
 #include "shared_ui_rig.h"
 
+#include "accessible_names.h"
+
 #include "app/app_pages.h"
 #include "app/app_router.h"
 
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,7 +104,7 @@ private slots:
         theirs->joinButton()->click();
         FormDialog* code = rig.guest.overlay<FormDialog>();
         auto* codeField = code->findChild<QLineEdit*>(QStringLiteral("sharedTextField"));
-        QCOMPARE(codeField->maxLength(), 16);
+        QCOMPARE(codeField->maxLength(), kInviteCodeFieldLength);
         QTest::keyClicks(codeField, QStringLiteral("  "));
         QVERIFY(SharedUiRig::click(code, QStringLiteral("下一步")));
         QVERIFY(!code->isFinished()); // blank: stays open
@@ -118,6 +121,41 @@ private slots:
         QTRY_VERIFY(rig.guest.listPage());
         QCOMPARE(rig.guest.barText(), QStringLiteral("已加入「家里」"));
         QTRY_COMPARE(rig.guest.listPage()->rows().size(), 1);
+    }
+
+    // The code typed as the members sheet shows it, letter-spaced or in groups, joins; so does a paste of
+    // it in groups.
+    void codeTypedAsShownJoins()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        const auto spaced = [&list](int group) {
+            QString out;
+            for (qsizetype i = 0; i < list.inviteCode.size(); i += group)
+                out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + list.inviteCode.mid(i, group).toLower();
+            return out;
+        };
+        SharedListsScreen* overview = rig.guest.openOverview();
+        QTRY_VERIFY(overview->intro() && !overview->introShowsProgress());
+
+        (void)overview->_joinFlow();
+        FormDialog* ask = rig.guest.overlay<FormDialog>();
+        auto* field = ask->findChild<QLineEdit*>(QStringLiteral("sharedTextField"));
+        auto* paste = field->findChild<QAction*>(QStringLiteral("pasteCode"));
+        ClipboardText::write(spaced(4));
+        paste->trigger();
+        QCOMPARE(field->text(), list.inviteCode);
+        field->clear();
+        QTest::keyClicks(field, spaced(1));
+        QCOMPARE(field->text(), spaced(1).toUpper());
+        QVERIFY(SharedUiRig::click(ask, QStringLiteral("下一步")));
+        QTRY_VERIFY(rig.guest.overlay<ChoiceDialog>());
+        rig.guest.overlay<ChoiceDialog>()->button(QStringLiteral("加入"))->click();
+        QTRY_VERIFY(rig.guest.listPage());
+        QCOMPARE(rig.guest.listPage()->listId(), list.id);
+        const QList<RecordedRequest> joins = rig.fixture.service().requests(QStringLiteral("/shared/join"));
+        QCOMPARE(joins.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(joins.first().body).object().value(u"inviteCode").toString(), list.inviteCode);
     }
 
     void joinFromALinkAndFromTheClipboard()
@@ -253,7 +291,7 @@ private slots:
         // Filters.
         page->setFilter(SharedListScreen::Filter::open);
         QTRY_VERIFY(!page->doneHeader());
-        QCOMPARE(page->rows().size(), 2);
+        QTRY_COMPARE(page->rows().size(), 2);
         page->setFilter(SharedListScreen::Filter::mine);
         QTRY_COMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows().first()->task().id, theirs.id);
@@ -324,6 +362,111 @@ private slots:
         rig.me.refresh();
         SharedListEntryCard card(&rig.me.state);
         QCOMPARE(card.summary(), QStringLiteral("1 张清单 · 未完成 2 · 指派给我 1"));
+    }
+
+    // With the service down a typed task is refused: its text stays once, selected, so the next one typed
+    // replaces it instead of running on from it; nothing typed while a task is on its way mixes in; text
+    // left in the field waits for the next visit to the list, and goes once the task is added.
+    void refusedQuickAddKeepsItsTextOnce()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        const QString create = QStringLiteral("/shared/task/create");
+        SharedListScreen* page = rig.me.openList(list.id);
+        QLineEdit* field = page->quickAddField();
+        // Typed as an input method hands over Chinese: one key event carrying the text.
+        const auto type = [](QWidget* into, const QString& text) {
+            QTest::sendKeyEvent(QTest::Click, into, Qt::Key_unknown, text, Qt::NoModifier);
+        };
+
+        rig.fixture.service().injectFaults(create, 6, InjectedFault::reply(503));
+        type(field, QStringLiteral("离线一"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(page->isAdding());
+        type(field, QStringLiteral("插"));
+        QCOMPARE(field->text(), QStringLiteral("离线一"));
+        QTRY_VERIFY(!page->isAdding());
+        QVERIFY(!rig.me.barText().isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("离线一"));
+        QCOMPARE(field->selectedText(), QStringLiteral("离线一"));
+        type(field, QStringLiteral("离线二"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!page->isAdding());
+        QCOMPARE(field->text(), QStringLiteral("离线二"));
+
+        rig.me.popToFirst();
+        page = rig.me.openList(list.id);
+        QCOMPARE(page->quickAddField()->text(), QStringLiteral("离线二"));
+        QTest::keyClick(page->quickAddField(), Qt::Key_Return);
+        QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(page->rows().first()->task().title, QStringLiteral("离线二"));
+        QVERIFY(page->quickAddField()->text().isEmpty());
+        rig.me.popToFirst();
+        QVERIFY(rig.me.openList(list.id)->quickAddField()->text().isEmpty());
+        QCOMPARE(rig.fixture.service().requests(create).size(), 7);
+    }
+
+    // Back from a list, the overview shows the list's counts as they are now; a member removed meanwhile
+    // learns it on the list page, which turns into its notice, and the list's card is gone from the overview.
+    void overviewFollowsWhatHappenedOnTheListPage()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        rig.guest.join(list.inviteCode);
+        rig.me.add(list.id, QStringLiteral("买菜"));
+        rig.guest.refresh();
+        SharedListsScreen* overview = rig.guest.openOverview();
+        QTRY_COMPARE(overview->cards().size(), 1);
+        QCOMPARE(overview->cards().first()->summary(), QStringLiteral("2 人 · 未完成 1"));
+        const auto pulls = [&rig] { return rig.fixture.service().requests(QStringLiteral("/shared/pull")).size(); };
+        // Opened from its card, once the page's own pull is back.
+        const auto openFromOverview = [&]() -> SharedListScreen* {
+            const qsizetype before = pulls();
+            (void)overview->_openList(list.id);
+            if (!QTest::qWaitFor([&] { return rig.guest.listPage() && pulls() == before + 1; }))
+                return nullptr;
+            SharedUiRig::settle();
+            return rig.guest.listPage();
+        };
+
+        SharedListScreen* page = openFromOverview();
+        QVERIFY(page);
+        page->quickAddField()->setText(QStringLiteral("买牛奶"));
+        waitOutcome(page->_quickAdd());
+        QTRY_COMPARE(page->rows().size(), 2);
+        rig.guest.navigator->pop();
+        QTRY_COMPARE(overview->cards().size(), 1);
+        QTRY_COMPARE(overview->cards().first()->summary(), QStringLiteral("2 人 · 未完成 2"));
+
+        // Removed while the page is open: the next action is refused.
+        page = openFromOverview();
+        QVERIFY(page);
+        rig.fixture.post(QStringLiteral("/shared/kick"),
+                         QJsonObject{{QStringLiteral("listId"), list.id}, {QStringLiteral("userId"), rig.guest.account.userId}},
+                         rig.me.account.token);
+        page->quickAddField()->setText(QStringLiteral("再买一瓶"));
+        waitOutcome(page->_quickAdd());
+        QCOMPARE(rig.guest.barText(), QStringLiteral("你已不在这张清单里"));
+        QTRY_VERIFY(page->isGone());
+        QVERIFY(rig.guest.state.lists().isEmpty());
+        rig.guest.navigator->pop();
+        SharedUiRig::settle();
+        QVERIFY(overview->cards().isEmpty());
+    }
+
+    // A screen reader hears a name for every control of a list's page: the "+" and the options in the
+    // quick-add field among them.
+    void listPageControlsAreNamed()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        rig.me.add(list.id, QStringLiteral("买菜"));
+        SharedListScreen* page = rig.me.openList(list.id);
+        QTRY_COMPARE(page->rows().size(), 1);
+        page->quickAddField()->setText(QStringLiteral("买牛奶"));
+        const QStringList unnamed = accessibleNames::unnamedControls(page);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QCOMPARE(page->optionsButton()->accessibleName(), QStringLiteral("备注、截止日期与指派"));
     }
 
     void membersTransferKickLeaveAndDisband()

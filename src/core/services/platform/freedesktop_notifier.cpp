@@ -46,6 +46,16 @@ PlatformError FreedesktopNotifier::initialize(const QString& appName)
 
 void FreedesktopNotifier::show(const PendingNotification& notification)
 {
+    notify(notification, {});
+}
+
+void FreedesktopNotifier::showAgain(const PendingNotification& notification)
+{
+    notify(notification, {{QStringLiteral("suppress-sound"), true}});
+}
+
+void FreedesktopNotifier::notify(const PendingNotification& notification, const QVariantMap& hints)
+{
     if (!m_initialized) {
         emit failed(QStringLiteral("通知服务尚未初始化"));
         return;
@@ -57,7 +67,7 @@ void FreedesktopNotifier::show(const PendingNotification& notification)
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << m_appName << m_serverIdById.value(notification.id, 0u) << QString() << notification.title << body << actions
-         << QVariantMap() << qint32(-1);
+         << hints << qint32(-1);
 
     const int id = notification.id;
     const quint64 request = ++m_requestCounter;
@@ -100,6 +110,16 @@ void FreedesktopNotifier::closeAll()
     const QList<int> ids = m_latestRequest.keys();
     for (const int id : ids)
         close(id);
+}
+
+void FreedesktopNotifier::withdrawAll()
+{
+    // A notification whose show the server has not answered yet has no id to close it by: its answer is
+    // taken now, as this object may not live to hear it.
+    const QList<QDBusPendingCallWatcher*> waiting = findChildren<QDBusPendingCallWatcher*>(Qt::FindDirectChildrenOnly);
+    for (QDBusPendingCallWatcher* watcher : waiting)
+        watcher->waitForFinished();
+    closeAll();
 }
 
 void FreedesktopNotifier::closeOnServer(uint serverId)

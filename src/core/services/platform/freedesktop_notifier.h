@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QVariantMap>
 
 // Shows notifications through the desktop's notification server (org.freedesktop.Notifications on the
 // session bus), one button per action, and maps the server's ids back to ours.
@@ -15,14 +16,17 @@ public:
 
     PlatformError initialize(const QString& appName) override;
     void show(const PendingNotification& notification) override;
+    void showAgain(const PendingNotification& notification) override;
     void close(int id) override;
     void closeAll() override;
+    void withdrawAll() override;
 
 private slots:
     void onActionInvoked(uint serverId, const QString& actionKey);
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
+    void notify(const PendingNotification& notification, const QVariantMap& hints);
     void closeOnServer(uint serverId);
 
     QDBusConnection m_bus;

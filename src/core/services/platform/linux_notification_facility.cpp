@@ -1,19 +1,34 @@
 #include "linux_notification_facility.h"
 
 #include "freedesktop_notifier.h"
+#include "notification_link.h"
 #include "utils/clock.h"
 #include "utils/heap_trim.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <utility>
+
+// Shared by the facility and its saves on their way, which may outlive it: a save writes only while it is
+// the newest one started, and one write at a time, so whatever order the saves run in, the list written
+// last is the newest.
+struct LinuxNotificationFacility::SaveLine {
+    QMutex writing;
+    std::atomic<quint64> newest{0};
+};
 
 LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
                                                      std::unique_ptr<NotificationPresenter> presenter,
                                                      std::unique_ptr<ReminderDuty> duty, QObject* parent)
-    : NotificationFacility(parent), m_store(prefs),
-      m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>()), m_duty(std::move(duty))
+    : NotificationFacility(parent), m_prefs(prefs), m_store(prefs),
+      m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>()), m_duty(std::move(duty)),
+      m_saveLine(std::make_shared<SaveLine>())
 {
     // A rebuild schedules hundreds of reminders in one go: write the list once afterwards.
     m_saveTimer.setSingleShot(true);
@@ -31,19 +46,33 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
 
 LinuxNotificationFacility::~LinuxNotificationFacility()
 {
-    if (m_saveTimer.isActive() || m_encoding)
+    if (m_initialized && m_duty)
+        handOverDuty();
+    if (m_saveTimer.isActive() || m_onItsWay)
         flush();
-    if (m_duty)
-        m_duty->release();
 }
 
 void LinuxNotificationFacility::handOverDuty()
 {
+    if (m_dutyHandedOver)
+        return;
+    m_dutyHandedOver = true;
     // The agent reads the list when the duty comes back to it: a change of the last moment (a reminder
     // cancelled just before quitting) must be in it, or a cancelled reminder would ring.
     flush();
+    // A reminder left on the desktop would send its click to this process once it has gone: the agent shows
+    // it again under its own name. Withdrawn before the duty goes, so that the agent's copy comes after.
+    if (!m_shown.isEmpty() && m_duty->agentRuns()) {
+        QList<PendingNotification> shown = m_shown.values();
+        std::sort(shown.begin(), shown.end(), [](const PendingNotification& a, const PendingNotification& b) {
+            return a.at != b.at ? a.at < b.at : a.id < b.id;
+        });
+        if (m_store.saveHandedOver(shown)) {
+            m_shown.clear();
+            m_presenter->withdrawAll();
+        }
+    }
     m_duty->release();
-    m_dutyHandedOver = true;
 }
 
 PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
@@ -54,19 +83,27 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
         return error;
     m_initialized = true;
 
-    // What fell due while the agent was showing reminders has been shown (the agent never changes the
-    // list); without an agent, the recent ones are shown late.
-    const bool agentWasOnDuty = m_duty && m_duty->take();
-    if (m_duty && QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &LinuxNotificationFacility::handOverDuty);
+    // What fell due while the agent was showing reminders and is marked shown has been shown (the agent
+    // never changes the list); the rest of what is recent is shown late.
     const DateTime now = clockNow();
+    qint64 shownUpTo = std::numeric_limits<qint64>::min();
+    if (m_duty) {
+        shownUpTo = m_duty->take(now);
+        // The agent took what an earlier run handed over when it took the duty back.
+        (void)m_store.saveHandedOver({});
+        // The agent's links carry a proof made with the secret; it reads the secret, never makes it.
+        (void)NotificationLink::ensureSecret(m_prefs);
+        if (QCoreApplication::instance())
+            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                    &LinuxNotificationFacility::handOverDuty);
+    }
     const DateTime oldest = now.addSecs(-kLateOnStartSecs);
     const QList<PendingNotification> stored = m_store.load();
     QList<PendingNotification> kept;
     kept.reserve(stored.size());
     for (const PendingNotification& notification : stored) {
-        if (agentWasOnDuty ? notification.at > now : notification.at >= oldest)
+        if (notification.at > now ||
+            (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > shownUpTo))
             kept.append(notification);
     }
     m_scheduler.add(kept);
@@ -112,40 +149,83 @@ PlatformError LinuxNotificationFacility::cancelAll()
 
 void LinuxNotificationFacility::saveInBackground()
 {
-    if (m_store.holdsLastList() && m_scheduler.matchesStored())
-        return;
     if (m_store.mergesOnSave()) {
         flush();
         return;
     }
+    // Compared with what the newest save on its way writes, when one is: it replaces the stored list.
+    if (m_onItsWay ? m_scheduler.matches(*m_onItsWay) : m_store.holdsLastList() && m_scheduler.matchesStored())
+        return;
     const quint64 generation = ++m_saveGeneration;
-    m_encoding = true;
+    m_saveLine->newest.store(generation);
     const NotificationScheduler::Set set = m_scheduler.snapshot();
-    auto encode = [set] { return PendingNotificationStore::encodeUtf8(set); };
+    m_onItsWay = set;
+    auto save = [set, generation, line = m_saveLine, write = m_store.writerElsewhere()] {
+        SaveResult result;
+        // A later save has started while this one waited for a thread: it has nothing to do.
+        if (line->newest.load() != generation)
+            return result;
+        result.utf8 = PendingNotificationStore::encodeUtf8(set);
+        if (!write) {
+            result.outcome = SaveOutcome::encodedOnly;
+            return result;
+        }
+        const QMutexLocker locker(&line->writing);
+        if (line->newest.load() != generation)
+            return result; // superseded
+        const std::optional<QString> error = write(set.isEmpty() ? std::nullopt : std::optional(result.utf8));
+        result.outcome = error ? SaveOutcome::failed : SaveOutcome::written;
+        result.error = error.value_or(QString());
+        return result;
+    };
     // Owned by this, so that a facility that goes first hears nothing (its destructor has written the list).
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    auto* watcher = new QFutureWatcher<SaveResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, set] {
         watcher->deleteLater();
-        if (generation != m_saveGeneration)
-            return;
-        m_encoding = false;
-        m_store.saveEncoded(watcher->result(), set.isEmpty());
-        if (m_store.holdsLastList())
-            m_scheduler.markStored(set);
-        else
-            m_scheduler.forgetStored();
-        // The set stored before, replaced by this one, is freed a piece at a time among those kept.
-        returnFreedHeapMemoryLater();
+        onSaveDone(generation, set, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(encode));
+    watcher->setFuture(QtConcurrent::run(std::move(save)));
+}
+
+void LinuxNotificationFacility::onSaveDone(quint64 generation, const NotificationScheduler::Set& set,
+                                           const SaveResult& result)
+{
+    // An older save either wrote before the newest one does, or wrote nothing: the newest one reports.
+    if (generation != m_saveGeneration)
+        return;
+    m_onItsWay.reset();
+    switch (result.outcome) {
+    case SaveOutcome::written:
+        m_store.notedWrittenElsewhere(set.isEmpty() ? std::nullopt : std::optional(result.utf8));
+        break;
+    case SaveOutcome::failed:
+        qWarning().noquote() << QStringLiteral("保存待发提醒失败：") + result.error;
+        m_store.forgetLastList();
+        break;
+    case SaveOutcome::encodedOnly:
+        m_store.saveEncoded(result.utf8, set.isEmpty());
+        break;
+    case SaveOutcome::superseded:
+        return;
+    }
+    if (m_store.holdsLastList())
+        m_scheduler.markStored(set);
+    else
+        m_scheduler.forgetStored();
+    // The set stored before, replaced by this one, is freed a piece at a time among those kept.
+    returnFreedHeapMemoryLater();
 }
 
 void LinuxNotificationFacility::flush()
 {
     m_saveTimer.stop();
-    ++m_saveGeneration;
-    m_encoding = false;
-    if (m_store.holdsLastList() && m_scheduler.matchesStored())
+    const quint64 generation = ++m_saveGeneration;
+    // A write on its way lands first; those not yet begun write nothing.
+    const QMutexLocker locker(&m_saveLine->writing);
+    m_saveLine->newest.store(generation);
+    // The stored list is not known while a save is on its way: it may have been written already.
+    const bool wasOnItsWay = std::exchange(m_onItsWay, std::nullopt).has_value();
+    if (!wasOnItsWay && m_store.holdsLastList() && m_scheduler.matchesStored())
         return;
     // Written straight from the packed set unless entries the store could not read must be merged in.
     if (m_store.mergesOnSave()) {

@@ -14,7 +14,9 @@
 // wait in the process and are shown through the presenter when due. The pending list is kept in the
 // preferences: for the next start, and for the reminder agent, which shows them while the program is not
 // running (given a duty, the program takes the showing over from the agent at initialize and hands it
-// back, the list written, when the application quits).
+// back, the list written, when the application quits; the reminders it shows that are still on the
+// desktop then go to the agent too, which shows them again, so that a click on one still reaches the
+// program). The list is written on a pool thread where the store allows it.
 class LinuxNotificationFacility final : public NotificationFacility {
     Q_OBJECT
 public:
@@ -35,17 +37,28 @@ public:
     std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
 
     NotificationScheduler& scheduler() { return m_scheduler; }
-    // Writes the pending list now instead of on the next turn of the event loop.
+    // Writes the pending list now instead of on the next turn of the event loop (after any write on its way).
     void flush();
 
 private:
-    // The save the timer starts: the list is put in order and encoded on a pool thread (a start-up rebuild
-    // leaves tens of thousands of entries) and written when that is done, unless a later save came first.
+    struct SaveLine;
+    enum class SaveOutcome { written, failed, superseded, encodedOnly };
+    struct SaveResult {
+        SaveOutcome outcome = SaveOutcome::superseded;
+        QByteArray utf8;
+        QString error;
+    };
+
+    // The save the timer starts: the list is put in order, encoded and written on a pool thread (a start-up
+    // rebuild leaves tens of thousands of entries), unless a later save came first. A store that cannot be
+    // written from there gets the encoded text on this thread.
     void saveInBackground();
+    void onSaveDone(quint64 generation, const NotificationScheduler::Set& set, const SaveResult& result);
     void onDue(const PendingNotification& notification);
     void handOverDuty();
     void onActivated(int id, const QString& actionKey);
 
+    PrefsStore& m_prefs;
     PendingNotificationStore m_store;
     std::unique_ptr<NotificationPresenter> m_presenter;
     std::unique_ptr<ReminderDuty> m_duty;
@@ -53,9 +66,12 @@ private:
     // Shown notifications by id, to tell a click on the body from a button press.
     QHash<int, PendingNotification> m_shown;
     QTimer m_saveTimer;
-    // Moves on with every save started, so that a background encoding finished after a later save is dropped.
+    // Moves on with every save started: only the newest save writes, and only it reports back.
     quint64 m_saveGeneration = 0;
-    bool m_encoding = false; // a background encoding is on its way
+    std::shared_ptr<SaveLine> m_saveLine;
+    // The set the newest background save writes, until it has reported back: what the set is compared with
+    // while it is on its way, as the stored set may be replaced by it.
+    std::optional<NotificationScheduler::Set> m_onItsWay;
     bool m_initialized = false;
     bool m_dutyHandedOver = false;
 };

@@ -159,14 +159,23 @@ bool NotificationScheduler::matchesStored()
         return false;
     if (m_pending.isSharedWith(*m_stored))
         return true;
-    if (m_pending.size() != m_stored->size())
+    if (!matches(*m_stored))
         return false;
-    for (auto it = m_stored->cbegin(); it != m_stored->cend(); ++it) {
+    markStored();
+    return true;
+}
+
+bool NotificationScheduler::matches(const Set& other) const
+{
+    if (m_pending.isSharedWith(other))
+        return true;
+    if (m_pending.size() != other.size())
+        return false;
+    for (auto it = other.cbegin(); it != other.cend(); ++it) {
         const auto held = m_pending.constFind(it.key());
         if (held == m_pending.constEnd() || !held->sameAs(it.value()))
             return false;
     }
-    markStored();
     return true;
 }
 

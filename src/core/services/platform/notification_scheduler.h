@@ -55,6 +55,8 @@ public:
     // Whether the set is exactly the one marked stored; when it is, the mark takes the current set's
     // copy, so that one copy stays.
     bool matchesStored();
+    // Whether the set is exactly `other`, entry for entry and field for field.
+    bool matches(const Set& other) const;
 
 signals:
     void due(const PendingNotification& notification);

@@ -2,6 +2,7 @@
 
 #include "linux_notification_facility.h"
 #include "platform_notification_service.h"
+#include "reminder_agent.h"
 #include "reminder_duty.h"
 #include "services/storage/prefs_store.h"
 
@@ -16,7 +17,8 @@ NotificationService* NotificationService::instance()
     if (g_installedNotificationService)
         return g_installedNotificationService;
     static auto* const service = new PlatformNotificationService(std::make_unique<LinuxNotificationFacility>(
-        PrefsStore::instance(), nullptr, std::make_unique<BusReminderDuty>()));
+        PrefsStore::instance(), nullptr,
+        std::make_unique<BusReminderDuty>(ReminderShownMark::besidePrefs(ReminderAgent::defaultPrefsPath()))));
     return service;
 }
 

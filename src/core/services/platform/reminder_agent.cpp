@@ -1,34 +1,14 @@
 #include "reminder_agent.h"
 
+#include "notification_link.h"
+#include "reminder_duty.h"
 #include "services/storage/pending_notification_store.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "utils/clock.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QUrl>
-#include <limits>
-
-namespace {
-
-QList<PendingNotification> readPending(const QString& prefsPath)
-{
-    // Never created here: without the program's file there is nothing to show.
-    if (!QFileInfo::exists(prefsPath))
-        return {};
-    QString error;
-    const std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::open(prefsPath, &error);
-    if (!store) {
-        qWarning().noquote() << "reminder agent: cannot read" << prefsPath << error;
-        return {};
-    }
-    return PendingNotificationStore(*store).load();
-}
-
-} // namespace
 
 ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath,
                              std::unique_ptr<NotificationPresenter> presenter, Launcher launch, QObject* parent)
@@ -54,11 +34,6 @@ QString ReminderAgent::defaultPrefsPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite");
 }
 
-QString ReminderAgent::linkFor(const QString& argument)
-{
-    return QStringLiteral("tavrel://notification?arg=") + QString::fromLatin1(QUrl::toPercentEncoding(argument));
-}
-
 void ReminderAgent::standDown()
 {
     m_onDuty = false;
@@ -68,25 +43,68 @@ void ReminderAgent::standDown()
 
 void ReminderAgent::takeOver()
 {
+    readProgramPrefs(false);
+}
+
+void ReminderAgent::takeOverFromProgram()
+{
+    readProgramPrefs(true);
+}
+
+void ReminderAgent::readProgramPrefs(bool handedOver)
+{
     m_onDuty = true;
+    m_scheduler.clear();
+    // Never created here: without the program's file there is nothing to show.
+    if (!QFileInfo::exists(m_prefsPath))
+        return;
+    QString error;
+    const std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::open(m_prefsPath, &error);
+    if (!store) {
+        qWarning().noquote() << "reminder agent: cannot read" << m_prefsPath << error;
+        return;
+    }
+    m_linkSecret = NotificationLink::secret(*store);
+    PendingNotificationStore pending(*store);
+    // Only what the program withdrew as it quit just now: a list left from an earlier session is stale (the
+    // program removes it when it starts again).
+    if (handedOver) {
+        for (const PendingNotification& notification : pending.loadHandedOver()) {
+            m_shown.insert(notification.id, notification);
+            m_presenter->showAgain(notification);
+        }
+    }
     const DateTime oldest = clockNow().addSecs(-kLateSecs);
-    const qint64 mark = shownMark();
+    const qint64 mark = ReminderShownMark(m_shownMarkPath).read();
     QList<PendingNotification> due;
-    for (const PendingNotification& notification : readPending(m_prefsPath)) {
+    for (const PendingNotification& notification : pending.load()) {
         if (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > mark)
             due.append(notification);
     }
-    m_scheduler.clear();
     m_scheduler.add(due);
+    // What is due already is handed out now, not on a later turn of the event loop: a program starting
+    // meanwhile reads the mark only after this.
+    m_scheduler.checkDue();
 }
 
 void ReminderAgent::onDue(const PendingNotification& notification)
 {
     if (!m_onDuty)
         return;
+    const ReminderShownMark mark(m_shownMarkPath);
+    const ReminderShownMark::Lock held = mark.lock();
+    // A program that has taken the duty shows it: it took its name before it read the mark.
+    if (m_programRuns && m_programRuns()) {
+        standDown();
+        return;
+    }
+    // Due before the mark: a program took the duty after this fell due, and has gone again; it showed this.
+    // (One due at the mark itself is one of those due together, the mark being the last one shown.)
+    if (notification.at.toMSecsSinceEpoch() < mark.read())
+        return;
     m_shown.insert(notification.id, notification);
     m_presenter->show(notification);
-    noteShown(notification.at);
+    mark.advanceTo(notification.at.toMSecsSinceEpoch());
 }
 
 void ReminderAgent::onActivated(int id, const QString& actionKey)
@@ -105,25 +123,5 @@ void ReminderAgent::onActivated(int id, const QString& actionKey)
         if (argument.isEmpty())
             return;
     }
-    m_launch(linkFor(argument));
-}
-
-qint64 ReminderAgent::shownMark() const
-{
-    QFile file(m_shownMarkPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::numeric_limits<qint64>::min();
-    bool ok = false;
-    const qint64 mark = file.readAll().trimmed().toLongLong(&ok);
-    return ok ? mark : std::numeric_limits<qint64>::min();
-}
-
-void ReminderAgent::noteShown(const DateTime& at)
-{
-    const qint64 ms = at.toMSecsSinceEpoch();
-    if (ms <= shownMark())
-        return;
-    QSaveFile file(m_shownMarkPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(ms)) < 0 || !file.commit())
-        qWarning().noquote() << "reminder agent: cannot write" << m_shownMarkPath << file.errorString();
+    m_launch(NotificationLink::make(argument, m_linkSecret));
 }

@@ -18,10 +18,7 @@ struct BackupSummary {
     friend bool operator==(const BackupSummary&, const BackupSummary&) = default;
 };
 
-// What a look at a backup text found: its summary, or nothing with the reason when it is refused.
+// What a look at a backup text found: its summary, or nothing when the text is no backup.
 struct BackupInspection {
     std::optional<BackupSummary> summary;
-    // A backup by its shape whose "version" this build does not know (a newer program's format, or no
-    // version at all): importing it could lose or misread what it holds.
-    bool unknownVersion = false;
 };

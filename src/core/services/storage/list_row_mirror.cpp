@@ -24,17 +24,51 @@ QList<quint64> ListRowMirror::hashesOf(const StoredListRows& rows)
 }
 
 ListRowMirror ListRowMirror::fromStored(const StoredListRows& rows, QList<quint64> hashes, const QStringList& ids,
-                                        quint64 revision)
+                                        quint64 revision, const QList<qsizetype>& setAside)
 {
     ListRowMirror mirror;
-    if (ids.size() != rows.rowSlots.size() || hashes.size() != rows.rowSlots.size())
+    mirror.m_setAside = slotsAt(rows, setAside);
+    if (ids.size() + setAside.size() != rows.rowSlots.size() || hashes.size() != rows.rowSlots.size() ||
+        mirror.m_setAside.size() != setAside.size())
         return mirror;
-    mirror.m_slots = rows.rowSlots;
+    if (setAside.isEmpty()) {
+        mirror.m_slots = rows.rowSlots;
+        mirror.m_hashes = std::move(hashes);
+    } else {
+        mirror.m_slots.reserve(ids.size());
+        mirror.m_hashes.reserve(ids.size());
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < rows.rowSlots.size(); ++i) {
+            if (next < setAside.size() && setAside.at(next) == i) {
+                ++next;
+                continue;
+            }
+            mirror.m_slots.append(rows.rowSlots.at(i));
+            mirror.m_hashes.append(hashes.at(i));
+        }
+    }
     mirror.m_ids = ids;
-    mirror.m_hashes = std::move(hashes);
     mirror.m_nextSlot = rows.rowSlots.isEmpty() ? 0 : rows.rowSlots.constLast() + 1;
     mirror.m_revision = revision;
     mirror.m_valid = true;
+    return mirror;
+}
+
+QList<qint64> ListRowMirror::slotsAt(const StoredListRows& rows, const QList<qsizetype>& positions)
+{
+    QList<qint64> found;
+    found.reserve(positions.size());
+    for (const qsizetype position : positions) {
+        if (position >= 0 && position < rows.rowSlots.size())
+            found.append(rows.rowSlots.at(position));
+    }
+    return found;
+}
+
+ListRowMirror ListRowMirror::unknownKeeping(QList<qint64> setAside)
+{
+    ListRowMirror mirror;
+    mirror.m_setAside = std::move(setAside);
     return mirror;
 }
 
@@ -84,6 +118,7 @@ ListRowsWrite ListRowMirror::planAll(const QList<Element>& elements, ListRowMirr
     next = ListRowMirror();
     next.m_valid = true;
     next.m_nextSlot = m_nextSlot;
+    next.m_setAside = m_setAside;
     next.m_slots.reserve(elements.size());
     next.m_hashes.reserve(elements.size());
     next.m_ids.reserve(elements.size());
@@ -126,8 +161,12 @@ ListRowsWrite ListRowMirror::replaceAll(const QList<Element>& elements, ListRowM
 {
     next = ListRowMirror();
     next.m_valid = true;
+    // Rows set aside stay; the new ones follow them.
+    next.m_setAside = m_setAside;
+    next.m_nextSlot = m_setAside.isEmpty() ? 0 : m_setAside.constLast() + 1;
     ListRowsWrite write;
     write.replaceAll = true;
+    write.kept = m_setAside;
     write.upserts.reserve(elements.size());
     next.m_slots.reserve(elements.size());
     next.m_hashes.reserve(elements.size());

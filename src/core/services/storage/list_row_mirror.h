@@ -27,12 +27,19 @@ public:
     // The hash of each element of rows just read.
     static QList<quint64> hashesOf(const StoredListRows& rows);
     // The mirror of rows just read (slots from the store, hashes from hashesOf), with the ids of the records
-    // read from them; invalid when the records are not one per row.
+    // read from them; invalid when the records are not one per row. The rows at the ascending positions
+    // `setAside` gave no record (ids has none for them): they stay stored where they are, and no write
+    // planned from this mirror, or from any mirror it becomes, removes them.
     static ListRowMirror fromStored(const StoredListRows& rows, QList<quint64> hashes, const QStringList& ids,
-                                    quint64 revision);
+                                    quint64 revision, const QList<qsizetype>& setAside = {});
+    // The slots of the rows at these positions.
+    static QList<qint64> slotsAt(const StoredListRows& rows, const QList<qsizetype>& positions);
+    // A mirror that knows nothing but the rows left in place, so that its first write (a whole one) keeps them.
+    static ListRowMirror unknownKeeping(QList<qint64> setAside);
 
     bool isValid() const { return m_valid; }
     void invalidate() { m_valid = false; }
+    const QList<qint64>& setAside() const { return m_setAside; }
     bool matches(std::optional<quint64> revision) const { return m_valid && revision == m_revision; }
     qsizetype size() const { return m_slots.size(); }
     bool owesRows() const { return !m_owed.isEmpty(); }
@@ -61,4 +68,6 @@ private:
     QStringList m_ids;
     // Rows of a write that failed, by slot: the mirror counts them as stored, so the next write carries them.
     QMap<qint64, QByteArray> m_owed;
+    // Slots of stored rows that gave no record, ascending; not in m_slots. Kept through invalidation.
+    QList<qint64> m_setAside;
 };

@@ -164,6 +164,47 @@ bool PendingNotificationStore::saveEncoded(const QByteArray& utf8, bool empty)
     }
 }
 
+PrefsStore::Utf8TextWriter PendingNotificationStore::writerElsewhere() const
+{
+    if (m_notRead)
+        return {};
+    return m_prefs.utf8TextWriter(QString::fromLatin1(kKey));
+}
+
+void PendingNotificationStore::notedWrittenElsewhere(const std::optional<QByteArray>& utf8)
+{
+    m_prefs.noteUtf8TextWritten(QString::fromLatin1(kKey), utf8);
+    noteStoredRevision();
+}
+
+QList<PendingNotification> PendingNotificationStore::loadHandedOver() const
+{
+    try {
+        const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kHandedOverKey));
+        return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("读取交出的提醒失败：") + error.message();
+        return {};
+    }
+}
+
+bool PendingNotificationStore::saveHandedOver(const QList<PendingNotification>& notifications)
+{
+    const QString key = QString::fromLatin1(kHandedOverKey);
+    try {
+        if (notifications.isEmpty()) {
+            if (m_prefs.contains(key))
+                m_prefs.remove(key);
+        } else {
+            m_prefs.setUtf8Text(key, encodeUtf8(notifications));
+        }
+        return true;
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("保存交出的提醒失败：") + error.message();
+        return false;
+    }
+}
+
 bool PendingNotificationStore::holdsLastList() const
 {
     return m_lastListRevision && m_prefs.revision(QString::fromLatin1(kKey)) == m_lastListRevision;

@@ -11,6 +11,9 @@
 class PendingNotificationStore final {
 public:
     static constexpr const char* kKey = "notifications_pending_v1";
+    // The reminders the program withdrew from the desktop as it quit, in the same form, for the reminder
+    // agent to show again.
+    static constexpr const char* kHandedOverKey = "notifications_handed_over_v1";
 
     explicit PendingNotificationStore(PrefsStore& prefs);
 
@@ -25,10 +28,22 @@ public:
     // was. Only while the stored list was read: otherwise save() must merge what it could not read.
     bool saveEncoded(const QByteArray& utf8, bool empty);
     bool mergesOnSave() const { return m_notRead; }
+    // saveEncoded() as a write that runs on another thread (see PrefsStore::utf8TextWriter), given the text
+    // or none for an empty list; empty when the store cannot write it there, or must merge on save. When it
+    // succeeded, notedWrittenElsewhere() with the same on this thread.
+    PrefsStore::Utf8TextWriter writerElsewhere() const;
+    void notedWrittenElsewhere(const std::optional<QByteArray>& utf8);
+    // Forgets which list is stored (a write failed, or was made elsewhere and not yet heard of).
+    void forgetLastList() { m_lastListRevision.reset(); }
     // Whether the stored value is still exactly what save() would write for the list load() gave or save()
     // was last given: known when load() found the text in the written form (or nothing stored) or save()
     // wrote that list as given, and only while the store has counted no write of the key since.
     bool holdsLastList() const;
+
+    // The list the program handed over to the agent; empty when there is none or it cannot be read.
+    QList<PendingNotification> loadHandedOver() const;
+    // Writes it (an empty list removes it); false when the store could not keep it.
+    bool saveHandedOver(const QList<PendingNotification>& notifications);
 
     static QString encode(const QList<PendingNotification>& notifications);
     // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.

@@ -18,12 +18,16 @@ struct ListRow {
     QByteArray element; // one JSON value as UTF-8
 };
 
-// One write of a row list, in one transaction: with replaceAll the list becomes exactly `upserts`,
-// otherwise the rows of `upserts` are written over their slots (or added) and the `removed` slots go.
+// One write of a row list, in one transaction: with replaceAll the list becomes exactly `upserts` (every
+// other row of the key goes, whatever the key held before) but for the rows at `kept`, otherwise the rows of
+// `upserts` are written over their slots (or added) and the `removed` slots go.
 struct ListRowsWrite {
     bool replaceAll = false;
     QList<ListRow> upserts;
     QList<qint64> removed;
+    // Rows a reader could not take, left in place by a replaceAll for a later version to read; `upserts`
+    // never use their slots.
+    QList<qint64> kept;
 };
 
 // A row list as read back: its elements joined into one JSON array text, and where each one lies in it.
@@ -88,6 +92,31 @@ public:
     {
         Q_UNUSED(key);
         return {};
+    }
+    // A write of the key's text as setUtf8Text() writes it (none: its removal) that may run on another
+    // thread, over a connection of its own, so that the thread that uses the store is not held up by it;
+    // the write gives its error, none when it succeeded. The store hears of a write that succeeded through
+    // noteUtf8TextWritten(), on its own thread. Empty when the store cannot be written from elsewhere (or
+    // the key holds a row list).
+    using Utf8TextWriter = std::function<std::optional<QString>(const std::optional<QByteArray>& utf8)>;
+    virtual Utf8TextWriter utf8TextWriter(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
+    // utf8Text(key) as a reading that may run on another thread, over a connection of its own; the reading
+    // gives none when it fails. None when the store holds that text in memory (utf8Text answers at once) or
+    // cannot be read from elsewhere.
+    virtual std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
+    // What such a write left in the file: reads and revision() count it from now on.
+    virtual void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(utf8);
     }
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }

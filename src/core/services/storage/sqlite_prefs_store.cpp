@@ -31,6 +31,28 @@ QString nextConnectionName()
     return QStringLiteral("plindo_prefs_%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+const QString kOwnReadOptions = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
+const QString kOwnWriteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+
+// `use(db)` over a connection of its own to the file, opened (or not: `use` asks db.isOpen()) on the calling
+// thread and gone again before this returns: a connection belongs to the thread that opened it.
+template <typename Use>
+auto overOwnConnection(const QString& path, const QString& options, Use&& use)
+{
+    const QString name = nextConnectionName();
+    std::invoke_result_t<Use&, QSqlDatabase&> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(options);
+        db.open();
+        result = use(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
 QString listToText(const QStringList& list)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
@@ -296,6 +318,27 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
             *damaged = isDamage(q.lastError());
         return false;
     }
+    // Rows of keys that hold another value now: a build without row lists wrote the key as text over them.
+    // The next write of such a key takes them away with it.
+    // Key by key through the index, so that a long list's rows are not read for this.
+    if (!exec(q,
+              QStringLiteral("WITH RECURSIVE k(key) AS (SELECT min(key) FROM list_rows UNION ALL "
+                             "SELECT (SELECT min(key) FROM list_rows WHERE key > k.key) FROM k "
+                             "WHERE k.key IS NOT NULL) SELECT key FROM k WHERE key IS NOT NULL"),
+              error, damaged))
+        return false;
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        if (!holdsRows(key))
+            m_strayRowKeys.insert(key);
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        if (damaged)
+            *damaged = isDamage(q.lastError());
+        return false;
+    }
     return true;
 }
 
@@ -446,11 +489,21 @@ void upsertRowsThroughSqlite(sqlite3* db, const QString& key, const QList<ListRo
     }
 }
 
-void deleteRows(QSqlDatabase& db, const QString& key)
+void deleteRows(QSqlDatabase& db, const QString& key, const QList<qint64>& kept = {})
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ?"));
-    q.addBindValue(key);
+    if (kept.isEmpty()) {
+        q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ?"));
+        q.addBindValue(key);
+    } else {
+        QJsonArray keptSlots;
+        for (const qint64 slot : kept)
+            keptSlots.append(slot);
+        q.prepare(QStringLiteral(
+            "DELETE FROM list_rows WHERE key = ? AND slot NOT IN (SELECT value FROM json_each(?))"));
+        q.addBindValue(key);
+        q.addBindValue(QString::fromUtf8(QJsonDocument(keptSlots).toJson(QJsonDocument::Compact)));
+    }
     execBound(q, key);
 }
 } // namespace
@@ -458,7 +511,7 @@ void deleteRows(QSqlDatabase& db, const QString& key)
 void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, const QVariant& stored,
                                     const QString& valueSql)
 {
-    if (!holdsRows(key)) {
+    if (!holdsRows(key) && !m_strayRowKeys.contains(key)) {
         write(key, kind, stored, valueSql);
         return;
     }
@@ -466,6 +519,7 @@ void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, con
     deleteRows(transaction.db(), key);
     write(key, kind, stored, valueSql);
     transaction.commit();
+    m_strayRowKeys.remove(key);
 }
 
 void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& rows)
@@ -474,8 +528,9 @@ void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& ro
     if (!rows.replaceAll && !wasRows)
         throw StorageError(QStringLiteral("写入偏好 %1 失败：它还不是按行保存的列表").arg(key));
     Transaction transaction(m_connectionName, key);
-    if (rows.replaceAll && wasRows)
-        deleteRows(transaction.db(), key);
+    // Also when the key holds another value now: a build that kept it as text left its rows behind.
+    if (rows.replaceAll)
+        deleteRows(transaction.db(), key, rows.kept);
     if (!rows.upserts.isEmpty() && sqliteHandleOf(transaction.db())) {
         upsertRowsThroughSqlite(sqliteHandleOf(transaction.db()), key, rows.upserts);
     } else if (!rows.upserts.isEmpty()) {
@@ -503,6 +558,7 @@ void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& ro
     transaction.commit();
     m_values.insert(key, RowList{});
     m_revisions.insert(key, ++m_writes);
+    m_strayRowKeys.remove(key);
 }
 
 std::optional<StoredListRows> SqlitePrefsStore::listRows(const QString& key) const
@@ -521,24 +577,87 @@ std::function<std::optional<StoredListRows>()> SqlitePrefsStore::listRowsReader(
 {
     if (!holdsRows(key) || m_path == QLatin1String(":memory:"))
         return {};
-    return [path = m_path, key]() -> std::optional<StoredListRows> {
-        const QString name = nextConnectionName();
-        std::optional<StoredListRows> rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            if (db.open()) {
-                try {
-                    rows = readRowsOverConnection(db, key);
-                } catch (const StorageError&) {
-                    rows.reset(); // the caller reads it again on its own connection and reports it
-                }
-                db.close();
+    return [path = m_path, key]() {
+        return overOwnConnection(path, kOwnReadOptions, [&key](QSqlDatabase& db) -> std::optional<StoredListRows> {
+            if (!db.isOpen())
+                return std::nullopt;
+            try {
+                return readRowsOverConnection(db, key);
+            } catch (const StorageError&) {
+                return std::nullopt; // the caller reads it again on its own connection and reports it
             }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return rows;
+        });
+    };
+}
+
+namespace {
+// One write of a text (or its removal) over a connection of its own to the file; the error, if any.
+std::optional<QString> writeTextOverConnection(QSqlDatabase& db, const QString& key,
+                                               const std::optional<QByteArray>& utf8)
+{
+    QSqlQuery q(db);
+    // As the store's own connection writes: on disk before it returns.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return q.lastError().text();
+    if (utf8) {
+        q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, CAST(? AS TEXT)) "
+                                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+        q.addBindValue(key);
+        q.addBindValue(kText);
+        q.addBindValue(utf8->isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(*utf8));
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+        q.addBindValue(key);
+    }
+    if (!q.exec())
+        return q.lastError().text();
+    return std::nullopt;
+}
+} // namespace
+
+PrefsStore::Utf8TextWriter SqlitePrefsStore::utf8TextWriter(const QString& key) const
+{
+    if (holdsRows(key) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key](const std::optional<QByteArray>& utf8) -> std::optional<QString> {
+        const std::optional<QString> error =
+            overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
+                return db.isOpen() ? writeTextOverConnection(db, key, utf8) : db.lastError().text();
+            });
+        if (!error)
+            return std::nullopt;
+        return QStringLiteral("写入偏好 %1 失败：%2").arg(key, *error);
+    };
+}
+
+void SqlitePrefsStore::noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8)
+{
+    if (!utf8)
+        m_values.remove(key);
+    else if (utf8->size() >= kLongTextBytes)
+        m_values.insert(key, OnFile{});
+    else
+        m_values.insert(key, *utf8);
+    m_revisions.insert(key, ++m_writes);
+}
+
+std::function<std::optional<QByteArray>()> SqlitePrefsStore::utf8TextReader(const QString& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend() || !std::holds_alternative<OnFile>(*it) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key]() {
+        return overOwnConnection(path, kOwnReadOptions, [&key](QSqlDatabase& db) -> std::optional<QByteArray> {
+            if (!db.isOpen())
+                return std::nullopt;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND kind = 'text'"));
+            q.addBindValue(key);
+            // A failed step or a missing row gives none: the caller reads it again and reports it.
+            if (q.exec() && q.next() && !q.value(0).isNull())
+                return q.value(0).toByteArray();
+            return std::nullopt;
+        });
     };
 }
 
@@ -568,7 +687,7 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 void SqlitePrefsStore::remove(const QString& key)
 {
     std::optional<Transaction> transaction;
-    if (holdsRows(key)) {
+    if (holdsRows(key) || m_strayRowKeys.contains(key)) {
         transaction.emplace(m_connectionName, key);
         deleteRows(transaction->db(), key);
     }
@@ -579,6 +698,7 @@ void SqlitePrefsStore::remove(const QString& key)
         throw StorageError(QStringLiteral("删除偏好 %1 失败：%2").arg(key, q.lastError().text()));
     if (transaction)
         transaction->commit();
+    m_strayRowKeys.remove(key);
     m_values.remove(key);
     m_revisions.insert(key, ++m_writes);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QString>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
     std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override;
+    Utf8TextWriter utf8TextWriter(const QString& key) const override;
+    void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override;
+    std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override;
 
     const QString& path() const { return m_path; }
 
@@ -69,5 +73,6 @@ private:
     // A UTF-8 read hands a long text over and lets go of it.
     mutable QHash<QString, CachedValue> m_values;
     QHash<QString, quint64> m_revisions; // the writes count at each key's last write or removal
+    QSet<QString> m_strayRowKeys;        // keys with rows in the file that hold another value
     quint64 m_writes = 0;
 };

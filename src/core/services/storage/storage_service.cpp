@@ -1,5 +1,6 @@
 #include "storage_service.h"
 
+#include "item_rows_reading.h"
 #include "items_read_ahead.h"
 #include "json_worker.h"
 #include "list_row_mirror.h"
@@ -160,12 +161,15 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 template <typename R>
 QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
 {
+    QPointer<StorageService> self(this);
     const QString owner = m_owner;
     QByteArray text;
     std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
     // An item list kept one row per item: where each one lies in the text, and the store's revision then.
     std::optional<StoredListRows> rows;
     quint64 revision = 0;
+    // Rows read while a save is on its way are not what that save's successors build on.
+    bool rowsAreTheList = true;
     if constexpr (std::is_same_v<R, Item>) {
         // The items start-up read ahead, when nothing has written them since.
         // Declared outside the condition: g++ 12 mishandles a condition variable that lives across a co_await.
@@ -189,15 +193,30 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         }
     }
     if (!decoding) {
+        // A long text kept in the file only is read on a pool thread, unless a write of the key meanwhile
+        // leaves it to be read here.
+        std::optional<QByteArray> readElsewhere;
+        if (std::function<std::optional<QByteArray>()> reader = m_prefs.utf8TextReader(key)) {
+            const std::optional<quint64> before = m_prefs.revision(key);
+            QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(std::move(reader));
+            std::optional<QByteArray> read = co_await reading;
+            if (!self)
+                co_return QList<R>();
+            if (before && m_prefs.revision(key) == before)
+                readElsewhere = std::move(read);
+        }
         try {
             if constexpr (std::is_same_v<R, Item>) {
                 revision = m_prefs.revision(key).value_or(0);
                 rows = m_prefs.listRows(key);
-                // Rows read while a save is on its way are not what that save's successors build on.
-                if (rows && !m_pendingSaves.value(key).isFinished())
-                    rows->rowSlots.clear();
+                rowsAreTheList = m_pendingSaves.value(key).isFinished();
             }
-            text = rows ? rows->text : m_prefs.utf8Text(key).value_or(QByteArray());
+            if (rows)
+                text = rows->text;
+            else if (readElsewhere)
+                text = std::move(*readElsewhere);
+            else
+                text = m_prefs.utf8Text(key).value_or(QByteArray());
             m_listsNotRead.remove(key);
         } catch (const StorageError& e) {
             // Not an empty list: the records are still stored, and a save must not replace them unseen.
@@ -218,14 +237,29 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
         auto hash = [rows = *rows] { return ListRowMirror::hashesOf(rows); };
         hashing.emplace(QtConcurrent::run(hash));
     }
-    QPointer<StorageService> self(this);
     const RecordListCodec::Decoded<R> decoded = co_await std::move(*decoding);
     QList<quint64> hashes;
     if (hashing)
         hashes = co_await *hashing;
     if constexpr (std::is_same_v<R, Item>) {
+        // A row the whole reading could not take costs that row alone: the rows are read one by one, those
+        // that give no record stay stored as they are, and the rest loads.
+        if (rows &&
+            (!decoded.records || !decoded.rejected.isEmpty() || decoded.records->size() != rows->spans.size())) {
+            auto reading = readItemRows(*rows);
+            ItemRowsRead read = co_await std::move(reading);
+            if (!self)
+                co_return read.records;
+            if (!read.unread.isEmpty())
+                setItemRowsAside(key, owner, *rows, read, skipPrefix);
+            if (rowsAreTheList && !rows->rowSlots.isEmpty())
+                noteItemRowsLoaded(key, *rows, std::move(hashes), read.records, revision, read.unread);
+            else
+                noteItemsLoadedWithoutRows(key, ListRowMirror::slotsAt(*rows, read.unread));
+            co_return read.records;
+        }
         if (self) {
-            if (rows && !rows->rowSlots.isEmpty() && decoded.records && decoded.rejected.isEmpty())
+            if (rows && rowsAreTheList && !rows->rowSlots.isEmpty() && decoded.records)
                 noteItemRowsLoaded(key, *rows, std::move(hashes), *decoded.records, revision);
             else
                 noteItemsLoadedWithoutRows(key);

@@ -38,6 +38,7 @@
 class ListRowMirror;
 class PrefsStore;
 class SecureStore;
+struct ItemRowsRead;
 struct StoredListRows;
 
 // The auto-clean period of the trash and whether a local choice still awaits upload.
@@ -75,7 +76,9 @@ struct PendingCheckins {
 // one instance land in call order. Single values are read and written at once: the preferences store
 // answers from memory and a write returns once it is on disk. Saves throw StorageError when the store
 // fails; loads never fail (a missing or bad value gives its default). A stored list or blob that a load
-// cannot read whole is kept under a key of its own first, so the next save never loses it. A list the
+// cannot read whole is kept under a key of its own first, so the next save never loses it. In the item list
+// kept one row per item a row that cannot be read costs that row alone: the others load, and the row is
+// kept the same way and also stays stored in place, where no later save of the list removes it. A list the
 // store could not give at all loads as empty, and its next save first reads it again: kept as above when
 // the read now works, else the save fails and the stored list stays as it was.
 class StorageService final : public QObject {
@@ -146,8 +149,8 @@ public:
     QCoro::Task<QList<FocusSession>> loadFocusSessions();
 
     // Whether a load since the last call found the stored item list unreadable as a whole (not read from the
-    // store, or not a list): its text is kept aside and the user is told once. itemsNotRead() says so as it
-    // happens.
+    // store, or not a list), or damaged rows in it not met before: what could not be read is kept aside and
+    // the user is told once. itemsNotRead() says so as it happens.
     bool takeItemsNotReadNotice() { return std::exchange(m_itemsNotReadNotice, false); }
 
     // The original text kept for a full key whose stored value could not be read whole (a list that did
@@ -267,13 +270,11 @@ public:
     // The current owner's records as one backup document. Fails when a stored list is not valid JSON.
     QCoro::Task<QString> exportJson();
     static std::optional<BackupSummary> inspectBackup(const QString& text);
-    // The same look with the reason of a refusal, answered at once.
+    // The same look, answered at once.
     static BackupInspection inspectBackupText(const QString& text);
     // The same look on a pool thread, so that a large file leaves the window responsive.
     static QCoro::Task<BackupInspection> inspectBackupInBackground(QString text);
     static bool _looksLikeBackup(const QJsonValue& value);
-    // True when "version" is absent or names a format this build or an earlier one wrote.
-    static bool _knownBackupVersion(const QJsonObject& document);
     // Checks the whole document before anything is written: false when it is refused (nothing changed)
     // or a store write failed.
     QCoro::Task<bool> importJson(QString text);
@@ -289,11 +290,17 @@ private:
     // whatever its outcome. A list a load could not read is first kept (checkNotRead).
     QCoro::Task<void> enqueueWrite(QString key, WriteStep step, bool checkNotRead = true);
     QCoro::Task<void> enqueueRowsWrite(QString key, WriteStep step, std::shared_ptr<ListRowMirror> mirror);
+    // `setAside`: the stored positions of rows that gave no record (none in items or ids); they stay stored.
     void noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
-                            const QList<Item>& items, quint64 revision);
-    void noteItemsLoadedWithoutRows(const QString& key);
+                            const QList<Item>& items, quint64 revision, const QList<qsizetype>& setAside = {});
+    // The rows are not known one by one; rows set aside before (and the slots given) still stay stored.
+    void noteItemsLoadedWithoutRows(const QString& key, const QList<qint64>& setAsideSlots = {});
     void noteItemRowIdsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes, QStringList ids,
-                              quint64 revision);
+                              quint64 revision, const QList<qsizetype>& setAside = {});
+    // Rows of the item list that gave no record: logged, kept as a copy (the user told of damage) unless an
+    // earlier load kept the same rows already.
+    void setItemRowsAside(const QString& key, const QString& owner, const StoredListRows& rows,
+                          const ItemRowsRead& read, const QString& skipPrefix);
     // The chain behind every list save: the text is produced only once the previous write of the key
     // has finished, then stored.
     QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);

@@ -11,10 +11,10 @@
 
 #include <QCoro/QCoroFuture>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -62,6 +62,136 @@ std::optional<QJsonValue> present(const QJsonObject& document, const QString& ke
         return std::nullopt;
     return v;
 }
+
+QByteArray compactUtf8(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// What an export read from the store, for a pool thread to make the document of.
+struct BackupTexts {
+    QString exportedAt;
+    struct List {
+        QString documentKey;
+        QString fullKey;
+        QByteArray text; // UTF-8; empty when the key is missing
+    };
+    QList<List> lists;
+    QStringList checkins;
+    QMap<QString, QString> times;
+};
+
+struct ExportedBackup {
+    QString text;
+    QString error; // a stored list that is not a JSON array
+};
+
+ExportedBackup buildBackup(const BackupTexts& texts)
+{
+    QList<std::pair<QString, QJsonValue>> members{
+        {QStringLiteral("version"), kBackupVersion},
+        {QStringLiteral("exportedAt"), texts.exportedAt},
+    };
+    for (const BackupTexts::List& list : texts.lists) {
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(list.text.isEmpty() ? QByteArrayLiteral("[]") : list.text, &error);
+        if (error.error != QJsonParseError::NoError)
+            return {{}, QStringLiteral("%1（位置 %2）").arg(error.errorString()).arg(error.offset)};
+        // A list that is not an array would make a file that no import accepts.
+        if (!doc.isArray())
+            return {{}, QStringLiteral("%1 不是列表").arg(list.fullKey)};
+        members.append({list.documentKey, doc.array()});
+    }
+    members.append({QStringLiteral("routineCheckins"), QJsonArray::fromStringList(texts.checkins)});
+    QJsonObject times;
+    for (auto it = texts.times.cbegin(); it != texts.times.cend(); ++it)
+        times.insert(it.key(), it.value());
+    members.append({QStringLiteral("routineCheckinTimes"), times});
+    return {orderedJsonObject(members), {}};
+}
+
+// An accepted document as it is to be written: each list's text by its bare key, with every check done.
+struct PreparedImport {
+    bool accepted = false;
+    QList<std::pair<QString, QByteArray>> lists; // UTF-8 texts
+    std::optional<QStringList> checkins;         // present in the document
+    QByteArray times;                            // written with the check-ins
+    QSet<QString> restoredKeys;                  // "<entity>:<id>" of the records brought back alive
+};
+
+// The document's checks in the order the format gives them; touches no store.
+PreparedImport prepareImport(const QString& text, const QString& restoredAt)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
+        !StorageService::_looksLikeBackup(doc.object()))
+        return {};
+    const QJsonObject document = doc.object();
+
+    QList<std::pair<const RecordSection*, QJsonArray>> sections;
+    for (const RecordSection& section : recordSections()) {
+        const auto value = present(document, section.documentKey);
+        if (!value)
+            continue;
+        if (!value->isArray())
+            return {};
+        sections.append({&section, value->toArray()});
+    }
+    const auto checkins = present(document, QStringLiteral("routineCheckins"));
+    const auto times = present(document, QStringLiteral("routineCheckinTimes"));
+    if ((checkins && !checkins->isArray()) || (times && !times->isObject()))
+        return {};
+
+    const DateTime::ZoneHold zone;
+    PreparedImport prepared;
+    for (auto& [section, array] : sections) {
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (!array.at(i).isObject())
+                return {};
+            QJsonObject element = array.at(i).toObject();
+            QString error;
+            if (!section->accepts(element, &error)) {
+                qCInfo(lcStorage).noquote()
+                    << QStringLiteral("备份里的 %1 第 %2 条无法解析：").arg(section->documentKey).arg(i + 1) + error;
+                return {};
+            }
+            // Imported records must reach the service, focus sessions included.
+            element.insert(QStringLiteral("dirty"), true);
+            // A record the backup brings back alive is this moment's change, whatever its old stamp: the
+            // service's deletion since the export would otherwise win the next sync and undo the restore.
+            const QJsonValue deletedAt = element.value(u"deletedAt");
+            if (deletedAt.isUndefined() || deletedAt.isNull()) {
+                element.insert(QStringLiteral("updatedAt"), restoredAt);
+                prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
+            }
+            array.replace(i, element);
+        }
+    }
+    QStringList checkinKeys;
+    if (checkins) {
+        for (const QJsonValue& key : checkins->toArray()) {
+            if (!key.isString())
+                return {};
+            checkinKeys.append(key.toString());
+        }
+    }
+    const QJsonObject timesObject = times ? times->toObject() : QJsonObject();
+    for (auto it = timesObject.constBegin(); it != timesObject.constEnd(); ++it) {
+        if (!it.value().isString())
+            return {};
+    }
+
+    for (const auto& [section, array] : sections)
+        prepared.lists.append({section->storageKey, compactUtf8(array)});
+    if (checkins) {
+        prepared.checkins = std::move(checkinKeys);
+        prepared.times = QJsonDocument(timesObject).toJson(QJsonDocument::Compact);
+    }
+    prepared.accepted = true;
+    return prepared;
+}
 } // namespace
 
 bool StorageService::_looksLikeBackup(const QJsonValue& value)
@@ -70,17 +200,6 @@ bool StorageService::_looksLikeBackup(const QJsonValue& value)
         return false;
     const QJsonObject object = value.toObject();
     return object.value(u"items").isArray() && object.value(u"routines").isArray();
-}
-
-bool StorageService::_knownBackupVersion(const QJsonObject& document)
-{
-    const QJsonValue version = document.value(u"version");
-    if (version.isUndefined() || version.isNull())
-        return true;
-    if (!version.isDouble())
-        return false;
-    const double number = version.toDouble();
-    return number == std::floor(number) && number >= 1 && number <= kBackupVersion;
 }
 
 std::optional<BackupSummary> StorageService::inspectBackup(const QString& text)
@@ -108,9 +227,8 @@ BackupInspection StorageService::inspectBackupText(const QString& text)
     }
     if (!doc.isObject() || !_looksLikeBackup(doc.object()))
         return {};
+    // Neither "version" nor "exportedAt" is looked at: a document of any version is read by its content.
     const QJsonObject o = doc.object();
-    if (!_knownBackupVersion(o))
-        return {std::nullopt, true};
     BackupSummary summary;
     summary.items = arraySize(o, u"items");
     summary.routines = arraySize(o, u"routines");
@@ -119,7 +237,7 @@ BackupInspection StorageService::inspectBackupText(const QString& text)
     summary.wishPlans = arraySize(o, u"wishPlans");
     summary.inspirations = arraySize(o, u"inspirations");
     summary.focus = arraySize(o, u"focus");
-    return {summary, false};
+    return {summary};
 }
 
 QCoro::Task<QString> StorageService::exportJson()
@@ -129,10 +247,8 @@ QCoro::Task<QString> StorageService::exportJson()
     if (!self)
         throw StorageError(QStringLiteral("存储已关闭"));
 
-    QList<std::pair<QString, QJsonValue>> members{
-        {QStringLiteral("version"), kBackupVersion},
-        {QStringLiteral("exportedAt"), clockNow().toIsoString()},
-    };
+    BackupTexts texts;
+    texts.exportedAt = clockNow().toIsoString();
     // Written in this order, which differs from the import order.
     const std::pair<QString, QString> lists[] = {
         {QStringLiteral("items"), StorageKeys::items},
@@ -145,91 +261,52 @@ QCoro::Task<QString> StorageService::exportJson()
     };
     for (const auto& [documentKey, storageKey] : lists) {
         const QString key = _uk(storageKey);
-        QString text = m_prefs.text(key).value_or(QString());
-        if (text.isEmpty())
-            text = QStringLiteral("[]");
-        const QJsonDocument doc = JsonWorker::decodeNow(text);
-        // A list that is not an array would make a file that no import accepts.
-        if (!doc.isArray())
-            throw StorageError(QStringLiteral("%1 不是列表").arg(key));
-        members.append({documentKey, doc.array()});
+        std::optional<QByteArray> text;
+        // A row list is read over a connection of its own on a pool thread: a long one takes a while.
+        if (std::function<std::optional<StoredListRows>()> reader = m_prefs.listRowsReader(key)) {
+            QFuture<std::optional<StoredListRows>> reading = QtConcurrent::run(std::move(reader));
+            std::optional<StoredListRows> rows = co_await reading;
+            if (!self)
+                throw StorageError(QStringLiteral("存储已关闭"));
+            if (rows)
+                text = std::move(rows->text);
+        }
+        // So is a long text kept in the file only, unless it was written meanwhile.
+        if (std::function<std::optional<QByteArray>()> reader = m_prefs.utf8TextReader(key); !text && reader) {
+            const std::optional<quint64> before = m_prefs.revision(key);
+            QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(std::move(reader));
+            std::optional<QByteArray> read = co_await reading;
+            if (!self)
+                throw StorageError(QStringLiteral("存储已关闭"));
+            if (before && m_prefs.revision(key) == before)
+                text = std::move(read);
+        }
+        if (!text)
+            text = m_prefs.utf8Text(key);
+        texts.lists.append({documentKey, key, text.value_or(QByteArray())});
     }
-    members.append({QStringLiteral("routineCheckins"), QJsonArray::fromStringList(loadRoutineCheckins())});
-    QJsonObject times;
-    const QMap<QString, QString> storedTimes = loadRoutineCheckinTimes();
-    for (auto it = storedTimes.cbegin(); it != storedTimes.cend(); ++it)
-        times.insert(it.key(), it.value());
-    members.append({QStringLiteral("routineCheckinTimes"), times});
-    co_return orderedJsonObject(members);
+    texts.checkins = loadRoutineCheckins();
+    texts.times = loadRoutineCheckinTimes();
+    // Decoding the stored lists and writing the document is long work for a long list: a pool thread does it.
+    JsonWorker::countBackgroundJob();
+    QFuture<ExportedBackup> building = QtConcurrent::run([texts = std::move(texts)] { return buildBackup(texts); });
+    ExportedBackup built = co_await building;
+    if (!built.error.isEmpty())
+        throw StorageError(built.error);
+    co_return built.text;
 }
 
 QCoro::Task<bool> StorageService::importJson(QString text)
 {
-    QJsonObject document;
-    try {
-        // A large document is decoded on a pool thread, as its inspection was.
-        QCoro::Task<QJsonDocument> decoding = JsonWorker::decode(std::move(text));
-        const QJsonDocument doc = co_await decoding;
-        if (!doc.isObject() || !_looksLikeBackup(doc.object()) || !_knownBackupVersion(doc.object()))
-            co_return false;
-        document = doc.object();
-    } catch (const StorageError&) {
-        co_return false;
-    }
-
-    // Every check comes before the first write: a refused document leaves the store as it was.
-    QList<std::pair<const RecordSection*, QJsonArray>> sections;
-    for (const RecordSection& section : recordSections()) {
-        const auto value = present(document, section.documentKey);
-        if (!value)
-            continue;
-        if (!value->isArray())
-            co_return false;
-        sections.append({&section, value->toArray()});
-    }
-    const auto checkins = present(document, QStringLiteral("routineCheckins"));
-    const auto times = present(document, QStringLiteral("routineCheckinTimes"));
-    if ((checkins && !checkins->isArray()) || (times && !times->isObject()))
-        co_return false;
-
+    // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
-    QSet<QString> restoredKeys;
-    for (auto& [section, array] : sections) {
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            if (!array.at(i).isObject())
-                co_return false;
-            QJsonObject element = array.at(i).toObject();
-            QString error;
-            if (!section->accepts(element, &error)) {
-                qCInfo(lcStorage).noquote()
-                    << QStringLiteral("备份里的 %1 第 %2 条无法解析：").arg(section->documentKey).arg(i + 1) + error;
-                co_return false;
-            }
-            // Imported records must reach the service, focus sessions included.
-            element.insert(QStringLiteral("dirty"), true);
-            // A record the backup brings back alive is this moment's change, whatever its old stamp: the
-            // service's deletion since the export would otherwise win the next sync and undo the restore.
-            const QJsonValue deletedAt = element.value(u"deletedAt");
-            if (deletedAt.isUndefined() || deletedAt.isNull()) {
-                element.insert(QStringLiteral("updatedAt"), restoredAt);
-                restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
-            }
-            array.replace(i, element);
-        }
-    }
-    QStringList checkinKeys;
-    if (checkins) {
-        for (const QJsonValue& key : checkins->toArray()) {
-            if (!key.isString())
-                co_return false;
-            checkinKeys.append(key.toString());
-        }
-    }
-    const QJsonObject timesObject = times ? times->toObject() : QJsonObject();
-    for (auto it = timesObject.constBegin(); it != timesObject.constEnd(); ++it) {
-        if (!it.value().isString())
-            co_return false;
-    }
+    JsonWorker::countBackgroundJob();
+    QFuture<PreparedImport> preparing =
+        QtConcurrent::run([text = std::move(text), restoredAt] { return prepareImport(text, restoredAt); });
+    const PreparedImport prepared = co_await preparing;
+    // A refused document leaves the store as it was.
+    if (!prepared.accepted)
+        co_return false;
 
     PrefsStore* prefs = &m_prefs;
     QPointer<StorageService> self(this);
@@ -238,22 +315,22 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         co_return false;
 
     try {
-        for (const auto& [section, array] : sections) {
+        for (const auto& [storageKey, list] : prepared.lists) {
             // Items and routines are written always (the document has both); the others only when present.
-            prefs->setText(_uk(section->storageKey), compactJsonText(array));
+            prefs->setUtf8Text(_uk(storageKey), list);
             // The user chose the backup over a list that could not be read: nothing of it to keep now.
-            m_listsNotRead.remove(_uk(section->storageKey));
+            m_listsNotRead.remove(_uk(storageKey));
         }
-        if (checkins) {
-            prefs->setTextList(_uk(StorageKeys::routineCheckins), checkinKeys);
-            prefs->setText(_uk(StorageKeys::routineCheckinTimes), compactJsonText(timesObject));
+        if (prepared.checkins) {
+            prefs->setTextList(_uk(StorageKeys::routineCheckins), *prepared.checkins);
+            prefs->setUtf8Text(_uk(StorageKeys::routineCheckinTimes), prepared.times);
             prefs->remove(_uk(StorageKeys::routineCheckinSync));
         }
         prefs->remove(_uk(StorageKeys::lastSyncCursor));
         prefs->remove(_uk(StorageKeys::lastSyncedAt));
         // A purge of a restored record that has not reached the service yet would remove it there for good.
         QStringList purges = loadPendingPurges();
-        if (purges.removeIf([&](const QString& key) { return restoredKeys.contains(key); }) > 0)
+        if (purges.removeIf([&](const QString& key) { return prepared.restoredKeys.contains(key); }) > 0)
             savePendingPurges(purges);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + e.message();

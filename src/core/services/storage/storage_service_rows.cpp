@@ -1,9 +1,11 @@
 // Saving the item list into a store that keeps it one row per item: a change writes its own rows only.
+#include "item_rows_reading.h"
 #include "json_worker.h"
 #include "list_row_mirror.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
 #include "storage_error.h"
+#include "storage_log.h"
 #include "storage_service.h"
 
 #include <QCoro/QCoroFuture>
@@ -185,34 +187,66 @@ QCoro::Task<void> StorageService::enqueueRowsWrite(QString key, WriteStep step, 
 }
 
 void StorageService::noteItemRowsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
-                                        const QList<Item>& items, quint64 revision)
+                                        const QList<Item>& items, quint64 revision, const QList<qsizetype>& setAside)
 {
     // Rows a failed write still owes are not in what was read: the next save writes the list whole.
     if (const std::shared_ptr<ListRowMirror> known = m_rowMirrors.value(key); known && known->owesRows()) {
-        noteItemsLoadedWithoutRows(key);
+        noteItemsLoadedWithoutRows(key, ListRowMirror::slotsAt(rows, setAside));
         return;
     }
     QStringList ids;
     ids.reserve(items.size());
     for (const Item& item : items)
         ids.append(item.id);
-    noteItemRowIdsLoaded(key, rows, std::move(hashes), std::move(ids), revision);
+    noteItemRowIdsLoaded(key, rows, std::move(hashes), std::move(ids), revision, setAside);
 }
 
 void StorageService::noteItemRowIdsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes,
-                                          QStringList ids, quint64 revision)
+                                          QStringList ids, quint64 revision, const QList<qsizetype>& setAside)
 {
     if (const std::shared_ptr<ListRowMirror> known = m_rowMirrors.value(key); known && known->owesRows()) {
-        noteItemsLoadedWithoutRows(key);
+        noteItemsLoadedWithoutRows(key, ListRowMirror::slotsAt(rows, setAside));
         return;
     }
-    m_rowMirrors.insert(
-        key, std::make_shared<ListRowMirror>(ListRowMirror::fromStored(rows, std::move(hashes), ids, revision)));
+    m_rowMirrors.insert(key, std::make_shared<ListRowMirror>(
+                                 ListRowMirror::fromStored(rows, std::move(hashes), ids, revision, setAside)));
     m_lastItemsKey = key;
 }
 
-void StorageService::noteItemsLoadedWithoutRows(const QString& key)
+void StorageService::noteItemsLoadedWithoutRows(const QString& key, const QList<qint64>& setAsideSlots)
 {
-    m_rowMirrors.remove(key);
+    QList<qint64> keep = setAsideSlots;
+    if (const std::shared_ptr<ListRowMirror> known = m_rowMirrors.value(key))
+        keep.append(known->setAside());
     m_lastItemsKey = key;
+    if (keep.isEmpty()) {
+        m_rowMirrors.remove(key);
+        return;
+    }
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    m_rowMirrors.insert(key, std::make_shared<ListRowMirror>(ListRowMirror::unknownKeeping(std::move(keep))));
+}
+
+void StorageService::setItemRowsAside(const QString& key, const QString& owner, const StoredListRows& rows,
+                                      const ItemRowsRead& read, const QString& skipPrefix)
+{
+    for (const QString& error : read.errors)
+        qCInfo(lcStorage).noquote() << skipPrefix + error;
+    // The copy holds the rows set aside, as an array text; the rows themselves also stay stored.
+    QByteArray text(1, '[');
+    for (qsizetype i = 0; i < read.unread.size(); ++i) {
+        if (i > 0)
+            text.append(',');
+        const auto [from, to] = rows.spans.at(read.unread.at(i));
+        text.append(rows.text.constData() + from, to - from);
+    }
+    text.append(']');
+    const QString kept = QString::fromUtf8(text);
+    // A later load that meets the same rows again has nothing new to keep or tell.
+    if (keptCopyText(key) == kept)
+        return;
+    keepUnreadText(key, kept, owner);
+    if (read.damaged)
+        noteItemsNotRead();
 }

@@ -1,5 +1,6 @@
 // Reading a long item list in two stages: the records a first screen shows, then the rest on the pool
 // threads while that screen is already up.
+#include "item_rows_reading.h"
 #include "items_read_ahead.h"
 #include "list_row_mirror.h"
 #include "prefs_store.h"
@@ -12,6 +13,8 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <numeric>
 
 struct StorageService::StagedItemRows {
     QString key;
@@ -70,15 +73,24 @@ private:
     QList<qsizetype> m_slots;
 };
 
-// Decodes the records at positions[begin, end) of the rows into out[begin, end). False when an element is
-// not one the whole list's reading takes as a record (not an object, or refused by the reader): that
-// reading then decides, and reports, as it always has.
-bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& positions, qsizetype begin, qsizetype end,
-                       Item* out)
+// A row that gave no record: its index among the positions read, and why (empty for an element that is not
+// an object, which the whole list's reading skips without a word).
+struct UnreadRow {
+    qsizetype index = 0;
+    QString error;
+    bool damaged = false; // not JSON text at all
+};
+
+// Decodes the records at positions[begin, end) of the rows into out[begin, end); a row that is not one the
+// whole list's reading takes as a record (not JSON, not an object, or refused by the reader) is left as it
+// was in out and named in the result.
+QList<UnreadRow> decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& positions, qsizetype begin,
+                                   qsizetype end, Item* out)
 {
     const DateTime::ZoneHold zone;
     TextBlocks blocks;
     StagedRunIds ids(out, end - begin);
+    QList<UnreadRow> unread;
     for (qsizetype i = begin; i < end; ++i) {
         const auto [from, to] = rows.spans.at(positions.at(i));
         const char* const first = rows.text.constData() + from;
@@ -88,21 +100,35 @@ bool decodeStagedRange(const StoredListRows& rows, const QList<qsizetype>& posit
         if (!item || p != last) {
             p = first;
             const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
-            if (!element || !element->isObject())
-                return false;
-            item = Item::fromJson(element->toObject());
-            if (!item)
-                return false;
+            if (!element || p != last) {
+                unread.append(UnreadRow{i, QStringLiteral("存储的文本不是完整的 JSON"), true});
+                continue;
+            }
+            if (!element->isObject()) {
+                unread.append(UnreadRow{i, QString(), false});
+                continue;
+            }
+            QString error;
+            item = Item::fromJson(element->toObject(), &error);
+            if (!item) {
+                unread.append(UnreadRow{i, error, false});
+                continue;
+            }
         }
         ids.shareParentId(*item, blocks);
         out[i] = std::move(*item);
         ids.add(i);
     }
-    return true;
+    return unread;
 }
 
+struct StagedDecoded {
+    QList<Item> records;     // one per position given, in that order; an unread row's is empty
+    QList<UnreadRow> unread; // ascending
+};
+
 // The records at these positions, decoded by the pool threads side by side; in the order given.
-QCoro::Task<std::optional<QList<Item>>> decodeStagedPositions(StoredListRows rows, QList<qsizetype> positions)
+QCoro::Task<StagedDecoded> decodeStagedPositions(StoredListRows rows, QList<qsizetype> positions)
 {
     const int runs = RecordListCodec::runsFor(positions.size());
     const qsizetype count = positions.size();
@@ -113,7 +139,7 @@ QCoro::Task<std::optional<QList<Item>>> decodeStagedPositions(StoredListRows row
     preferHugePages(decoded->constData(), count * qsizetype(sizeof(Item)));
     decoded->resize(count, Item(QString(), QString(), DateTime(), DateTime()));
     Item* const places = decoded->data();
-    QList<QFuture<bool>> jobs;
+    QList<QFuture<QList<UnreadRow>>> jobs;
     for (int i = 0; i < runs; ++i) {
         const qsizetype begin = count * i / runs;
         const qsizetype end = count * (i + 1) / runs;
@@ -122,14 +148,28 @@ QCoro::Task<std::optional<QList<Item>>> decodeStagedPositions(StoredListRows row
         };
         jobs.append(QtConcurrent::run(job));
     }
-    bool failed = false;
-    for (QFuture<bool>& job : jobs) {
-        const bool read = co_await job;
-        failed = failed || !read;
+    StagedDecoded out;
+    for (QFuture<QList<UnreadRow>>& job : jobs) {
+        QList<UnreadRow> unread = co_await job;
+        out.unread.append(std::move(unread));
     }
-    if (failed)
-        co_return std::nullopt;
-    co_return std::move(*decoded);
+    out.records = std::move(*decoded);
+    co_return out;
+}
+
+// The records without the unread rows' places; on a pool thread when the list is long.
+QCoro::Task<QList<Item>> withoutUnread(QList<Item> records, QList<UnreadRow> unread)
+{
+    auto drop = [records = std::move(records), unread = std::move(unread)]() mutable {
+        for (qsizetype i = unread.size() - 1; i >= 0; --i)
+            records.removeAt(unread.at(i).index);
+        return std::move(records);
+    };
+    if (records.size() < JsonWorker::kBackgroundEncodeRecords)
+        co_return drop();
+    QFuture<QList<Item>> dropping = QtConcurrent::run(std::move(drop));
+    QList<Item> kept = co_await dropping;
+    co_return kept;
 }
 
 bool ascendingWithin(const QList<qsizetype>& positions, qsizetype size)
@@ -144,6 +184,24 @@ bool ascendingWithin(const QList<qsizetype>& positions, qsizetype size)
 }
 
 } // namespace
+
+QCoro::Task<ItemRowsRead> readItemRows(StoredListRows rows)
+{
+    QList<qsizetype> positions(rows.spans.size());
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    auto decoding = decodeStagedPositions(std::move(rows), std::move(positions));
+    StagedDecoded decoded = co_await std::move(decoding);
+    ItemRowsRead read;
+    for (const UnreadRow& row : std::as_const(decoded.unread)) {
+        read.unread.append(row.index);
+        if (!row.error.isEmpty())
+            read.errors.append(row.error);
+        read.damaged = read.damaged || row.damaged;
+    }
+    auto dropping = withoutUnread(std::move(decoded.records), std::move(decoded.unread));
+    read.records = co_await std::move(dropping);
+    co_return read;
+}
 
 QCoro::Task<StorageService::FirstItems> StorageService::loadItemsFirst(ItemRowPicker pick)
 {
@@ -182,10 +240,14 @@ QCoro::Task<StorageService::FirstItems> StorageService::loadItemsFirst(ItemRowPi
             co_return FirstItems{};
         if (ascendingWithin(chosen, rows->spans.size())) {
             auto decoding = decodeStagedPositions(*rows, chosen);
-            first = co_await std::move(decoding);
+            StagedDecoded decoded = co_await std::move(decoding);
             if (!self)
                 co_return FirstItems{};
-            positions = std::move(chosen);
+            // A first-screen row that cannot be read: the whole reading sets it aside and reports it.
+            if (decoded.unread.isEmpty()) {
+                first = std::move(decoded.records);
+                positions = std::move(chosen);
+            }
         }
     }
     if (!first || m_owner != owner || m_prefs.revision(key) != revision) {
@@ -222,16 +284,42 @@ QCoro::Task<std::optional<StorageService::RestItems>> StorageService::loadItemsR
     auto hash = [rows = staged->rows] { return ListRowMirror::hashesOf(rows); };
     QFuture<QList<quint64>> hashing = QtConcurrent::run(hash);
     auto decoding = decodeStagedPositions(staged->rows, restPositions);
-    std::optional<QList<Item>> rest = co_await std::move(decoding);
+    StagedDecoded rest = co_await std::move(decoding);
     QList<quint64> hashes = co_await hashing;
-    if (!self || !rest || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
+    if (!self || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
         co_return std::nullopt;
-    // The ids of the whole list in stored order, for the saves that write changed rows alone.
-    QStringList ids(total); // sized exactly: kept by the row mirror for as long as the list
-    for (qsizetype i = 0; i < staged->firstPositions.size(); ++i)
-        ids[staged->firstPositions.at(i)] = staged->firstIds.at(i);
+    // Rows that cannot be read stay where they are and the others load; positions then count the rows read.
+    ItemRowsRead unread;
+    for (const UnreadRow& row : std::as_const(rest.unread)) {
+        unread.unread.append(restPositions.at(row.index));
+        if (!row.error.isEmpty())
+            unread.errors.append(row.error);
+        unread.damaged = unread.damaged || row.damaged;
+    }
+    const QList<qsizetype>& setAside = unread.unread;
+    if (!setAside.isEmpty()) {
+        auto dropping = withoutUnread(std::move(rest.records), rest.unread);
+        rest.records = co_await std::move(dropping);
+        if (!self || staged->owner != m_owner || m_prefs.revision(staged->key) != staged->revision)
+            co_return std::nullopt;
+        for (qsizetype u = rest.unread.size() - 1; u >= 0; --u)
+            restPositions.removeAt(rest.unread.at(u).index);
+    }
+    // The ids of the rows read in stored order, for the saves that write changed rows alone.
+    const qsizetype readTotal = total - setAside.size();
+    QList<qsizetype> firstPositions = staged->firstPositions;
+    const auto compacted = [&setAside](qsizetype position) {
+        return position - qsizetype(std::lower_bound(setAside.cbegin(), setAside.cend(), position) - setAside.cbegin());
+    };
+    QStringList ids(readTotal); // sized exactly: kept by the row mirror for as long as the list
+    for (qsizetype i = 0; i < firstPositions.size(); ++i) {
+        firstPositions[i] = compacted(firstPositions.at(i));
+        ids[firstPositions.at(i)] = staged->firstIds.at(i);
+    }
     for (qsizetype i = 0; i < restPositions.size(); ++i)
-        ids[restPositions.at(i)] = rest->at(i).id;
-    noteItemRowIdsLoaded(staged->key, staged->rows, std::move(hashes), std::move(ids), staged->revision);
-    co_return RestItems{total, staged->firstPositions, staged->firstIds, std::move(*rest)};
+        ids[compacted(restPositions.at(i))] = rest.records.at(i).id;
+    if (!setAside.isEmpty())
+        setItemRowsAside(staged->key, staged->owner, staged->rows, unread, QStringLiteral("跳过无法解析的事项："));
+    noteItemRowIdsLoaded(staged->key, staged->rows, std::move(hashes), std::move(ids), staged->revision, setAside);
+    co_return RestItems{readTotal, std::move(firstPositions), staged->firstIds, std::move(rest.records)};
 }

@@ -4,12 +4,14 @@
 #include "kit/controls/app_switch.h"
 #include "kit/controls/busy_button.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/segmented_choice.h"
 #include "kit/controls/wheel_time_picker.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/today_icons.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "services/checkin_exception.h"
 #include "state/checkin_state.h"
 #include "theme/theme_controller.h"
@@ -93,6 +95,7 @@ CheckinEditorSheet::CheckinEditorSheet(CheckinState& state, std::optional<Checki
     m_title->setPlaceholderText(QStringLiteral("例如：每天 5 点起床"));
     m_title->setAccessibleName(QStringLiteral("打卡名称"));
     m_title->setMaxLength(kTitleMaxLength);
+    tellLengthLimit(m_title, kTitleMaxLength);
     m_titleError = new QLabel(this);
     m_titleError->setObjectName(QStringLiteral("fieldError"));
     m_titleError->hide();
@@ -114,8 +117,8 @@ CheckinEditorSheet::CheckinEditorSheet(CheckinState& state, std::optional<Checki
         column->addWidget(shared);
 
     m_save = new BusyButton(m_existing ? QStringLiteral("保存修改") : QStringLiteral("创建目标"), this);
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    // Under the scrolling form, always in view: a weekly plan's longer form hid it below a low window's edge.
+    SheetFormParts::addActions(column, m_sheet, {m_save});
 
     applyStartValues(fromTemplate);
 

@@ -1,5 +1,6 @@
 #include "checkin_join_dialog.h"
 
+#include "checkins/invite_code.h"
 #include "kit/controls/invite_code_input.h"
 #include "kit/sheets/form_dialog.h"
 #include "kit/sheets/overlay_result.h"
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QString>> askCheckinInviteCode(QWidget* context)
     field->setObjectName(QStringLiteral("inviteCodeField"));
     field->setAccessibleName(QStringLiteral("邀请码"));
     field->setPlaceholderText(QStringLiteral("例如 K7M2P9QX"));
-    field->setMaxLength(16);
+    field->setMaxLength(kInviteCodeFieldLength);
     label->setBuddy(field);
     makeInviteCodeInput(field, context);
     dialog->content()->addWidget(field);

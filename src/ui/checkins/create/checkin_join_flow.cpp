@@ -85,7 +85,7 @@ QCoro::Task<void> CheckinJoinFlow::_joinCircle()
 
 QCoro::Task<void> CheckinJoinFlow::_joinWithCode(QString code, bool confirmFirst, bool fromClipboard)
 {
-    const QString upper = code.trimmed().toUpper();
+    const QString upper = typedInviteCode(code);
     if (upper.isEmpty() || !m_screen)
         co_return;
     QPointer<CheckinJoinFlow> self(this);

@@ -11,6 +11,7 @@
 #include "checkin_detail_members.h"
 #include "checkin_detail_texts.h"
 #include "checkins/tab/checkin_page_states.h"
+#include "kit/controls/busy_spinner.h"
 #include "kit/controls/goal_badge.h"
 #include "kit/icons/app_icons.h"
 #include "kit/icons/item_icons.h"
@@ -75,9 +76,14 @@ CheckinDetailScreen::CheckinDetailScreen(QString goalId, CheckinDetailDeps deps,
     m_menu = new ItemActionsMenu({}, false, QStringLiteral("更多"), m_bar);
     m_menu->setObjectName(QStringLiteral("detailMenu"));
     m_bar->addTrailingWidget(m_menu);
+    m_busy = new BusySpinner(22, m_bar);
+    m_busy->setObjectName(QStringLiteral("detailBusy"));
+    m_busy->hide();
+    m_bar->addTrailingWidget(m_busy);
     column->addWidget(m_bar);
 
     auto* body = new QWidget(content);
+    m_body = body;
     m_stack = new QStackedLayout(body);
     m_loadingView = makeCheckinLoadingView(body);
     m_stack->addWidget(m_loadingView);
@@ -193,6 +199,15 @@ QStringList CheckinDetailScreen::ownShownMonthDays() const
     return own ? own->monthDays : QStringList();
 }
 
+void CheckinDetailScreen::setClosing(bool closing)
+{
+    m_closing = closing;
+    m_busy->setVisible(closing);
+    m_body->setEnabled(!closing);
+    m_share->setVisible(m_detail.has_value() && !closing);
+    m_menu->setVisible(m_detail.has_value() && !closing);
+}
+
 void CheckinDetailScreen::setChanged()
 {
     if (m_changed)
@@ -278,8 +293,8 @@ void CheckinDetailScreen::render()
     const AppThemeData& theme = currentTheme();
     m_share->setIcon(shareIcon(theme.scheme.onSurface));
     m_bar->setTitle(m_detail ? m_detail->goal.title : QStringLiteral("打卡详情"));
-    m_share->setVisible(m_detail.has_value());
-    m_menu->setVisible(m_detail.has_value());
+    m_share->setVisible(m_detail.has_value() && !m_closing);
+    m_menu->setVisible(m_detail.has_value() && !m_closing);
     if (!m_detail) {
         clearCards();
         if (m_loading || !m_error) {

@@ -17,6 +17,7 @@ class CheckinDetailFocusButton;
 class CheckinDetailHeader;
 class CheckinInviteCard;
 class CheckinMembersCard;
+class BusySpinner;
 class CheckinState;
 class FocusTimerState;
 class ItemActionsMenu;
@@ -62,6 +63,9 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     bool changed() const { return m_changed; }
     bool checking() const { return m_checking; }
+    // An archive or a leave waits for the service: the page shows a spinner in its bar and takes no
+    // further action until the reply.
+    bool closing() const { return m_closing; }
     const QString& month() const { return m_month; }
     const std::optional<QString>& viewedMember() const { return m_viewed; }
     // What the body shows: "loading", "error" or "detail".
@@ -75,6 +79,8 @@ public:
 
     PageBar* bar() const { return m_bar; }
     QToolButton* shareButton() const { return m_share; }
+    BusySpinner* busySpinner() const { return m_busy; }
+    QWidget* body() const { return m_body; }
     ItemActionsMenu* menu() const { return m_menu; }
     QLabel* errorLabel() const { return m_errorText; }
     QPushButton* retryButton() const { return m_retry; }
@@ -123,6 +129,7 @@ private:
     QColor goalColor() const;
     QStringList ownShownMonthDays() const;
     bool haptics() const;
+    void setClosing(bool closing);
 
     QString m_goalId;
     CheckinDetailDeps m_deps;
@@ -134,6 +141,7 @@ private:
     std::optional<QString> m_error;
     bool m_changed = false;
     bool m_checking = false;
+    bool m_closing = false;
     QString m_month;
     std::optional<QString> m_viewed;
     int m_loadSequence = 0;
@@ -141,6 +149,8 @@ private:
     PageBar* m_bar = nullptr;
     QToolButton* m_share = nullptr;
     ItemActionsMenu* m_menu = nullptr;
+    BusySpinner* m_busy = nullptr;
+    QWidget* m_body = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
     QWidget* m_errorView = nullptr;

@@ -242,17 +242,25 @@ QCoro::Task<void> CheckinDetailScreen::_leave()
 QCoro::Task<void> CheckinDetailScreen::_confirmAndClose(QString message, QString title, QString confirmLabel,
                                                         QString failure, GoalAction action)
 {
+    if (m_closing)
+        co_return;
     QPointer<CheckinDetailScreen> self(this);
     QPointer<QWidget> host = window();
     QPointer<CheckinState> checkins = m_checkins;
     const bool confirmed = co_await showDangerConfirmDialog(this, message, title, confirmLabel);
-    if (!self || !confirmed || !checkins)
+    if (!self || !confirmed || !checkins || m_closing)
         co_return;
+    // The service may take a while: the page shows it is waiting and takes no second action meanwhile.
+    setClosing(true);
+    const QString goalId = m_goalId;
     try {
-        co_await (checkins->*action)(m_goalId);
+        co_await (checkins->*action)(goalId);
     } catch (...) {
-        if (self && host)
-            showErrorBar(host, failure, std::current_exception());
+        if (self) {
+            setClosing(false);
+            if (host)
+                showErrorBar(host, failure, std::current_exception());
+        }
         co_return;
     }
     if (!self)

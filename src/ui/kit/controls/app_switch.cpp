@@ -56,6 +56,8 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     setAccessibleName(title);
+    // The switch is what a screen reader lands on: it carries the row's title.
+    m_switch->setAccessibleName(title);
     connect(m_switch, &AppSwitch::toggled, this, &SwitchRow::toggled);
 }
 

@@ -25,7 +25,11 @@ void makeInviteCodeInput(QLineEdit* field, QWidget* messenger)
     paste->setObjectName(QStringLiteral("pasteCode"));
     paste->setToolTip(QStringLiteral("从剪贴板粘贴"));
     QObject::connect(paste, &QAction::triggered, field, [field, messenger = QPointer<QWidget>(messenger)] {
-        const std::optional<QString> code = inviteCodeIn(ClipboardText::read());
+        const QString text = ClipboardText::read();
+        std::optional<QString> code = inviteCodeIn(text);
+        // A code copied as the pages show it, in groups or letter-spaced, and nothing else.
+        if (const QString typed = typedInviteCode(text); !code && inviteCodeIn(typed) == typed)
+            code = typed;
         if (!code) {
             if (messenger)
                 showWarningBar(messenger, QStringLiteral("剪贴板里没找到邀请码，请手动输入"));

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -310,10 +311,16 @@ QIcon ItemIcons::icon(ItemIcon icon, const QColor& color)
                                    {16, 24, 48, 96});
 }
 
-void addLeadingIcon(QLineEdit* field, ItemIcon icon)
+void addLeadingIcon(QLineEdit* field, ItemIcon icon, const QString& name)
 {
     QAction* action =
         field->addAction(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    // The field draws its action as a tool button of its own.
+    for (QToolButton* button : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->defaultAction() == action)
+            button->setAccessibleName(name);
+    }
+    QObject::connect(action, &QAction::triggered, field, [field] { field->setFocus(Qt::MouseFocusReason); });
     QObject::connect(&ThemeController::instance(), &ThemeController::changed, action, [action, icon] {
         action->setIcon(ItemIcons::icon(icon, currentTheme().scheme.onSurfaceVariant));
     });

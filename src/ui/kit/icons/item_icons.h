@@ -51,5 +51,6 @@ struct ItemIcons {
     static QIcon icon(ItemIcon icon, const QColor& color);
 };
 
-// Puts the icon in front of the field's text, in the theme's muted colour, following theme changes.
-void addLeadingIcon(QLineEdit* field, ItemIcon icon);
+// Puts the icon in front of the field's text, in the theme's muted colour, following theme changes. The
+// icon is a button to screen readers: it carries `name`, and clicking it puts the cursor in the field.
+void addLeadingIcon(QLineEdit* field, ItemIcon icon, const QString& name);

@@ -144,6 +144,17 @@ int PosterText::lineHeight() const
     return int(std::ceil(m_font.pixelSize() * m_lineHeight));
 }
 
+bool PosterText::isLonelyLastLine(const QString& line)
+{
+    static const QString closing = QStringLiteral("」』）)】》〉。，、！？!?.,;；：:…\"'”’ ");
+    int characters = 0;
+    for (const QChar c : line) {
+        if (!closing.contains(c) && !c.isLowSurrogate())
+            ++characters;
+    }
+    return characters < kLeastLastLine;
+}
+
 QStringList PosterText::linesFor(int width) const
 {
     if (m_text.isEmpty() || width <= 0)
@@ -151,6 +162,26 @@ QStringList PosterText::linesFor(int width) const
     const QFont font = fontFor(width);
     if (!m_separator.isEmpty())
         return partLinesFor(width, font);
+    bool cut = false;
+    QStringList lines = wrappedLines(width, font, &cut);
+    if (cut || lines.size() < 2 || !isLonelyLastLine(lines.last()))
+        return lines;
+    // Narrower lines in the same number hand the last one more of the text; half an em at a time, down to
+    // two thirds of the width.
+    const int step = std::max(1, font.pixelSize() / 2);
+    for (int narrower = width - step; narrower >= width * 2 / 3; narrower -= step) {
+        bool narrowerCut = false;
+        const QStringList balanced = wrappedLines(narrower, font, &narrowerCut);
+        if (narrowerCut || balanced.size() != lines.size())
+            break;
+        if (!isLonelyLastLine(balanced.last()))
+            return balanced;
+    }
+    return lines;
+}
+
+QStringList PosterText::wrappedLines(int width, const QFont& font, bool* cut) const
+{
     const QFontMetricsF metrics(font);
     QStringList lines;
     QTextLayout layout(m_text, font);
@@ -167,7 +198,8 @@ QStringList PosterText::linesFor(int width) const
         if (lines.size() == m_maxLines - 1) {
             // The last allowed line takes the rest of the text, cut to fit.
             const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << (naturalWidth(rest, font) <= width ? rest : metrics.elidedText(rest, Qt::ElideRight, width));
+            *cut = naturalWidth(rest, font) > width;
+            lines << (*cut ? metrics.elidedText(rest, Qt::ElideRight, width) : rest);
             break;
         }
         lines << m_text.mid(line.textStart(), line.textLength()).trimmed();

@@ -18,7 +18,8 @@ QList<std::pair<qsizetype, qsizetype>> posterEmojiRuns(const QString& text);
 
 // One text of a poster card, drawn by hand so the card looks the same whatever the app's style sheet: a
 // fixed style and colour, at most `maxLines` lines of its width (the last cut with "…"), each line
-// `style.lineHeight` times the size tall.
+// `style.lineHeight` times the size tall. A wrapped text leaves no last line of one or two characters
+// ("过」" alone): it takes more from the line above.
 class PosterText final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PosterText)
@@ -48,7 +49,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Fewer than this many characters (closing marks and spaces not counted) make a lonely last line.
+    static constexpr int kLeastLastLine = 3;
+    static bool isLonelyLastLine(const QString& line);
     QStringList linesFor(int width) const;
+    // The text wrapped at `width`; `cut` tells whether the last allowed line had to be cut short.
+    QStringList wrappedLines(int width, const QFont& font, bool* cut) const;
     QStringList partLinesFor(int width, const QFont& font) const;
     QFont fontFor(int width) const;
     int lineHeight() const;

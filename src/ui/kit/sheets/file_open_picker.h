@@ -8,11 +8,13 @@
 
 class QWidget;
 
-// What the file-open dialog offers: one filter with its label, MIME types and extensions (without dots).
+// What the file-open dialog offers: one filter with its label, MIME types and extensions (without dots),
+// and the folder it opens in (the home folder when empty or gone).
 struct FileOpenFilter {
     QString label;
     QStringList mimeTypes;
     QStringList extensions;
+    QString folder;
 };
 
 // The chosen file's path, none when the user cancelled; throws when no dialog can be opened.

@@ -200,6 +200,27 @@ void ItemActionsPopup::mouseReleaseEvent(QMouseEvent* event)
         choose(row);
 }
 
+bool ItemActionsPopup::event(QEvent* event)
+{
+    // The popup's keys are its own: a shortcut of the screen beneath (the shell's Esc closes the detail
+    // panel) would otherwise take them first and leave the popup open over a changed screen.
+    if (event->type() == QEvent::ShortcutOverride) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::event(event);
+}
+
 void ItemActionsPopup::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -44,6 +44,8 @@ QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& 
     auto* caption = new QLabel(QStringLiteral("备注（可选）"), form);
     caption->setProperty("textRole", QStringLiteral("secondary"));
     auto* edit = new QPlainTextEdit(note, form);
+    edit->setAccessibleName(caption->text());
+    caption->setBuddy(edit);
     edit->setFixedHeight(2 * edit->fontMetrics().lineSpacing() + 32);
     column->addWidget(caption);
     column->addWidget(edit);

@@ -7,6 +7,7 @@
 #include "test_registry.h"
 
 #include <QSemaphore>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,93 @@ class TstLinuxNotificationFacility : public QObject {
         QSemaphore gate;
     };
 
+    // The preferences as a file, or in memory (no write elsewhere): what a fresh reader finds stored.
+    struct StoreUnderTest {
+        explicit StoreUnderTest(const QString& kind)
+        {
+            if (kind == u"file")
+                file = SqlitePrefsStore::open(path());
+        }
+        QString path() const { return dir.filePath(QStringLiteral("prefs.sqlite")); }
+        PrefsStore& store() { return file ? static_cast<PrefsStore&>(*file) : memory; }
+        QList<PendingNotification> stored()
+        {
+            if (!file)
+                return PendingNotificationStore(memory).load();
+            return PendingNotificationStore(*SqlitePrefsStore::open(path())).load();
+        }
+        QTemporaryDir dir;
+        MemoryPrefsStore memory;
+        std::unique_ptr<SqlitePrefsStore> file;
+    };
+
+    // A file store that notes the threads its writes of texts run on, here and elsewhere; its writes
+    // elsewhere can be made to fail.
+    struct WriteWatch final : PrefsStore {
+        explicit WriteWatch(SqlitePrefsStore& inner) : inner(inner) {}
+        std::optional<PrefValue> value(const QString& key) const override { return inner.value(key); }
+        void setValue(const QString& key, const PrefValue& value) override
+        {
+            writers.append(QThread::currentThread());
+            inner.setValue(key, value);
+        }
+        void remove(const QString& key) override
+        {
+            writers.append(QThread::currentThread());
+            inner.remove(key);
+        }
+        QStringList keys() const override { return inner.keys(); }
+        std::optional<quint64> revision(const QString& key) const override { return inner.revision(key); }
+        std::optional<QByteArray> utf8Text(const QString& key) const override { return inner.utf8Text(key); }
+        void setUtf8Text(const QString& key, const QByteArray& utf8) override
+        {
+            writers.append(QThread::currentThread());
+            inner.setUtf8Text(key, utf8);
+        }
+        Utf8TextWriter utf8TextWriter(const QString& key) const override
+        {
+            return [this, write = inner.utf8TextWriter(key)](const std::optional<QByteArray>& utf8) {
+                elsewhere.append(QThread::currentThread());
+                return failing ? std::optional<QString>(QStringLiteral("disk full")) : write(utf8);
+            };
+        }
+        void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override
+        {
+            inner.noteUtf8TextWritten(key, utf8);
+        }
+        SqlitePrefsStore& inner;
+        QList<QThread*> writers;
+        mutable QList<QThread*> elsewhere; // appended to on the pool, read once the pool is done
+        std::atomic<bool> failing = false;
+    };
+
+    // The agent's side of the hand-over as the program sees it, by what it was asked.
+    struct StubDuty final : ReminderDuty {
+        struct Calls {
+            qint64 shownUpTo = std::numeric_limits<qint64>::min();
+            bool agentRuns = true;
+            DateTime takenAt;
+            int releases = 0;
+        };
+        explicit StubDuty(Calls& calls) : calls(calls) {}
+        qint64 take(const DateTime& now) override
+        {
+            calls.takenAt = now;
+            return calls.shownUpTo;
+        }
+        bool agentRuns() const override { return calls.agentRuns; }
+        void release() override { ++calls.releases; }
+        Calls& calls;
+    };
+
+    static QList<int> idsOf(const QList<PendingNotification>& list)
+    {
+        QList<int> ids;
+        for (const PendingNotification& n : list)
+            ids << n.id;
+        return ids;
+    }
+
 private slots:
     void pendingSurviveARestart()
     {
@@ -97,33 +185,84 @@ private slots:
         QCOMPARE(PendingNotificationStore(prefs).load().size(), 1);
     }
 
-    void whatFellDueWhileTheAgentWasOnDutyIsNotShownAgain()
+    // At its start the program shows what fell due while it was not running, unless the agent has shown it
+    // already (the shown mark the duty gives back).
+    void whatTheAgentShowedIsNotShownAgain_data()
     {
-        struct Duty final : ReminderDuty {
-            explicit Duty(int& releases) : releases(releases) {}
-            bool take() override { return true; }
-            void release() override { ++releases; }
-            int& releases;
-        };
+        QTest::addColumn<int>("markMinutes"); // the mark, in minutes from now; 0 for none
+        QTest::addColumn<QList<int>>("shownAtStart");
+        QTest::addRow("no mark") << 0 << QList<int>{1, 2};
+        QTest::addRow("the agent showed the first") << -10 << QList<int>{2};
+        QTest::addRow("the agent showed both") << -1 << QList<int>{};
+        QTest::addRow("the agent was on duty, showed neither") << -30 << QList<int>{1, 2};
+    }
+    void whatTheAgentShowedIsNotShownAgain()
+    {
+        QFETCH(int, markMinutes);
+        QFETCH(QList<int>, shownAtStart);
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
         MemoryPrefsStore prefs;
-        PendingNotificationStore(prefs).save(
-            {reminder(1, clock.now().addSecs(-10 * 60)), reminder(3, clock.now().addSecs(600))});
-        int releases = 0;
+        PendingNotificationStore(prefs).save({reminder(1, clock.now().addSecs(-10 * 60)),
+                                              reminder(2, clock.now().addSecs(-5 * 60)),
+                                              reminder(3, clock.now().addSecs(600))});
+        StubDuty::Calls calls;
+        if (markMinutes != 0)
+            calls.shownUpTo = clock.now().addSecs(markMinutes * 60).toMSecsSinceEpoch();
         {
             auto* presenter = new FakeNotificationPresenter;
             LinuxNotificationFacility facility(prefs, std::unique_ptr<NotificationPresenter>(presenter),
-                                               std::make_unique<Duty>(releases));
+                                               std::make_unique<StubDuty>(calls));
             QCOMPARE(facility.initialize({"Plindo", {}, {}}), std::nullopt);
-            QCOMPARE(facility.scheduler().pending().size(), 1);
-            QTest::qWait(20);
-            QVERIFY(presenter->shown.isEmpty());
+            QCOMPARE(calls.takenAt, clock.now());
+            QTRY_COMPARE(idsOf(presenter->shown), shownAtStart);
+            QCOMPARE(idsOf(facility.scheduler().pending()), QList<int>{3});
             QCOMPARE(facility.schedule(reminder(5, clock.now().addSecs(900))), std::nullopt);
-            QCOMPARE(releases, 0);
+            QCOMPARE(calls.releases, 0);
         }
         // Gone with the list written first, for the agent to read.
-        QCOMPARE(releases, 1);
-        QCOMPARE(PendingNotificationStore(prefs).load().size(), 2);
+        QCOMPARE(calls.releases, 1);
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), (QList<int>{3, 5}));
+    }
+
+    // Quitting, the program withdraws the reminders it shows and hands them to the agent, which shows them
+    // again: a click on one left on the desktop would otherwise go to a process that is gone. Without an agent
+    // to take them they stay where they are.
+    void shownRemindersGoToTheAgentOnQuitting_data()
+    {
+        QTest::addColumn<bool>("agentRuns");
+        QTest::addRow("agent runs") << true;
+        QTest::addRow("no agent") << false;
+    }
+    void shownRemindersGoToTheAgentOnQuitting()
+    {
+        QFETCH(bool, agentRuns);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        PendingNotificationStore(prefs).saveHandedOver({reminder(8, clock.now().addSecs(-3600))}); // taken earlier
+        StubDuty::Calls calls;
+        calls.agentRuns = agentRuns;
+        auto* presenter = new FakeNotificationPresenter;
+        int withdrawals = 0;
+        presenter->withdrawAllCounter = &withdrawals;
+        auto facility = std::make_unique<LinuxNotificationFacility>(
+            prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
+        QVERIFY(!facility->initialize({"Plindo", {}, {}}));
+        QVERIFY(PendingNotificationStore(prefs).loadHandedOver().isEmpty());
+        for (int id : {1, 2, 3})
+            QVERIFY(!facility->schedule(reminder(id, clock.now().addSecs(10 * id))));
+        clock.advanceSecs(25);
+        facility->scheduler().checkDue();
+        QCOMPARE(idsOf(presenter->shown), (QList<int>{1, 2}));
+        presenter->dismiss(1); // closed by the user: nothing to hand over
+        facility.reset();
+
+        QCOMPARE(calls.releases, 1);
+        const QList<PendingNotification> handedOver = PendingNotificationStore(prefs).loadHandedOver();
+        QCOMPARE(idsOf(handedOver), agentRuns ? QList<int>{2} : QList<int>{});
+        QCOMPARE(withdrawals, agentRuns ? 1 : 0);
+        if (agentRuns)
+            QCOMPARE(handedOver.first(), reminder(2, FakeClock::at(2025, 3, 7, 9, 0, 20)));
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});
     }
 
     // A stored list the store could not give back is not an empty one: nothing replaces it while it stays
@@ -225,32 +364,52 @@ private slots:
             QCOMPARE(prefs->utf8Text(key), stored);
     }
 
-    // A save still being encoded when the list changes again, is written at once or the facility goes: the
-    // list stored is the last one, never the older one the late encoding holds, and nothing is lost.
+    // A save still on its way (its pool thread held) when the list changes again, is written at once or the
+    // facility goes: the list stored once the saves have settled is the last one, never the older one the
+    // late save holds, also when the set went back to the stored one meanwhile; in a file (written on the
+    // pool) as in memory (written on this thread once encoded).
     void aSaveOnItsWayNeverStoresAnOlderList_data()
     {
+        QTest::addColumn<QString>("store");
         QTest::addColumn<QString>("then");
-        QTest::addRow("written at once") << QStringLiteral("flush");
-        QTest::addRow("saved again") << QStringLiteral("timer");
-        QTest::addRow("the facility goes") << QStringLiteral("destroy");
+        for (const char* store : {"memory", "file"}) {
+            QTest::addRow("%s, written at once", store) << store << "flush";
+            QTest::addRow("%s, saved again", store) << store << "timer";
+            QTest::addRow("%s, the facility goes", store) << store << "destroy";
+            QTest::addRow("%s, a new reminder cancelled again", store) << store << "cancelled again";
+            QTest::addRow("%s, a cancelled reminder set again", store) << store << "set again";
+        }
     }
     void aSaveOnItsWayNeverStoresAnOlderList()
     {
+        QFETCH(QString, store);
         QFETCH(QString, then);
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
-        MemoryPrefsStore prefs;
+        StoreUnderTest prefs(store);
         const PendingNotification first = reminder(1, clock.now().addSecs(600));
         const PendingNotification second = reminder(2, clock.now().addSecs(900));
+        const bool fromStored = then == "cancelled again" || then == "set again";
+        if (fromStored)
+            QVERIFY(PendingNotificationStore(prefs.store()).save({first}));
         {
-            auto f = std::make_unique<Fixture>(prefs);
+            auto f = std::make_unique<Fixture>(prefs.store());
             QVERIFY(!f->facility.initialize({"Plindo", {}, {}}));
             {
                 PoolHold hold;
-                QVERIFY(!f->facility.schedule(first));
-                QTest::qWait(0); // the save timer: its encoding waits for a pool thread
-                QVERIFY(!prefs.contains(PendingNotificationStore::kKey));
+                if (then == "set again")
+                    QVERIFY(!f->facility.cancel(1));
+                else
+                    QVERIFY(!f->facility.schedule(fromStored ? second : first));
+                QTest::qWait(0); // the save timer: its save waits for a pool thread
+                QCOMPARE(prefs.stored(), fromStored ? QList<PendingNotification>{first} : QList<PendingNotification>{});
                 if (then == "destroy") {
                     f.reset();
+                } else if (then == "cancelled again") {
+                    QVERIFY(!f->facility.cancel(2));
+                    QTest::qWait(0);
+                } else if (then == "set again") {
+                    QVERIFY(!f->facility.schedule(first));
+                    QTest::qWait(0);
                 } else {
                     QVERIFY(!f->facility.schedule(second));
                     QVERIFY(!f->facility.cancel(1));
@@ -261,10 +420,45 @@ private slots:
                 }
             }
             settleSaves();
+            if (f)
+                QCOMPARE(f->facility.scheduler().pending(), prefs.stored());
         }
         const QList<PendingNotification> expected =
-            then == "destroy" ? QList<PendingNotification>{first} : QList<PendingNotification>{second};
-        QCOMPARE(PendingNotificationStore(prefs).load(), expected);
+            then == "destroy" || fromStored ? QList<PendingNotification>{first} : QList<PendingNotification>{second};
+        QCOMPARE(prefs.stored(), expected);
+    }
+
+    // The list goes to the file on a pool thread, over a connection of its own: the thread that changed it
+    // only hears that it was written. A write that fails there is tried again with the next change.
+    void theListIsWrittenOffThisThread()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        const auto file = SqlitePrefsStore::open(path);
+        WriteWatch prefs(*file);
+        const QString key = QString::fromLatin1(PendingNotificationStore::kKey);
+        Fixture f(prefs);
+        QVERIFY(!f.facility.initialize({"Plindo", {}, {}}));
+        QVERIFY(!f.facility.schedule(reminder(1, clock.now().addSecs(600))));
+        settleSaves();
+        QVERIFY(prefs.writers.isEmpty());
+        QCOMPARE(prefs.elsewhere.size(), 1);
+        QVERIFY(prefs.elsewhere.first() != QThread::currentThread());
+        QCOMPARE(PendingNotificationStore(*SqlitePrefsStore::open(path)).load().size(), 1);
+
+        prefs.failing = true;
+        QVERIFY(!f.facility.schedule(reminder(2, clock.now().addSecs(900))));
+        settleSaves();
+        QCOMPARE(PendingNotificationStore(*SqlitePrefsStore::open(path)).load().size(), 1);
+        prefs.failing = false;
+        QVERIFY(!f.facility.cancel(1));
+        QVERIFY(!f.facility.schedule(reminder(1, clock.now().addSecs(600))));
+        settleSaves();
+        QCOMPARE(PendingNotificationStore(*SqlitePrefsStore::open(path)).load(), f.facility.scheduler().pending());
+        QVERIFY(prefs.writers.isEmpty());
+        // What this store knows of the key is what the file holds.
+        QCOMPARE(file->utf8Text(key), SqlitePrefsStore::open(path)->utf8Text(key));
     }
 
     void clicksComeBackInTheArgumentForm()

@@ -1,7 +1,9 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
 #include "services/platform/reminder_agent_setup.h"
+#include "services/platform/reminder_duty.h"
 #include "services/storage/pending_notification_store.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "test_registry.h"
@@ -30,6 +32,15 @@ class TstReminderAgent : public QObject {
             QVERIFY(prefs);
             QVERIFY(PendingNotificationStore(*prefs).save(list));
         }
+        // As the program leaves it quitting: the reminders it withdrew from the desktop; and its link secret.
+        QByteArray leaveHandedOver(const QList<PendingNotification>& list)
+        {
+            const auto prefs = SqlitePrefsStore::open(dir.filePath(QStringLiteral("prefs.sqlite")));
+            if (!prefs || !PendingNotificationStore(*prefs).saveHandedOver(list))
+                return {};
+            return NotificationLink::ensureSecret(*prefs);
+        }
+        ReminderShownMark mark() const { return ReminderShownMark(markPath()); }
         QTemporaryDir dir;
         FakeNotificationPresenter* presenter = new FakeNotificationPresenter;
         QStringList links;
@@ -90,6 +101,73 @@ private slots:
         QVERIFY(restarted.scheduler().pending().isEmpty());
     }
 
+    // A reminder falling due is shown by the agent only while the program has not taken the duty (asked of
+    // the bus each time) and has not shown it already (the mark), and the agent marks what it shows; those
+    // due at the same time are all shown.
+    void aDueReminderIsShownByOneSideOnly_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addRow("not running") << "none" << QList<int>{1, 2, 3};
+        QTest::addRow("has taken the duty") << "runs" << QList<int>{};
+        QTest::addRow("took the duty after they fell due, and quit") << "came and went" << QList<int>{};
+        QTest::addRow("took the duty between them, and quit") << "came between" << QList<int>{3};
+    }
+    void aDueReminderIsShownByOneSideOnly()
+    {
+        QFETCH(QString, program);
+        QFETCH(QList<int>, shown);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        const DateTime now = clock.now();
+        rig.leavePending({reminder(1, now.addSecs(60)), reminder(2, now.addSecs(60)), reminder(3, now.addSecs(120))});
+        bool programRuns = false;
+        rig.agent.setProgramCheck([&programRuns] { return programRuns; });
+        rig.agent.takeOver();
+        QVERIFY(rig.presenter->shown.isEmpty());
+
+        // As the program's start does it under the lock: its name is on the bus, the mark moved on.
+        if (program == u"runs")
+            programRuns = true;
+        else if (program == u"came and went")
+            rig.mark().advanceTo(now.addSecs(150).toMSecsSinceEpoch());
+        else if (program == u"came between")
+            rig.mark().advanceTo(now.addSecs(90).toMSecsSinceEpoch());
+        // The agent has not heard of the program yet: its timer hands out what it had scheduled.
+        clock.advanceSecs(150);
+        rig.agent.scheduler().checkDue();
+        QCOMPARE(idsOf(rig.presenter->shown), shown);
+        QCOMPARE(rig.agent.onDuty(), program != u"runs");
+        if (program == u"none")
+            QCOMPARE(rig.mark().read(), now.addSecs(120).toMSecsSinceEpoch());
+    }
+
+    // The reminders the program withdrew from the desktop as it quit are shown again, quietly, when the agent
+    // takes the duty back from it (never from a list left from an earlier session), and a click on one
+    // reaches the program with a link that proves it came from our notification.
+    void whatTheProgramHandedOverIsShownAgain()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        const PendingNotification shownByProgram = reminder(4, clock.now().addSecs(-120));
+        const QByteArray secret = rig.leaveHandedOver({shownByProgram});
+        QVERIFY(!secret.isEmpty());
+        rig.agent.takeOver();
+        QVERIFY(rig.presenter->shownAgain.isEmpty());
+        rig.agent.standDown();
+        rig.agent.takeOverFromProgram();
+        QCOMPARE(rig.presenter->shownAgain, QList<PendingNotification>{shownByProgram});
+        QVERIFY(rig.presenter->shown.isEmpty());
+
+        rig.presenter->press(4, shownByProgram.buttons.first().argument);
+        QCOMPARE(rig.links.size(), 1);
+        const LinkRoute route = LinkRoute::of(AppLink::parse(rig.links.first()));
+        QCOMPARE(route.notificationArgument, shownByProgram.buttons.first().argument);
+        QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
+        QVERIFY(!NotificationLink::proves(route.notificationArgument, route.notificationProof, QByteArray(32, 'x')));
+        QVERIFY(!NotificationLink::proves(shownByProgram.launchArgument, route.notificationProof, secret));
+    }
+
     void withoutTheProgramsFileThereIsNothingToShow()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
@@ -125,6 +203,8 @@ private slots:
         const LinkRoute route = LinkRoute::of(AppLink::parse(rig.links.first()));
         QCOMPARE(route.destination, LinkDestination::notification);
         QCOMPARE(route.notificationArgument, argument);
+        // The program left no secret (an older program): nothing to prove with.
+        QVERIFY(route.notificationProof.isEmpty());
     }
 
     void linksCarryAnyArgumentWhole_data()
@@ -138,9 +218,12 @@ private slots:
     void linksCarryAnyArgumentWhole()
     {
         QFETCH(QString, argument);
-        const QString link = ReminderAgent::linkFor(argument);
+        const QByteArray secret(32, '\x7f');
+        const QString link = NotificationLink::make(argument, secret);
         QVERIFY(!link.contains(u'\n') && !link.contains(u' '));
-        QCOMPARE(LinkRoute::of(AppLink::parse(link)).notificationArgument, argument);
+        const LinkRoute route = LinkRoute::of(AppLink::parse(link));
+        QCOMPARE(route.notificationArgument, argument);
+        QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
     }
 
     void theAutostartEntryRunsTheAgentBesideTheProgram()

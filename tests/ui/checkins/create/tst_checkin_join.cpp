@@ -31,6 +31,31 @@ private slots:
         QVERIFY(r.memberOf(circle.id));
     }
 
+    // The code as the circle page shows it, in groups of four or letter-spaced, joins too.
+    void codeTypedAsShownJoins_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addRow("groups of four") << 4;
+        QTest::addRow("letter-spaced") << 1;
+    }
+    void codeTypedAsShownJoins()
+    {
+        QFETCH(int, group);
+        JoinRig r;
+        const ServiceCircle circle = createCircle(r.rig, r.rig.other, QStringLiteral("晨跑"));
+        QString typed;
+        for (qsizetype i = 0; i < circle.inviteCode.size(); i += group)
+            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + circle.inviteCode.mid(i, group);
+        (void)r.flow->_joinCircle();
+        settle();
+        QTest::keyClicks(r.codeField(), typed);
+        QCOMPARE(r.codeField()->text(), typed);
+        r.joinDialogButton(QStringLiteral("加入"))->click();
+        QTRY_VERIFY(r.memberOf(circle.id));
+        QCOMPARE(r.rig.sentBodies(QStringLiteral("/checkin/join")).value(0).value(QStringLiteral("inviteCode")),
+                 QJsonValue(circle.inviteCode));
+    }
+
     void emptyOrCancelledDialogJoinsNothing()
     {
         JoinRig r;

@@ -7,6 +7,7 @@
 #include "checkins/detail/checkin_detail_sheets.h"
 #include "checkins/detail/checkin_detail_texts.h"
 #include "detail_rig.h"
+#include "kit/controls/busy_spinner.h"
 #include "kit/controls/elided_label.h"
 #include "kit/pages/clipboard_text.h"
 #include "kit/sheets/app_sheet.h"
@@ -280,6 +281,46 @@ private slots:
         QTRY_COMPARE(back.size(), 1);
         QVERIFY(screen->changed());
         QVERIFY(!r.state.goalById(id));
+    }
+
+    // While the service takes its time over a leave, the page shows it is waiting and takes no second
+    // action; a failure gives the page back, the reply of a later try closes it.
+    void slowLeaveShowsItIsWaiting()
+    {
+        DetailRig& r = *m_rig;
+        const QString id = r.circle(r.other, {r.me});
+        r.refresh();
+        CheckinDetailScreen* screen = r.shown(id);
+        QSignalSpy back(screen, &CheckinDetailScreen::backRequested);
+        QVERIFY(!screen->busySpinner()->isVisible());
+
+        r.inject(u"/checkin/leave"_s, 3, PagesRig::refusal(503, u"服务暂时不可用"_s));
+        QVERIFY(DetailRig::chooseMenu(screen, u"退出结伴"_s));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        settle();
+        QVERIFY(screen->closing());
+        QVERIFY(screen->busySpinner()->isVisible());
+        QVERIFY(!screen->body()->isEnabled());
+        QVERIFY(!screen->menu()->isVisible());
+        (void)screen->_leave();
+        settle();
+        QVERIFY(!r.overlay<DangerConfirmDialog>());
+        QTRY_VERIFY_WITH_TIMEOUT(r.window.barText().startsWith(u"退出失败"_s), 10000);
+        QVERIFY(!screen->closing());
+        QVERIFY(!screen->busySpinner()->isVisible());
+        QVERIFY(screen->body()->isEnabled());
+        QVERIFY(screen->menu()->isVisible());
+        QCOMPARE(r.fixture.service().requests(u"/checkin/leave"_s).size(), 3);
+
+        r.inject(u"/checkin/leave"_s, 1, InjectedFault::delayed(std::chrono::milliseconds(600)));
+        QVERIFY(DetailRig::chooseMenu(screen, u"退出结伴"_s));
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        settle();
+        QVERIFY(screen->closing());
+        QCOMPARE(back.size(), 0);
+        QTRY_COMPARE(back.size(), 1);
+        QVERIFY(!r.state.goalById(id));
+        QCOMPARE(r.fixture.service().requests(u"/checkin/leave"_s).size(), 4);
     }
 
     void ownerCannotLeaveButArchivesForAll()

@@ -3,6 +3,7 @@
 #include "focus/focus_poster.h"
 #include "lookback/timeline_poster.h"
 #include "poster_rig.h"
+#include "render_shot.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
@@ -364,6 +365,44 @@ private slots:
                                            [&part](const QString& line) { return line.contains(part); });
             QVERIFY2(whole, qPrintable(part + u" | "_s + shownLines.join(u" / "_s)));
         }
+    }
+
+    // The day poster's quote wraps without leaving one or two characters alone on its last line ("过」"),
+    // keeps its lines, and is still cut after three.
+    void timelineQuoteLeavesNoLonelyLastLine_data()
+    {
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::addRow("one character over a line") << u"人生就像开往未来的列车，别让今天空驶而过"_s << 2 << false;
+        QTest::addRow("one line") << u"慢慢来，比较快"_s << 1 << false;
+        QTest::addRow("two characters over two lines")
+            << u"把每一天都过成自己喜欢的样子，认真吃饭，好好睡觉，也记得抬头看看窗外的云和晚霞的颜色呀"_s << 3
+            << false;
+        QTest::addRow("longer than three lines") << QString(u"每一刻都算数，"_s).repeated(12) << 3 << true;
+    }
+    void timelineQuoteLeavesNoLonelyLastLine()
+    {
+        QFETCH(QString, quote);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        TimelinePosterCard* card = nullptr;
+        auto holder = shown(card, new TimelinePosterCard(dayOf(2, 1, 0, 25), u"今日"_s, quote));
+        PosterText* shownQuote = nullptr;
+        for (PosterText* text : card->findChildren<PosterText*>()) {
+            if (text->text() == card->quoteText())
+                shownQuote = text;
+        }
+        QVERIFY(shownQuote);
+        const QStringList shownLines = shownQuote->shownLines();
+        const QString joined = shownLines.join(u" / "_s);
+        QCOMPARE(shownLines.size(), lines);
+        QCOMPARE(shownLines.last().endsWith(u"…"_s), cut);
+        if (!cut)
+            QCOMPARE(shownLines.join(QString()), card->quoteText());
+        if (lines > 1)
+            QVERIFY2(!renderShot::isLonelyLastLine(shownLines.last()), qPrintable(joined));
+        QCOMPARE(shownQuote->height(), shownQuote->heightForWidth(shownQuote->width()));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "accessible_names.h"
 #include "app/app_pages.h"
 #include "kit/controls/elided_label.h"
 #include "kit/controls/empty_state.h"
@@ -168,6 +169,19 @@ private slots:
         note->doneAction()->click();
         settle();
         QCOMPARE(rig.state->inspirations().first().title.size(), 2000);
+    }
+
+    // The editor is named for screen readers, as are the page's buttons; going past the limit says it.
+    void noteEditorIsNamedAndTellsItsLimit()
+    {
+        LifeRig rig;
+        InspirationNoteScreen* note = openNote(rig, std::nullopt);
+        QCOMPARE(note->editor()->accessibleName(), QStringLiteral("灵感内容"));
+        const QStringList unnamed = accessibleNames::unnamedControls(note);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        type(note, QString(2001, u'长'));
+        QCOMPARE(rig.barText(), QStringLiteral("最多 2000 个字"));
+        clickBack(note);
     }
 
     void goingInactiveSavesOnlyUnsavedText()

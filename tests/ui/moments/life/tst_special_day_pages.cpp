@@ -1,3 +1,4 @@
+#include "accessible_names.h"
 #include "app/app_pages.h"
 #include "app/app_router.h"
 #include "kit/controls/app_switch.h"
@@ -101,6 +102,25 @@ private slots:
         QVERIFY(form->yearKnown());
         QCOMPARE(form->dateLabel()->text(), QStringLiteral("2025年3月10日"));
         QVERIFY(!form->relationChip(0)->isVisibleTo(form));
+    }
+
+    // A screen reader hears what every control of the editor is, for each kind: the switches, the title
+    // and note fields, the date card and the colour dots.
+    void editorNamesEveryControl()
+    {
+        LifeRig rig;
+        SpecialDayEditorForm* form = openEditor(rig);
+        QCOMPARE(form->yearRow()->toggle()->accessibleName(), QStringLiteral("记录出生年份"));
+        AppSheet* sheet = openOverlay<AppSheet>(rig.root.get());
+        for (const SpecialDayKind kind : {SpecialDayKind::birthday, SpecialDayKind::anniversary, SpecialDayKind::countdown}) {
+            form->kindButton(kind)->click();
+            settle();
+            const QStringList unnamed = accessibleNames::unnamedControls(sheet);
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+            const QStringList repeated = accessibleNames::repeatedNames(sheet);
+            QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u'\n')));
+        }
+        QCOMPARE(form->titleEdit()->accessibleName(), QStringLiteral("倒数日名称（如：高考、旅行出发）"));
     }
 
     // On a low window the form scrolls inside the sheet while its button stays in view below it.

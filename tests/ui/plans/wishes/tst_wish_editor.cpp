@@ -1,3 +1,4 @@
+#include "accessible_names.h"
 #include "config/life_goal_templates.h"
 #include "kit/controls/app_switch.h"
 #include "plans/wish_editor_sheet.h"
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 class TstWishEditor : public QObject {
@@ -282,6 +284,57 @@ private slots:
         QCOMPARE(added, expected);
         QCOMPARE(AppStateTestAccess::lifeGoals(*rig->state).last().category,
                  kLifeGoalTemplates.at(1).items.at(0).category);
+    }
+
+    // New titles stop at what planning takes, saying so; a longer title kept from before shows whole, is
+    // flagged at once and cannot be saved until shortened; planning such a wish says so before asking the
+    // service anything.
+    void titleLimitIsToldAtTheField()
+    {
+        WishEditorForm* editor = openEditor();
+        QLineEdit* title = editor->titleEdit();
+        title->setText(QString(100, u'海'));
+        title->setCursorPosition(100);
+        QTest::keyClicks(title, QStringLiteral("x"));
+        QCOMPARE(title->text(), QString(100, u'海'));
+        QCOMPARE(rig->barText(), QStringLiteral("最多 100 个字"));
+        rig->sheet()->dismiss();
+        settle();
+
+        const LifeGoal longOne = rig->addWish(QString(2000, u'远'));
+        editor = openEditor(longOne);
+        QCOMPARE(editor->titleEdit()->text(), longOne.title);
+        QVERIFY(editor->titleError()->isVisibleTo(editor));
+        QCOMPARE(editor->titleError()->text(), QStringLiteral("心愿标题最多 100 个字"));
+        rig->press(editor->saveButton());
+        QVERIFY(rig->sheet());
+        QCOMPARE(rig->state->lifeGoalById(longOne.id)->title, longOne.title);
+        editor->titleEdit()->setText(QStringLiteral("去远方"));
+        rig->press(editor->saveButton());
+        QVERIFY(!rig->sheet());
+        QCOMPARE(rig->state->lifeGoalById(longOne.id)->title, QStringLiteral("去远方"));
+
+        const LifeGoal tooLong = rig->addWish(QString(101, u'山'));
+        rig->start(tooLong);
+        QCOMPARE(rig->barText(), QStringLiteral("心愿标题最多 100 个字，改短一些再来规划"));
+        QVERIFY(!rig->wizard());
+        QCOMPARE(rig->requestCount(QStringLiteral("/ai/wish-plan/status")), 0);
+    }
+
+    // Every control of the editor tells a screen reader what it is: the target-age switch, its slider,
+    // the note, the colour dots, the achieve and delete buttons.
+    void everyControlIsNamed()
+    {
+        const LifeGoal wish = rig->addWish(QStringLiteral("学吉他"));
+        WishEditorForm* editor = openEditor(wish);
+        editor->setTargetAgeOn(true);
+        settle();
+        QCOMPARE(editor->ageRow()->toggle()->accessibleName(), QStringLiteral("设定目标年龄"));
+        QCOMPARE(editor->noteEdit()->accessibleName(), QStringLiteral("备注（可选）"));
+        const QStringList unnamed = accessibleNames::unnamedControls(rig->sheet());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        const QStringList repeated = accessibleNames::repeatedNames(rig->sheet());
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u'\n')));
     }
 };
 

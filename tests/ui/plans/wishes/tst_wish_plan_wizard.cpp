@@ -205,8 +205,10 @@ private slots:
         QCOMPARE(rig->nav()->top()->objectName(), QStringLiteral("wish_plan:") + plan.id);
     }
 
-    // "不会发送生日": the age chip's date is counted from today, so neither request carries the birthday.
-    void ageDeadlineSendsNoBirthDate()
+    // "不会发送生日": the page and the plan keep the wish's own date (the 31st birthday, 1 June 2026); only
+    // the generate request carries a date counted from today (14 whole months: 10 May), and neither request
+    // carries the birthday.
+    void ageDeadlineKeepsItsDateAndSendsNoBirthDate()
     {
         rig->state->setLifeSettings(QDate(1995, 6, 1), 78);
         const LifeGoal wish = rig->addWish(QStringLiteral("学会弹吉他"), LifeGoalCategory::learning, 31);
@@ -214,8 +216,7 @@ private slots:
         QVERIFY(rig->waitFor([&] { return rig->wizard() && rig->wizard()->conditionsView(); }));
         WishPlanConditionsView* conditions = rig->wizard()->conditionsView();
         QVERIFY(conditions->deadlineChip(WizardDeadline::wishAge)->isChecked());
-        // The 31st birthday is 1 June 2026; 14 whole months from 10 March 2025 fit before it.
-        QCOMPARE(conditions->spanLine()->text(), QStringLiteral("到 2026年5月10日，还有 1 年 2 个月，约 60 个周末"));
+        QCOMPARE(conditions->spanLine()->text(), QStringLiteral("到 2026年6月1日，还有 1 年 2 个月，约 64 个周末"));
         rig->press(conditions->nextButton());
         QVERIFY(rig->waitFor([&] { return rig->wizard()->questionsView() != nullptr; }));
         rig->press(rig->wizard()->questionsView()->skipButton());
@@ -228,7 +229,27 @@ private slots:
             const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
             QVERIFY2(!text.contains(QStringLiteral("06-01")) && !text.contains(QStringLiteral("1995")), qPrintable(text));
         }
-        QCOMPARE(rig->wizard()->pendingPlan()->targetDate, QDate(2026, 5, 10));
+        QCOMPARE(rig->wizard()->pendingPlan()->targetDate, QDate(2026, 6, 1));
+        QCOMPARE(stored(wish.id)->targetDate, QDate(2026, 6, 1));
+
+        rig->press(rig->wizard()->previewView()->adoptButton());
+        QVERIFY(rig->waitFor([&] { return rig->state->openPlanForWish(wish.id).has_value() && !rig->wizard(); }));
+        QCOMPARE(rig->state->openPlanForWish(wish.id)->targetDate, QDate(2026, 6, 1));
+    }
+
+    // A wish target exactly a week ahead: the age chip shows, is chosen and names that day.
+    void ageDeadlineAWeekAhead()
+    {
+        rig->state->setLifeSettings(QDate(1995, 3, 17), 78);
+        const LifeGoal wish = rig->addWish(QStringLiteral("三十岁前跑个半马"), LifeGoalCategory::health, 30);
+        rig->start(wish);
+        QVERIFY(rig->waitFor([&] { return rig->wizard() && rig->wizard()->conditionsView(); }));
+        WishPlanConditionsView* conditions = rig->wizard()->conditionsView();
+        QVERIFY(conditions->deadlineChip(WizardDeadline::wishAge)->isVisibleTo(conditions));
+        QVERIFY(conditions->deadlineChip(WizardDeadline::wishAge)->isChecked());
+        QVERIFY(!conditions->passedWarning()->isVisibleTo(conditions));
+        QCOMPARE(conditions->spanLine()->text(), QStringLiteral("到 2025年3月17日，还有 1 周，约 1 个周末"));
+        QCOMPARE(rig->wizard()->_targetDate(), QDate(2025, 3, 17));
     }
 
     void conditionsFollowTheWishTarget()

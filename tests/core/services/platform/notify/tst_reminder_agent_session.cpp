@@ -1,4 +1,5 @@
 #include "services/platform/linux_notification_facility.h"
+#include "services/platform/notification_link.h"
 #include "services/platform/notification_service.h"
 #include "services/platform/platform_notification_service.h"
 #include "services/platform/reminder_duty.h"
@@ -10,6 +11,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The reminder agent as its own process on the test's session bus and notification daemon (dunst, from
 // scripts/with-notify-daemon.sh): it stands down while the program holds the reminder duty and shows what
@@ -94,6 +97,44 @@ class TstReminderAgentSession : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
+    // The CPU time a process has used so far, in clock ticks; -1 once it is gone.
+    static qint64 cpuTicks(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+    // Until the process has used no CPU for a few tenths of a second (it waits in its event loop), while
+    // this process's events go on.
+    static bool settled(qint64 pid)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 last = cpuTicks(pid);
+        for (int quiet = 0; quiet < 3 && waited.elapsed() < 30'000;) {
+            QTest::qWait(100);
+            const qint64 now = cpuTicks(pid);
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        }
+        return waited.elapsed() < 30'000;
+    }
+    static int historyCount(const QString& title) { return int(historyTitles().count(title)); }
+    // The program's side as start-up makes it, on this process's bus connection.
+    static std::unique_ptr<LinuxNotificationFacility> programOn(SqlitePrefsStore& prefs, const QString& prefsPath)
+    {
+        return std::make_unique<LinuxNotificationFacility>(
+            prefs, nullptr, std::make_unique<BusReminderDuty>(ReminderShownMark::besidePrefs(prefsPath)));
+    }
+
+    // A large pending list as a reminder rebuild leaves it, with one reminder that fell due a minute ago
+    // (while nothing ran); the rest is due hours ahead.
+    QTemporaryDir m_largeListDir;
+    QString largeListPath() const { return m_largeListDir.filePath(QStringLiteral("prefs.sqlite")); }
+    static constexpr int kLargeList = 50'000;
 
 private slots:
     void initTestCase()
@@ -104,8 +145,136 @@ private slots:
 
     void cleanup()
     {
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(ReminderBus::kProgramService).value());
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(agentOnBus(), false, 5'000);
+    }
+
+    // The program takes the duty while the agent it has just started is still starting (or before it
+    // starts): a reminder that fell due while nothing ran rings once, from one of the two, whatever the
+    // delay, with a large pending list the agent takes a while to read.
+    void aReminderDueWhileNothingRanRingsOnce_data()
+    {
+        QTest::addColumn<int>("delayMs"); // after the agent took its name; -1: the program first, -2: at once
+        QTest::addRow("the program first") << -1;
+        QTest::addRow("0 ms after the agent's start") << -2;
+        for (int delay : {0, 5, 20, 50})
+            QTest::addRow("%d ms after the agent took its name", delay) << delay;
+    }
+    void aReminderDueWhileNothingRanRingsOnce()
+    {
+        QFETCH(int, delayMs);
+        const QString title = QStringLiteral("晨会");
+        if (!QFile::exists(largeListPath())) {
+            QList<PendingNotification> list;
+            list.reserve(kLargeList);
+            const DateTime later = clockNow().addSecs(3 * 3600);
+            for (int i = 0; i < kLargeList; ++i) {
+                PendingNotification n;
+                n.id = NotificationService::idFor(QStringLiteral("sc:%1").arg(i));
+                n.title = i == 0 ? title : QStringLiteral("排期到了");
+                n.body = QStringLiteral("「第 %1 件事」排在现在").arg(i);
+                // Still within the quarter of an hour a late reminder is shown in, in every row.
+                n.at = i == 0 ? clockNow().addSecs(-60).toUtc() : later.addSecs(i).toUtc();
+                n.launchArgument = QStringLiteral("item:%1").arg(i);
+                list.append(n);
+            }
+            std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(largeListPath());
+            QVERIFY(prefs && PendingNotificationStore(*prefs).save(list));
+        }
+        const int rungBefore = historyCount(title);
+        Session session;
+        QVERIFY(QFile::copy(largeListPath(), session.prefsPath()));
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+
+        std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
+        QProcess* agent = nullptr;
+        if (delayMs == -1) {
+            QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
+            QThread::msleep(20);
+            agent = session.startAgent();
+        } else {
+            agent = session.startAgent();
+            if (delayMs >= 0) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!agentOnBus() && waited.elapsed() < 20'000) {
+                }
+                QThread::msleep(delayMs);
+            }
+            QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(displayed() >= 1, 20'000);
+        // Both sides have done what they do at their start: nothing more rings.
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        QVERIFY(settled(agent->processId()));
+        QCOMPARE(displayed(), 1);
+        dunstctl({QStringLiteral("close-all")});
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 0, 5'000);
+        QCOMPARE(historyCount(title) - rungBefore, 1);
+
+        // Gone before the program, which then has nobody to hand its shown reminders to.
+        agent->terminate();
+        QVERIFY(agent->waitForFinished(10'000));
+        program.reset();
+    }
+
+    // A reminder the program showed is still on the desktop after the program quit, once (the program
+    // withdrew it, the agent shows it again), and a click on it opens the program with its link, whose
+    // action proves that it came from our own notification. Also when the program quits at once after
+    // showing it, before the desktop has told it the notification's id.
+    void aReminderTheProgramShowedStillWorksAfterItQuit_data()
+    {
+        QTest::addColumn<bool>("quitAtOnce");
+        QTest::addRow("shown a while before quitting") << false;
+        QTest::addRow("shown just before quitting") << true;
+    }
+    void aReminderTheProgramShowedStillWorksAfterItQuit()
+    {
+        QFETCH(bool, quitAtOnce);
+        const QString title = quitAtOnce ? QStringLiteral("交周报") : QStringLiteral("交月报");
+        Session session;
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+        session.startAgent();
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+
+        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
+        program->init();
+        QVERIFY(program->isReady());
+        const int id = NotificationService::idFor(u"sc:7e2a");
+        const DateTime due = clockNow().addSecs(1);
+        QVERIFY(program->schedule(id, title, u"「" + title + u"」排在现在", due,
+                                  QStringLiteral("item:7e2a"), NotificationService::itemActions()));
+        if (quitAtOnce) {
+            // Shown and gone without a turn of the event loop between: the show's answer is still on its way.
+            QThread::msleep(std::max<qint64>(0, clockNow().msecsTo(due)) + 50);
+            static_cast<LinuxNotificationFacility&>(program->facility()).scheduler().checkDue();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+            QTest::qWait(300);
+            QCOMPARE(historyCount(title), 0);
+        }
+
+        program.reset();
+        // The program's copy went to the history, the agent's is on the desktop.
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(title), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+        QTest::qWait(500);
+        QCOMPARE(displayed(), 1);
+
+        pick(QStringLiteral("act:done|"));
+        dunstctl({QStringLiteral("context")});
+        QTRY_VERIFY_WITH_TIMEOUT(!session.launched().isEmpty(), 10'000);
+        const LinkRoute route = LinkRoute::of(AppLink::parse(session.launched()));
+        QCOMPARE(route.destination, LinkDestination::notification);
+        const NotificationResponse response = NotificationService::normalizeResponse(
+            route.notificationArgument, route.notificationArgument, std::nullopt, true);
+        QCOMPARE(response, (NotificationResponse{QStringLiteral("done"), id, QStringLiteral("item:7e2a")}));
+        const QByteArray secret = NotificationLink::secret(*prefs);
+        QVERIFY(!secret.isEmpty());
+        QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
     }
 
     void remindersRingOnceWhetherOrNotTheProgramRuns()
@@ -116,8 +285,7 @@ private slots:
         session.startAgent();
         QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
 
-        auto program = std::make_unique<PlatformNotificationService>(
-            std::make_unique<LinuxNotificationFacility>(*prefs, nullptr, std::make_unique<BusReminderDuty>()));
+        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
         program->init();
         QVERIFY(program->isReady());
         const DateTime soon = clockNow().addSecs(2);
@@ -141,6 +309,8 @@ private slots:
         QCOMPARE(displayed(), 1);
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), 0, 5'000);
+        // The program hears that it was closed, so it has nothing on the desktop to hand over.
+        QTest::qWait(300);
 
         // The program quits: the changed reminder still rings, once, as changed; the cancelled one never.
         program.reset();
