@@ -124,8 +124,10 @@ class SilentWindowPresenter final : public NotificationPresenter {
 public:
     PlatformError initialize(const QString&) override { return std::nullopt; }
     void show(const PendingNotification&) override {}
+    void showAgain(const PendingNotification&) override {}
     void close(int) override {}
     void closeAll() override {}
+    void withdrawAll() override {}
 };
 
 // A user's data folder holding `count` items and a kept session, as tools/seed_items leaves it.
