@@ -58,6 +58,8 @@ DateTime endOfDay(QDate day)
 }
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::max();
+// Below this a search from the front is as quick as asking the index.
+constexpr qsizetype kIndexedLookupFrom = 2000;
 
 // The local wall-clock position of a time, kNoTime for none: a sort over many thousands of items cannot
 // send each time through the time-zone rules.
@@ -312,6 +314,16 @@ bool AppState::isScheduledToday(const Item& item)
 
 qsizetype AppState::_indexOfVisibleItem(const QString& id) const
 {
+    // Every edit looks its item up: with a long list a search from the front costs milliseconds each time.
+    // The index is only trusted for what it finds and is checked.
+    if (m_items.size() >= kIndexedLookupFrom) {
+        const qsizetype found = _itemQueryIndex().visiblePositionOf(m_items, id);
+        if (found >= 0 && found < m_items.size()) {
+            const Item& item = m_items.at(found);
+            if (item.id == id && isVisible(item))
+                return found;
+        }
+    }
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items.at(i);
         if (item.id == id && isVisible(item))

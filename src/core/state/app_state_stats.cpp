@@ -1,9 +1,11 @@
 #include "app_state.h"
+
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 // Every statistic is counted afresh from the collections on each call: the numbers are small sums over
 // lists the screens hold anyway, and a cache would have to follow every mutation and the day start.
@@ -140,22 +142,33 @@ QMap<Quadrant, int> AppState::activeQuadrantCounts() const
 
 int AppState::currentStreak() const
 {
-    QSet<QDate> days;
+    // Asked on every change of the list: a day is a number taken from the wall-clock key, and a streak of n
+    // days needs n done items, so only the last (items + 1) days can be part of it.
+    constexpr qint64 microsPerDay = 86'400'000'000LL;
+    const qint64 dayStart = qint64(LogicalDay::dayStartMinute()) * 60'000'000LL;
+    const auto dayNumber = [&](qint64 key) {
+        const qint64 shifted = key - dayStart;
+        return shifted >= 0 ? shifted / microsPerDay : -((-shifted + microsPerDay - 1) / microsPerDay);
+    };
+    const qint64 today = dayNumber(wallClockKey(LogicalDay::startOf(LogicalDay::today())));
+    const qint64 span = m_items.size() + 1;
+    std::vector<bool> doneOn(std::size_t(span), false);
     for (const Item& item : m_items) {
-        if (isVisibleDone(item)) {
-            const DateTime at = completionTime(item);
-            if (!at.isNull())
-                days.insert(LogicalDay::dateOf(at));
-        }
+        if (!isVisibleDone(item))
+            continue;
+        const DateTime at = completionTime(item);
+        if (at.isNull())
+            continue;
+        const qint64 back = today - dayNumber(wallClockKey(at));
+        if (back >= 0 && back < span)
+            doneOn[std::size_t(back)] = true;
     }
-    QDate day = LogicalDay::today();
     // An open today does not break the streak: it may still get its completion.
-    if (!days.contains(day))
-        day = day.addDays(-1);
+    qint64 back = doneOn[0] ? 0 : 1;
     int count = 0;
-    while (days.contains(day)) {
+    while (back < span && doneOn[std::size_t(back)]) {
         ++count;
-        day = day.addDays(-1);
+        ++back;
     }
     return count;
 }

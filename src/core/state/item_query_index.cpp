@@ -432,6 +432,28 @@ const QList<ItemQueryIndex::Position>& ItemQueryIndex::topLevel(const ItemList& 
     return positionsOf(kTopLevel, items);
 }
 
+qsizetype ItemQueryIndex::visiblePositionOf(const ItemList& items, const QString& id)
+{
+    // Not worth indexing the whole list again for one lookup (after a removal, say): a caller removing
+    // items one at a time between lookups would index it again each time.
+    if (m_entries.isEmpty() || items.list().size() < m_entries.size())
+        return -1;
+    refresh(items);
+    const int number = m_numberOf.find(m_numbers, id, qHash(id));
+    if (number < 0)
+        return -1;
+    const int holder = m_numbers.at(number).holder;
+    if (holder >= 0)
+        return m_entries.at(holder).visible ? holder : -1;
+    if (holder == kManyHolders) {
+        for (const qsizetype at : m_manyHolders.value(number)) {
+            if (m_entries.at(at).visible)
+                return at;
+        }
+    }
+    return -1;
+}
+
 QHash<QString, ItemQueryIndex::ChildCount> ItemQueryIndex::childCounts(const ItemList& items, const QStringList& ids)
 {
     refresh(items);

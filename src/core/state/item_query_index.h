@@ -41,6 +41,11 @@ public:
     };
     QHash<QString, ChildCount> childCounts(const ItemList& items, const QStringList& ids);
 
+    // The position of the first visible item with this id, -1 when the index knows none. A hint: an item
+    // written through a reference kept past the last query is not seen until the next change is noted, so
+    // the caller checks what it finds and searches itself when it finds nothing.
+    qsizetype visiblePositionOf(const ItemList& items, const QString& id);
+
     // Builds every list from a copy of the state's items, on any thread, so that the first query after
     // loading a long list need not. Before a query reads it, the state's list must count as wholly changed
     // (ItemList::noteAllChanged): the query then compares each item with what was taken of it.

@@ -571,6 +571,44 @@ private slots:
         QCOMPARE(f.item(added).title, QStringLiteral("新的"));
         QVERIFY(!f.state->itemById(QStringLiteral("i3")));
     }
+
+    // A long list finds the item an edit names through the query index: the right one while items come,
+    // go and change their ids, a deleted copy of an id never, and the list order among two live copies.
+    void editsOfALongListFindTheirItem()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        QList<Item>& items = AppStateTestAccess::items(*f.state);
+        for (int i = 0; i < 3000; ++i)
+            items.append(Item(QStringLiteral("i%1").arg(i), QStringLiteral("事项 %1").arg(i), f.clock.now(), f.clock.now()));
+        // A deleted copy before the live one, and two live copies of another id.
+        Item gone = items.at(2500);
+        gone.deletedAt = f.clock.now();
+        items.insert(10, gone);
+        items.append(Item(QStringLiteral("i20"), QStringLiteral("后来的 i20"), f.clock.now(), f.clock.now()));
+        f.state->unscheduledItems(); // the index is built, as any screen's first look builds it
+
+        await(f.state->toggleDone(QStringLiteral("i2500")));
+        await(f.state->toggleDone(QStringLiteral("i20")));
+        const QList<Item>& now = AppStateTestAccess::itemList(*f.state);
+        QCOMPARE(now.at(10).status, ItemStatus::todo); // the deleted copy
+        QCOMPARE(now.at(2501).status, ItemStatus::done);
+        QCOMPARE(now.at(21).status, ItemStatus::done);
+        QCOMPARE(now.last().status, ItemStatus::todo); // the later live copy of i20
+
+        // An id written in place and an item gone from the front: the lookups still land.
+        AppStateTestAccess::items(*f.state)[100].id = QStringLiteral("renamed");
+        await(f.state->setQuadrant(QStringLiteral("renamed"), Quadrant::importantUrgent));
+        QCOMPARE(f.item(QStringLiteral("renamed")).quadrant, Quadrant::importantUrgent);
+        QCOMPARE(f.item(QStringLiteral("renamed")).title, QStringLiteral("事项 99")); // after the deleted copy at 10
+        QVERIFY(!f.state->itemById(QStringLiteral("i99")));
+        await(f.state->deleteItem(QStringLiteral("i0")));
+        await(f.state->purgeFromTrash(f.state->trashEntries()));
+        await(f.state->toggleDone(QStringLiteral("i2999")));
+        QCOMPARE(f.item(QStringLiteral("i2999")).status, ItemStatus::done);
+        QCOMPARE(f.item(QStringLiteral("i2998")).status, ItemStatus::todo);
+        QVERIFY(!f.state->itemById(QStringLiteral("i0")));
+    }
 };
 
 PLINDO_TEST(TstAppStateItems)

@@ -3,7 +3,6 @@
 #include "freedesktop_notifier.h"
 #include "notification_link.h"
 #include "utils/clock.h"
-#include "utils/heap_trim.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -212,8 +211,6 @@ void LinuxNotificationFacility::onSaveDone(quint64 generation, const Notificatio
         m_scheduler.markStored(set);
     else
         m_scheduler.forgetStored();
-    // The set stored before, replaced by this one, is freed a piece at a time among those kept.
-    returnFreedHeapMemoryLater();
 }
 
 void LinuxNotificationFacility::flush()
