@@ -52,6 +52,9 @@
 namespace {
 
 constexpr int kSectionGap = 20;
+// Room under a column's last row, the floating button's lane included, and the least of it above the lane.
+constexpr int kColumnEndSpace = 96;
+constexpr int kColumnEndGap = 16;
 
 QScrollArea* columnScroll(QWidget* column, QWidget* parent)
 {
@@ -132,7 +135,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     m_main = new QWidget;
     m_main->setObjectName(QStringLiteral("todayMain"));
     auto* mainColumn = new QVBoxLayout(m_main);
-    mainColumn->setContentsMargins(16, 4, 16, 96);
+    mainColumn->setContentsMargins(16, 4, 16, kColumnEndSpace);
     mainColumn->setSpacing(0);
     // The banners show and hide themselves: the column is laid again when they do.
     m_banners = {new ReminderHealthBanner(m_main), new WidgetHealthBanner(m_main)};
@@ -168,7 +171,7 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     m_side = new QWidget;
     m_side->setObjectName(QStringLiteral("todaySide"));
     auto* sideColumn = new QVBoxLayout(m_side);
-    sideColumn->setContentsMargins(16, 4, 16, 96);
+    sideColumn->setContentsMargins(16, 4, 16, kColumnEndSpace);
     sideColumn->setSpacing(0);
     m_sideSections = new QVBoxLayout;
     m_sideSections->setSpacing(0);
@@ -178,6 +181,10 @@ TodayScreen::TodayScreen(AppState* state, FocusTimerState* focusTimer, TimerSour
     m_sideScroll->setFixedWidth(kSideWidth);
     body->addWidget(m_sideScroll);
     page->addLayout(body, 1);
+    // The strip at the foot where the floating button stands: both columns end above it, so no row passes
+    // under the button.
+    m_fabLane = new QWidget(content);
+    page->addWidget(m_fabLane);
 
     m_fab = new QPushButton(QStringLiteral("添加"), this);
     m_fab->setObjectName(QStringLiteral("todayAdd"));
@@ -610,6 +617,15 @@ void TodayScreen::placeFab()
     const QSize size = m_fab->sizeHint();
     m_fab->setGeometry(width() - size.width() - 20, height() - size.height() - 24, size.width(), size.height());
     m_fab->raise();
+    // The lane reaches from the button's top to the foot; the columns' own end space makes up the rest of
+    // the room under their last rows.
+    const int lane = size.height() + 24;
+    m_fabLane->setFixedHeight(lane);
+    for (QWidget* column : {m_main, m_side}) {
+        QMargins margins = column->layout()->contentsMargins();
+        margins.setBottom(std::max(kColumnEndGap, kColumnEndSpace - lane));
+        column->layout()->setContentsMargins(margins);
+    }
 }
 
 void TodayScreen::restyle()

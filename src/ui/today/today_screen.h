@@ -202,6 +202,7 @@ private:
     QVBoxLayout* m_mainSections = nullptr;
     QVBoxLayout* m_sideSections = nullptr;
     QPushButton* m_fab = nullptr;
+    QWidget* m_fabLane = nullptr;
     QList<QWidget*> m_banners;
     FocusTimerCard* m_focusCard = nullptr;
     TodayRowColumn* m_tasks = nullptr;

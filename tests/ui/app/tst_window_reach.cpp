@@ -379,18 +379,7 @@ private slots:
         }
         for (const QString& fault : std::as_const(covered))
             qWarning().noquote() << fault;
-        // The today tab's own floating "添加" still lets rows pass under it on a narrow window; that tab's
-        // owners mend it, and this expectation goes with the mend (it then fails as an unexpected pass).
-        QStringList today;
-        for (const QString& fault : std::as_const(covered)) {
-            if (fault.startsWith(u"tab %1 "_s.arg(int(HomeShell::todayTab))) && fault.contains(u"「添加」"_s))
-                today << fault;
-        }
-        for (const QString& fault : std::as_const(today))
-            covered.removeAll(fault);
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u'\n')));
-        QEXPECT_FAIL("800", "the today tab's floating add button is mended by that tab's owners", Continue);
-        QVERIFY2(today.isEmpty(), qPrintable(today.join(u'\n')));
     }
 
     // The window opens wholly on its screen (a 1280 × 720 window placed a little off the corner of a screen

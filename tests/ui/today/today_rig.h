@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../items/items_fixture.h"
+#include "app/app_navigator.h"
+#include "app/my_app.h"
 #include "fakes/manual_timer_source.h"
 #include "today/today_screen.h"
 #include "today/today_task_tile.h"
@@ -53,5 +55,39 @@ struct TodayRig : ItemsFixture {
             }
         }
         return nullptr;
+    }
+};
+
+// The Today tab as a page of the program's root, which lends the central state to what the tab opens: pages
+// go on the root's navigator, sheets over the root (the fixture's window is the root).
+struct TodayRootRig : ItemsFixture {
+    TodayScreen* today = nullptr;
+
+    TodayRootRig() : ItemsFixture(QSize(600, 900))
+    {
+        AppObjects objects;
+        objects.appState = state.get();
+        screen = nullptr; // went with the plain window
+        window = std::make_unique<MyApp>(objects, new QWidget);
+        window->resize(600, 900);
+        window->show();
+        today = new TodayScreen(state.get());
+        navigator()->push(today);
+        settle();
+    }
+    ~TodayRootRig() { window.reset(); }
+
+    AppNavigator* navigator() const { return static_cast<MyApp*>(window.get())->navigator(); }
+    // The page on top after letting the push run.
+    QWidget* topPage() const
+    {
+        settle();
+        return navigator()->top();
+    }
+    // Back to the Today tab.
+    void back()
+    {
+        navigator()->pop();
+        settle();
     }
 };

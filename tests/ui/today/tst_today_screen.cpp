@@ -4,6 +4,9 @@
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "lookback/day_timeline_screen.h"
+#include "lookback/review_screen.h"
+#include "moments/life_quotes_editor_sheet.h"
 #include "test_registry.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
@@ -14,7 +17,9 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace {
 
@@ -306,6 +311,100 @@ private slots:
 
         TodayScreen::notifyEntered();
         ItemsFixture::settle();
+        QVERIFY(!f.today->doneExpanded());
+        QVERIFY(f.today->doneTiles().isEmpty());
+    }
+
+    // Un-ticked among the done rows, an item is open again at once (no linger) and back in the list it left.
+    void untickingInTheDoneSectionReopensTheItem_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addRow("today") << QStringLiteral("today");
+        QTest::addRow("overdue") << QStringLiteral("overdue");
+        QTest::addRow("plan") << QStringLiteral("plan");
+    }
+    void untickingInTheDoneSectionReopensTheItem()
+    {
+        QFETCH(QString, list);
+        TodayRig f;
+        const Item item = [&] {
+            if (list != QStringLiteral("plan"))
+                return f.addScheduled(QStringLiteral("交水费"), list == QStringLiteral("today")
+                                                                    ? TodayRig::at(3, 10, 18, 0)
+                                                                    : TodayRig::at(3, 9, 15, 0));
+            const ItemsFixture::PlanSetup plan = f.addPlan();
+            await(f.state->scheduleItem(plan.task.id, TodayRig::at(3, 10, 19, 0)));
+            return f.item(plan.task.id);
+        }();
+        ItemsFixture::settle();
+        const auto openTitles = [&] {
+            return TodayRig::titles(list == QStringLiteral("today")     ? f.today->todayTiles()
+                                    : list == QStringLiteral("overdue") ? f.today->overdueTiles()
+                                                                        : f.today->planTiles());
+        };
+        QCOMPARE(openTitles(), QStringList{item.title});
+
+        tap(f.tile(item.title)->doneCheck());
+        f.lingers.advance(700ms);
+        ItemsFixture::settle();
+        QVERIFY(openTitles().isEmpty());
+        QCOMPARE(f.item(item.id).status, ItemStatus::done);
+        QTest::mouseClick(f.today->doneHeader(), Qt::LeftButton, {}, QPoint(10, 10));
+        ItemsFixture::settle();
+        auto* done = qobject_cast<TodayDoneItemTile*>(f.today->doneTiles().value(0));
+        QVERIFY(done);
+        QCOMPARE(done->item().id, item.id);
+        QVERIFY(done->doneCheck()->isDone());
+
+        tap(done->doneCheck());
+        QCOMPARE(f.item(item.id).status, item.status);
+        QVERIFY(!f.item(item.id).completedAt);
+        QCOMPARE(f.lingers.pendingCount(), 0);
+        QCOMPARE(openTitles(), QStringList{item.title});
+        QVERIFY(!f.tile(item.title)->doneCheck()->isDone());
+        QVERIFY(!f.tile(item.title)->titleStruckThrough());
+        QVERIFY(!f.today->doneHeader());
+        QVERIFY(f.today->doneTiles().isEmpty());
+    }
+
+    // Where the tab's ways out lead: "回顾" and the all-done card to the review, the quote to its editor,
+    // "今天的Plindo ›" to the day's timeline (without folding the done rows open).
+    void waysOutOfTheTab()
+    {
+        TodayRootRig f;
+        const Item item = f.add(QStringLiteral("买菜"));
+        ItemsFixture::settle();
+        QWidget* home = f.topPage();
+        QCOMPARE(home, static_cast<QWidget*>(f.today));
+
+        QToolButton* review = f.today->header()->reviewButton();
+        QCOMPARE(review->toolTip(), QStringLiteral("回顾"));
+        QTest::mouseClick(review, Qt::LeftButton);
+        QVERIFY(qobject_cast<ReviewScreen*>(f.topPage()));
+        f.back();
+
+        QVERIFY(f.today->quoteFooter());
+        QTest::mouseClick(f.today->quoteFooter(), Qt::LeftButton);
+        ItemsFixture::settle();
+        QCOMPARE(f.topPage(), home);
+        auto* sheet = f.overlay<AppSheet>();
+        QVERIFY(sheet);
+        QVERIFY(sheet->findChild<LifeQuotesEditorForm*>());
+        sheet->dismiss();
+        ItemsFixture::settle();
+
+        await(f.state->setStatus(item.id, ItemStatus::done));
+        ItemsFixture::settle();
+        QVERIFY(f.today->allDoneCard());
+        QTest::mouseClick(f.today->allDoneCard(), Qt::LeftButton);
+        QVERIFY(qobject_cast<ReviewScreen*>(f.topPage()));
+        f.back();
+
+        QPushButton* timeline = f.today->doneHeader()->timelineButton();
+        QCOMPARE(timeline->text(), QStringLiteral("今天的Plindo ›"));
+        QTest::mouseClick(timeline, Qt::LeftButton);
+        QVERIFY(qobject_cast<DayTimelineScreen*>(f.topPage()));
+        f.back();
         QVERIFY(!f.today->doneExpanded());
         QVERIFY(f.today->doneTiles().isEmpty());
     }

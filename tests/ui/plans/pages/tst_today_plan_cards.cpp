@@ -86,6 +86,44 @@ private slots:
         QVERIFY(cards(rig.top<TodayScreen>()).isEmpty());
     }
 
+    // A weekly review that only cheers the user on asks nothing of them: "知道了" alone, which marks the plan
+    // reviewed without putting the next review off.
+    void cheeringReviewIsOnlyAcknowledged()
+    {
+        PlanPageRig rig;
+        rig.clock.set(FakeClock::at(2025, 3, 3, 9, 0));
+        const WishPlan plan =
+            plan_rig::adopt(rig, QStringLiteral("学会日语"), {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 4, 27))},
+                            {plan_rig::routineTask(QStringLiteral("背单词"), 0, {})});
+        const std::optional<Routine> words = plan_rig::routineOf(rig, QStringLiteral("背单词"));
+        QVERIFY(words);
+        // Every evening of the fortnight checked in; Sunday's review comes after.
+        for (int day = 3; day <= 15; ++day) {
+            rig.clock.set(FakeClock::at(2025, 3, day, 20, 30));
+            await(rig.state->toggleRoutineCheckin(words->id));
+        }
+        rig.clock.set(FakeClock::at(2025, 3, 16, 21, 0));
+        QCOMPARE(rig.state->planReviewsDue().size(), 1);
+        const PlanAdvice advice = rig.state->planReviewsDue().first().advice;
+        QCOMPARE(advice.kind, PlanAdviceKind::cheer);
+
+        TodayScreen* today = openToday(rig);
+        QCOMPARE(cards(today).size(), 1);
+        TodayPlanCard* card = cards(today).first();
+        QCOMPARE(card->text(), QStringLiteral("学会日语 · ") + advice.headline);
+        QCOMPARE(card->buttons().size(), 1);
+        QCOMPARE(card->buttons().first()->text(), QStringLiteral("知道了"));
+
+        QTest::mouseClick(card->buttons().first(), Qt::LeftButton);
+        settle();
+        QCOMPARE(rig.plan(plan.id).lastReviewAt, OptDateTime(FakeClock::at(2025, 3, 16, 21, 0)));
+        QVERIFY(!rig.plan(plan.id).reviewSnoozedUntil);
+        QVERIFY(rig.state->planReviewsDue().isEmpty());
+        QVERIFY(cards(rig.top<TodayScreen>()).isEmpty());
+        // The plan is still there, with its routine on the day.
+        QCOMPARE(rig.top<TodayScreen>()->planRoutineTiles().size(), 1);
+    }
+
     void autoNoticeCardUndoesAndIsDismissed()
     {
         PlanPageRig rig;
