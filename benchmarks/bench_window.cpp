@@ -2,7 +2,7 @@
 // shell with all its screens, signed in, over a real SQLite preferences file seeded with 1,000, 10,000 or
 // 100,000 items, reminders kept in that file as the desktop's facility keeps them), driven by mouse clicks
 // on the window. Each figure is the main thread's CPU from the click until the program is idle again (no
-// more than 0.3 ms of work in the last 1.2 s), the linger of a completed item, its rebuilds and any
+// more than 2 ms of work in the last 1.2 s), the linger of a completed item, its rebuilds and any
 // clean-up the click set off included.
 //
 //   BM_TickInWindow    a click on the done check of the first row of Today
@@ -27,6 +27,7 @@
 #include "services/storage/storage_keys.h"
 #include "services/storage/storage_service.h"
 #include "shell/home_shell.h"
+#include "state/app_state.h"
 #include "shell/home_shell_nav.h"
 #include "today/today_header.h"
 #include "today/today_screen.h"
@@ -34,9 +35,7 @@
 #include "kit/controls/done_check.h"
 #include "utils/heap_trim.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QPaintEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -206,17 +205,22 @@ public:
         const QPoint at = widget->mapTo(&m_startup->root(), widget->rect().center());
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
     }
-    // The done check of Today's first row (a late one when there are any).
-    DoneCheck* firstCheck() const
+    // Today's first row (a late one when there are any).
+    TodayTaskTile* firstTile() const
     {
         TodayScreen* screen = today();
         if (!screen)
             return nullptr;
         for (const QList<TodayTaskTile*>& tiles : {screen->overdueTiles(), screen->todayTiles()}) {
             if (!tiles.isEmpty())
-                return tiles.first()->doneCheck();
+                return tiles.first();
         }
         return nullptr;
+    }
+    bool isDone(const QString& id) const
+    {
+        const std::optional<Item> item = appState().itemById(id);
+        return item && item->status == ItemStatus::done;
     }
     // Clicks the rail's entry of a tab and waits until idle: the main thread's CPU in ms.
     double visit(int tab) const
@@ -225,7 +229,9 @@ public:
         const double before = threadCpuMs();
         click(button);
         untilIdle();
-        return threadCpuMs() - before;
+        const double spent = threadCpuMs() - before;
+        // A click that missed the rail would time nothing.
+        return shell()->currentTab() == tab ? spent : -1;
     }
 
 private:
@@ -246,110 +252,25 @@ double medianOf(QList<double> figures)
     return figures.size() % 2 ? figures.at(mid) : (figures.at(mid - 1) + figures.at(mid)) / 2;
 }
 
-class PaintCount final : public QObject {
-public:
-    QHash<QByteArray, int> counts;
-    QHash<QByteArray, qint64> area;
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Timer || event->type() == QEvent::MetaCall) {
-            counts[QByteArray(event->type() == QEvent::Timer ? "timer:" : "call:") + watched->metaObject()->className()]++;
-        }
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            const QByteArray name = watched->metaObject()->className();
-            counts[name]++;
-            const QRect r = static_cast<QPaintEvent*>(event)->rect();
-            area[name] += qint64(r.width()) * r.height();
-        }
-        return false;
-    }
-};
-
 void BM_TickInWindow(benchmark::State& state)
 {
     const ProgramWindow program(int(state.range(0)));
     QList<double> figures;
-    if (qEnvironmentVariableIsSet("TICK_IDLEPERF")) {
-        QEventLoop loop;
-        QTimer t;
-        t.setInterval(10);
-        int n = 0;
-        QObject::connect(&t, &QTimer::timeout, &loop, [&] { if (++n == 500) loop.quit(); });
-        struct AllEvents : QObject {
-            QHash<QString, int> n;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                n[QString::number(int(e->type())) + u' ' + QString::fromLatin1(o->metaObject()->className())]++;
-                return false;
-            }
-        } all;
-        qApp->installEventFilter(&all);
-        const double b = threadCpuMs();
-        t.start();
-        loop.exec();
-        qApp->removeEventFilter(&all);
-        fprintf(stderr, "500 wakes: %.2f ms\n", threadCpuMs() - b);
-        for (auto it = all.n.cbegin(); it != all.n.cend(); ++it)
-            fprintf(stderr, "   ev %s: %d\n", qPrintable(it.key()), it.value());
-    }
-    if (qEnvironmentVariableIsSet("TICK_PAINTS")) {
-        int wakes = 0;
-        auto c = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakes] { ++wakes; });
-        PaintCount idle;
-        qApp->installEventFilter(&idle);
-        const double before = threadCpuMs();
-        runLoopFor(3000);
-        qApp->removeEventFilter(&idle);
-        QObject::disconnect(c);
-        fprintf(stderr, "idle 3 s: %.2f ms cpu, %d wakes\n", threadCpuMs() - before, wakes);
-        for (int i = 0; i < 3; ++i) {
-            const double b2 = threadCpuMs();
-            untilIdle();
-            fprintf(stderr, "wait alone: %.2f ms\n", threadCpuMs() - b2);
-        }
-        for (int i = 0; i < 3; ++i) {
-            PaintCount np;
-            qApp->installEventFilter(&np);
-            int w2 = 0;
-            auto c2 = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&w2] { ++w2; });
-            const double b2 = threadCpuMs();
-            program.click(program.today()->header());
-            const double b3 = threadCpuMs();
-            untilIdle();
-            QObject::disconnect(c2);
-            qApp->removeEventFilter(&np);
-            fprintf(stderr, "click on nothing: %.2f ms (click itself %.2f), %d wakes\n", threadCpuMs() - b2, b3 - b2, w2);
-            for (auto it = np.counts.cbegin(); it != np.counts.cend(); ++it)
-                fprintf(stderr, "  nothing %s: %d %lld\n", it.key().constData(), it.value(), np.area.value(it.key()));
-        }
-        for (auto it = idle.counts.cbegin(); it != idle.counts.cend(); ++it)
-            fprintf(stderr, "  idle %s: %d\n", it.key().constData(), it.value());
-    }
     for (auto _ : state) {
-        DoneCheck* check = program.firstCheck();
-        if (!check) {
+        TodayTaskTile* tile = program.firstTile();
+        if (!tile) {
             state.SkipWithError("Today shows no open item");
             return;
         }
-        PaintCount paints;
-        int wakes = 0;
-        auto wc = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&wakes] { ++wakes; });
-        if (qEnvironmentVariableIsSet("TICK_PAINTS"))
-            qApp->installEventFilter(&paints);
-        static FILE* perfControl = qEnvironmentVariableIsSet("PERF_CTL") ? fopen(qgetenv("PERF_CTL").constData(), "w") : nullptr;
-        if (perfControl) { fputs("enable\n", perfControl); fflush(perfControl); }
+        const QString id = tile->item().id;
         const double before = threadCpuMs();
-        program.click(check);
+        program.click(tile->doneCheck());
         untilIdle();
         const double spent = threadCpuMs() - before;
-        if (perfControl) { fputs("disable\n", perfControl); fflush(perfControl); }
-        qApp->removeEventFilter(&paints);
-        QObject::disconnect(wc);
-        if (qEnvironmentVariableIsSet("TICK_PAINTS"))
-            fprintf(stderr, "tick: %.2f ms, %d wakes\n", spent, wakes);
-        for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
-            fprintf(stderr, "  %s: %d paints, %lld px\n", it.key().constData(), it.value(), paints.area.value(it.key()));
+        if (!program.isDone(id) || (program.firstTile() && program.firstTile()->item().id == id)) {
+            state.SkipWithError("the click did not complete the row");
+            return;
+        }
         state.SetIterationTime(spent / 1e3);
         figures.append(spent);
     }
@@ -375,6 +296,10 @@ void BM_RevisitToday(benchmark::State& state)
         program.visit(HomeShell::todoTab);
         state.ResumeTiming();
         figures.append(program.visit(HomeShell::todayTab));
+        if (figures.last() < 0) {
+            state.SkipWithError("the rail did not open the tab");
+            return;
+        }
         state.SetIterationTime(figures.last() / 1e3);
     }
     state.counters["median_ms"] = medianOf(figures);
@@ -401,6 +326,10 @@ void BM_RevisitTab(benchmark::State& state)
         program.visit(HomeShell::todayTab);
         state.ResumeTiming();
         figures.append(program.visit(tab));
+        if (figures.last() < 0) {
+            state.SkipWithError("the rail did not open the tab");
+            return;
+        }
         state.SetIterationTime(figures.last() / 1e3);
     }
     state.counters["median_ms"] = medianOf(figures);
@@ -419,14 +348,19 @@ void BM_FirstTickMemory(benchmark::State& state)
     double grown = 0;
     for (auto _ : state) {
         const ProgramWindow program(int(state.range(0)));
-        DoneCheck* check = program.firstCheck();
-        if (!check) {
+        TodayTaskTile* tile = program.firstTile();
+        if (!tile) {
             state.SkipWithError("Today shows no open item");
             return;
         }
+        const QString id = tile->item().id;
         const double before = rssMb();
-        program.click(check);
+        program.click(tile->doneCheck());
         untilIdle();
+        if (!program.isDone(id)) {
+            state.SkipWithError("the click did not complete the row");
+            return;
+        }
         grown = rssMb() - before;
         state.SetIterationTime(0.001);
     }
