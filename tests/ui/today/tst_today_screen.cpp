@@ -236,6 +236,51 @@ private slots:
         QCOMPARE(f.today->todayTiles().at(1)->item().title, QStringLiteral("买菜"));
     }
 
+    // A change reaches the tab as a change: ticking one row of many makes the rows that changed (its
+    // lingering look, then its row among the done ones), keeps every other tile, and a return to the tab
+    // with nothing changed makes none.
+    void aTickCostsTheRowsItChanged()
+    {
+        TodayRig f(1000);
+        for (int i = 0; i < 12; ++i)
+            f.addScheduled(QStringLiteral("事项%1").arg(i, 2, 10, QLatin1Char('0')), TodayRig::at(3, 10, 10, i));
+        ItemsFixture::settle();
+        const QList<TodayTaskTile*> before = f.today->todayTiles();
+        QCOMPARE(before.size(), 12);
+        int made = f.today->rowsMade();
+
+        tap(f.tile(QStringLiteral("事项03"))->doneCheck());
+        ItemsFixture::settle();
+        f.lingers.advance(700ms);
+        ItemsFixture::settle();
+        QCOMPARE(f.today->todayTiles().size(), 11);
+        for (TodayTaskTile* tile : f.today->todayTiles())
+            QVERIFY2(before.contains(tile), qPrintable(tile->item().title));
+        QCOMPARE(f.today->doneHeader()->title(), QStringLiteral("今天已完成 1 项"));
+        QVERIFY2(f.today->rowsMade() - made <= 4, qPrintable(QString::number(f.today->rowsMade() - made)));
+
+        made = f.today->rowsMade();
+        const QList<TodayTaskTile*> shown = f.today->todayTiles();
+        f.today->hide();
+        ItemsFixture::settle();
+        f.today->show();
+        ItemsFixture::settle();
+        QCOMPARE(f.today->rowsMade(), made);
+        QCOMPARE(f.today->todayTiles(), shown);
+
+        // An edit of one item while the tab is away remakes that row alone when it is back.
+        const Item edited = shown.at(5)->item();
+        f.today->hide();
+        await(f.state->setQuadrant(edited.id, Quadrant::importantUrgent));
+        ItemsFixture::settle();
+        f.today->show();
+        ItemsFixture::settle();
+        QVERIFY2(f.today->rowsMade() - made <= 2, qPrintable(QString::number(f.today->rowsMade() - made)));
+        QCOMPARE(f.today->todayTiles().first()->item().title, edited.title); // first now: the most urgent
+        QCOMPARE(f.today->todayTiles().first()->item().quadrant, Quadrant::importantUrgent);
+        QCOMPARE(f.today->todayTiles().size(), 11);
+    }
+
     void narrowAndWideLayouts()
     {
         for (const int width : {839, 840}) {
