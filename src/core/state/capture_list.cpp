@@ -157,7 +157,7 @@ int CaptureList::clampedOpenTarget(int to) const
     return std::clamp(to, 0, std::max(0, int(openIds.size()) - 1));
 }
 
-CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filters)
+CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filters, int cards)
 {
     CaptureList list;
     list.tags = state.allTags();
@@ -173,9 +173,11 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
         QList<Item> shown = list.planFilterInForce ? planTasks : state.itemsWithTag(*filters.tag);
         list.kind = shown.isEmpty() ? CaptureListKind::empty
                                     : (list.planFilterInForce ? CaptureListKind::planList : CaptureListKind::tagList);
-        list.entries.reserve(shown.size());
-        for (Item& item : shown)
-            list.entries.append(card(builder.node(std::move(item), 0, std::nullopt, true)));
+        const qsizetype built = std::min<qsizetype>(shown.size(), std::max(cards, 0));
+        list.entries.reserve(built);
+        for (qsizetype i = 0; i < built; ++i)
+            list.entries.append(card(builder.node(std::move(shown[i]), 0, std::nullopt, true)));
+        list.held = int(shown.size() - built);
         return list;
     }
 
@@ -190,7 +192,7 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
     const auto firstDone =
         std::find_if(shown.cbegin(), shown.cend(), [](const Item& item) { return item.status == ItemStatus::done; });
     const qsizetype openCount = firstDone - shown.cbegin();
-    list.entries.reserve(openCount + 1);
+    list.entries.reserve(std::min<qsizetype>(openCount, std::max(cards, 0)) + 1);
     list.openIds.reserve(openCount);
     for (Item& item : shown) {
         // Top-level items come open first, so the open ones are a prefix.
@@ -198,10 +200,13 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
             break;
         const int position = int(list.openIds.size());
         list.openIds.append(item.id);
-        list.entries.append(card(builder.node(std::move(item), 0, position, false)));
+        if (position < cards)
+            list.entries.append(card(builder.node(std::move(item), 0, position, false)));
     }
     list.doneCount = int(shown.size() - list.openIds.size());
-    if (list.doneCount == 0)
+    list.held = int(list.openIds.size() - list.entries.size());
+    // What follows the open cards comes once they are all there.
+    if (list.doneCount == 0 || list.held > 0)
         return list;
     list.entries.append(header(CaptureEntryKind::doneHeader, list.doneCount));
     // The split by completion time costs a time-zone conversion per item: only an open section pays it.

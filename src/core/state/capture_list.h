@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 
 class AppState;
@@ -73,8 +74,12 @@ struct CaptureList {
     QStringList openIds;        // the open top-level items of the full list, as reordered
     int doneCount = 0;          // both parts of the done section
     int olderCount = 0;
+    // Cards past the first `cards` asked of build, left out of the entries (with the done section after
+    // them): a list of tens of thousands of items keeps a card only for what has been read.
+    int held = 0;
 
-    static CaptureList build(const AppState& state, const CaptureFilters& filters);
+    static CaptureList build(const AppState& state, const CaptureFilters& filters,
+                             int cards = std::numeric_limits<int>::max());
     // The open position a drag reported as its target ends at: among the open cards, never below them.
     int clampedOpenTarget(int to) const;
 };

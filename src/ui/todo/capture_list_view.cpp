@@ -87,8 +87,13 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     m_content->setAutoFillBackground(false); // setWidget turned it on
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
     growAsRead(this, Qt::Vertical, 400, [this] {
-        if (m_entryWidgets.size() >= m_list.entries.size())
-            return false;
+        if (m_entryWidgets.size() >= m_list.entries.size()) {
+            if (m_list.held == 0 || !m_host.readFurther)
+                return false;
+            m_host.readFurther();
+            if (m_entryWidgets.size() >= m_list.entries.size())
+                return false;
+        }
         appendEntries(kBatch);
         return true;
     });

@@ -19,6 +19,8 @@ struct CaptureListHost {
     std::function<void()> toggleDone;  // the done section
     std::function<void()> toggleOlder; // its older part
     std::function<void(const Item& item)> aiBreakdown;
+    // The list was read as far as the cards it holds and more are held back: a longer list, please.
+    std::function<void()> readFurther;
 };
 
 // The scrolling list of the to-do tab: item cards (swipeable, with nested children), the done header and

@@ -133,6 +133,12 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
         if (self)
             (void)self->_aiBreakdown(item);
     };
+    host.readFurther = [self] {
+        if (!self)
+            return;
+        self->m_cards += kCardsAtATime;
+        self->rebuild();
+    };
     m_list = new CaptureListView(*state, std::move(host), listBody);
     m_listStack->addWidget(m_list);
     m_emptyHost = new QWidget(listBody);
@@ -240,7 +246,7 @@ void CaptureScreen::rebuild()
         return;
     m_builtFrom = currentSource();
     m_builtWide = isWide();
-    CaptureList list = CaptureList::build(*m_state, m_filters);
+    CaptureList list = CaptureList::build(*m_state, m_filters, m_cards);
     m_filterBar->setVisible(list.showFilterBar());
     const std::optional<QString> selectedTag = list.planFilterInForce ? std::nullopt : m_filters.tag;
     m_filterBar->setChips(list.tags, list.planChip, list.planFilterInForce, selectedTag);

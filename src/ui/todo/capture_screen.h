@@ -85,8 +85,12 @@ private:
     void showEmpty(bool tagSelected, const QString& tag);
     void onQuickAddFocusRequest();
 
+    // Cards are described as far as the list has been read, a few screens at a time: a card holds a whole
+    // item, and tens of thousands of them would stay in memory unread.
+    static constexpr int kCardsAtATime = 200;
     QPointer<AppState> m_state;
     CaptureFilters m_filters;
+    int m_cards = kCardsAtATime;
     View m_view = View::list;
     bool m_builtWide = false; // the window width class the rows were last built for
     RebuildWhenShown* m_whenShown = nullptr;

@@ -1,4 +1,5 @@
 #include "app_state_fixture.h"
+#include "state/capture_list.h"
 #include "test_registry.h"
 
 #include <ctime>
@@ -308,6 +309,32 @@ private slots:
         QCOMPARE(titlesOf(f.state->itemsWithTag(QStringLiteral("家"))), QStringList{QStringLiteral("1")});
         QCOMPARE(titlesOf(f.state->itemsWithTag(QStringLiteral("work"))), QStringList{});
         QCOMPARE(titlesOf(f.state->itemsWithTag(QStringLiteral("Work"))), QStringList{QStringLiteral("5")});
+    }
+
+    // The to-do list describes cards only as far as asked: every open id stays for reordering, and the done
+    // section comes after the last open card.
+    void todoListDescribesTheCardsAskedFor()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        Items s{f};
+        for (int i = 0; i < 5; ++i)
+            s.put(QStringLiteral("开%1").arg(i), Quadrant::unsorted, i);
+        Items::finish(s.put(QStringLiteral("完")), f.at(3, 1));
+        const CaptureList some = CaptureList::build(*f.state, {}, 2);
+        QCOMPARE(some.openIds.size(), 5);
+        QCOMPARE(some.entries.size(), 2);
+        QCOMPARE(some.held, 3);
+        QCOMPARE(some.entries.at(1).node.item.title, QStringLiteral("开1"));
+        QCOMPARE(some.doneCount, 1);
+        const CaptureList all = CaptureList::build(*f.state, {}, 5);
+        QCOMPARE(all.held, 0);
+        QCOMPARE(all.entries.size(), 6);
+        QCOMPARE(all.entries.last().kind, CaptureEntryKind::doneHeader);
+        QCOMPARE(CaptureList::build(*f.state, {}).entries.size(), 6);
+        CaptureFilters tagged;
+        tagged.tag = QStringLiteral("无此标签");
+        QCOMPARE(CaptureList::build(*f.state, tagged, 0).held, 0);
     }
 
     void predicates()

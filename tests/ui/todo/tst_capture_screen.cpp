@@ -501,9 +501,16 @@ private slots:
             item.order = i;
             stored.append(item);
         }
+        Item finished(QStringLiteral("bulk-done"), QStringLiteral("做完的"), f.clock.now(), f.clock.now());
+        finished.status = ItemStatus::done;
+        finished.completedAt = f.clock.now();
+        stored.append(finished);
         auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
         CaptureListView* list = screen->listView();
-        QCOMPARE(list->list().entries.size(), 3000);
+        // Every open item can be reordered; cards are described only a few screens ahead of the reading.
+        QCOMPARE(list->list().openIds.size(), 3000);
+        QVERIFY(list->list().entries.size() < 1000);
+        QCOMPARE(list->list().entries.size() + list->list().held, 3000);
         // A fresh list makes what the window can show.
         const int first = list->firstBatch();
         QVERIFY(first < CaptureListView::kBatch);
@@ -522,6 +529,19 @@ private slots:
         ItemsFixture::settle();
         QCOMPARE(list->madeEntryCount(), first + CaptureListView::kBatch);
         QCOMPARE(bar->value(), place);
+
+        // Read past the cards described: the next ones come, the rows made stay, the done header waits.
+        const int described = int(list->list().entries.size());
+        const int made = list->entriesMade();
+        for (int i = 0; i < 20 && list->list().entries.size() == described; ++i) {
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            ItemsFixture::settle();
+        }
+        QVERIFY(list->list().entries.size() > described);
+        QCOMPARE(list->list().entries.size() + list->list().held, 3001);
+        QCOMPARE(list->entriesMade() - made, list->madeEntryCount() - (first + CaptureListView::kBatch));
+        QVERIFY(list->rowFor(list->list().openIds.at(described)));
+        QVERIFY(!list->doneHeader());
     }
 };
 
