@@ -4,6 +4,7 @@
 // every item query over 100,000 loaded items, and one item ticked through the state followed by the queries
 // that keep results between calls. Targets: cold load of 10,000 items within 40 ms with TZ unset; each query
 // within 10 ms.
+#include "bench_probes.h"
 #include "bench_main.h"
 #include "sample_items.h"
 #include "services/storage/in_memory_secure_store.h"
@@ -241,13 +242,6 @@ qint64 bytesWrittenSoFar()
             return line.mid(6).trimmed().toLongLong();
     }
     return -1;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // One item ticked through the state at 1,000, 10,000 and 100,000 stored items, each run on its own freshly

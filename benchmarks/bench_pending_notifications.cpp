@@ -3,6 +3,7 @@
 // ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
 // figures time the flush alone; "writes" counts what reached the store per flush. The save after a tick
 // times the GUI thread's own CPU from the change until the list is stored.
+#include "bench_probes.h"
 #include "bench_main.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_presenter.h"
@@ -17,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-class SilentPresenter final : public NotificationPresenter {
-public:
-    PlatformError initialize(const QString&) override { return std::nullopt; }
-    void show(const PendingNotification&) override {}
-    void showAgain(const PendingNotification&) override {}
-    void close(int) override {}
-    void closeAll() override {}
-    void withdrawAll() override {}
-};
 
 // As the reminder rebuild makes them: three kinds per item, the item's two buttons.
 QList<PendingNotification> sampleReminders(int count)

@@ -4,6 +4,7 @@
 // repeat visit with nothing changed (main-thread CPU), a visit after one item changed elsewhere, and the
 // resident memory that visiting every tab once adds. Run under a display (xvfb-run) or offscreen.
 // Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
+#include "bench_probes.h"
 #include "app/app_navigator.h"
 #include "sample_items.h"
 #include "seeded_state.h"
@@ -42,25 +43,6 @@ void spin(int ms)
     waited.start();
     while (waited.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // Notes the first paint of any widget inside a watched screen, and ends the loop waiting for it.

@@ -14,6 +14,7 @@
 // Run the memory figures alone, one size per process (--benchmark_filter='TabTourMemory/items:100000'), and
 // under a display (xvfb-run) for figures that agree with the program: offscreen, the window keeps no
 // backing store of the size the X server gives it.
+#include "bench_probes.h"
 #include "account/auth_gate.h"
 #include "app/app_startup.h"
 #include "app/my_app.h"
@@ -53,25 +54,6 @@
 namespace {
 
 const QString kWindowUser = QStringLiteral("bench-window-user");
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // Blocks in an event loop for a while, as the program's own loop does between events: the thread's CPU
 // time counts the work done meanwhile, not the waiting.
@@ -117,17 +99,6 @@ void untilIdle()
     loop.exec();
 }
 
-// Reminders are kept as the desktop's facility keeps them (the pending list in the preferences file);
-// only their showing goes nowhere.
-class SilentWindowPresenter final : public NotificationPresenter {
-public:
-    PlatformError initialize(const QString&) override { return std::nullopt; }
-    void show(const PendingNotification&) override {}
-    void showAgain(const PendingNotification&) override {}
-    void close(int) override {}
-    void closeAll() override {}
-    void withdrawAll() override {}
-};
 
 // A user's data folder holding `count` items and a kept session, as tools/seed_items leaves it.
 void seedDataFolder(InMemorySecureStore& secure, int count)
@@ -160,7 +131,7 @@ public:
         // Read again from the file, as a new process reads it.
         PrefsStore::closeDefault();
         m_notifications = std::make_unique<PlatformNotificationService>(std::make_unique<LinuxNotificationFacility>(
-            PrefsStore::instance(), std::make_unique<SilentWindowPresenter>()));
+            PrefsStore::instance(), std::make_unique<SilentPresenter>()));
         NotificationService::setInstance(m_notifications.get());
         // Each program window keeps its window settings in its own file, as each process does.
         m_windowService = std::make_unique<WindowService>(PrefsStore::instance());
@@ -285,17 +256,17 @@ BENCHMARK(BM_TickInWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_RevisitToday(benchmark::State& state)
+// Back to `to` from `from`, nothing changed meanwhile, once per iteration: the returns' figures.
+void timeReturns(benchmark::State& state, const ProgramWindow& program, int from, int to)
 {
-    const ProgramWindow program(int(state.range(0)));
-    program.visit(HomeShell::todoTab);
-    program.visit(HomeShell::todayTab);
+    program.visit(from);
+    program.visit(to);
     QList<double> figures;
     for (auto _ : state) {
         state.PauseTiming();
-        program.visit(HomeShell::todoTab);
+        program.visit(from);
         state.ResumeTiming();
-        figures.append(program.visit(HomeShell::todayTab));
+        figures.append(program.visit(to));
         if (figures.last() < 0) {
             state.SkipWithError("the rail did not open the tab");
             return;
@@ -303,6 +274,12 @@ void BM_RevisitToday(benchmark::State& state)
         state.SetIterationTime(figures.last() / 1e3);
     }
     state.counters["median_ms"] = medianOf(figures);
+}
+
+void BM_RevisitToday(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    timeReturns(state, program, HomeShell::todoTab, HomeShell::todayTab);
 }
 BENCHMARK(BM_RevisitToday)
     ->ArgName("items")
@@ -316,23 +293,8 @@ BENCHMARK(BM_RevisitToday)
 // The same return to a tab that is not Today, from Today.
 void BM_RevisitTab(benchmark::State& state)
 {
-    const int tab = int(state.range(1));
     const ProgramWindow program(int(state.range(0)));
-    program.visit(tab);
-    program.visit(HomeShell::todayTab);
-    QList<double> figures;
-    for (auto _ : state) {
-        state.PauseTiming();
-        program.visit(HomeShell::todayTab);
-        state.ResumeTiming();
-        figures.append(program.visit(tab));
-        if (figures.last() < 0) {
-            state.SkipWithError("the rail did not open the tab");
-            return;
-        }
-        state.SetIterationTime(figures.last() / 1e3);
-    }
-    state.counters["median_ms"] = medianOf(figures);
+    timeReturns(state, program, HomeShell::todayTab, int(state.range(1)));
 }
 BENCHMARK(BM_RevisitTab)
     ->ArgNames({"items", "tab"})
