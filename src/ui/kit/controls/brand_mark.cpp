@@ -274,7 +274,7 @@ void BrandMark::setProgress(std::optional<double> progress)
     if (progress == m_progress)
         return;
     m_progress = progress;
-    updateIfRedrawn();
+    update();
 }
 
 void BrandMark::setDoneProgress(double done)
@@ -282,26 +282,7 @@ void BrandMark::setDoneProgress(double done)
     if (done == m_doneProgress)
         return;
     m_doneProgress = done;
-    updateIfRedrawn();
-}
-
-QSize BrandMark::markBox() const
-{
-    // The mark's own box, not the rounded-up widget, so the unit stays size × 400/427.
-    return {int(std::ceil(m_size * BrandMarkPainter::kAspect)), int(std::ceil(m_size))};
-}
-
-void BrandMark::updateIfRedrawn()
-{
-    // A share that moves by a fraction of a pixel draws the picture already on screen (with thousands of
-    // items, one completion moves the sand by a hundredth of a pixel): painting the window again for it,
-    // frame after frame of an animation, would show nothing new.
-    if (!isVisible() || m_shown.isNull()) {
-        update();
-        return;
-    }
-    if (m_layer.pixmap(currentPainter(), markBox(), devicePixelRatioF()).toImage() != m_shown)
-        update();
+    update();
 }
 
 BrandMarkPainter BrandMark::currentPainter() const
@@ -317,10 +298,10 @@ BrandMarkPainter BrandMark::currentPainter() const
 
 void BrandMark::paintEvent(QPaintEvent*)
 {
-    const QPixmap& picture = m_layer.pixmap(currentPainter(), markBox(), devicePixelRatioF());
-    m_shown = picture.toImage();
+    // The mark's own box, not the rounded-up widget, so the unit stays size × 400/427.
+    const QSize box(int(std::ceil(m_size * BrandMarkPainter::kAspect)), int(std::ceil(m_size)));
     QPainter p(this);
-    p.drawPixmap(0, 0, picture);
+    p.drawPixmap(0, 0, m_layer.pixmap(currentPainter(), box, devicePixelRatioF()));
 }
 
 BrandDoneMark::BrandDoneMark(double size, QWidget* parent)

@@ -3,7 +3,6 @@
 #include "kit/paint/paint_kit.h"
 
 #include <QColor>
-#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointer>
@@ -94,17 +93,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSize markBox() const;
-    // Asks for a paint only when the inputs draw another picture than the one last painted.
-    void updateIfRedrawn();
-
     double m_size;
     QColor m_color;
     QColor m_fillColor;
     std::optional<double> m_progress;
     double m_doneProgress = 1;
     PainterLayer<BrandMarkPainter> m_layer;
-    QImage m_shown; // what the last paint drew
 };
 
 // Plays the mark's ending once: the last 40 % of the sand runs through, then the pile fades and the check
