@@ -105,6 +105,10 @@ QCoro::Task<void> SharedListState::detach()
 void SharedListState::_resetMemory()
 {
     _stopRetry();
+    // A replay of the previous owner's ticks may still be waiting; it no longer speaks for this owner's queue
+    // and, left set, would keep this owner's retry timer from starting.
+    m_replaying = false;
+    m_retryDelay = kFirstRetry;
     m_data = SharedListCache();
     m_pending.clear();
     m_loading = false;

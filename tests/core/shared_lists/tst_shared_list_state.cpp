@@ -441,6 +441,13 @@ private slots:
         QCOMPARE(rig.queueText(rig.other.userId), theirsQueue);
         QCOMPARE(rig.cacheText(rig.me.userId), myCache);
         QCOMPARE(rig.queueText(rig.me.userId), myQueue);
+
+        // The previous owner's replay still waiting at the switch does not hold back the new owner's retries.
+        QCOMPARE(rig.timers.pendingCount(), 1);
+        const qsizetype sent = rig.fixture.service().requests(kDoneSharedListState).size();
+        rig.timers.advance(SharedListState::kFirstRetry);
+        QTRY_COMPARE(rig.fixture.service().requests(kDoneSharedListState).size(), sent + 1);
+        QTRY_VERIFY(rig.state.pending().isEmpty()); // the service knows no task "y": refused, dropped
     }
 };
 
