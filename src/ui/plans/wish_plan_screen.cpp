@@ -405,11 +405,12 @@ QCoro::Task<void> WishPlanScreen::_undo()
     const PlanRevision& newest = plan->history.last();
     const QString message = planRevisionLabel(newest.reason) + QStringLiteral("：") + newest.summary +
                             QStringLiteral("\n\n撤销后，这次改过的任务恢复成之前的样子。");
+    // Taken before the dialog: the page may be gone when it answers.
+    const QString planId = m_planId;
     const bool confirmed =
         co_await showDangerConfirmDialog(this, message, QStringLiteral("撤销这次调整？"), QStringLiteral("撤销调整"));
     if (!confirmed || !state)
         co_return;
-    const QString planId = m_planId;
     const bool undone = co_await state->undoLastPlanRevision(planId);
     if (undone && messenger)
         showInfoBar(messenger, QStringLiteral("已撤销，计划回到了调整之前"));
@@ -469,12 +470,13 @@ QCoro::Task<void> WishPlanScreen::_abandon()
     };
     const QString message = QStringLiteral("心愿「") + (wish ? wish->title : QString()) +
                             QStringLiteral("」本身不受影响，以后还可以重新规划。\n计划排出来的例行和待办怎么处理？");
+    // Taken before the dialog: the page may be gone when it answers.
+    const QString planId = m_planId;
     const std::optional<QString> answer =
         co_await showChoiceDialog(this, QStringLiteral("放弃这份计划？"), message, choices);
     if (!answer || !state)
         co_return;
     const bool deleteEntries = *answer == u"delete";
-    const QString planId = m_planId;
     const std::optional<PlanAbandonUndo> undo = co_await state->abandonWishPlan(planId, deleteEntries);
     if (self)
         self->closePage();
@@ -547,10 +549,11 @@ QCoro::Task<void> WishPlanScreen::_pickReviewDay()
     QList<ListOption> options;
     for (int weekday = 1; weekday <= 7; ++weekday)
         options.append({weekdayLabel(weekday) + QStringLiteral(" 晚上 8 点"), weekday});
+    // Taken before the dialog: the page may be gone when it answers.
+    const QString planId = m_planId;
     const std::optional<int> picked =
         co_await showOptionListDialog(this, QStringLiteral("每周哪天体检"), options, plan->reviewWeekday);
     if (!picked || !state)
         co_return;
-    const QString planId = m_planId;
     co_await state->updateWishPlanSettings(planId, std::nullopt, *picked);
 }

@@ -448,12 +448,13 @@ QCoro::Task<void> WishPlanWizardScreen::storePending()
     QPointer<AppState> state = m_state;
     if (!state || !m_pending)
         co_return;
+    QPointer<WishPlanWizardScreen> self(this);
     const PendingPlan pending = *m_pending;
     try {
         co_await state->savePendingPlan(pending);
     } catch (...) {
-        if (state)
-            showErrorBar(this, errorTextOf(std::current_exception()));
+        if (self && state)
+            showErrorBar(self, errorTextOf(std::current_exception()));
     }
 }
 

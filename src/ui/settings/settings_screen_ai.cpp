@@ -10,8 +10,9 @@ QCoro::Task<void> SettingsScreen::_configAi()
     const QPointer<AppState> state = m_state;
     if (!state)
         co_return;
+    const QPointer<SettingsScreen> self(this);
     const AiConfig stored = co_await state->loadedAiConfig();
-    if (!state || !messenger)
+    if (!self || !state || !messenger)
         co_return;
     const std::optional<AiConfigAnswer> answer = co_await showAiConfigDialog(this, stored);
     if (!answer || !state)

@@ -110,6 +110,8 @@ QString SettingsScreen::exportSubtitle()
 
 QCoro::Task<void> SettingsScreen::_exportFile()
 {
+    // The page may be left while a long list is read: the file is still written and the bar still shown.
+    const QPointer<SettingsScreen> self(this);
     const QPointer<QWidget> messenger = window();
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -122,8 +124,8 @@ QCoro::Task<void> SettingsScreen::_exportFile()
             throw BackupFileError(QStringLiteral("找不到可以保存备份的文件夹"));
         const QString path = QDir::toNativeSeparators(QDir(*folder).filePath(name));
         writeWhole(path, text.toUtf8());
-        if (m_exportTile)
-            m_exportTile->setSubtitle(exportSubtitle());
+        if (self && self->m_exportTile)
+            self->m_exportTile->setSubtitle(exportSubtitle());
         if (messenger)
             showSuccessBar(messenger, QStringLiteral("备份已保存到：") + path);
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "kit/pages/clipboard_text.h"
+#include "fakes/held_worker_pool.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
@@ -131,6 +132,31 @@ private slots:
         (void)page->_importFile();
         QTRY_COMPARE(r.asked.label, QStringLiteral("备份文件"));
         QCOMPARE(r.asked.folder, folder);
+    }
+
+    // Leaving the settings while the export still reads: the file is written and the bar shown all the same.
+    void exportOutlivesThePage()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003009"));
+        await(r.s.state->addItem(QStringLiteral("导出时离开")));
+        SettingsScreen* page = r.openSettings();
+        QPointer<SettingsScreen> guard(page);
+        QString path;
+        {
+            HeldWorkerPool workers;
+            QCoro::Task<void> exporting = page->_exportFile();
+            QVERIFY(!exporting.isReady());
+            path = QDir(r.downloads).filePath(SettingsScreen::_backupFileName(clockNow().toLocal()));
+            // Painting waits for the pool too: only the page's deletion is let through while it is held.
+            r.root->navigator()->popToFirst();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!guard);
+            workers.release();
+            QCoro::waitFor(std::move(exporting));
+        }
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(r.barText(), QStringLiteral("备份已保存到：") + QDir::toNativeSeparators(path));
     }
 
     void backupFileName()
