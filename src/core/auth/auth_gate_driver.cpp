@@ -28,12 +28,13 @@ QSet<QString> pendingKeys(const AppState& state)
     return keys;
 }
 
-qsizetype pendingChanges(const AppState& state)
-{
-    return pendingKeys(state).size();
-}
-
 } // namespace
+
+qsizetype AuthGateDriver::pendingAtQuit() const
+{
+    return pendingKeys(m_state).size() + (m_state.trashSettingDirty() ? 1 : 0) +
+           (m_steps.queuedCheckins ? m_steps.queuedCheckins() : 0);
+}
 
 AuthGateDriver::AuthGateDriver(AuthService& auth, AppState& state, GateSyncSteps steps, TimerSource* timers,
                                GateDelays delays, QObject* parent)
@@ -224,7 +225,7 @@ QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit
     stopTimer(m_periodicTimer);
     stopTimer(m_changeTimer);
     stopTimer(m_reconnectTimer);
-    if (pendingChanges(m_state) == 0)
+    if (pendingAtQuit() == 0)
         co_return true;
     const std::optional<AuthUser>& user = m_auth.currentUser();
     // Signed out, the data belongs to nobody's account yet: there is nowhere to send it.
@@ -251,8 +252,9 @@ QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit
             co_return pushed;
         m_timers.cancel(deadline);
     }
-    if (!pushed) {
-        qCInfo(lcAuth).noquote() << u"退出前有 " + QString::number(pendingChanges(m_state)) +
+    // A pass that failed after it had sent everything leaves nothing to report.
+    if (const qsizetype left = pendingAtQuit(); !pushed && left != 0) {
+        qCInfo(lcAuth).noquote() << u"退出前有 " + QString::number(left) +
                                         u" 项改动没能同步到云端，已留在本机，下次启动后再同步";
     }
     co_return pushed;
@@ -262,7 +264,6 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
 {
     QPointer<AuthGateDriver> self(this);
     const GateSyncSteps steps = m_steps;
-    bool pushed = false;
     try {
         while (self && (m_passRunning || m_settingUp || m_state.syncing() || m_state.importing()))
             co_await QCoro::sleepFor(kQuitIdlePoll);
@@ -294,9 +295,21 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
             if (!progressed)
                 break;
         }
-        pushed = self && left.isEmpty();
     } catch (...) {
         // Reported by the caller with what is left.
     }
-    settle(pushed);
+    // Each on its own: a refused record keeps neither the trash setting nor a check-in back.
+    try {
+        if (self && steps.pushTrashSetting && m_state.trashSettingDirty())
+            co_await steps.pushTrashSetting();
+    } catch (...) {
+        // Stays marked, and counted below.
+    }
+    try {
+        if (self && steps.sendQueuedCheckins && steps.queuedCheckins && steps.queuedCheckins() > 0)
+            co_await steps.sendQueuedCheckins();
+    } catch (...) {
+        // Stay queued, and counted below.
+    }
+    settle(self && pendingAtQuit() == 0);
 }

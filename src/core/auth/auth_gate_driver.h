@@ -28,6 +28,11 @@ struct GateSyncSteps {
     // Quiet refreshes of the service-side areas, while the gate is still shown.
     std::function<QCoro::Task<void>()> refreshCheckins;
     std::function<QCoro::Task<void>()> refreshSharedLists;
+    // The quit's sends besides the records: a trash setting not yet uploaded, and the check-ins queued
+    // offline (with how many wait). Each does nothing when nothing waits.
+    std::function<QCoro::Task<void>()> pushTrashSetting;
+    std::function<QCoro::Task<void>()> sendQueuedCheckins;
+    std::function<qsizetype()> queuedCheckins;
 };
 
 // When the background passes come.
@@ -70,7 +75,8 @@ public:
     QCoro::Task<void> syncNow();
     // The pass at quit, within `limit`: the background timers stop, a sync under way ends first (it may have
     // set out before the last change), then the purges and record changes still pending are sent, again
-    // while a pass leaves fewer (a revival leaves its copies for the next one). True when nothing meant for
+    // while a pass leaves fewer (a revival leaves its copies for the next one), then a trash setting not yet
+    // uploaded and the check-ins queued offline. True when nothing meant for
     // the account is left; false when time ran out, a pass failed or the data is not bound to the account
     // yet: the changes stay marked on this device for the next start, and the log says how many.
     QCoro::Task<bool> pushBeforeQuit(std::chrono::milliseconds limit);
@@ -95,6 +101,8 @@ private:
     void stopTimer(int& id);
     void launchPass();
     QCoro::Task<void> runQuitPasses(std::function<void(bool)> settle);
+    // What the quit would send: record changes and purges, an unsent trash setting, queued check-ins.
+    qsizetype pendingAtQuit() const;
 
     AuthService& m_auth;
     AppState& m_state;

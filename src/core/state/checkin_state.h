@@ -76,6 +76,8 @@ public:
     // Sends the queue, then takes the service's list; never fails for a failed request (see error()).
     // A silent refresh does not show loading, and only a running non-silent one stops a new refresh.
     QCoro::Task<void> refresh(bool silent = false);
+    // Sends the offline queue without taking the list (after a send under way): the quit's step.
+    QCoro::Task<void> sendQueued();
     // Today's check-in; without a network it is queued and the goal comes back checked locally.
     QCoro::Task<CheckinGoal> check(QString goalId, std::optional<QString> note = std::nullopt);
     // A make-up check-in for a past logical day; queued likewise without a network.

@@ -6,6 +6,7 @@
 #include "services/storage/storage_service.h"
 #include "utils/logical_day.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <algorithm>
 
@@ -207,6 +208,15 @@ void CheckinState::_dropExpiredPending()
                          QString::number(kMakeUpDays) + QStringLiteral(" 天，补卡窗口已经过了");
         return true;
     });
+}
+
+QCoro::Task<void> CheckinState::sendQueued()
+{
+    QPointer<CheckinState> self(this);
+    while (self && m_replaying)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(15));
+    if (self)
+        co_await _replayPending(m_generation);
 }
 
 QCoro::Task<void> CheckinState::_replayPending(int generation)

@@ -282,6 +282,8 @@ AuthGate* AppStartup::makeGate()
     deps.bindSharedLists = [lists = m_sharedLists.get()](QString userId) { return lists->bindOwner(userId); };
     deps.steps.refreshCheckins = [checkins = m_checkins.get()] { return checkins->refresh(true); };
     deps.steps.refreshSharedLists = [lists = m_sharedLists.get()] { return lists->refresh(true); };
+    deps.steps.sendQueuedCheckins = [checkins = m_checkins.get()] { return checkins->sendQueued(); };
+    deps.steps.queuedCheckins = [checkins = m_checkins.get()] { return checkins->pending().size(); };
     deps.delays = m_options.gateDelays;
     return new AuthGate(std::move(deps));
 }

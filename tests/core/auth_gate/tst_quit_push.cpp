@@ -1,5 +1,8 @@
 #include "auth/gate_sync_steps.h"
+#include "fakes/log_capture.h"
 #include "gate_rig.h"
+#include "services/checkin_api.h"
+#include "state/checkin_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "test_registry.h"
@@ -12,18 +15,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A gate driving the real record steps: the account client, the central state and the sync client all talk
-// to the in-process service. Signed in by SMS and set up (the first pass has run) when made.
+// A gate driving the real steps: the account client, the central state, the sync client and the check-ins all
+// talk to the in-process service, whose clock is the test's. Signed in by SMS and set up (the first pass has
+// run) when made; `adjust` may change the steps first.
 struct QuitRig {
     GateRig g;
     ApiRemoteDataSource remote{g.h.auth.refreshCallback(), g.h.auth.tokenGetter(), g.h.fixture.baseUrl()};
     SyncEngine engine{remote};
+    CheckinApi checkinApi{g.h.fixture.baseUrl(), g.h.auth.tokenGetter(), g.h.auth.refreshCallback()};
+    StorageService checkinStorage{g.s.failing, g.s.secure};
+    CheckinState checkins{checkinApi, checkinStorage};
     std::unique_ptr<AuthGateDriver> driver;
 
-    QuitRig()
+    explicit QuitRig(const std::function<void(GateSyncSteps&)>& adjust = {})
     {
-        driver = std::make_unique<AuthGateDriver>(g.h.auth, *g.s.state, makeGateSyncSteps(*g.s.state, remote, engine),
-                                                  &g.timers);
+        g.h.fixture.setClock([this] { return g.s.clock.now().toQDateTime().toUTC(); });
+        checkinApi.setRetryWait([](int) { return std::chrono::milliseconds(1); });
+        GateSyncSteps steps = makeGateSyncSteps(*g.s.state, remote, engine);
+        steps.sendQueuedCheckins = [this] { return checkins.sendQueued(); };
+        steps.queuedCheckins = [this] { return checkins.pending().size(); };
+        if (adjust)
+            adjust(steps);
+        driver = std::make_unique<AuthGateDriver>(g.h.auth, *g.s.state, std::move(steps), &g.timers);
+        driver->setCheckinBinder([this](QString id) { return checkins.bindOwner(id); });
         g.signInBySms();
         if (!runTask(driver->signInSetup()).ok())
             qFatal("set-up failed");
@@ -152,6 +166,68 @@ private slots:
         QVERIFY(*runTask(r.driver->pushBeforeQuit(3s)).value);
         QCOMPARE(r.serviceTitles(), QStringList{rent.title});
         QVERIFY(r.g.s.state->dirtyRecordKeys().isEmpty());
+    }
+
+    // Nothing but a trash setting and a check-in made offline wait: the quit sends both (the next start would
+    // be too late for the circle's members).
+    void trashSettingAndQueuedCheckInGoOutAtQuit()
+    {
+        QuitRig r;
+        const QString token = *r.g.h.auth.token();
+        const QString goalId = r.g.h.fixture
+                                   .post(QStringLiteral("/checkin/create"),
+                                         QJsonObject{{QStringLiteral("title"), QStringLiteral("跑步")},
+                                                     {QStringLiteral("icon"), QString()},
+                                                     {QStringLiteral("colorValue"), 0},
+                                                     {QStringLiteral("freqType"), QStringLiteral("daily")},
+                                                     {QStringLiteral("weekdays"), QJsonArray()},
+                                                     {QStringLiteral("shared"), false}},
+                                         token)
+                                   .json.value(u"goal")
+                                   .toObject()
+                                   .value(u"id")
+                                   .toString();
+        QVERIFY(!goalId.isEmpty());
+        QVERIFY(runTask(r.checkins.refresh()).ok());
+        r.g.h.fixture.stop();
+        QVERIFY(runTask(r.checkins.check(goalId)).ok());
+        QVERIFY(r.checkins.isPendingSync(goalId));
+        QVERIFY(r.g.h.fixture.resume());
+        await(r.g.s.state->setTrashAutoCleanDays(30));
+        QVERIFY(r.g.s.state->dirtyRecordKeys().isEmpty());
+
+        const auto pushed = runTask(r.driver->pushBeforeQuit(3s));
+        QVERIFY(pushed.ok());
+        QVERIFY(*pushed.value);
+        QVERIFY(!r.checkins.isPendingSync(goalId));
+        QVERIFY(!r.g.s.state->trashSettingDirty());
+        QCOMPARE(r.g.h.fixture.get(QStringLiteral("/me/status"), token).json.value(u"trashAutoCleanDays").toInt(), 30);
+        bool checkedOnService = false;
+        const QJsonObject list = r.g.h.fixture.get(QStringLiteral("/checkin/list"), token).json;
+        for (const QJsonValue& goal : list.value(u"goals").toArray()) {
+            if (goal.toObject().value(u"id").toString() == goalId)
+                checkedOnService = goal.toObject().value(u"checkedToday").toBool();
+        }
+        QVERIFY(checkedOnService);
+    }
+
+    // A pass that sent every change and failed after it: nothing is left, so the quit reports none and
+    // never logs a count of 0.
+    void aQuitThatLeftNothingLogsNoCount()
+    {
+        QuitRig r([](GateSyncSteps& steps) {
+            steps.syncRecords = [sync = steps.syncRecords]() -> QCoro::Task<void> {
+                co_await sync();
+                throw std::runtime_error("a step after the push failed");
+            };
+        });
+        r.g.s.add(QStringLiteral("关窗前加的事"));
+        LogCapture log("plindo.auth");
+        const auto pushed = runTask(r.driver->pushBeforeQuit(3s));
+        QVERIFY(pushed.ok());
+        QVERIFY(r.g.s.state->dirtyRecordKeys().isEmpty());
+        QVERIFY(*pushed.value);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("退出前有")), QStringList());
     }
 
     // Signed out, nothing is meant for an account: the quit does not wait and says nothing.
