@@ -96,8 +96,8 @@ int runPlindoApp(int argc, char** argv)
     // The window is closed: a later launch meanwhile does not bring it back.
     mainWindow = nullptr;
     // Quitting pushes what has not reached the service yet (a few seconds at most), then what is still on
-    // its way to the store lands before the process ends (the push's own saves included).
-    startup.pushPendingChangesAtQuit();
-    startup.flushSavesBeforeQuit();
+    // its way to the store lands before the process ends (the push's own saves included), then the
+    // reminders go to the agent.
+    startup.finishAtQuit();
     return exitCode;
 }

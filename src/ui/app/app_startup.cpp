@@ -267,6 +267,13 @@ bool AppStartup::flushSavesBeforeQuit()
     return stored;
 }
 
+void AppStartup::finishAtQuit()
+{
+    pushPendingChangesAtQuit();
+    flushSavesBeforeQuit();
+    NotificationService::instance()->handOverAtQuit();
+}
+
 AuthGate* AppStartup::makeGate()
 {
     AuthGateDeps deps;

@@ -56,6 +56,9 @@ public:
     // land, or kQuitSaveBound passes first (a nested event loop runs meanwhile). True when all were stored.
     static constexpr std::chrono::milliseconds kQuitSaveBound{5'000};
     bool flushSavesBeforeQuit();
+    // Everything the quit does once the window has closed, in this order: the push, the saves landing, and
+    // then only (the push's pass may change them) the reminders handed to the agent.
+    void finishAtQuit();
 
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }

@@ -226,8 +226,8 @@ private slots:
         const auto pushed = runTask(r.driver->pushBeforeQuit(3s));
         QVERIFY(pushed.ok());
         QVERIFY(r.g.s.state->dirtyRecordKeys().isEmpty());
-        QVERIFY(*pushed.value);
         QCOMPARE(log.linesStartingWith(QStringLiteral("退出前有")), QStringList());
+        QVERIFY(*pushed.value);
     }
 
     // Signed out, nothing is meant for an account: the quit does not wait and says nothing.

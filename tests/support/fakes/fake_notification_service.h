@@ -42,6 +42,7 @@ public:
     bool showFocusLive(const QString& title, const QString& body, const OptDateTime& countDownTo = std::nullopt,
                        const OptDateTime& countUpFrom = std::nullopt) override;
     void requestPermissionsIfNeeded() override { ++permissionRequests; }
+    void handOverAtQuit() override { m_log << QStringLiteral("handOver"); }
 
     // The reminders scheduled now, in time order (then id).
     QList<Reminder> plan() const;
@@ -62,7 +63,8 @@ public:
         return m_liveCalls.isEmpty() ? std::nullopt : std::optional<LiveCall>(m_liveCalls.last());
     }
 
-    // Calls in order: "schedule:<id>", "daily:<id>", "weekly:<id>", "cancel:<id>", "cancelAll", "live".
+    // Calls in order: "schedule:<id>", "daily:<id>", "weekly:<id>", "cancel:<id>", "cancelAll", "live",
+    // "handOver".
     const QStringList& log() const { return m_log; }
     void clearLog()
     {

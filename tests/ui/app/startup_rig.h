@@ -12,6 +12,7 @@
 #include "shell/home_shell.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +37,8 @@ struct StartupFixture {
     FakeNotificationService notifications;
     WindowService window{prefs};
     DeepLinkService links;
+    // The account of the last storeSession.
+    LocalServiceFixture::Account account;
 
     StartupFixture()
     {
@@ -56,7 +59,7 @@ struct StartupFixture {
     // The session a previous run left: an account of the in-process service with a phone. Gives its id.
     QString storeSession()
     {
-        const LocalServiceFixture::Account account = service.registerPhoneAccount();
+        account = service.registerPhoneAccount();
         QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
         QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
         QCoro::waitFor(secure.write(
@@ -70,6 +73,18 @@ struct StartupFixture {
         AppStartup::Options o;
         o.serviceBaseUrl = service.baseUrl();
         return o;
+    }
+
+    // An item as another device of the account sends it.
+    void pushFromAnotherDevice(const Item& item)
+    {
+        const QJsonObject record{{QStringLiteral("id"), item.id},
+                                 {QStringLiteral("entity"), QStringLiteral("item")},
+                                 {QStringLiteral("data"), item.toJson()},
+                                 {QStringLiteral("updatedAt"), item.updatedAt.toUtcIsoString()},
+                                 {QStringLiteral("deleted"), false}};
+        service.post(QStringLiteral("/sync/push"), QJsonObject{{QStringLiteral("records"), QJsonArray{record}}},
+                     account.token);
     }
 
     void launchedBy(const QString& payload)

@@ -99,6 +99,41 @@ private slots:
         PrefsStore::setInstance(&f.prefs);
     }
 
+    // The quit's own pass brings an item completed and one added on another device: the reminders follow
+    // them before the agent is given the duty, and nothing changes them once it has it.
+    void theQuitsPassChangesTheRemindersBeforeTheHandOver()
+    {
+        StartupFixture f;
+        f.storeSession();
+        Item done(QStringLiteral("srvA"), QStringLiteral("别处做完的事"), clockNow(), clockNow());
+        done.remindAt = clockNow().addSecs(2 * 3600);
+        f.pushFromAnotherDevice(done);
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        QTRY_VERIFY(f.notifications.reminderFor(done.id));
+
+        f.clock.advanceSecs(60);
+        done.status = ItemStatus::done;
+        done.completedAt = clockNow();
+        done.updatedAt = clockNow();
+        f.pushFromAnotherDevice(done);
+        Item added(QStringLiteral("srvB"), QStringLiteral("别处新加的事"), clockNow(), clockNow());
+        added.remindAt = clockNow().addSecs(3 * 3600);
+        f.pushFromAnotherDevice(added);
+        // A change of this device's own, so that the quit has something to send and runs its pass.
+        QVERIFY(runTask(startup.appState().addItem(QStringLiteral("关窗前加的事"))).ok());
+        f.notifications.clearLog();
+
+        startup.finishAtQuit();
+        const QStringList log = f.notifications.log();
+        QCOMPARE(log.count(QStringLiteral("handOver")), 1);
+        QCOMPARE(log.last(), QStringLiteral("handOver"));
+        QVERIFY2(log.contains(QStringLiteral("schedule:%1").arg(NotificationService::idFor(added.id))),
+                 qPrintable(log.join(u' ')));
+        QVERIFY(f.notifications.reminderFor(added.id));
+        QVERIFY(!f.notifications.reminderFor(done.id));
+    }
+
     void signedInStartBindsAndRoutes()
     {
         StartupFixture f;

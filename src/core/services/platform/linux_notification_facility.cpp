@@ -4,7 +4,6 @@
 #include "notification_link.h"
 #include "utils/clock.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
 #include <QMutex>
@@ -51,6 +50,12 @@ LinuxNotificationFacility::~LinuxNotificationFacility()
         flush();
 }
 
+void LinuxNotificationFacility::handOverAtQuit()
+{
+    if (m_initialized && m_duty)
+        handOverDuty();
+}
+
 void LinuxNotificationFacility::handOverDuty()
 {
     if (m_dutyHandedOver)
@@ -92,9 +97,6 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
         (void)m_store.saveHandedOver({});
         // The agent's links carry a proof made with the secret; it reads the secret, never makes it.
         (void)NotificationLink::ensureSecret(m_prefs);
-        if (QCoreApplication::instance())
-            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                    &LinuxNotificationFacility::handOverDuty);
     }
     const DateTime oldest = now.addSecs(-kLateOnStartSecs);
     const QList<PendingNotification> stored = m_store.load();

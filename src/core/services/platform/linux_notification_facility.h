@@ -14,7 +14,7 @@
 // wait in the process and are shown through the presenter when due. The pending list is kept in the
 // preferences: for the next start, and for the reminder agent, which shows them while the program is not
 // running (given a duty, the program takes the showing over from the agent at initialize and hands it
-// back, the list written, when the application quits; the reminders it shows that are still on the
+// back, the list written, at the end of the quit, after its last sync pass; the reminders it shows that are still on the
 // desktop then go to the agent too, which shows them again, so that a click on one still reaches the
 // program). The list is written on a pool thread where the store allows it.
 class LinuxNotificationFacility final : public NotificationFacility {
@@ -35,6 +35,8 @@ public:
     PlatformError cancel(int id) override;
     PlatformError cancelAll() override;
     std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
+    // Gives the duty back to the agent with the list as it stands (also when the facility goes).
+    void handOverAtQuit() override;
 
     NotificationScheduler& scheduler() { return m_scheduler; }
     // Writes the pending list now instead of on the next turn of the event loop (after any write on its way).

@@ -30,6 +30,8 @@ public:
     virtual PlatformError cancelAll() = 0;
     // The click that started the process, when a notification did.
     virtual std::optional<NotificationResponse> launchDetails() = 0;
+    // The program is about to end and changes no reminder any more.
+    virtual void handOverAtQuit() {}
 
 signals:
     void responded(const NotificationResponse& raw);

@@ -60,6 +60,9 @@ public:
     virtual void cancelAll() = 0;
     virtual ReminderHealth checkHealth() const = 0;
     virtual void requestPermissionsIfNeeded() = 0;
+    // The program's last word on reminders at quit, once its last sync and saves are done: whatever shows
+    // them while it is not running takes over from here. Nothing where nothing does.
+    virtual void handOverAtQuit() {}
 
     bool scheduleFocusFinish(const QString& title, const QString& body, const DateTime& time);
     void cancelFocusFinish();

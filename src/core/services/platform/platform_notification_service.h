@@ -32,6 +32,7 @@ public:
     void cancelAll() override;
     ReminderHealth checkHealth() const override;
     void requestPermissionsIfNeeded() override {}
+    void handOverAtQuit() override { m_facility->handOverAtQuit(); }
 
     NotificationFacility& facility() { return *m_facility; }
     // The zone local times are scheduled in, chosen by init.
