@@ -7,7 +7,9 @@ server with xdotool. Any crash, sanitizer report or Qt object-ownership warning 
 
 usage: first_run_driver.py NORVANE PLINDO_SERVICE SCENARIO [NICKNAME]
   first-run:            register, bind a phone, reach the home shell, add an item moments before quitting
-                        (it must be on the service after the quit), start again on the home shell
+                        (it must be on the service after the quit), start again on the home shell; then
+                        close the window with a change the silent service holds up and launch again with
+                        a link at once: the new launch opens its own window on the link's screen
   first-run-no-keyring: the same where nothing can be kept: the second start asks to sign in again
   pending-phone:        register, quit before binding, start again on phone binding, bind, home shell
 """
@@ -121,7 +123,7 @@ class Service:
 class App:
     """One run of the program; its error output is checked when it ends."""
 
-    def __init__(self, binary, service_url, workdir, run_name):
+    def __init__(self, binary, service_url, workdir, run_name, args=(), logging="*.debug=false"):
         self.err_path = os.path.join(workdir, f"norvane-{run_name}.log")
         self.err_file = open(self.err_path, "wb")
         env = dict(os.environ)
@@ -131,14 +133,14 @@ class App:
                 "QT_QPA_PLATFORM": "xcb",
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                 "QT_ACCESSIBILITY": "1",
-                "QT_LOGGING_RULES": "*.debug=false",
+                "QT_LOGGING_RULES": logging,
                 "PLINDO_REDUCE_MOTION": "1",
             }
         )
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
         self.name = run_name
-        self.proc = subprocess.Popen([binary], env=env, stdout=self.err_file, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen([binary, *args], env=env, stdout=self.err_file, stderr=subprocess.STDOUT)
         self.window = None
 
     def errors(self):
@@ -174,6 +176,9 @@ class App:
     def quit(self):
         """Closes the main window as a window manager does; the program must then end cleanly."""
         close_window(self.window)
+        self.wait_end()
+
+    def wait_end(self):
         try:
             code = self.proc.wait(WAIT_S)
         except subprocess.TimeoutExpired:
@@ -436,6 +441,8 @@ def first_run(norvane, service, workdir, tag, nickname, keyring=True):
             if screen.find("绑定手机号", "label") or screen.find("注册并登录"):
                 raise SmokeFailure("the restart showed an account screen")
             log("started again on the home shell")
+            relaunch_during_quit(norvane, service, workdir, app, screen, tag)
+            return
         else:
             # Without a secure store the session cannot be kept: signing in again brings the same
             # account and its data back.
@@ -448,6 +455,37 @@ def first_run(norvane, service, workdir, tag, nickname, keyring=True):
         app.quit()
     finally:
         app.kill()
+
+
+def relaunch_during_quit(norvane, service, workdir, app, screen, tag):
+    """Closes the window with a change to push while the service holds every request, and launches the
+    program again half a second later with a link, as a double-click or a reminder's link does: the quitting
+    program takes no link, and the new launch waits for it to end and opens a window of its own."""
+    add_item(screen, f"left for the next start {tag}")
+    service.proc.send_signal(signal.SIGSTOP)
+    try:
+        close_window(app.window)
+        time.sleep(0.5)
+        if app.proc.poll() is not None:
+            raise SmokeFailure("the program had already ended half a second after its window closed")
+        later = App(norvane, service.base_url, workdir, "relaunch", ["tavrel://moments"],
+                    "*.debug=false\nplindo.shell.debug=true")
+        try:
+            app.wait_end()
+            service.proc.send_signal(signal.SIGCONT)
+            later.find_window()
+            deadline = time.monotonic() + WAIT_S
+            while "plindo.shell: tab 4" not in later.errors():
+                if time.monotonic() > deadline:
+                    raise SmokeFailure(f"the relaunch did not open the link's screen:\n{later.errors()[-3000:]}")
+                later.check_alive()
+                time.sleep(0.2)
+            later.quit()
+        finally:
+            later.kill()
+    finally:
+        service.proc.send_signal(signal.SIGCONT)
+    log("closed the window and launched again at once: the new launch opened its own window on the link")
 
 
 def pending_phone(norvane, service, workdir, tag, nickname):

@@ -64,8 +64,15 @@ int runPlindoApp(int argc, char** argv)
     QPointer<QWidget> mainWindow;
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::secondary) {
-        instance.handOver(launchLink);
-        return 0;
+        const SingleInstance::HandOver handed = instance.handOver(launchLink);
+        if (handed == SingleInstance::HandOver::delivered || handed == SingleInstance::HandOver::hung)
+            return 0;
+        // A program that is quitting takes no link (one whose socket has just gone is letting go of the
+        // lock): this launch becomes the program once it has ended, so that two never share the store.
+        const auto wait = handed == SingleInstance::HandOver::quitting ? SingleInstance::kQuitWait
+                                                                       : std::chrono::milliseconds(0);
+        if (instance.claim(wait) != SingleInstance::Claim::primary)
+            return 0;
     }
     QObject::connect(&instance, &SingleInstance::activated, &app, [&mainWindow](const QString& link) {
         deliverLink(link);
@@ -93,8 +100,11 @@ int runPlindoApp(int argc, char** argv)
     // After the first frame: the registration only has to be there for the next link a browser opens.
     QTimer::singleShot(0, &app, [] { RegisterUrlScheme(QCoreApplication::applicationFilePath()); });
     const int exitCode = app.exec();
-    // The window is closed: a later launch meanwhile does not bring it back.
+    // The window is closed: a later launch meanwhile does not bring it back; it waits for this process to
+    // end and opens a window of its own. A link taken just before is acted on now, before the quit's push
+    // and the saves it waits for.
     mainWindow = nullptr;
+    instance.stopTakingLinks();
     // Quitting pushes what has not reached the service yet (a few seconds at most), then what is still on
     // its way to the store lands before the process ends (the push's own saves included), then the
     // reminders go to the agent.

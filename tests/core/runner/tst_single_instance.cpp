@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -153,6 +155,54 @@ private slots:
         QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         SingleInstance other(foreign);
         QCOMPARE(other.claim(), SingleInstance::Claim::unavailable);
+    }
+
+    // Once the window has closed the instance takes no link: a launch hears that it is quitting and keeps
+    // its link. What was taken before is reported at once, ahead of the quit's own work.
+    void aQuittingInstanceTakesNoMoreLinks()
+    {
+        TwoLaunches t;
+        QCOMPARE(t.first.claim(), SingleInstance::Claim::primary);
+        QVERIFY(t.first.listen());
+        QCOMPARE(t.later.claim(), SingleInstance::Claim::secondary);
+        QSignalSpy activated(&t.first, &SingleInstance::activated);
+        QCOMPARE(t.later.handOver(QStringLiteral("tavrel://today")), SingleInstance::HandOver::delivered);
+
+        t.first.stopTakingLinks();
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.constFirst().at(0).toString(), QStringLiteral("tavrel://today"));
+        QCOMPARE(t.later.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::quitting);
+        QCOMPARE(t.later.handOver(QString()), SingleInstance::HandOver::quitting);
+        QVERIFY(!activated.wait(300));
+        QCOMPARE(activated.size(), 1);
+    }
+
+    // A launch that met a quitting instance becomes the instance once the holder has let go, within the
+    // wait; a holder that stays longer keeps it out.
+    void aLaunchWaitsForTheQuittingInstanceToEnd()
+    {
+        QTemporaryDir runtime;
+        const QString folder = runtime.filePath(QStringLiteral("norvane"));
+        SingleInstance launch(folder);
+        QVERIFY(QDir().mkdir(folder));
+        QLockFile held(launch.lockPath());
+        QVERIFY(held.tryLock(0));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(launch.claim(300ms), SingleInstance::Claim::secondary);
+        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+
+        std::thread ending([&held] {
+            QThread::msleep(500);
+            held.unlock();
+        });
+        clock.restart();
+        const SingleInstance::Claim claim = launch.claim(SingleInstance::kQuitWait);
+        const qint64 waited = clock.elapsed();
+        ending.join();
+        QCOMPARE(claim, SingleInstance::Claim::primary);
+        QVERIFY2(waited >= 450 && waited < 2000, qPrintable(QString::number(waited)));
     }
 
     // The running instance's end removes lock and socket; the next launch is the instance again.

@@ -2,21 +2,32 @@
 
 #include "runner_log.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <unistd.h>
 
+// Whether the instance still takes links; shared with its socket thread.
+struct SingleInstance::Intake {
+    QMutex mutex;
+    bool quitting = false;
+};
+
 namespace {
 
 constexpr QByteArrayView kGreeting = "norvane\n";
+// The running instance's answer to a launch's line.
+constexpr QByteArrayView kTaken = "taken\n";
+constexpr QByteArrayView kQuitting = "quitting\n";
 
 // One later launch's connection, as the running instance reads it.
 struct Connection {
@@ -32,7 +43,7 @@ void dropConnection(QLocalSocket* socket, Connection& connection, const char* wh
     socket->deleteLater();
 }
 
-void readLine(QLocalSocket* socket, Connection& connection, SingleInstance* owner)
+void readLine(QLocalSocket* socket, Connection& connection, SingleInstance* owner, SingleInstance::Intake& intake)
 {
     QByteArray& buffer = connection.buffer;
     buffer.append(socket->read(SingleInstance::kMaxLineBytes + 1 - buffer.size()));
@@ -49,24 +60,37 @@ void readLine(QLocalSocket* socket, Connection& connection, SingleInstance* owne
         return;
     }
     connection.finished = true;
-    QMetaObject::invokeMethod(
-        owner,
-        [owner, link] {
-            qCDebug(lcRunner) << "a later launch handed over" << (link.isEmpty() ? "no link" : "a link");
-            emit owner->activated(link);
-        },
-        Qt::QueuedConnection);
+    bool taken = false;
+    {
+        // Decided with the quit's switch held off: a link taken here is on its way before the quit begins.
+        const QMutexLocker locked(&intake.mutex);
+        if (!intake.quitting) {
+            taken = true;
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, link] {
+                    qCDebug(lcRunner) << "a later launch handed over" << (link.isEmpty() ? "no link" : "a link");
+                    emit owner->activated(link);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (!taken)
+        qCInfo(lcRunner) << "quitting: a later launch keeps its link and starts once this process has ended";
+    const QByteArrayView answer = taken ? kTaken : kQuitting;
+    socket->write(answer.data(), answer.size());
+    socket->flush();
     socket->disconnectFromServer();
     socket->deleteLater();
 }
 
-void serve(QLocalSocket* socket, SingleInstance* owner)
+void serve(QLocalSocket* socket, SingleInstance* owner, const std::shared_ptr<SingleInstance::Intake>& intake)
 {
     auto connection = std::make_shared<Connection>();
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, connection, owner] {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, connection, owner, intake] {
         if (!connection->finished)
-            readLine(socket, *connection, owner);
+            readLine(socket, *connection, owner, *intake);
     });
     QTimer::singleShot(SingleInstance::kLineWait, socket, [socket, connection] {
         if (!connection->finished)
@@ -76,25 +100,27 @@ void serve(QLocalSocket* socket, SingleInstance* owner)
     socket->flush();
 }
 
-// The greeting of a running instance, within the wait; false for silence or anything else.
-bool readGreeting(QLocalSocket& socket, std::chrono::milliseconds wait)
+// One short line of the running instance (its greeting, its answer), within the wait; empty for silence,
+// and whatever came for anything longer.
+QByteArray readShortLine(QLocalSocket& socket, std::chrono::milliseconds wait)
 {
+    constexpr qsizetype longest = 16;
     const QDeadlineTimer deadline(wait);
     QByteArray received;
-    while (!received.contains('\n') && received.size() <= kGreeting.size()) {
+    while (!received.contains('\n') && received.size() <= longest) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-        received += socket.read(kGreeting.size() + 1 - received.size());
+            return received.contains('\n') ? received : QByteArray();
+        received += socket.read(longest + 1 - received.size());
         if (deadline.hasExpired() && !received.contains('\n'))
-            return false;
+            return {};
     }
-    return received == kGreeting;
+    return received;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(QString directory, QObject* parent)
-    : QObject(parent), m_directory(std::move(directory))
+    : QObject(parent), m_directory(std::move(directory)), m_intake(std::make_shared<Intake>())
 {
 }
 
@@ -135,7 +161,7 @@ bool SingleInstance::prepareDirectory() const
     return true;
 }
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait)
 {
     if (m_lock && m_lock->isLocked())
         return Claim::primary;
@@ -146,10 +172,19 @@ SingleInstance::Claim SingleInstance::claim()
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Stale only when the holder is gone, however old the lock is.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    const QDeadlineTimer deadline(wait);
+    while (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError)
+            break;
+        if (deadline.hasExpired()) {
+            if (wait.count() > 0)
+                qCInfo(lcRunner) << "the running instance did not end in time";
+            return Claim::secondary;
+        }
+        QThread::msleep(50);
+    }
+    if (m_lock->isLocked())
         return Claim::primary;
-    if (m_lock->error() == QLockFile::LockFailedError)
-        return Claim::secondary;
     qCWarning(lcRunner).noquote() << "cannot take the single-instance lock" << lockPath();
     m_lock.reset();
     return Claim::unavailable;
@@ -172,7 +207,7 @@ bool SingleInstance::listen()
     const QString path = socketPath();
     QMetaObject::invokeMethod(
         context,
-        [context, path, owner = this, &listening] {
+        [context, path, owner = this, intake = m_intake, &listening] {
             // Safe while the lock is ours: whatever socket is there was left by a crashed instance.
             QLocalServer::removeServer(path);
             auto* server = new QLocalServer(context);
@@ -181,9 +216,9 @@ bool SingleInstance::listen()
                 qCWarning(lcRunner).noquote() << "cannot listen on" << path << server->errorString();
                 return;
             }
-            QObject::connect(server, &QLocalServer::newConnection, server, [server, owner] {
+            QObject::connect(server, &QLocalServer::newConnection, server, [server, owner, intake] {
                 while (QLocalSocket* socket = server->nextPendingConnection())
-                    serve(socket, owner);
+                    serve(socket, owner, intake);
             });
             listening = true;
         },
@@ -193,6 +228,16 @@ bool SingleInstance::listen()
     if (!listening)
         stopListening();
     return listening;
+}
+
+void SingleInstance::stopTakingLinks()
+{
+    {
+        const QMutexLocker locked(&m_intake->mutex);
+        m_intake->quitting = true;
+    }
+    // The links taken before are queued calls on their way to this thread.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void SingleInstance::stopListening()
@@ -218,16 +263,21 @@ SingleInstance::HandOver SingleInstance::handOver(const QString& link) const
         socket.connectToServer(socketPath());
         if (!socket.waitForConnected(int(kAttemptGap.count())))
             continue;
-        if (!readGreeting(socket, kAnswerWait)) {
+        if (readShortLine(socket, kAnswerWait) != kGreeting) {
             qCInfo(lcRunner) << "the running instance does not answer; the link is not handed over";
             socket.abort();
             return HandOver::hung;
         }
         socket.write(line);
         socket.waitForBytesWritten(int(kAnswerWait.count()));
+        const QByteArray answer = readShortLine(socket, kAnswerWait);
         socket.disconnectFromServer();
         if (socket.state() != QLocalSocket::UnconnectedState)
             socket.waitForDisconnected(int(kAnswerWait.count()));
+        if (answer == kQuitting) {
+            qCInfo(lcRunner) << "the running instance is quitting";
+            return HandOver::quitting;
+        }
         qCDebug(lcRunner) << "handed over to the running instance";
         return HandOver::delivered;
     }
