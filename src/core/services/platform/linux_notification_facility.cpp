@@ -32,20 +32,42 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(0);
     connect(&m_saveTimer, &QTimer::timeout, this, &LinuxNotificationFacility::saveInBackground);
+    m_withdrawTimer.setSingleShot(true);
+    m_withdrawTimer.setInterval(0);
+    connect(&m_withdrawTimer, &QTimer::timeout, this, &LinuxNotificationFacility::settleWithdrawals);
+    m_handAgainTimer.setSingleShot(true);
+    m_handAgainTimer.setInterval(0);
+    connect(&m_handAgainTimer, &QTimer::timeout, this, [this] {
+        flush();
+        m_duty->handOverAgain();
+    });
     connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
         if (m_initialized && !m_saveTimer.isActive())
             m_saveTimer.start();
+        // The agent read the list when the duty came back to it: a change after that (the quit's own sync)
+        // must reach it, or a cancelled reminder would ring and a new one would not.
+        if (m_dutyHandedOver && !m_handAgainTimer.isActive())
+            m_handAgainTimer.start();
     });
     connect(&m_scheduler, &NotificationScheduler::due, this, &LinuxNotificationFacility::onDue);
     connect(m_presenter.get(), &NotificationPresenter::activated, this, &LinuxNotificationFacility::onActivated);
-    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) { m_shown.remove(id); });
+    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) {
+        if (m_shown.remove(id))
+            storeShown();
+    });
     connect(m_presenter.get(), &NotificationPresenter::failed, this, &NotificationFacility::deliveryFailed);
 }
 
 LinuxNotificationFacility::~LinuxNotificationFacility()
 {
-    if (m_initialized && m_duty)
+    if (m_initialized && m_duty) {
         handOverDuty();
+        if (m_handAgainTimer.isActive()) {
+            m_handAgainTimer.stop();
+            flush();
+            m_duty->handOverAgain();
+        }
+    }
     if (m_saveTimer.isActive() || m_onItsWay)
         flush();
 }
@@ -58,8 +80,9 @@ void LinuxNotificationFacility::handOverAtQuit()
 
 void LinuxNotificationFacility::handOverDuty()
 {
-    if (m_dutyHandedOver)
+    if (!m_initialized || !m_duty || m_dutyHandedOver)
         return;
+    settleWithdrawals();
     m_dutyHandedOver = true;
     // The agent reads the list when the duty comes back to it: a change of the last moment (a reminder
     // cancelled just before quitting) must be in it, or a cancelled reminder would ring.
@@ -75,6 +98,9 @@ void LinuxNotificationFacility::handOverDuty()
             m_shown.clear();
             m_presenter->withdrawAll();
         }
+    } else {
+        // Nobody takes them: they stay where they are, and the next start does not show them again.
+        (void)m_store.saveHandedOver({});
     }
     m_duty->release();
 }
@@ -92,9 +118,18 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
     const DateTime now = clockNow();
     qint64 shownUpTo = std::numeric_limits<qint64>::min();
     if (m_duty) {
-        shownUpTo = m_duty->take(now);
-        // The agent took what an earlier run handed over when it took the duty back.
-        (void)m_store.saveHandedOver({});
+        const ReminderDuty::Taken taken = m_duty->take(now);
+        shownUpTo = taken.shownUpTo;
+        // What an earlier run showed when it ended (a crash included) is shown again once: by the agent
+        // when it took the duty back, else here, this program holding the duty now.
+        const QList<PendingNotification> handedOver = m_store.loadHandedOver();
+        if (!handedOver.isEmpty() && PendingNotificationStore::digest(handedOver) != taken.handedOverShown) {
+            for (const PendingNotification& notification : handedOver) {
+                m_shown.insert(notification.id, notification);
+                m_presenter->showAgain(notification);
+            }
+        }
+        storeShown();
         // The agent's links carry a proof made with the secret; it reads the secret, never makes it.
         (void)NotificationLink::ensureSecret(m_prefs);
     }
@@ -102,11 +137,19 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
     const QList<PendingNotification> stored = m_store.load();
     QList<PendingNotification> kept;
     kept.reserve(stored.size());
+    qint64 shownAtStart = std::numeric_limits<qint64>::min();
     for (const PendingNotification& notification : stored) {
-        if (notification.at > now ||
-            (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > shownUpTo))
+        if (notification.at > now) {
             kept.append(notification);
+        } else if (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > shownUpTo) {
+            kept.append(notification);
+            shownAtStart = std::max(shownAtStart, notification.at.toMSecsSinceEpoch());
+        }
     }
+    // Marked by their due times, not by this clock: one that is ahead must not silence what falls due
+    // once this program has gone.
+    if (m_duty && shownAtStart != std::numeric_limits<qint64>::min())
+        m_duty->markShown(shownAtStart);
     m_scheduler.add(kept);
     // Then the save after the reminder rebuild writes only if the set changed in net.
     if (m_store.holdsLastList())
@@ -125,6 +168,8 @@ PlatformError LinuxNotificationFacility::schedule(const PendingNotification& not
     if (notification.at.isNull())
         return QStringLiteral("通知时间无效");
     m_scheduler.add(notification);
+    // One still shown under this id (a repeating reminder's last time) stays until this one replaces it.
+    m_withdrawing.remove(notification.id);
     return std::nullopt;
 }
 
@@ -133,8 +178,10 @@ PlatformError LinuxNotificationFacility::cancel(int id)
     if (!m_initialized)
         return QStringLiteral("通知设施尚未初始化");
     m_scheduler.remove(id);
-    if (m_shown.remove(id))
-        m_presenter->close(id);
+    if (m_shown.contains(id)) {
+        m_withdrawing.insert(id);
+        m_withdrawTimer.start();
+    }
     return std::nullopt;
 }
 
@@ -142,10 +189,53 @@ PlatformError LinuxNotificationFacility::cancelAll()
 {
     if (!m_initialized)
         return QStringLiteral("通知设施尚未初始化");
+    // What is shown stays unless it is not asked for again in this turn: a rebuild of the reminders
+    // cancels all and asks for each again, and only the reminders of items done, deleted or changed go.
     m_scheduler.clear();
-    m_shown.clear();
-    m_presenter->closeAll();
+    for (auto it = m_shown.keyBegin(); it != m_shown.keyEnd(); ++it)
+        m_withdrawing.insert(*it);
+    if (!m_withdrawing.isEmpty())
+        m_withdrawTimer.start();
     return std::nullopt;
+}
+
+void LinuxNotificationFacility::keepShown(const PendingNotification& notification)
+{
+    const auto it = m_shown.find(notification.id);
+    if (it == m_shown.end())
+        return;
+    m_withdrawing.remove(notification.id);
+    if (*it == notification)
+        return;
+    // Its texts changed: replaced, quietly, as the user has met it already.
+    *it = notification;
+    m_presenter->showAgain(notification);
+    storeShown();
+}
+
+void LinuxNotificationFacility::settleWithdrawals()
+{
+    m_withdrawTimer.stop();
+    bool withdrawn = false;
+    for (const int id : std::exchange(m_withdrawing, {})) {
+        if (m_shown.remove(id)) {
+            m_presenter->close(id);
+            withdrawn = true;
+        }
+    }
+    if (withdrawn)
+        storeShown();
+}
+
+void LinuxNotificationFacility::storeShown()
+{
+    if (!m_duty || m_dutyHandedOver)
+        return;
+    QList<PendingNotification> shown = m_shown.values();
+    std::sort(shown.begin(), shown.end(), [](const PendingNotification& a, const PendingNotification& b) {
+        return a.at != b.at ? a.at < b.at : a.id < b.id;
+    });
+    (void)m_store.saveHandedOver(shown);
 }
 
 void LinuxNotificationFacility::saveInBackground()
@@ -244,8 +334,10 @@ void LinuxNotificationFacility::onDue(const PendingNotification& notification)
     // Quitting takes a moment after the hand-over; what falls due in it is the agent's to show.
     if (m_dutyHandedOver)
         return;
+    m_withdrawing.remove(notification.id);
     m_shown.insert(notification.id, notification);
     m_presenter->show(notification);
+    storeShown();
 }
 
 void LinuxNotificationFacility::onActivated(int id, const QString& actionKey)

@@ -7,6 +7,7 @@
 #include "services/storage/pending_notification_store.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -16,7 +17,8 @@
 // running (given a duty, the program takes the showing over from the agent at initialize and hands it
 // back, the list written, at the end of the quit, after its last sync pass; the reminders it shows that are still on the
 // desktop then go to the agent too, which shows them again, so that a click on one still reaches the
-// program). The list is written on a pool thread where the store allows it.
+// program; the list of what it shows is kept in the preferences as it changes, so that a crash hands
+// them over too). The list is written on a pool thread where the store allows it.
 class LinuxNotificationFacility final : public NotificationFacility {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     PlatformError schedule(const PendingNotification& notification) override;
     PlatformError cancel(int id) override;
     PlatformError cancelAll() override;
+    bool showing(int id) const override { return m_shown.contains(id); }
+    void keepShown(const PendingNotification& notification) override;
     std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
     // Gives the duty back to the agent with the list as it stands (also when the facility goes).
     void handOverAtQuit() override;
@@ -41,6 +45,9 @@ public:
     NotificationScheduler& scheduler() { return m_scheduler; }
     // Writes the pending list now instead of on the next turn of the event loop (after any write on its way).
     void flush();
+    // Hands the showing over to the agent now (done by itself when the application is about to quit, or
+    // at the latest when this goes). A change to the pending list after this is handed over again.
+    void handOverDuty();
 
 private:
     struct SaveLine;
@@ -57,7 +64,10 @@ private:
     void saveInBackground();
     void onSaveDone(quint64 generation, const NotificationScheduler::Set& set, const SaveResult& result);
     void onDue(const PendingNotification& notification);
-    void handOverDuty();
+    // Withdraws the shown notifications a cancel put in question that were not asked for again.
+    void settleWithdrawals();
+    // Keeps the list of shown notifications in the preferences, for the agent.
+    void storeShown();
     void onActivated(int id, const QString& actionKey);
 
     PrefsStore& m_prefs;
@@ -67,6 +77,11 @@ private:
     NotificationScheduler m_scheduler;
     // Shown notifications by id, to tell a click on the body from a button press.
     QHash<int, PendingNotification> m_shown;
+    // Shown ones cancelled in this turn of the event loop: withdrawn at its end unless asked for again.
+    QSet<int> m_withdrawing;
+    QTimer m_withdrawTimer;
+    // After the hand-over: hands over again once the changed list is written.
+    QTimer m_handAgainTimer;
     QTimer m_saveTimer;
     // Moves on with every save started: only the newest save writes, and only it reports back.
     quint64 m_saveGeneration = 0;

@@ -45,8 +45,17 @@ void PlatformNotificationService::init()
 bool PlatformNotificationService::schedule(int id, const QString& title, const QString& body, const DateTime& time,
                                            const QString& payload, const QList<NotificationAction>& actions)
 {
-    if (!m_ready || time.isNull() || time <= clockNow())
+    if (!m_ready || time.isNull())
         return false;
+    if (time <= clockNow()) {
+        // Past, so never scheduled; one of these still on the desktop stays there.
+        if (m_facility->showing(id)) {
+            const auto notification = notificationOf(id, title, body, time, payload, actions);
+            if (const auto* kept = std::get_if<PendingNotification>(&notification))
+                m_facility->keepShown(*kept);
+        }
+        return false;
+    }
     return guard([&] { return scheduleOne(id, title, body, time, payload, actions); });
 }
 
@@ -85,6 +94,16 @@ PlatformError PlatformNotificationService::scheduleOne(int id, const QString& ti
                                                        const DateTime& time, const QString& payload,
                                                        const QList<NotificationAction>& actions)
 {
+    const auto notification = notificationOf(id, title, body, time, payload, actions);
+    if (const auto* error = std::get_if<QString>(&notification))
+        return *error;
+    return m_facility->schedule(std::get<PendingNotification>(notification));
+}
+
+std::variant<PendingNotification, QString>
+PlatformNotificationService::notificationOf(int id, const QString& title, const QString& body, const DateTime& time,
+                                            const QString& payload, const QList<NotificationAction>& actions)
+{
     // A local wall-clock time (as the zone rules give it now) is read in the scheduling zone; an instant
     // stays what it is.
     std::optional<qint64> at;
@@ -106,7 +125,7 @@ PlatformError PlatformNotificationService::scheduleOne(int id, const QString& ti
     for (const NotificationAction& action : actions) {
         notification.buttons.append({action.label, u"act:" + action.id + u'|' + QString::number(id) + u'|' + payload});
     }
-    return m_facility->schedule(notification);
+    return notification;
 }
 
 bool PlatformNotificationService::guard(const std::function<PlatformError()>& action)

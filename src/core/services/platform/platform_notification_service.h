@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <memory>
+#include <variant>
 
 // The notification service over the platform's local-notification facility.
 class PlatformNotificationService final : public NotificationService {
@@ -43,6 +44,10 @@ private:
                            RepeatKind kind, const QString& payload);
     PlatformError scheduleOne(int id, const QString& title, const QString& body, const DateTime& time,
                               const QString& payload, const QList<NotificationAction>& actions);
+    // The facility's notification for these arguments, or why there is none.
+    std::variant<PendingNotification, QString> notificationOf(int id, const QString& title, const QString& body,
+                                                               const DateTime& time, const QString& payload,
+                                                               const QList<NotificationAction>& actions);
     bool guard(const std::function<PlatformError()>& action);
     void onFacilityResponse(const NotificationResponse& raw);
     void onDeliveryFailed(const QString& error);

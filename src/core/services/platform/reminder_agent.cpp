@@ -66,19 +66,19 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     }
     m_linkSecret = NotificationLink::secret(*store);
     PendingNotificationStore pending(*store);
-    // Only what the program withdrew as it quit just now: a list left from an earlier session is stale (the
-    // program removes it when it starts again).
-    if (handedOver) {
-        for (const PendingNotification& notification : pending.loadHandedOver()) {
-            m_shown.insert(notification.id, notification);
-            m_presenter->showAgain(notification);
-        }
-    }
+    const ReminderShownMark mark(m_shownMarkPath);
+    // Only when the program has just gone: a list it left at an earlier end is shown by its next start.
+    if (handedOver && !showHandedOver(pending, mark))
+        return;
     const DateTime oldest = clockNow().addSecs(-kLateSecs);
-    const qint64 mark = ReminderShownMark(m_shownMarkPath).read();
+    qint64 shownUpTo = 0;
+    {
+        const ReminderShownMark::Lock held = mark.lock();
+        shownUpTo = mark.read();
+    }
     QList<PendingNotification> due;
     for (const PendingNotification& notification : pending.load()) {
-        if (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > mark)
+        if (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > shownUpTo)
             due.append(notification);
     }
     m_scheduler.add(due);
@@ -87,17 +87,62 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     m_scheduler.checkDue();
 }
 
+bool ReminderAgent::programTookDuty(const ReminderShownMark& mark, quint64 takesBefore)
+{
+    if (mark.load().takes == takesBefore)
+        return false;
+    standDown();
+    return true;
+}
+
+bool ReminderAgent::programRunsNow(quint64* takes)
+{
+    // Counted before the bus is asked, and compared again under the lock: the bus is never asked while a
+    // program starting may wait for the lock.
+    *takes = ReminderShownMark(m_shownMarkPath).load().takes;
+    if (!m_programRuns || !m_programRuns())
+        return false;
+    standDown();
+    return true;
+}
+
+bool ReminderAgent::showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark)
+{
+    quint64 takes = 0;
+    if (programRunsNow(&takes))
+        return false;
+    const QList<PendingNotification> handedOver = pending.loadHandedOver();
+    if (handedOver.isEmpty())
+        return true;
+    const QByteArray digest = PendingNotificationStore::digest(handedOver);
+    const ReminderShownMark::Lock held = mark.lock();
+    if (programTookDuty(mark, takes))
+        return false;
+    // Shown once: a program that has started since shows it itself when the agent has not.
+    ReminderShownMark::State state = mark.load();
+    if (state.handedOverShown == digest)
+        return true;
+    for (const PendingNotification& notification : handedOver) {
+        m_shown.insert(notification.id, notification);
+        m_presenter->showAgain(notification);
+    }
+    state.handedOverShown = digest;
+    mark.store(state);
+    return true;
+}
+
 void ReminderAgent::onDue(const PendingNotification& notification)
 {
     if (!m_onDuty)
         return;
+    // A program that has taken the duty shows it: it took its name before it counted its take.
+    quint64 takes = 0;
+    if (programRunsNow(&takes))
+        return;
     const ReminderShownMark mark(m_shownMarkPath);
     const ReminderShownMark::Lock held = mark.lock();
-    // A program that has taken the duty shows it: it took its name before it read the mark.
-    if (m_programRuns && m_programRuns()) {
-        standDown();
+    if (programTookDuty(mark, takes))
         return;
-    }
     // Due before the mark: a program took the duty after this fell due, and has gone again; it showed this.
     // (One due at the mark itself is one of those due together, the mark being the last one shown.)
     if (notification.at.toMSecsSinceEpoch() < mark.read())

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+class PendingNotificationStore;
+class ReminderShownMark;
+
 // The reminder agent's work: while the program is not running, it shows the reminders the program left
 // in its pending list, each when it falls due, and hands a click on one to the program as a link (which
 // starts the program, or reaches the running one through its single-instance hand-over). While the program
@@ -50,6 +53,14 @@ public:
 
 private:
     void readProgramPrefs(bool handedOver);
+    // Whether a program holds the duty (then the agent stands down); `takes` gets the mark's count of takes
+    // from before the bus was asked.
+    bool programRunsNow(quint64* takes);
+    // Whether a program has taken the duty since the count was read (then the agent stands down). Under
+    // the mark's lock.
+    bool programTookDuty(const ReminderShownMark& mark, quint64 takesBefore);
+    // Shows again, once, what the program that has just gone handed over; false when a program runs.
+    bool showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark);
     void onDue(const PendingNotification& notification);
     void onActivated(int id, const QString& actionKey);
 

@@ -1,16 +1,20 @@
 #include "reminder_duty.h"
 
+#include "utils/clock.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ReminderShownMark::ReminderShownMark(QString path) : m_path(std::move(path)) {}
@@ -20,24 +24,54 @@ QString ReminderShownMark::besidePrefs(const QString& prefsPath)
     return QFileInfo(prefsPath).dir().filePath(QStringLiteral("reminder-agent-shown"));
 }
 
-ReminderShownMark::Lock::Lock(const QString& path)
+namespace {
+
+// Opened without following a link and without blocking on a FIFO; anything but a regular file is refused.
+int openRegular(const QString& path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+ReminderShownMark::Lock::Lock(const QString& path)
+{
+    m_fd = openRegular(path, O_RDWR | O_CREAT);
     if (m_fd < 0) {
         qWarning().noquote() << "reminder duty: cannot open" << path << qt_error_string(errno);
         return;
     }
-    // Let go by the kernel when the holder ends, however it ends.
-    int locked = -1;
-    do {
-        locked = ::flock(m_fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        qWarning().noquote() << "reminder duty: cannot lock" << path << qt_error_string(errno);
-        ::close(m_fd);
-        m_fd = -1;
+    // Let go by the kernel when the holder ends, however it ends. Asked again for a moment, not waited on:
+    // a holder that never lets go must not hold up this process.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (waited.elapsed() >= kWaitMs) {
+            errno = ETIMEDOUT;
+            break;
+        }
+        QThread::msleep(10);
     }
+    qWarning().noquote() << "reminder duty: going on without the lock" << path << qt_error_string(errno);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 ReminderShownMark::Lock::~Lock()
@@ -46,30 +80,82 @@ ReminderShownMark::Lock::~Lock()
         ::close(m_fd);
 }
 
+ReminderShownMark::State ReminderShownMark::load() const
+{
+    State state;
+    const int fd = openRegular(m_path, O_RDONLY);
+    if (fd < 0)
+        return state;
+    char buffer[kMaxFileSize + 1];
+    qint64 size = 0;
+    while (size < qint64(sizeof buffer)) {
+        const ssize_t got = ::read(fd, buffer + size, sizeof buffer - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        size += got;
+    }
+    ::close(fd);
+    if (size > kMaxFileSize)
+        return state;
+    const QList<QByteArray> fields = QByteArray(buffer, size).simplified().split(' ');
+    bool ok = false;
+    const qint64 mark = fields.value(0).toLongLong(&ok);
+    if (!ok)
+        return state;
+    state.shownUpTo = mark;
+    state.takes = fields.value(1).toULongLong();
+    state.handedOverShown = fields.value(2);
+    return state;
+}
+
+void ReminderShownMark::store(const State& state) const
+{
+    QByteArray text = QByteArray::number(state.shownUpTo) + ' ' + QByteArray::number(state.takes);
+    if (!state.handedOverShown.isEmpty())
+        text += ' ' + state.handedOverShown;
+    // Written beside it and renamed over it: a reader finds the old text or the new, and a link at the
+    // path is replaced, not followed.
+    QByteArray temp = QFile::encodeName(m_path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    bool written = fd >= 0;
+    if (written) {
+        written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        written = ::close(fd) == 0 && written;
+        written = written && ::rename(temp.constData(), QFile::encodeName(m_path).constData()) == 0;
+        if (!written)
+            ::unlink(temp.constData());
+    }
+    if (!written)
+        qWarning().noquote() << "reminder duty: cannot write" << m_path << qt_error_string(errno);
+}
+
 qint64 ReminderShownMark::read() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::numeric_limits<qint64>::min();
-    bool ok = false;
-    const qint64 mark = file.readAll().trimmed().toLongLong(&ok);
-    return ok ? mark : std::numeric_limits<qint64>::min();
+    State state = load();
+    const qint64 now = clockNow().toMSecsSinceEpoch();
+    if (state.shownUpTo > now) {
+        state.shownUpTo = now;
+        store(state);
+    }
+    return state.shownUpTo;
 }
 
 void ReminderShownMark::advanceTo(qint64 ms) const
 {
     if (ms <= read())
         return;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(ms)) < 0 || !file.commit())
-        qWarning().noquote() << "reminder duty: cannot write" << m_path << file.errorString();
+    State state = load();
+    state.shownUpTo = ms;
+    store(state);
 }
 
 ReminderDuty::~ReminderDuty() = default;
 
 BusReminderDuty::BusReminderDuty(QString shownMarkPath) : m_shownMarkPath(std::move(shownMarkPath)) {}
 
-qint64 BusReminderDuty::take(const DateTime& now)
+ReminderDuty::Taken BusReminderDuty::take(const DateTime& now)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr) {
@@ -81,14 +167,23 @@ qint64 BusReminderDuty::take(const DateTime& now)
             qWarning().noquote() << "reminder duty: cannot take the bus name" << ReminderBus::kProgramService
                                  << reply.error().message();
     }
-    // Read only once the name is on the bus: an agent that shows a reminder after this sees the name and
-    // leaves it, one that showed it before has marked it. Moved on to now, so that an agent that has not
-    // yet heard of this program leaves what this program shows now, even once the program has gone.
+    // Read only once the name is on the bus, and the take counted under the lock: an agent that shows a
+    // reminder after this sees the name or the count and leaves it, one that showed it before has marked it.
     const ReminderShownMark mark(m_shownMarkPath);
     const ReminderShownMark::Lock held = mark.lock();
-    const qint64 shownUpTo = mark.read();
-    mark.advanceTo(now.toMSecsSinceEpoch());
-    return shownUpTo;
+    ReminderShownMark::State state = mark.load();
+    // A mark later than this clock was written by a clock that was ahead.
+    state.shownUpTo = std::min(state.shownUpTo, now.toMSecsSinceEpoch());
+    ++state.takes;
+    mark.store(state);
+    return {state.shownUpTo, state.handedOverShown};
+}
+
+void BusReminderDuty::markShown(qint64 ms)
+{
+    const ReminderShownMark mark(m_shownMarkPath);
+    const ReminderShownMark::Lock held = mark.lock();
+    mark.advanceTo(ms);
 }
 
 bool BusReminderDuty::agentRuns() const
@@ -105,5 +200,19 @@ void BusReminderDuty::release()
     m_held = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr)
+        names->unregisterService(ReminderBus::kProgramService);
+}
+
+void BusReminderDuty::handOverAgain()
+{
+    // The agent stands down while the name is taken and reads the lists again when it goes.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return;
+    const auto reply = names->registerService(ReminderBus::kProgramService, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+    // Taken by a program started since: the duty is its own, and it has read the list.
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         names->unregisterService(ReminderBus::kProgramService);
 }

@@ -3,6 +3,7 @@
 #include "storage_error.h"
 #include "utils/json_utf8.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -181,7 +182,10 @@ QList<PendingNotification> PendingNotificationStore::loadHandedOver() const
 {
     try {
         const auto utf8 = m_prefs.utf8Text(QString::fromLatin1(kHandedOverKey));
-        return utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+        QList<PendingNotification> list = utf8 ? decodeUtf8(*utf8) : QList<PendingNotification>{};
+        if (list.size() > kMaxHandedOver)
+            list.remove(0, list.size() - kMaxHandedOver);
+        return list;
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("读取交出的提醒失败：") + error.message();
         return {};
@@ -213,6 +217,11 @@ bool PendingNotificationStore::holdsLastList() const
 void PendingNotificationStore::noteStoredRevision()
 {
     m_lastListRevision = m_prefs.revision(QString::fromLatin1(kKey));
+}
+
+QByteArray PendingNotificationStore::digest(const QList<PendingNotification>& notifications)
+{
+    return QCryptographicHash::hash(encodeUtf8(notifications), QCryptographicHash::Sha1).toHex().left(24);
 }
 
 QString PendingNotificationStore::encode(const QList<PendingNotification>& notifications)

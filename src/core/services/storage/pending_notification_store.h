@@ -40,10 +40,19 @@ public:
     // wrote that list as given, and only while the store has counted no write of the key since.
     bool holdsLastList() const;
 
-    // The list the program handed over to the agent; empty when there is none or it cannot be read.
+    // No program shows more at once: a longer list was not written by one, and only its latest entries
+    // are taken.
+    static constexpr qsizetype kMaxHandedOver = 100;
+
+    // The list the program handed over to the agent (kept as the program shows and withdraws them, so
+    // that a crash hands them over too), at most kMaxHandedOver of its latest; empty when there is none or
+    // it cannot be read.
     QList<PendingNotification> loadHandedOver() const;
     // Writes it (an empty list removes it); false when the store could not keep it.
     bool saveHandedOver(const QList<PendingNotification>& notifications);
+
+    // Tells one hand-over list from another, in a few printable bytes.
+    static QByteArray digest(const QList<PendingNotification>& notifications);
 
     static QString encode(const QList<PendingNotification>& notifications);
     // encode() as UTF-8, written straight out without a JSON object per notification: the same bytes.

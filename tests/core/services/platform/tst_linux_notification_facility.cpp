@@ -3,6 +3,7 @@
 #include "fakes/fake_notification_presenter.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/platform/linux_notification_facility.h"
+#include "services/platform/platform_notification_service.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "test_registry.h"
 
@@ -124,18 +125,23 @@ class TstLinuxNotificationFacility : public QObject {
     struct StubDuty final : ReminderDuty {
         struct Calls {
             qint64 shownUpTo = std::numeric_limits<qint64>::min();
+            QByteArray handedOverShown;
             bool agentRuns = true;
             DateTime takenAt;
+            std::optional<qint64> markedShown;
             int releases = 0;
+            int handedOverAgain = 0;
         };
         explicit StubDuty(Calls& calls) : calls(calls) {}
-        qint64 take(const DateTime& now) override
+        Taken take(const DateTime& now) override
         {
             calls.takenAt = now;
-            return calls.shownUpTo;
+            return {calls.shownUpTo, calls.handedOverShown};
         }
+        void markShown(qint64 ms) override { calls.markedShown = ms; }
         bool agentRuns() const override { return calls.agentRuns; }
         void release() override { ++calls.releases; }
+        void handOverAgain() override { ++calls.handedOverAgain; }
         Calls& calls;
     };
 
@@ -214,6 +220,11 @@ private slots:
                                                std::make_unique<StubDuty>(calls));
             QCOMPARE(facility.initialize({"Plindo", {}, {}}), std::nullopt);
             QCOMPARE(calls.takenAt, clock.now());
+            // Marked by the due time of the latest one shown, never by the clock.
+            const std::optional<qint64> latest =
+                shownAtStart.isEmpty() ? std::nullopt
+                                       : std::optional(clock.now().addSecs(-5 * 60).toMSecsSinceEpoch());
+            QCOMPARE(calls.markedShown, latest);
             QTRY_COMPARE(idsOf(presenter->shown), shownAtStart);
             QCOMPARE(idsOf(facility.scheduler().pending()), QList<int>{3});
             QCOMPARE(facility.schedule(reminder(5, clock.now().addSecs(900))), std::nullopt);
@@ -238,8 +249,10 @@ private slots:
         QFETCH(bool, agentRuns);
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
         MemoryPrefsStore prefs;
-        PendingNotificationStore(prefs).saveHandedOver({reminder(8, clock.now().addSecs(-3600))}); // taken earlier
+        const QList<PendingNotification> takenEarlier{reminder(8, clock.now().addSecs(-3600))};
+        PendingNotificationStore(prefs).saveHandedOver(takenEarlier);
         StubDuty::Calls calls;
+        calls.handedOverShown = PendingNotificationStore::digest(takenEarlier);
         calls.agentRuns = agentRuns;
         auto* presenter = new FakeNotificationPresenter;
         int withdrawals = 0;
@@ -248,6 +261,7 @@ private slots:
             prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
         QVERIFY(!facility->initialize({"Plindo", {}, {}}));
         QVERIFY(PendingNotificationStore(prefs).loadHandedOver().isEmpty());
+        QVERIFY(presenter->shownAgain.isEmpty());
         for (int id : {1, 2, 3})
             QVERIFY(!facility->schedule(reminder(id, clock.now().addSecs(10 * id))));
         clock.advanceSecs(25);
@@ -263,6 +277,158 @@ private slots:
         if (agentRuns)
             QCOMPARE(handedOver.first(), reminder(2, FakeClock::at(2025, 3, 7, 9, 0, 20)));
         QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});
+    }
+
+    // A rebuild of the reminders (cancel all, ask for each again; a time already past is not scheduled)
+    // leaves on the desktop what is shown, unless its item is done or deleted (not asked for again) or its
+    // texts changed (replaced, quietly); what stays is handed over at quitting as before.
+    void aRebuildKeepsWhatIsShown_data()
+    {
+        QTest::addColumn<QString>("askedAgain"); // "as it was", "none", "new title", "next time"
+        QTest::addColumn<bool>("stays");
+        QTest::addRow("item unchanged") << "as it was" << true;
+        QTest::addRow("item done or deleted") << "none" << false;
+        QTest::addRow("title changed") << "new title" << true;
+        QTest::addRow("repeats: its next time") << "next time" << true;
+    }
+    void aRebuildKeepsWhatIsShown()
+    {
+        QFETCH(QString, askedAgain);
+        QFETCH(bool, stays);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        StubDuty::Calls calls;
+        auto* presenter = new FakeNotificationPresenter;
+        auto service = std::make_unique<PlatformNotificationService>(std::make_unique<LinuxNotificationFacility>(
+            prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls)));
+        service->init();
+        QVERIFY(service->isReady());
+        auto& facility = static_cast<LinuxNotificationFacility&>(service->facility());
+        const int id = NotificationService::idFor(u"sc:9f");
+        const DateTime due = clock.now().addSecs(30);
+        const auto ask = [&](const QString& title, const DateTime& at) {
+            return service->schedule(id, title, QStringLiteral("「写周报」排在现在"), at, QStringLiteral("item:9f"),
+                                     NotificationService::itemActions());
+        };
+        QVERIFY(ask(QStringLiteral("排期到了"), due));
+        clock.advanceSecs(45);
+        facility.scheduler().checkDue();
+        QCOMPARE(presenter->shown.size(), 1);
+        // Another one shown, never asked for again: it goes.
+        const int other = NotificationService::idFor(u"sc:77");
+        QVERIFY(service->schedule(other, QStringLiteral("别的"), QString(), clock.now().addSecs(5), QStringLiteral("item:77")));
+        clock.advanceSecs(10);
+        facility.scheduler().checkDue();
+        QCOMPARE(presenter->shown.size(), 2);
+
+        for (int pass = 0; pass < 3; ++pass) {
+            service->cancelAll();
+            if (askedAgain == u"as it was")
+                QVERIFY(!ask(QStringLiteral("排期到了"), due)); // past: not scheduled
+            else if (askedAgain == u"new title")
+                QVERIFY(!ask(QStringLiteral("排期改了"), due));
+            else if (askedAgain == u"next time")
+                QVERIFY(ask(QStringLiteral("排期到了"), due.addDays(7)));
+            QTest::qWait(0);
+        }
+        QCOMPARE(presenter->closeAllCalls, 0);
+        const QList<int> closed = presenter->closedIds;
+        QCOMPARE(QSet<int>(closed.begin(), closed.end()), stays ? QSet<int>{other} : (QSet<int>{other, id}));
+        QCOMPARE(closed.size(), stays ? 1 : 2);
+        QCOMPARE(idsOf(presenter->shownAgain), askedAgain == u"new title" ? QList<int>{id} : QList<int>{});
+        if (askedAgain == u"new title")
+            QCOMPARE(presenter->shownAgain.first().title, QStringLiteral("排期改了"));
+        // Kept for the agent as it changes, and handed over at quitting.
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), stays ? QList<int>{id} : QList<int>{});
+        service.reset();
+        QCOMPARE(calls.releases, 1);
+        const QList<PendingNotification> handedOver = PendingNotificationStore(prefs).loadHandedOver();
+        QCOMPARE(idsOf(handedOver), stays ? QList<int>{id} : QList<int>{});
+        if (askedAgain == u"new title")
+            QCOMPARE(handedOver.first().title, QStringLiteral("排期改了"));
+    }
+
+    // What the program shows is kept in the preferences as it changes: a program that ended without the
+    // agent showing it (a crash, or a start again before the agent read it) leaves it, and the next start
+    // shows it again, quietly and once, unless the agent showed it when the program's name left the bus (the
+    // duty says which list the agent showed last).
+    void aStartShowsAgainWhatNobodyShowedAgain_data()
+    {
+        QTest::addColumn<bool>("agentShowedIt");
+        QTest::addRow("the agent showed it") << true;
+        QTest::addRow("nobody showed it") << false;
+    }
+    void aStartShowsAgainWhatNobodyShowedAgain()
+    {
+        QFETCH(bool, agentShowedIt);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        StubDuty::Calls calls;
+        {
+            auto* presenter = new FakeNotificationPresenter;
+            auto crashed = std::make_unique<LinuxNotificationFacility>(
+                prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
+            QVERIFY(!crashed->initialize({"Plindo", {}, {}}));
+            for (int id : {1, 2, 3})
+                QVERIFY(!crashed->schedule(reminder(id, clock.now().addSecs(10 * id))));
+            clock.advanceSecs(25);
+            crashed->scheduler().checkDue();
+            QCOMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), (QList<int>{1, 2}));
+            presenter->dismiss(1);
+            QCOMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), QList<int>{2});
+            // Ends before the agent has shown its list (a crash leaves the same list).
+            crashed.reset();
+        }
+        const QList<PendingNotification> left = PendingNotificationStore(prefs).loadHandedOver();
+        if (agentShowedIt)
+            calls.handedOverShown = PendingNotificationStore::digest(left);
+        for (int start = 0; start < 2; ++start) {
+            auto* presenter = new FakeNotificationPresenter;
+            calls.agentRuns = false; // quits without handing over, and its list is not shown a second time
+            LinuxNotificationFacility next(prefs, std::unique_ptr<NotificationPresenter>(presenter),
+                                           std::make_unique<StubDuty>(calls));
+            QVERIFY(!next.initialize({"Plindo", {}, {}}));
+            const bool showsIt = !agentShowedIt && start == 0;
+            QCOMPARE(presenter->shownAgain, showsIt ? left : QList<PendingNotification>{});
+            QVERIFY(presenter->shown.isEmpty());
+            QCOMPARE(PendingNotificationStore(prefs).loadHandedOver(), showsIt ? left : QList<PendingNotification>{});
+            if (showsIt) {
+                // Its own now: a click on it answers.
+                QSignalSpy responded(&next, &NotificationFacility::responded);
+                presenter->press(2, QStringLiteral("default"));
+                QCOMPARE(responded.count(), 1);
+            }
+        }
+    }
+
+    // A change to the pending list after the hand-over (the quit's own sync pass) is written and handed over
+    // again, so that the agent reads it.
+    void aChangeAfterTheHandOverIsHandedOverAgain()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        MemoryPrefsStore prefs;
+        StubDuty::Calls calls;
+        auto* presenter = new FakeNotificationPresenter;
+        auto facility = std::make_unique<LinuxNotificationFacility>(
+            prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
+        QVERIFY(!facility->initialize({"Plindo", {}, {}}));
+        QVERIFY(!facility->schedule(reminder(1, clock.now().addSecs(600))));
+        facility->handOverDuty();
+        QCOMPARE(calls.releases, 1);
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{1});
+        QTest::qWait(0);
+        QCOMPARE(calls.handedOverAgain, 0);
+
+        QVERIFY(!facility->cancel(1));
+        QVERIFY(!facility->schedule(reminder(2, clock.now().addSecs(900))));
+        QTRY_COMPARE(calls.handedOverAgain, 1);
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{2});
+        // One made just before the facility goes is handed over as it goes.
+        QVERIFY(!facility->schedule(reminder(3, clock.now().addSecs(900))));
+        facility.reset();
+        QCOMPARE(calls.handedOverAgain, 2);
+        QCOMPARE(calls.releases, 1);
+        QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), (QList<int>{2, 3}));
     }
 
     // A stored list the store could not give back is not an empty one: nothing replaces it while it stays
@@ -483,9 +649,10 @@ private slots:
         const auto body = responded.at(1).at(0).value<NotificationResponse>();
         QCOMPARE(body, (NotificationResponse{"item:a|1", std::nullopt, "item:a|1"}));
 
-        // Cancelling a shown notification takes it off the desktop; once closed it no longer answers.
+        // Cancelling a shown notification takes it off the desktop (once this turn of the event loop is
+        // over); once closed it no longer answers.
         QVERIFY(!f.facility.cancel(5));
-        QCOMPARE(f.presenter->closedIds, QList<int>{5});
+        QTRY_COMPARE(f.presenter->closedIds, QList<int>{5});
         f.presenter->press(5, QStringLiteral("default"));
         QCOMPARE(responded.count(), 2);
     }

@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
 #include "services/platform/reminder_agent_setup.h"
@@ -10,9 +11,15 @@
 #include "utils/app_link.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The reminder agent's rules, in-process: what it takes over from the program's pending list, that it
 // stands down for the program, and the link a click hands to the program.
@@ -158,6 +165,11 @@ private slots:
         rig.agent.takeOverFromProgram();
         QCOMPARE(rig.presenter->shownAgain, QList<PendingNotification>{shownByProgram});
         QVERIFY(rig.presenter->shown.isEmpty());
+        // Once: the list stays until a program starts (which then knows the agent showed it), and the agent
+        // taking over again from a program meanwhile does not show it a second time.
+        rig.agent.standDown();
+        rig.agent.takeOverFromProgram();
+        QCOMPARE(rig.presenter->shownAgain.size(), 1);
 
         rig.presenter->press(4, shownByProgram.buttons.first().argument);
         QCOMPARE(rig.links.size(), 1);
@@ -166,6 +178,188 @@ private slots:
         QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
         QVERIFY(!NotificationLink::proves(route.notificationArgument, route.notificationProof, QByteArray(32, 'x')));
         QVERIFY(!NotificationLink::proves(shownByProgram.launchArgument, route.notificationProof, secret));
+    }
+
+    // No program shows more than a hundred reminders at once: a longer hand-over list is taken only as far
+    // as its latest hundred.
+    void aHandOverListIsTakenOnlyAsFarAsAProgramCouldShow()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        QList<PendingNotification> list;
+        for (int id = 1; id <= 5000; ++id)
+            list.append(reminder(id, clock.now().addSecs(-6000 + id)));
+        QVERIFY(!rig.leaveHandedOver(list).isEmpty());
+        rig.agent.takeOverFromProgram();
+        QCOMPARE(rig.presenter->shownAgain.size(), PendingNotificationStore::kMaxHandedOver);
+        QCOMPARE(rig.presenter->shownAgain.first().id, 5000 - PendingNotificationStore::kMaxHandedOver + 1);
+        QCOMPARE(rig.presenter->shownAgain.last().id, 5000);
+    }
+
+    // A mark later than the clock was written by a clock that was ahead (a start before network time
+    // corrected it): it silences nothing that falls due from now on, with the program closed.
+    void aMarkAheadOfTheClockSilencesNothing_data()
+    {
+        QTest::addColumn<qint64>("aheadSecs");
+        QTest::addColumn<bool>("byAProgramsStart");
+        QTest::addRow("a mark an hour ahead") << qint64(3600) << false;
+        QTest::addRow("a mark a day ahead") << qint64(86400) << false;
+        QTest::addRow("a program's start with the clock 8 hours ahead") << qint64(8 * 3600) << true;
+    }
+    void aMarkAheadOfTheClockSilencesNothing()
+    {
+        QFETCH(qint64, aheadSecs);
+        QFETCH(bool, byAProgramsStart);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        const DateTime now = clock.now();
+        if (byAProgramsStart) {
+            // The duty taken, a reminder shown at the start (due 10 minutes ago by that clock), all by the
+            // clock ahead; the program then runs on with the true clock.
+            const auto prefs = SqlitePrefsStore::open(rig.dir.filePath(QStringLiteral("prefs.sqlite")));
+            QVERIFY(prefs);
+            clock.set(now.addSecs(aheadSecs));
+            QVERIFY(PendingNotificationStore(*prefs).save({reminder(9, clock.now().addSecs(-600))}));
+            {
+                auto* presenter = new FakeNotificationPresenter;
+                LinuxNotificationFacility program(*prefs, std::unique_ptr<NotificationPresenter>(presenter),
+                                                  std::make_unique<BusReminderDuty>(rig.markPath()));
+                QVERIFY(!program.initialize({"Plindo", {}, {}}));
+                QTRY_COMPARE(presenter->shown.size(), 1);
+                clock.set(now);
+            }
+        } else {
+            ReminderShownMark::State state;
+            state.shownUpTo = now.addSecs(aheadSecs).toMSecsSinceEpoch();
+            rig.mark().store(state);
+        }
+        rig.leavePending({reminder(1, now.addSecs(40)), reminder(2, now.addSecs(55))});
+        rig.agent.takeOverFromProgram();
+        clock.advanceSecs(60);
+        rig.agent.scheduler().checkDue();
+        QCOMPARE(idsOf(rig.presenter->shown), (QList<int>{1, 2}));
+        QCOMPARE(rig.mark().read(), now.addSecs(55).toMSecsSinceEpoch());
+    }
+
+    // The mark and its lock are small files of our own: a link is never followed (and a link at the mark's
+    // path is replaced by the file, its target left alone), a FIFO or device is never opened for reading or
+    // waited on, a long file is not read.
+    void theMarkAndItsLockAreSmallFilesOfOurOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"fifo", "link to /dev/zero", "link to a file", "long file", "directory"})
+            QTest::addRow("%s", kind) << QString::fromLatin1(kind);
+    }
+    void theMarkAndItsLockAreSmallFilesOfOurOwn()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        const QByteArray targetText = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(targetText);
+        }
+        const auto make = [&](const QString& path) {
+            const QByteArray name = QFile::encodeName(path);
+            if (kind == u"fifo")
+                return ::mkfifo(name.constData(), 0600) == 0;
+            if (kind == u"link to /dev/zero")
+                return QFile::link(QStringLiteral("/dev/zero"), path);
+            if (kind == u"link to a file")
+                return QFile::link(target, path);
+            if (kind == u"directory")
+                return QDir().mkdir(path);
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) &&
+                   file.write(QByteArray(ReminderShownMark::kMaxFileSize - 10, ' ') + targetText) > 0;
+        };
+        const QString markPath = dir.filePath(QStringLiteral("shown"));
+        QVERIFY(make(markPath));
+        QVERIFY(make(markPath + QStringLiteral(".lock")));
+        const ReminderShownMark mark(markPath);
+        QElapsedTimer took;
+        took.start();
+        {
+            // A long file is a lock like any other.
+            const ReminderShownMark::Lock lock = mark.lock();
+            QCOMPARE(lock.held(), kind == u"long file");
+        }
+        QCOMPARE(mark.load().shownUpTo, std::numeric_limits<qint64>::min());
+        QCOMPARE(mark.read(), std::numeric_limits<qint64>::min());
+        QVERIFY2(took.elapsed() < 500, qPrintable(QString::number(took.elapsed())));
+        if (kind == u"directory")
+            return;
+        mark.advanceTo(1234);
+        QCOMPARE(mark.read(), qint64(1234));
+        QVERIFY(!QFileInfo(markPath).isSymLink());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), targetText);
+    }
+
+    // Another process holding the lock for good holds nobody up for more than about a second: the waiting
+    // side goes on without it.
+    void aLockHeldForGoodIsWaitedOnBriefly()
+    {
+        QTemporaryDir dir;
+        const QString markPath = dir.filePath(QStringLiteral("shown"));
+        const int other = ::open(QFile::encodeName(markPath + QStringLiteral(".lock")).constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX), 0);
+        QElapsedTimer took;
+        took.start();
+        const ReminderShownMark::Lock lock = ReminderShownMark(markPath).lock();
+        const qint64 waited = took.elapsed();
+        ::close(other);
+        QVERIFY(!lock.held());
+        QVERIFY2(waited >= ReminderShownMark::Lock::kWaitMs - 50 && waited < 3 * ReminderShownMark::Lock::kWaitMs,
+                 qPrintable(QString::number(waited)));
+    }
+
+    // The agent asks the bus whether the program runs without holding the lock a starting program waits
+    // for; a program that takes the duty between that answer and the lock is still seen, by its take
+    // counted under the lock, and the reminder left to it.
+    void theBusIsNeverAskedUnderTheLock_data()
+    {
+        QTest::addColumn<bool>("programTakesMeanwhile");
+        QTest::addRow("no program") << false;
+        QTest::addRow("a program takes the duty right after the answer") << true;
+    }
+    void theBusIsNeverAskedUnderTheLock()
+    {
+        QFETCH(bool, programTakesMeanwhile);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        rig.leaveHandedOver({reminder(5, clock.now().addSecs(-60))});
+        rig.leavePending({reminder(1, clock.now().addSecs(30))});
+        QList<bool> lockFreeWhenAsked;
+        rig.agent.setProgramCheck([&] {
+            const int fd = ::open(QFile::encodeName(rig.markPath() + QStringLiteral(".lock")).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            lockFreeWhenAsked.append(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            ::close(fd);
+            if (programTakesMeanwhile) {
+                // As BusReminderDuty::take does once its name is on the bus.
+                const ReminderShownMark::Lock held = rig.mark().lock();
+                ReminderShownMark::State state = rig.mark().load();
+                ++state.takes;
+                rig.mark().store(state);
+            }
+            return false;
+        });
+        rig.agent.takeOverFromProgram();
+        if (!programTakesMeanwhile) {
+            clock.advanceSecs(30);
+            rig.agent.scheduler().checkDue();
+        }
+        QVERIFY(!lockFreeWhenAsked.isEmpty());
+        QVERIFY(!lockFreeWhenAsked.contains(false));
+        QCOMPARE(idsOf(rig.presenter->shownAgain), programTakesMeanwhile ? QList<int>{} : QList<int>{5});
+        QCOMPARE(idsOf(rig.presenter->shown), programTakesMeanwhile ? QList<int>{} : QList<int>{1});
+        QCOMPARE(rig.agent.onDuty(), !programTakesMeanwhile);
     }
 
     void withoutTheProgramsFileThereIsNothingToShow()

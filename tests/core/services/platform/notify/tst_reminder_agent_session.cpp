@@ -1,3 +1,4 @@
+#include "fake_clock.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_link.h"
 #include "services/platform/notification_service.h"
@@ -322,6 +323,142 @@ private slots:
         const QStringList titles = historyTitles();
         QCOMPARE(titles.mid(0, 2), (QStringList{QStringLiteral("改期后"), QStringLiteral("程序在时")}));
         QVERIFY(!titles.contains(QStringLiteral("已取消")) && !titles.contains(QStringLiteral("改期前")));
+    }
+
+    // A reminder the program shows stays on the desktop through the rebuilds of the sync passes, and is
+    // handed over when the program quits after them.
+    void aShownReminderOutlastsRebuilds()
+    {
+        const QString title = QStringLiteral("交季报");
+        Session session;
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+        session.startAgent();
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
+        program->init();
+        QVERIFY(program->isReady());
+        const int id = NotificationService::idFor(u"sc:4d");
+        const DateTime due = clockNow().addSecs(1);
+        const auto ask = [&] {
+            return program->schedule(id, title, u"「" + title + u"」排在现在", due, QStringLiteral("item:4d"),
+                                     NotificationService::itemActions());
+        };
+        QVERIFY(ask());
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+        for (int pass = 0; pass < 3; ++pass) {
+            program->cancelAll();
+            QVERIFY(!ask());
+            QTest::qWait(300);
+        }
+        QCOMPARE(displayed(), 1);
+        QCOMPARE(historyCount(title), 0);
+
+        program.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(title), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+    }
+
+    // One start with the clock hours ahead (before network time corrects it) leaves the agent able to ring
+    // what falls due once the program has quit with the true clock.
+    void aStartWithTheClockAheadSilencesNothing()
+    {
+        Session session;
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+        session.startAgent();
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
+        {
+            FakeClock ahead(clockNow().addSecs(8 * 3600));
+            QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
+        }
+        const QStringList titles{QStringLiteral("四十秒后"), QStringLiteral("五十五秒后")};
+        for (int i = 0; i < titles.size(); ++i) {
+            PendingNotification n;
+            n.id = NotificationService::idFor(QStringLiteral("sc:ahead%1").arg(i));
+            n.title = titles.at(i);
+            n.at = clockNow().addSecs(3 + i).toUtc();
+            n.launchArgument = QStringLiteral("item:ahead%1").arg(i);
+            QVERIFY(!program->schedule(n));
+        }
+        program.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 2, 15'000);
+        dunstctl({QStringLiteral("close-all")});
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(titles.at(0)) + historyCount(titles.at(1)), 2, 5'000);
+    }
+
+    // A schedule or cancel made after the program handed the duty over (the quit's own sync pass) reaches
+    // the agent: the cancelled reminder never rings, the new one does.
+    void aChangeAfterTheHandOverReachesTheAgent()
+    {
+        Session session;
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+        QProcess* agent = session.startAgent();
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
+        QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
+        const auto make = [](const QString& key, const QString& title) {
+            PendingNotification n;
+            n.id = NotificationService::idFor(key);
+            n.title = title;
+            n.at = clockNow().addSecs(4).toUtc();
+            n.launchArgument = u"item:" + key;
+            return n;
+        };
+        const PendingNotification completedElsewhere = make(QStringLiteral("sc:a"), QStringLiteral("别处已完成"));
+        QVERIFY(!program->schedule(completedElsewhere));
+        program->handOverDuty();
+        // The agent has read the list the program handed over.
+        QVERIFY(settled(agent->processId()));
+        QVERIFY(!program->cancel(completedElsewhere.id));
+        QVERIFY(!program->schedule(make(QStringLiteral("sc:b"), QStringLiteral("别处新加"))));
+        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 15'000);
+        QTest::qWait(1500);
+        QCOMPARE(displayed(), 1);
+        dunstctl({QStringLiteral("close-all")});
+        QTRY_COMPARE_WITH_TIMEOUT(historyCount(QStringLiteral("别处新加")), 1, 5'000);
+        QCOMPARE(historyCount(QStringLiteral("别处已完成")), 0);
+        program.reset();
+    }
+
+    // A program that ends without handing over (a crash: its name leaves the bus, nothing else happens)
+    // leaves the list of what it showed, and the agent shows those again, once: not again when a program
+    // starts and quits.
+    void whatACrashedProgramShowedIsShownAgainOnce()
+    {
+        const QString title = QStringLiteral("交年报");
+        Session session;
+        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
+        QVERIFY(prefs);
+        QProcess* agent = session.startAgent();
+        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        std::unique_ptr<LinuxNotificationFacility> crashing = programOn(*prefs, session.prefsPath());
+        QVERIFY(!crashing->initialize({QStringLiteral("Plindo"), {}, {}}));
+        PendingNotification n;
+        n.id = NotificationService::idFor(u"sc:5e");
+        n.title = title;
+        n.at = clockNow().addSecs(1).toUtc();
+        n.launchArgument = QStringLiteral("item:5e");
+        QVERIFY(!crashing->schedule(n));
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+
+        QVERIFY(QDBusConnection::sessionBus().interface()->unregisterService(ReminderBus::kProgramService).value());
+        // The dead program's copy stays on the desktop (its buttons answer nobody), the agent's beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 2, 10'000);
+        QVERIFY(settled(agent->processId()));
+        crashing.reset(); // only to let this test go on: it withdraws its own copy
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
+
+        std::unique_ptr<LinuxNotificationFacility> next = programOn(*prefs, session.prefsPath());
+        QVERIFY(!next->initialize({QStringLiteral("Plindo"), {}, {}}));
+        QTest::qWait(500);
+        next.reset();
+        QVERIFY(settled(agent->processId()));
+        QCOMPARE(displayed(), 1);
+        QCOMPARE(historyCount(title), 1);
     }
 
     void aClickOpensTheProgramWithTheNotificationsLink()
