@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath,
@@ -68,7 +69,8 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     PendingNotificationStore pending(*store);
     const ReminderShownMark mark(m_shownMarkPath);
     // Only when the program has just gone: a list it left at an earlier end is shown by its next start.
-    if (handedOver && !showHandedOver(pending, mark))
+    QSet<QPair<int, qint64>> shownByProgram;
+    if (handedOver && !showHandedOver(pending, mark, &shownByProgram))
         return;
     const DateTime oldest = clockNow().addSecs(-kLateSecs);
     qint64 shownUpTo = 0;
@@ -78,7 +80,9 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     }
     QList<PendingNotification> due;
     for (const PendingNotification& notification : pending.load()) {
-        if (notification.at >= oldest && notification.at.toMSecsSinceEpoch() > shownUpTo)
+        // One the program showed may still be pending when it ended before its list was written (a crash).
+        const qint64 at = notification.at.toMSecsSinceEpoch();
+        if (notification.at >= oldest && at > shownUpTo && !shownByProgram.contains({notification.id, at}))
             due.append(notification);
     }
     m_scheduler.add(due);
@@ -106,7 +110,8 @@ bool ReminderAgent::programRunsNow(quint64* takes)
     return true;
 }
 
-bool ReminderAgent::showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark)
+bool ReminderAgent::showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark,
+                                   QSet<QPair<int, qint64>>* shownByProgram)
 {
     quint64 takes = 0;
     if (programRunsNow(&takes))
@@ -114,6 +119,8 @@ bool ReminderAgent::showHandedOver(PendingNotificationStore& pending, const Remi
     const QList<PendingNotification> handedOver = pending.loadHandedOver();
     if (handedOver.isEmpty())
         return true;
+    for (const PendingNotification& notification : handedOver)
+        shownByProgram->insert({notification.id, notification.at.toMSecsSinceEpoch()});
     const QByteArray digest = PendingNotificationStore::digest(handedOver);
     const ReminderShownMark::Lock held = mark.lock();
     if (programTookDuty(mark, takes))

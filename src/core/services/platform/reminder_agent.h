@@ -4,6 +4,8 @@
 #include "notification_scheduler.h"
 
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -59,8 +61,10 @@ private:
     // Whether a program has taken the duty since the count was read (then the agent stands down). Under
     // the mark's lock.
     bool programTookDuty(const ReminderShownMark& mark, quint64 takesBefore);
-    // Shows again, once, what the program that has just gone handed over; false when a program runs.
-    bool showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark);
+    // Shows again, once, what the program that has just gone handed over, noting each by id and due time;
+    // false when a program runs.
+    bool showHandedOver(PendingNotificationStore& pending, const ReminderShownMark& mark,
+                        QSet<QPair<int, qint64>>* shownByProgram);
     void onDue(const PendingNotification& notification);
     void onActivated(int id, const QString& actionKey);
 

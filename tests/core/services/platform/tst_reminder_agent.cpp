@@ -159,12 +159,20 @@ private slots:
         const PendingNotification shownByProgram = reminder(4, clock.now().addSecs(-120));
         const QByteArray secret = rig.leaveHandedOver({shownByProgram});
         QVERIFY(!secret.isEmpty());
-        rig.agent.takeOver();
-        QVERIFY(rig.presenter->shownAgain.isEmpty());
+        // Still pending too when the program ended before writing its list (a crash): it is not rung again.
+        const PendingNotification missed = reminder(6, clock.now().addSecs(-60));
+        rig.leavePending({shownByProgram, missed});
+        {
+            auto* presenter = new FakeNotificationPresenter;
+            ReminderAgent atLogin(rig.dir.filePath(QStringLiteral("prefs.sqlite")), rig.dir.filePath(QStringLiteral("other")),
+                                  std::unique_ptr<NotificationPresenter>(presenter), [](const QString&) {});
+            atLogin.takeOver();
+            QVERIFY(presenter->shownAgain.isEmpty());
+        }
         rig.agent.standDown();
         rig.agent.takeOverFromProgram();
         QCOMPARE(rig.presenter->shownAgain, QList<PendingNotification>{shownByProgram});
-        QVERIFY(rig.presenter->shown.isEmpty());
+        QCOMPARE(rig.presenter->shown, QList<PendingNotification>{missed});
         // Once: the list stays until a program starts (which then knows the agent showed it), and the agent
         // taking over again from a program meanwhile does not show it a second time.
         rig.agent.standDown();
