@@ -39,15 +39,13 @@ public:
     bool showing(int id) const override { return m_shown.contains(id); }
     void keepShown(const PendingNotification& notification) override;
     std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
-    // Gives the duty back to the agent with the list as it stands (also when the facility goes).
+    // Gives the duty back to the agent with the list as it stands (also when the facility goes). A change
+    // to the pending list after this is written and handed over again.
     void handOverAtQuit() override;
 
     NotificationScheduler& scheduler() { return m_scheduler; }
     // Writes the pending list now instead of on the next turn of the event loop (after any write on its way).
     void flush();
-    // Hands the showing over to the agent now (done by itself when the application is about to quit, or
-    // at the latest when this goes). A change to the pending list after this is handed over again.
-    void handOverDuty();
 
 private:
     struct SaveLine;
@@ -64,6 +62,7 @@ private:
     void saveInBackground();
     void onSaveDone(quint64 generation, const NotificationScheduler::Set& set, const SaveResult& result);
     void onDue(const PendingNotification& notification);
+    void handOverDuty();
     // Withdraws the shown notifications a cancel put in question that were not asked for again.
     void settleWithdrawals();
     // Keeps the list of shown notifications in the preferences, for the agent.

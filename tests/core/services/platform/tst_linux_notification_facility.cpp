@@ -413,7 +413,7 @@ private slots:
             prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
         QVERIFY(!facility->initialize({"Plindo", {}, {}}));
         QVERIFY(!facility->schedule(reminder(1, clock.now().addSecs(600))));
-        facility->handOverDuty();
+        facility->handOverAtQuit();
         QCOMPARE(calls.releases, 1);
         QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{1});
         QTest::qWait(0);

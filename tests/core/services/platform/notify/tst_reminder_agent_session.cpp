@@ -409,7 +409,7 @@ private slots:
         };
         const PendingNotification completedElsewhere = make(QStringLiteral("sc:a"), QStringLiteral("别处已完成"));
         QVERIFY(!program->schedule(completedElsewhere));
-        program->handOverDuty();
+        program->handOverAtQuit();
         // The agent has read the list the program handed over.
         QVERIFY(settled(agent->processId()));
         QVERIFY(!program->cancel(completedElsewhere.id));
