@@ -4,6 +4,7 @@
 
 #include "utils/date_time.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +48,11 @@ class SettingsScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsScreen)
 public:
+    // A file or pasted text is read up to kMaxBackupSize, or up to kMaxOwnBackupSize when it begins as the
+    // program's own backups do; the export refuses a backup over that, so whatever it saves can be imported.
     static constexpr qint64 kMaxBackupSize = 20 * 1024 * 1024;
+    static constexpr qint64 kMaxOwnBackupSize = 256 * 1024 * 1024;
+    static qint64 importLimitFor(QByteArrayView head);
     static inline const QString kNotABackup = QStringLiteral("导入失败，这不是一份完整的「Plindo」备份");
     static inline const QString kReadingBackup = QStringLiteral("正在读取备份…");
 

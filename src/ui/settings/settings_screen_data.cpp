@@ -34,13 +34,29 @@ public:
 
 const QString kTooLarge = QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
 
+// A backup holds every record: like the data folder, it is for this user's eyes only.
 void writeWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw BackupFileError(QStringLiteral("备份文件打不开（%1）").arg(file.errorString()));
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw BackupFileError(QStringLiteral("备份文件的权限设不上（%1）").arg(file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw BackupFileError(QStringLiteral("备份文件没有写完（%1）").arg(file.errorString()));
+}
+
+// The exported text as it is saved or copied; an empty text or one the import would refuse is a failure.
+QByteArray importableBackup(const QString& text)
+{
+    if (text.isEmpty())
+        throw BackupFileError(QStringLiteral("没有读到数据"));
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > SettingsScreen::importLimitFor(bytes))
+        throw BackupFileError(QStringLiteral("备份有 %1 MB，超过了导入能读的 %2 MB")
+                                  .arg(bytes.size() / (1024 * 1024))
+                                  .arg(SettingsScreen::kMaxOwnBackupSize / (1024 * 1024)));
+    return bytes;
 }
 
 // The expandable tile "通过剪贴板备份" with its two small tiles, closed when made.
@@ -73,6 +89,12 @@ public:
 };
 
 } // namespace
+
+qint64 SettingsScreen::importLimitFor(QByteArrayView head)
+{
+    // The export writes its version first, without blanks.
+    return head.trimmed().startsWith("{\"version\":") ? kMaxOwnBackupSize : kMaxBackupSize;
+}
 
 QString SettingsScreen::_backupFileName(const DateTime& localTime)
 {
@@ -123,7 +145,7 @@ QCoro::Task<void> SettingsScreen::_exportFile()
         if (!folder)
             throw BackupFileError(QStringLiteral("找不到可以保存备份的文件夹"));
         const QString path = QDir::toNativeSeparators(QDir(*folder).filePath(name));
-        writeWhole(path, text.toUtf8());
+        writeWhole(path, importableBackup(text));
         if (self && self->m_exportTile)
             self->m_exportTile->setSubtitle(exportSubtitle());
         if (messenger)
@@ -175,16 +197,17 @@ QCoro::Task<void> SettingsScreen::_importFile()
     try {
         if (!info.isFile())
             throw BackupFileError(QStringLiteral("找不到这个文件"));
-        // The size is asked before anything is read: a huge file never reaches memory.
-        if (info.size() > kMaxBackupSize) {
-            showErrorBar(this, kTooLarge);
-            co_return;
-        }
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             throw BackupFileError(QStringLiteral("文件打不开（%1）").arg(file.errorString()));
-        const QByteArray bytes = file.read(kMaxBackupSize + 1);
-        if (bytes.size() > kMaxBackupSize) {
+        // The size is asked before anything more than its beginning is read: a huge file never reaches memory.
+        const qint64 limit = importLimitFor(file.peek(64));
+        if (info.size() > limit) {
+            showErrorBar(this, kTooLarge);
+            co_return;
+        }
+        const QByteArray bytes = file.read(limit + 1);
+        if (bytes.size() > limit) {
             showErrorBar(this, kTooLarge);
             co_return;
         }
@@ -204,11 +227,13 @@ QCoro::Task<void> SettingsScreen::_export()
         co_return;
     try {
         const QString text = co_await state->exportBackup();
+        importableBackup(text);
         ClipboardText::write(text);
         if (messenger)
             showSuccessBar(messenger, QStringLiteral("备份已复制，粘贴到备忘录或聊天窗口即可保存"));
-    } catch (const std::exception& error) {
-        qCDebug(lcSettings) << "复制备份失败：" << error.what();
+    } catch (...) {
+        if (messenger)
+            showErrorBar(messenger, QStringLiteral("复制备份没有成功"), std::current_exception());
     }
 }
 
@@ -238,7 +263,7 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     const QPointer<AppState> state = m_state;
     if (!messenger || !state || m_readingBackup)
         co_return;
-    if (text.size() > kMaxBackupSize) {
+    if (text.size() > importLimitFor(QStringView(text).left(64).toUtf8())) {
         showErrorBar(messenger, kNotABackup);
         co_return;
     }
@@ -273,14 +298,29 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     if (self)
         self->setReadingBackup(true);
     QString snapshot;
+    std::exception_ptr snapshotFailure;
     try {
         snapshot = co_await state->exportBackup();
-    } catch (const std::exception& error) {
-        // Without a way back nothing is imported.
-        qCDebug(lcSettings) << "导入前的快照失败：" << error.what();
+        importableBackup(snapshot);
+    } catch (...) {
+        snapshotFailure = std::current_exception();
+        snapshot.clear();
+    }
+    if (snapshotFailure) {
+        // Without a way back the user decides whether to go on.
         if (self)
             self->setReadingBackup(false);
-        co_return;
+        if (!messenger || !state)
+            co_return;
+        showErrorBar(messenger, QStringLiteral("导入前没能先备份现有数据"), snapshotFailure);
+        const QString question = QStringLiteral("导入前没能先备份这台设备上的现有数据，导入后将无法撤销。仍要导入吗？");
+        const QString questionTitle = QStringLiteral("无法撤销的导入");
+        const QString goOnLabel = QStringLiteral("仍然导入");
+        const bool goOn = co_await showDangerConfirmDialog(messenger, question, questionTitle, goOnLabel);
+        if (!goOn || !state || (self && self->m_readingBackup))
+            co_return;
+        if (self)
+            self->setReadingBackup(true);
     }
     bool imported = false;
     std::exception_ptr failure;
@@ -300,6 +340,10 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     }
     if (!imported) {
         showErrorBar(messenger, kNotABackup);
+        co_return;
+    }
+    if (snapshot.isEmpty()) {
+        showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"));
         co_return;
     }
     showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"), QStringLiteral("撤销"),

@@ -2,6 +2,7 @@
 #include "storage_fixture.h"
 #include "test_registry.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -294,13 +295,74 @@ private slots:
         QVERIFY(f.sqlite->listRows(key)->text.contains(R"({"id":7,"title":"旧"})"));
     }
 
+    // A backup holds the records that were read, in the form this build writes: a damaged row (kept in its
+    // kept copy) and a record this build cannot take stay stored but are left out, and the backup imports.
+    void anExportHoldsWhatWasRead_data()
+    {
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::addColumn<QList<int>>("untakeable");
+        QTest::addRow("a damaged row") << QList<int>{2} << QList<int>{};
+        QTest::addRow("a record this build cannot take") << QList<int>{} << QList<int>{4};
+        QTest::addRow("both, first and last") << QList<int>{0} << QList<int>{9};
+    }
+    void anExportHoldsWhatWasRead()
+    {
+        QFETCH(QList<int>, damaged);
+        QFETCH(QList<int>, untakeable);
+        StorageFixture f;
+        const QString key = QStringLiteral("items_v1");
+        QVERIFY(saved(f, makeItems(10), std::nullopt));
+        for (const int position : damaged)
+            damageRow(f, key, position);
+        for (const int position : untakeable) {
+            const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(position);
+            alterFile(f, [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
+                q.addBindValue(QByteArray(R"({"id":7,"title":"旧"})"));
+                q.addBindValue(key);
+                q.addBindValue(slot);
+                QVERIFY(q.exec());
+            });
+        }
+        // A list kept as one text loses its untakeable record the same way.
+        f.putText(QStringLiteral("routines_v1"),
+                  QStringLiteral(R"([{"id":"r1","title":"跑步"},{"id":7,"title":"旧"}])"));
+        StorageService service(f.failing, f.secure);
+        QVERIFY(!waitOutcome(service.loadItems()).failed());
+
+        const auto exported = waitOutcome(service.exportJson());
+        QVERIFY2(!exported.failed(), qPrintable(exported.error));
+        const QJsonObject document = QJsonDocument::fromJson(exported.value->toUtf8()).object();
+        QStringList expected = idsOf(makeItems(10));
+        QList<int> lost = damaged + untakeable;
+        std::sort(lost.rbegin(), lost.rend());
+        for (const int position : lost)
+            expected.removeAt(position);
+        QStringList ids;
+        for (const QJsonValue& element : document.value(u"items").toArray()) {
+            const std::optional<Item> item = Item::fromJson(element.toObject());
+            QVERIFY(item);
+            QCOMPARE(element.toObject(), item->toJson());
+            ids.append(item->id);
+        }
+        QCOMPARE(ids, expected);
+        QCOMPARE(document.value(u"routines").toArray().size(), 1);
+        if (!damaged.isEmpty())
+            QVERIFY(service.keptCopyText(key).value_or(QString()).contains(QStringLiteral("broken")));
+
+        QCOMPARE(waitOutcome(service.importJson(*exported.value)).value, true);
+        QCOMPARE(idsOf(*waitOutcome(service.loadItems()).value), expected);
+    }
+
     // A whole replace of a key leaves none of its old rows behind, whatever the key held meanwhile.
     void aWholeReplaceDropsEveryOldRow()
     {
         StorageFixture f;
         const QString key = QStringLiteral("items_v1");
-        QVERIFY(saved(f, QList<Item>{makeItem(QStringLiteral("a")), makeItem(QStringLiteral("b")),
-                                     makeItem(QStringLiteral("c")), makeItem(QStringLiteral("d"))},
+        QVERIFY(saved(f,
+                      QList<Item>{makeItem(QStringLiteral("a")), makeItem(QStringLiteral("b")),
+                                  makeItem(QStringLiteral("c")), makeItem(QStringLiteral("d"))},
                       std::nullopt));
         // A build without row lists writes the key as text and knows nothing of the rows.
         const QByteArray x = *waitOutcome(RecordListCodec::encodeUtf8<Item>({makeItem(QStringLiteral("x"))})).value;

@@ -46,10 +46,10 @@ void storeEverything(StorageFixture& f, const QString& owner)
 }
 
 // The records as an import stores them: dirty, and those alive stamped with the moment of the import.
-QJsonArray markedDirty(const QString& text, const QString& restoredAt)
+QJsonArray markedDirty(const QJsonArray& records, const QString& restoredAt)
 {
     QJsonArray out;
-    for (const QJsonValue& v : parseArray(text)) {
+    for (const QJsonValue& v : records) {
         QJsonObject o = v.toObject();
         o.insert("dirty", true);
         if (o.value("deletedAt").isNull() || o.value("deletedAt").isUndefined())
@@ -104,18 +104,25 @@ private slots:
         QCOMPARE(*waitOutcome(f.service.importJson(withNotes)).value, true);
         const QString restoredAt = clockNow().toIsoString();
 
-        const std::pair<QString, QString> lists[] = {{"items_v1", kItems},
-                                                     {"routines_v1", kRoutines},
-                                                     {"focus_sessions_v1", kFocus},
-                                                     {"special_days_v1", kSpecialDays},
-                                                     {"life_goals_v1", kLifeGoals},
-                                                     {"wish_plans_v1", kWishPlans},
-                                                     {"inspirations_v1", kInspirations}};
-        for (const auto& [key, original] : lists) {
-            // Every imported record is dirty, focus sessions included, and unknown keys survive; those the
-            // backup brings back alive are changes of the import's moment, the deleted ones keep their stamp.
-            QCOMPARE(f.storedJson("u:bob:" + key).array(), markedDirty(original, restoredAt));
+        const QJsonObject exported = QJsonDocument::fromJson(withNotes.toUtf8()).object();
+        const std::tuple<QString, QString, QString> lists[] = {{"items_v1", "items", kItems},
+                                                               {"routines_v1", "routines", kRoutines},
+                                                               {"focus_sessions_v1", "focus", kFocus},
+                                                               {"special_days_v1", "specialDays", kSpecialDays},
+                                                               {"life_goals_v1", "lifeGoals", kLifeGoals},
+                                                               {"wish_plans_v1", "wishPlans", kWishPlans},
+                                                               {"inspirations_v1", "inspirations", kInspirations}};
+        for (const auto& [key, section, original] : lists) {
+            // The backup holds each record in the form this build writes; every imported record is dirty,
+            // focus sessions included; those the backup brings back alive are changes of the import's moment,
+            // the deleted ones keep their stamp.
+            const QJsonArray records = exported.value(section).toArray();
+            QCOMPARE(records.size(), parseArray(original).size());
+            QCOMPARE(f.storedJson("u:bob:" + key).array(), markedDirty(records, restoredAt));
         }
+        // Unknown keys survive both ways.
+        const QJsonObject future{{"a", 1}};
+        QCOMPARE(f.storedJson("u:bob:items_v1").array().at(0).toObject().value("futureKey"), future);
         QCOMPARE(f.prefs.textList("u:bob:routine_checkins_v1"), QStringList({"2025-03-01|r1"}));
         QCOMPARE(f.service.loadRoutineCheckinTimes().value("2025-03-01|r1"), "2025-03-01T07:00:00.000");
         QVERIFY(!f.prefs.contains("u:bob:routine_checkin_sync_v1"));

@@ -1,5 +1,5 @@
-#include "kit/pages/clipboard_text.h"
 #include "fakes/held_worker_pool.h"
+#include "kit/pages/clipboard_text.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
@@ -182,6 +182,9 @@ private slots:
             QDir::toNativeSeparators(QDir(r.downloads).filePath(SettingsScreen::_backupFileName(clockNow().toLocal())));
         QCOMPARE(r.barText(), QStringLiteral("备份已保存到：") + path);
         QVERIFY(QFile::exists(path));
+        // Every record is in it: only its owner may read it.
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
 
         await(r.s.state->addItem(QStringLiteral("导入后会消失的事")));
         const QStringList beforeImport = r.titles();
@@ -218,6 +221,9 @@ private slots:
         QTest::addRow("exactly the limit") << QByteArray(limit, ' ') << SettingsScreen::kNotABackup;
         QTest::addRow("one byte more") << QByteArray(limit + 1, ' ')
                                        << QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
+        QTest::addRow("over the limit, beginning as a foreign document")
+            << QByteArray(R"({"items":[],"routines":[]})").leftJustified(limit + 1, ' ')
+            << QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
         QTest::addRow("foreign JSON") << QByteArray(R"({"version":6,"items":{}})") << SettingsScreen::kNotABackup;
         QTest::addRow("not JSON") << QByteArray("Plindo") << SettingsScreen::kNotABackup;
     }
@@ -375,6 +381,82 @@ private slots:
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
         QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
         QCOMPARE(r.s.state->inspirations().size(), 40000);
+    }
+
+    // A backup the program wrote is imported whatever its size within what the export makes: one over the limit
+    // of other files, written by the export, comes back whole.
+    void ownLargeBackupImports()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003010"));
+        QByteArray text = R"({"version":6,"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
+        const QString longTitle(1500, u'长');
+        const int notes = int(SettingsScreen::kMaxBackupSize / (longTitle.size() * 3)) + 200;
+        for (int i = 0; i < notes; ++i)
+            text += QStringLiteral(R"(%1{"id":"n%2","title":"%3 %2","createdAt":"2025-03-07T09:00:00.000"})")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .arg(longTitle)
+                        .toUtf8();
+        text += "]}";
+        QVERIFY(await(r.s.state->importBackup(QString::fromUtf8(text))));
+        SettingsScreen* page = r.openSettings();
+        QCoro::waitFor(page->_exportFile());
+        const QString path = QDir(r.downloads).filePath(SettingsScreen::_backupFileName(clockNow().toLocal()));
+        QVERIFY2(QFileInfo(path).size() > SettingsScreen::kMaxBackupSize, qPrintable(r.barText()));
+
+        await(r.s.state->addItem(QStringLiteral("导入后会消失的事")));
+        r.chosen = path;
+        QCoro::Task<void> import = page->_importFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 30000);
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 60000);
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+        QCOMPARE(r.s.state->inspirations().size(), notes);
+    }
+
+    // A backup that cannot be made is told, whether saved, copied or taken before an import; an import without
+    // its way back asks first, and then has no undo.
+    void backupFailuresAreShown()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003011"));
+        await(r.s.state->addItem(QStringLiteral("留着")));
+        SettingsScreen* page = r.openSettings();
+        r.s.failing.failingReads.insert(QStringLiteral("u:") + r.h.auth.currentUser()->id +
+                                        QStringLiteral(":life_goals_v1"));
+
+        QCoro::waitFor(page->_exportFile());
+        QVERIFY(r.barText().startsWith(QStringLiteral("导出没有成功")));
+        QVERIFY(QDir(r.downloads).isEmpty());
+        r.clearBar();
+        r.clipboard = QStringLiteral("原来的剪贴板");
+        QCoro::waitFor(page->_export());
+        QVERIFY2(r.barText().startsWith(QStringLiteral("复制备份没有成功")), qPrintable(r.barText()));
+        QCOMPARE(r.clipboard, QStringLiteral("原来的剪贴板"));
+
+        const QString backup = QStringLiteral(R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[]})");
+        for (const bool goOn : {false, true}) {
+            r.clearBar();
+            QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
+            QTRY_VERIFY(!r.confirmationText().isEmpty());
+            r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+            QTRY_VERIFY(r.barText().startsWith(QStringLiteral("导入前没能先备份现有数据")));
+            QTRY_VERIFY(r.overlay<DangerConfirmDialog>() &&
+                        r.overlay<DangerConfirmDialog>()->confirmButton()->text() == QStringLiteral("仍然导入"));
+            DangerConfirmDialog* ask = r.overlay<DangerConfirmDialog>();
+            QCOMPARE(r.titles(), QStringList{QStringLiteral("留着")});
+            if (goOn)
+                ask->confirmButton()->click();
+            else
+                ask->cancelButton()->click();
+            QCoro::waitFor(std::move(import));
+            QVERIFY(!page->readingBackup());
+        }
+        QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCOMPARE(r.barAction(), QString());
+        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
     }
 
     // A pasted text over the limit is refused before anything is parsed.

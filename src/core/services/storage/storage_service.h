@@ -267,7 +267,9 @@ public:
     void switchCheckinOwner(const QString& owner);
 
     // --- Backups -------------------------------------------------------------------------------------
-    // The current owner's records as one backup document. Fails when a stored list is not valid JSON.
+    // The current owner's records as one backup document, each list with the records it reads to, in the form
+    // this build writes (rows set aside and records this build cannot take are left out). Fails when a list
+    // kept as one text does not read at all.
     QCoro::Task<QString> exportJson();
     static std::optional<BackupSummary> inspectBackup(const QString& text);
     // The same look, answered at once.

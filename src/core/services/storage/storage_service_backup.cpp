@@ -3,6 +3,7 @@
 #include "json_worker.h"
 #include "ordered_json.h"
 #include "prefs_store.h"
+#include "record_list_codec.h"
 #include "storage_error.h"
 #include "storage_log.h"
 #include "storage_service.h"
@@ -68,47 +69,86 @@ QByteArray compactUtf8(const QJsonArray& array)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-// What an export read from the store, for a pool thread to make the document of.
+// What an export made of the stored lists, for a pool thread to make the document of.
 struct BackupTexts {
     QString exportedAt;
     struct List {
         QString documentKey;
-        QString fullKey;
-        QByteArray text; // UTF-8; empty when the key is missing
+        QByteArray text; // a JSON array as UTF-8, in the form this build writes
     };
     QList<List> lists;
     QStringList checkins;
     QMap<QString, QString> times;
 };
 
-struct ExportedBackup {
-    QString text;
-    QString error; // a stored list that is not a JSON array
-};
-
-ExportedBackup buildBackup(const BackupTexts& texts)
+QString buildBackup(const BackupTexts& texts)
 {
-    QList<std::pair<QString, QJsonValue>> members{
-        {QStringLiteral("version"), kBackupVersion},
-        {QStringLiteral("exportedAt"), texts.exportedAt},
-    };
-    for (const BackupTexts::List& list : texts.lists) {
-        QJsonParseError error{};
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(list.text.isEmpty() ? QByteArrayLiteral("[]") : list.text, &error);
-        if (error.error != QJsonParseError::NoError)
-            return {{}, QStringLiteral("%1（位置 %2）").arg(error.errorString()).arg(error.offset)};
-        // A list that is not an array would make a file that no import accepts.
-        if (!doc.isArray())
-            return {{}, QStringLiteral("%1 不是列表").arg(list.fullKey)};
-        members.append({list.documentKey, doc.array()});
-    }
-    members.append({QStringLiteral("routineCheckins"), QJsonArray::fromStringList(texts.checkins)});
+    QByteArray out = "{\"version\":" + QByteArray::number(kBackupVersion);
+    out += ",\"exportedAt\":" + compactJsonText(texts.exportedAt).toUtf8();
+    for (const BackupTexts::List& list : texts.lists)
+        out += ',' + compactJsonText(list.documentKey).toUtf8() + ':' + list.text;
+    out += ",\"routineCheckins\":" +
+           QJsonDocument(QJsonArray::fromStringList(texts.checkins)).toJson(QJsonDocument::Compact);
     QJsonObject times;
     for (auto it = texts.times.cbegin(); it != texts.times.cend(); ++it)
         times.insert(it.key(), it.value());
-    members.append({QStringLiteral("routineCheckinTimes"), times});
-    return {orderedJsonObject(members), {}};
+    out += ",\"routineCheckinTimes\":" + QJsonDocument(times).toJson(QJsonDocument::Compact) + '}';
+    return QString::fromUtf8(out);
+}
+
+// The records of a row list read one row at a time, for a list whose joined text does not read whole.
+template <typename R> QList<R> recordsByRow(const StoredListRows& rows)
+{
+    const DateTime::ZoneHold zone;
+    QList<R> records;
+    for (const auto& [begin, end] : rows.spans) {
+        const QByteArray element = '[' + rows.text.mid(begin, end - begin) + ']';
+        const QJsonDocument doc = QJsonDocument::fromJson(element);
+        if (!doc.isArray() || doc.array().size() != 1 || !doc.array().at(0).isObject())
+            continue;
+        if (std::optional<R> record = R::fromJson(doc.array().at(0).toObject()))
+            records.append(std::move(*record));
+    }
+    return records;
+}
+
+// One stored list as this build writes it: the records it can read, in stored order. A row that cannot be
+// read stays set aside where it is stored and is left out, and so is a record this build cannot take, so that
+// the backup holds what the program shows and any import takes it back. Fails on a list kept as one text that
+// does not read at all.
+template <typename R> QCoro::Task<QByteArray> exportableList(QByteArray text, std::optional<StoredListRows> rows)
+{
+    QCoro::Task<RecordListCodec::Decoded<R>> decoding = RecordListCodec::decode<R>(std::move(text));
+    RecordListCodec::Decoded<R> decoded = co_await std::move(decoding);
+    if (!decoded.records && rows) {
+        auto byRow = [rows = std::move(*rows)] { return recordsByRow<R>(rows); };
+        QFuture<QList<R>> reading = QtConcurrent::run(std::move(byRow));
+        decoded.records = co_await reading;
+    }
+    // A list kept as one text that does not read at all would make a backup without it.
+    if (!decoded.records)
+        throw StorageError(decoded.decodeError.isEmpty() ? QStringLiteral("存储的数据不是列表") : decoded.decodeError);
+    QList<R> records = std::move(*decoded.records);
+    QCoro::Task<QByteArray> encoding = RecordListCodec::encodeUtf8<R>(std::move(records));
+    QByteArray encoded = co_await std::move(encoding);
+    co_return encoded;
+}
+
+QCoro::Task<QByteArray> exportableListOf(const QString& storageKey, QByteArray text, std::optional<StoredListRows> rows)
+{
+    if (storageKey == StorageKeys::items)
+        return exportableList<Item>(std::move(text), std::move(rows));
+    if (storageKey == StorageKeys::routines)
+        return exportableList<Routine>(std::move(text), std::move(rows));
+    if (storageKey == StorageKeys::focusSessions)
+        return exportableList<FocusSession>(std::move(text), std::move(rows));
+    if (storageKey == StorageKeys::specialDays)
+        return exportableList<SpecialDay>(std::move(text), std::move(rows));
+    if (storageKey == StorageKeys::lifeGoals)
+        return exportableList<LifeGoal>(std::move(text), std::move(rows));
+    if (storageKey == StorageKeys::wishPlans)
+        return exportableList<WishPlan>(std::move(text), std::move(rows));
+    return exportableList<Inspiration>(std::move(text), std::move(rows));
 }
 
 // An accepted document as it is to be written: each list's text by its bare key, with every check done.
@@ -262,14 +302,15 @@ QCoro::Task<QString> StorageService::exportJson()
     for (const auto& [documentKey, storageKey] : lists) {
         const QString key = _uk(storageKey);
         std::optional<QByteArray> text;
+        std::optional<StoredListRows> rows;
         // A row list is read over a connection of its own on a pool thread: a long one takes a while.
         if (std::function<std::optional<StoredListRows>()> reader = m_prefs.listRowsReader(key)) {
             QFuture<std::optional<StoredListRows>> reading = QtConcurrent::run(std::move(reader));
-            std::optional<StoredListRows> rows = co_await reading;
+            rows = co_await reading;
             if (!self)
                 throw StorageError(QStringLiteral("存储已关闭"));
             if (rows)
-                text = std::move(rows->text);
+                text = rows->text;
         }
         // So is a long text kept in the file only, unless it was written meanwhile.
         if (std::function<std::optional<QByteArray>()> reader = m_prefs.utf8TextReader(key); !text && reader) {
@@ -283,17 +324,19 @@ QCoro::Task<QString> StorageService::exportJson()
         }
         if (!text)
             text = m_prefs.utf8Text(key);
-        texts.lists.append({documentKey, key, text.value_or(QByteArray())});
+        QCoro::Task<QByteArray> writing = exportableListOf(storageKey, text.value_or(QByteArray()), std::move(rows));
+        QByteArray written = co_await std::move(writing);
+        if (!self)
+            throw StorageError(QStringLiteral("存储已关闭"));
+        texts.lists.append({documentKey, std::move(written)});
     }
     texts.checkins = loadRoutineCheckins();
     texts.times = loadRoutineCheckinTimes();
-    // Decoding the stored lists and writing the document is long work for a long list: a pool thread does it.
+    // Writing a document of many megabytes is long work: a pool thread does it.
     JsonWorker::countBackgroundJob();
-    QFuture<ExportedBackup> building = QtConcurrent::run([texts = std::move(texts)] { return buildBackup(texts); });
-    ExportedBackup built = co_await building;
-    if (!built.error.isEmpty())
-        throw StorageError(built.error);
-    co_return built.text;
+    QFuture<QString> building = QtConcurrent::run([texts = std::move(texts)] { return buildBackup(texts); });
+    QString built = co_await building;
+    co_return built;
 }
 
 QCoro::Task<bool> StorageService::importJson(QString text)
