@@ -247,6 +247,11 @@ struct RevivedIds {
     QHash<QString, QString> routines;
     QHash<QString, QString> lifeGoals;
     QHash<QString, QString> wishPlans;
+
+    bool isEmpty() const
+    {
+        return items.isEmpty() && routines.isEmpty() && lifeGoals.isEmpty() && wishPlans.isEmpty();
+    }
 };
 
 bool followRenamed(const QHash<QString, QString>& renamed, QString& id)
@@ -275,16 +280,26 @@ DateTime stampAfter(const DateTime& previous, const DateTime& now)
     return now > previous ? now : previous.addMSecs(1);
 }
 
-// Every record that names a revived record follows it to its new id, as a change of this moment: steps
-// their parent, plan links their plan and wish, plans their wish and their tasks' records, focus sessions
-// their item, and routine check-ins their routine (the old check-in goes, the same day under the new id
-// comes). The records about to be dropped with the purge may follow too; nothing keeps them.
-QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
+// The stamp of a record's move to a revived id. A record this pass pulled a copy of (`pulledKeys`) holds the
+// newer of the two by now and moves just past it, not to now: the move must reach the service, yet an edit
+// made elsewhere after that copy still wins.
+DateTime followStamp(const QString& key, const DateTime& previous, const DateTime& now,
+                     const QSet<QString>& pulledKeys)
+{
+    return pulledKeys.contains(key) ? previous.addMSecs(1) : stampAfter(previous, now);
+}
+
+// Every record that names a revived record follows it to its new id: steps their parent, plan links their
+// plan and wish, plans their wish and their tasks' records, focus sessions their item, and routine
+// check-ins their routine (the old check-in goes, the same day under the new id comes). Runs after the
+// pass's pulled records were applied, so that a follower another device changed moves with that change
+// rather than over it.
+QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists, const QSet<QString>& pulledKeys)
 {
     QSet<SyncEntity> changed;
     const DateTime now = clockNow();
     const auto touched = [&](auto& record, SyncEntity entity) {
-        record.updatedAt = stampAfter(record.updatedAt, now);
+        record.updatedAt = followStamp(syncEntityName(entity) + u':' + record.id, record.updatedAt, now, pulledKeys);
         record.dirty = true;
         changed.insert(entity);
     };
@@ -328,6 +343,7 @@ QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
             touched(session, SyncEntity::FocusSession);
     }
     if (!revived.routines.isEmpty()) {
+        const QString checkinPrefix = syncEntityName(SyncEntity::RoutineCheckin) + u':';
         const QStringList keys = lists.checkins.values();
         for (const QString& key : keys) {
             const std::optional<QString> routineId = CheckinSync::routineIdOf(key);
@@ -343,7 +359,9 @@ QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
                 lists.checkinTimes.insert(movedKey, time);
             }
             const auto before = lists.checkinSync.constFind(key);
-            const DateTime at = before != lists.checkinSync.cend() ? stampAfter(before->updatedAt, now) : now;
+            const DateTime at = before != lists.checkinSync.cend()
+                                    ? followStamp(checkinPrefix + key, before->updatedAt, now, pulledKeys)
+                                    : now;
             lists.checkinSync.insert(key, CheckinSync(at, true, true));
             lists.checkinSync.insert(movedKey, CheckinSync(at, false, true));
             changed.insert(SyncEntity::RoutineCheckin);
@@ -352,9 +370,10 @@ QSet<SyncEntity> followRevivals(const RevivedIds& revived, RevivalLists& lists)
     return changed;
 }
 
-// Live local records changed after the purge that a pull reports are kept under their revived ids, and
-// what names them follows.
-QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono::milliseconds drift, RevivalLists lists)
+// Live local records changed after the purge that a pull reports are kept under their revived ids (old id ->
+// new id in `revived` for the kinds others name); what names them follows later, in followRevivals.
+QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono::milliseconds drift, RevivalLists lists,
+                                  RevivedIds& revived)
 {
     QHash<QString, DateTime> purgedAt;
     for (const SyncRecord& record : records) {
@@ -362,7 +381,6 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono:
             purgedAt.insert(record.key(), record.updatedAt());
     }
     QSet<SyncEntity> changed;
-    RevivedIds revived;
     QHash<QString, QString> others;
     const auto revive = [&](auto& list, SyncEntity entity, QHash<QString, QString>& renamed) {
         const qsizetype before = renamed.size();
@@ -379,9 +397,6 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono:
     revive(lists.lifeGoals, SyncEntity::LifeGoal, revived.lifeGoals);
     revive(lists.wishPlans, SyncEntity::WishPlan, revived.wishPlans);
     revive(lists.inspirations, SyncEntity::Inspiration, others);
-    if (!revived.items.isEmpty() || !revived.routines.isEmpty() || !revived.lifeGoals.isEmpty() ||
-        !revived.wishPlans.isEmpty())
-        changed.unite(followRevivals(revived, lists));
     return changed;
 }
 
@@ -631,11 +646,15 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
         if (record.purged())
             purged.append(record.key());
     }
+    const auto revivalLists = [this] {
+        return RevivalLists{m_items.edit(),        m_routines,          m_specialDays,   m_lifeGoals,
+                            m_wishPlans,           m_inspirations,      m_focusSessions, m_routineCheckins,
+                            m_routineCheckinTimes, m_routineCheckinSync};
+    };
+    RevivedIds revived;
     if (!purged.isEmpty()) {
-        RevivalLists lists{m_items.edit(),        m_routines,          m_specialDays,   m_lifeGoals,
-                           m_wishPlans,           m_inspirations,      m_focusSessions, m_routineCheckins,
-                           m_routineCheckinTimes, m_routineCheckinSync};
-        changed.unite(reviveOverPurges(records, indexes.clockDrift.value_or(std::chrono::milliseconds(0)), lists));
+        changed.unite(reviveOverPurges(records, indexes.clockDrift.value_or(std::chrono::milliseconds(0)),
+                                       revivalLists(), revived));
         for (SyncEntity kind : _dropLocalRecords(purged, false).kinds)
             changed.insert(kind);
         indexes.forgetPositions();
@@ -651,9 +670,18 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
     });
     if (incomingItems > m_items.size())
         m_items.edit().reserve(m_items.size() + incomingItems); // the apply below edits the list as a whole anyway
+    QSet<QString> pulledKeys; // what followers of a revival may be, only when there is one
     for (const SyncRecord& record : records) {
-        if (!record.purged() && _applyRemoteRecord(record, indexes))
+        if (record.purged())
+            continue;
+        if (!revived.isEmpty())
+            pulledKeys.insert(record.key());
+        if (_applyRemoteRecord(record, indexes))
             changed.insert(record.entity());
+    }
+    if (!revived.isEmpty()) {
+        RevivalLists lists = revivalLists();
+        changed.unite(followRevivals(revived, lists, pulledKeys));
     }
     return changed;
 }

@@ -301,6 +301,91 @@ private slots:
         }
     }
 
+    // A record purged elsewhere and kept here under its revived id takes what names it along; a follower
+    // that another device changed meanwhile moves with that change, not over it: the child renamed on b
+    // (or the plan's item) keeps b's title on every device and points at the revived record.
+    void aFollowerChangedElsewhereKeepsTheChange_data()
+    {
+        QTest::addColumn<bool>("wish");
+        QTest::addRow("step of a revived parent") << false;
+        QTest::addRow("plan item of a revived wish") << true;
+    }
+
+    void aFollowerChangedElsewhereKeepsTheChange()
+    {
+        QFETCH(bool, wish);
+        SyncWorld world([] { return clockNow().toQDateTime().toUTC(); });
+        auto a = world.device();
+        auto b = world.device();
+        const QString edited = wish ? QStringLiteral("学会蝶泳") : QStringLiteral("交房租（六月）");
+        const QString renamed = wish ? QStringLiteral("练蝶泳打腿") : QStringLiteral("转账给房东");
+        if (wish) {
+            LifeGoal goal(QStringLiteral("g"), QStringLiteral("学会游泳"), LifeGoalCategory::health, 0xff3366,
+                          clockNow());
+            goal.dirty = true;
+            AppStateTestAccess::lifeGoals(a->state).append(goal);
+            WishPlan plan(QStringLiteral("w"), QStringLiteral("g"), clockNow());
+            plan.dirty = true;
+            AppStateTestAccess::wishPlans(a->state).append(plan);
+            a->addItem(QStringLiteral("c"), QStringLiteral("练打腿"));
+            a->touch(AppStateTestAccess::items(a->state), QStringLiteral("c"), [](Item& item) {
+                item.planLink = PlanLink(QStringLiteral("w"), QStringLiteral("g"), 0, QStringLiteral("kick"));
+            });
+        } else {
+            a->addItem(QStringLiteral("p"), QStringLiteral("交房租"));
+            a->addItem(QStringLiteral("c"), QStringLiteral("转账"), QStringLiteral("p"));
+        }
+        a->passOrFail();
+        b->passOrFail();
+        world.tick();
+        if (wish)
+            purgeOnService(world, {{QStringLiteral("lifeGoal"), QStringLiteral("g")}});
+        else
+            purgeOnService(world, {{QStringLiteral("item"), QStringLiteral("p")}});
+        world.tick();
+        if (wish)
+            a->touch(AppStateTestAccess::lifeGoals(a->state), QStringLiteral("g"),
+                     [&](LifeGoal& goal) { goal.title = edited; });
+        else
+            a->touch(AppStateTestAccess::items(a->state), QStringLiteral("p"), [&](Item& item) { item.title = edited; });
+        world.tick();
+        b->touch(AppStateTestAccess::items(b->state), QStringLiteral("c"), [&](Item& item) { item.title = renamed; });
+        b->passOrFail();
+        world.tick();
+        a->passOrFail();
+        world.tick();
+        a->passOrFail();
+        world.tick();
+        b->passOrFail();
+        auto fresh = world.device();
+        fresh->passOrFail();
+
+        for (Device* device : {a.get(), b.get(), fresh.get()}) {
+            const std::optional<Item> child = device->state.itemById(QStringLiteral("c"));
+            QVERIFY(child);
+            QCOMPARE(child->title, renamed);
+            if (wish) {
+                const QList<LifeGoal>& goals = AppStateTestAccess::lifeGoals(device->state);
+                QCOMPARE(goals.size(), 1);
+                QCOMPARE(goals.constFirst().title, edited);
+                QVERIFY(goals.constFirst().id != QStringLiteral("g"));
+                QVERIFY(child->planLink);
+                QCOMPARE(child->planLink->wishId, goals.constFirst().id);
+                QCOMPARE(AppStateTestAccess::wishPlans(device->state).constFirst().wishId, goals.constFirst().id);
+            } else {
+                const QList<Item> parents = itemsTitled(*device, edited);
+                QCOMPARE(parents.size(), 1);
+                QVERIFY(parents.constFirst().id != QStringLiteral("p"));
+                QCOMPARE(child->parentId, std::optional<QString>(parents.constFirst().id));
+            }
+        }
+        QCOMPARE(a->snapshot(), fresh->snapshot());
+        QCOMPARE(b->snapshot(), fresh->snapshot());
+        // Nothing was edited after b's rename went out: nothing is left to push.
+        QVERIFY(a->state.collectDirtyRecords().isEmpty());
+        QVERIFY(b->state.collectDirtyRecords().isEmpty());
+    }
+
     // A purge that had not reached the service when the backup came back is dropped with it.
     void restoreCancelsAPurgeNotYetSent()
     {
