@@ -550,9 +550,10 @@ public:
     // when the data owner changed while this one ran (its records belonged to the previous account); fails
     // with the pass's failure, leaving the cursor and every dirty mark as they were.
     QCoro::Task<SyncResult> runSync(SyncEngine& engine);
-    // Waits until no pass and no import runs, then runs a pass of its own, so the caller reports the outcome
-    // of a pass that really ran (not the last finished push's).
-    QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine);
+    // Waits until no pass and no import runs, then, like the background pass, sends the queued purges (when
+    // given the service) and runs a pass of its own, so the caller reports the outcome of a pass that really
+    // ran (not the last finished push's).
+    QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine, ApiRemoteDataSource* remote);
     QList<SyncRecord> collectDirtyRecords() const override;
     // The keys of the dirty records, without building their data: what a pass would push.
     QSet<QString> dirtyRecordKeys() const;

@@ -2,9 +2,9 @@
 #include "record_index.h"
 #include "services/storage/storage_service.h"
 #include "sync/api_remote_data_source.h"
+#include "sync/revived_ids.h"
 #include "sync/sync_log.h"
 #include "utils/clock.h"
-#include "utils/ids.h"
 #include "utils/logical_day.h"
 
 #include <QCoro/QCoroTimer>
@@ -175,23 +175,6 @@ private:
     std::vector<QString> m_errors;
     std::vector<char> m_done; // char, not bool: the pool threads write neighbouring slots
 };
-
-// How many times a revived id may itself turn out purged before the search gives up on the chain.
-constexpr int kMaxRevivalHops = 8;
-
-// The id a purged record lives on under when a live copy of it is kept: derived from its key alone, so that
-// every device and every pass arrives at the same one, and a second restore of the same record meets its
-// first revival instead of making another copy. An id the service reports purged too is passed over.
-QString revivedIdOf(const QString& prefix, const QString& id, const QHash<QString, DateTime>& purgedAt)
-{
-    QString next = id;
-    for (int hop = 0; hop < kMaxRevivalHops; ++hop) {
-        next = nameBasedUuid(prefix + next);
-        if (!purgedAt.contains(prefix + next))
-            break;
-    }
-    return next;
-}
 
 // A purged key is never taken again by the service, yet the user may have brought the record back after
 // the purge (a restored backup, an edit on a device that had not heard of it): such a live, changed copy
@@ -539,11 +522,22 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
     }
 }
 
-QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine)
+QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine, ApiRemoteDataSource* remote)
 {
-    const bool idle = co_await _waitUntilSyncIdle();
+    QPointer<AppState> self(this);
+    bool idle = co_await _waitUntilSyncIdle();
     if (!idle)
         co_return SyncResult{};
+    // Purges first, as the background pass sends them: a pass that pulls before them may keep a restored
+    // record under an id that is about to be purged.
+    if (remote && !m_pendingPurges.isEmpty()) {
+        co_await flushPendingPurges(*remote);
+        if (!self)
+            co_return SyncResult{};
+        idle = co_await _waitUntilSyncIdle();
+        if (!idle)
+            co_return SyncResult{};
+    }
     co_return co_await runSync(engine);
 }
 

@@ -102,11 +102,12 @@ QCoro::Task<void> AccountSection::_syncNow()
     std::exception_ptr failure;
     try {
         // Behind a pass already running: its outcome is not this tap's to report.
-        co_await state.runSyncWhenIdle(engine);
+        co_await state.runSyncWhenIdle(engine, remote);
         const QStringList rejected = remote ? remote->lastRejected() : QStringList();
         if (state.dataOwner() != owner) {
             // Signed out meanwhile: the pass belonged to the account that left.
-        } else if (!rejected.isEmpty()) {
+        } else if (!rejected.isEmpty() || !state.pendingPurges().isEmpty()) {
+            // A purge still queued is a change the service has not heard of: not up to date.
             co_await state.markDirtyByKeys(rejected);
             if (messenger)
                 showWarningBar(messenger, QStringLiteral("部分数据未能上传，稍后会自动重试"));

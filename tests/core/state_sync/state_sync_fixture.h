@@ -124,6 +124,17 @@ struct Device {
         }(this));
     }
 
+    // What 立即同步 does: the manual pass, then the rejected records marked again.
+    void syncNow()
+    {
+        const TaskResult<void> result = runTask([](Device* d) -> QCoro::Task<void> {
+            co_await d->state.runSyncWhenIdle(d->engine, &d->remote);
+            co_await d->state.markDirtyByKeys(d->remote.lastRejected());
+        }(this));
+        if (!result.ok())
+            qFatal("manual sync failed: %s", qPrintable(*result.error));
+    }
+
     void passOrFail()
     {
         const TaskResult<void> result = pass();

@@ -386,6 +386,59 @@ private slots:
         QVERIFY(b->state.collectDirtyRecords().isEmpty());
     }
 
+    // Restore, purge the revived copy, restore the same backup again, with 立即同步 between the steps (or
+    // none between the second purge and the restore): the record stays, no purge waits for it, and the
+    // background pass leaves it alone.
+    void aRestoreAfterItsRevivalWasPurgedStays_data()
+    {
+        QTest::addColumn<bool>("syncBeforeRestore");
+        QTest::addRow("synced after the purge") << true;
+        QTest::addRow("restored with the purge still queued") << false;
+    }
+
+    void aRestoreAfterItsRevivalWasPurgedStays()
+    {
+        QFETCH(bool, syncBeforeRestore);
+        SyncWorld world([] { return clockNow().toQDateTime().toUTC(); });
+        auto a = world.device();
+        const QString title = QStringLiteral("续保险");
+        a->addItem(QStringLiteral("x"), title);
+        a->syncNow();
+        world.tick();
+        const QString backup = await(a->state.exportBackup());
+        world.tick();
+
+        QString id = QStringLiteral("x");
+        for (int round = 0; round < 3; ++round) {
+            (void)await(a->state.deleteItem(id));
+            world.tick();
+            await(a->state.purgeFromTrash({*a->trashEntry(id)}));
+            if (syncBeforeRestore || round == 0) {
+                a->syncNow();
+                QVERIFY(a->state.pendingPurges().isEmpty());
+            }
+            world.tick();
+            QVERIFY(await(a->state.importBackup(backup)));
+            QVERIFY(a->state.pendingPurges().isEmpty());
+            a->syncNow();
+            world.tick();
+            const QList<Item> copies = itemsTitled(*a, title);
+            QCOMPARE(copies.size(), 1);
+            QVERIFY(copies.constFirst().id != QStringLiteral("x"));
+            id = copies.constFirst().id;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            a->passOrFail();
+            world.tick();
+        }
+        QCOMPARE(itemsTitled(*a, title).size(), 1);
+        QCOMPARE(itemsTitled(*a, title).constFirst().id, id);
+        auto fresh = world.device();
+        fresh->passOrFail();
+        QCOMPARE(itemsTitled(*fresh, title).size(), 1);
+        QCOMPARE(a->snapshot(), fresh->snapshot());
+    }
+
     // A purge that had not reached the service when the backup came back is dropped with it.
     void restoreCancelsAPurgeNotYetSent()
     {

@@ -64,7 +64,7 @@ private slots:
         world.tick();
         const Item late = await(a->state.addItem(QStringLiteral("后来的事")));
 
-        const SyncResult own = await(a->state.runSyncWhenIdle(a->engine));
+        const SyncResult own = await(a->state.runSyncWhenIdle(a->engine, &a->remote));
         QVERIFY(passDone);
         QCOMPARE(world.service.service().requests(kPullSyncAndImport).size(), pulls + 2);
         bool pushedLate = false;

@@ -154,6 +154,22 @@ private slots:
         r.bar()->actionButton()->click();
         QTRY_COMPARE(r.barText(), QStringLiteral("已同步，云端数据是最新的"));
         QVERIFY(!isDirty(*r.s.state, second.id));
+        QTRY_VERIFY(!summary->busy());
+
+        // A purge from the trash goes with the tap; while the service refuses it, the tap is not "up to date".
+        (void)await(r.s.state->deleteItem(first.id));
+        await(r.s.state->purgeFromTrash(r.s.state->trashEntries()));
+        QCOMPARE(r.s.state->pendingPurges().values(), QStringList{u"item:" + first.id});
+        r.h.inject(QStringLiteral("/sync/purge"), 1, InjectedFault::reply(403));
+        r.clearBar();
+        summary->syncButton()->click();
+        QTRY_VERIFY(r.barText().startsWith(QStringLiteral("同步未完成，")));
+        QCOMPARE(r.s.state->pendingPurges().values(), QStringList{u"item:" + first.id});
+        QTRY_VERIFY(!summary->busy());
+        r.clearBar();
+        summary->syncButton()->click();
+        QTRY_COMPARE(r.barText(), QStringLiteral("已同步，云端数据是最新的"));
+        QVERIFY(r.s.state->pendingPurges().isEmpty());
     }
 
     // A tap while the background pass waits for the service reports a pass that really ran after it:

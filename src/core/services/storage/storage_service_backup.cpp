@@ -7,6 +7,7 @@
 #include "storage_error.h"
 #include "storage_log.h"
 #include "storage_service.h"
+#include "sync/revived_ids.h"
 #include "sync/sync_record.h"
 #include "utils/clock.h"
 
@@ -232,6 +233,28 @@ PreparedImport prepareImport(const QString& text, const QString& restoredAt)
     prepared.accepted = true;
     return prepared;
 }
+// The queued purges (`queued`) of the records a backup brings back (`restored`), under their own keys or
+// under any id a revival gives them: each would remove the restored record for good.
+QSet<QString> purgesOfRestored(const QSet<QString>& restored, const QStringList& queued)
+{
+    const QSet<QString> queuedKeys(queued.cbegin(), queued.cend());
+    QSet<QString> queuedKinds;
+    for (const QString& key : queued)
+        queuedKinds.insert(key.left(key.indexOf(u':') + 1));
+    QSet<QString> out;
+    for (const QString& key : restored) {
+        if (!queuedKinds.contains(key.left(key.indexOf(u':') + 1)))
+            continue;
+        if (queuedKeys.contains(key))
+            out.insert(key);
+        for (const QString& revived : revivedKeysOf(key)) {
+            if (queuedKeys.contains(revived))
+                out.insert(revived);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool StorageService::_looksLikeBackup(const QJsonValue& value)
@@ -356,6 +379,15 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     co_await _flushPendingSaves();
     if (!self)
         co_return false;
+    // Working out the revived ids of a long backup takes a while: a pool thread does it, only when purges wait.
+    QSet<QString> cancelledPurges;
+    if (const QStringList queued = loadPendingPurges(); !queued.isEmpty()) {
+        QFuture<QSet<QString>> matching =
+            QtConcurrent::run([&prepared, queued] { return purgesOfRestored(prepared.restoredKeys, queued); });
+        cancelledPurges = co_await matching;
+        if (!self)
+            co_return false;
+    }
 
     try {
         for (const auto& [storageKey, list] : prepared.lists) {
@@ -373,7 +405,9 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         prefs->remove(_uk(StorageKeys::lastSyncedAt));
         // A purge of a restored record that has not reached the service yet would remove it there for good.
         QStringList purges = loadPendingPurges();
-        if (purges.removeIf([&](const QString& key) { return prepared.restoredKeys.contains(key); }) > 0)
+        if (purges.removeIf([&](const QString& key) {
+                return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
+            }) > 0)
             savePendingPurges(purges);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + e.message();
