@@ -235,6 +235,8 @@ QCoro::Task<void> AppState::_completeItems()
     m_items = std::move(items);
     m_itemsPartial = false;
     m_partialIds = QStringList(); // clear() would keep its room
+    // Before the save's wait: a query meanwhile would otherwise index the whole list on this thread.
+    warmQueryIndex();
     if (edited) {
         // Saves of the partial list were held back: the whole list goes now.
         try {
@@ -247,7 +249,6 @@ QCoro::Task<void> AppState::_completeItems()
     } else {
         m_items.markSaved();
     }
-    warmQueryIndex();
     emit changed();
     returnFreedHeapMemoryLater();
 }

@@ -816,5 +816,8 @@ private:
     std::chrono::milliseconds m_saveRetryDelay = kSaveRetryFirstDelay;
     // What the archive and unscheduled queries keep between calls, brought up to m_items by its changes.
     mutable std::unique_ptr<ItemQueryIndex> m_itemQueryIndex;
+    // The index was filled from a partial list: once the list is whole it is dropped and warmed anew, as
+    // bringing it up to the whole list would cost the window's thread a pass over every item read since.
+    mutable bool m_queryIndexOfPartial = false;
     bool m_queryIndexWarming = false;
 };

@@ -286,6 +286,19 @@ double AppState::progressOf(const QString& id) const
 QHash<QString, std::pair<int, int>> AppState::childCounts(const QStringList& ids) const
 {
     QHash<QString, std::pair<int, int>> out;
+    // Today asks on every rebuild, a partial load's included: while the list is partial or its index is being
+    // warmed, one pass over the items answers for the few ids asked, and the index is left to the warm-up.
+    if ((m_itemsPartial || m_queryIndexWarming) && (!m_itemQueryIndex || m_itemQueryIndex->isEmpty())) {
+        const QSet<QString> asked(ids.cbegin(), ids.cend());
+        for (const Item& item : m_items) {
+            if (!item.parentId || !isVisible(item) || !asked.contains(*item.parentId))
+                continue;
+            std::pair<int, int>& count = out[*item.parentId];
+            ++count.first;
+            count.second += isOpen(item) ? 0 : 1;
+        }
+        return out;
+    }
     const QHash<QString, ItemQueryIndex::ChildCount> counts = _itemQueryIndex().childCounts(m_items, ids);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out.insert(it.key(), {it->children, it->done});
@@ -336,7 +349,9 @@ void AppState::warmQueryIndex()
 {
     // A short list is indexed at its first query in less time than a worker takes to start.
     constexpr qsizetype kWarmFrom = 2000;
-    if (m_queryIndexWarming || m_items.size() < kWarmFrom || (m_itemQueryIndex && !m_itemQueryIndex->isEmpty()))
+    if (!m_itemsPartial && std::exchange(m_queryIndexOfPartial, false))
+        m_itemQueryIndex.reset();
+    if (m_itemsPartial || m_queryIndexWarming || m_items.size() < kWarmFrom || (m_itemQueryIndex && !m_itemQueryIndex->isEmpty()))
         return;
     m_queryIndexWarming = true;
     using Warmed = std::shared_ptr<ItemQueryIndex>;
@@ -362,6 +377,7 @@ ItemQueryIndex& AppState::_itemQueryIndex() const
 {
     if (!m_itemQueryIndex)
         m_itemQueryIndex = std::make_unique<ItemQueryIndex>();
+    m_queryIndexOfPartial = m_queryIndexOfPartial || m_itemsPartial;
     return *m_itemQueryIndex;
 }
 

@@ -8,6 +8,7 @@
 #include "services/storage/sqlite_prefs_store.h"
 #include "services/storage/storage_service.h"
 #include "state/app_state.h"
+#include "state/item_query_index.h"
 #include "utils/logical_day.h"
 
 #include <QSignalSpy>
@@ -22,6 +23,10 @@ struct AppStateTestAccess {
     // Writable: counts as a change of every item for the queries that keep results.
     static QList<Item>& items(AppState& state) { return state.m_items.edit(); }
     static const QList<Item>& itemList(const AppState& state) { return state.m_items.list(); }
+    static bool queryIndexFilled(const AppState& state)
+    {
+        return state.m_itemQueryIndex && !state.m_itemQueryIndex->isEmpty();
+    }
     static QList<LifeGoal>& lifeGoals(AppState& state) { return state.m_lifeGoals; }
     static QList<WishPlan>& wishPlans(AppState& state) { return state.m_wishPlans; }
     static const QList<Routine>& routines(const AppState& state) { return state.m_routines; }

@@ -169,6 +169,34 @@ private slots:
         QVERIFY(sharing > 0);
     }
 
+    // Today asks for its tiles' sub-task counts on every rebuild, a partial load's too: the answers are the
+    // whole list's, and the partial list fills no index, which the warm-up would skip and the first Today of
+    // the whole list would then bring up to date on the window's thread.
+    void childCountsWhilePartialLeaveTheIndexToTheWarmUp()
+    {
+        AppStateFixture f;
+        await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
+        StorageService wholeStorage(f.failing, f.secure);
+        AppState whole(wholeStorage);
+        await(whole.load(true));
+
+        startDeferred(f);
+        QVERIFY(f.state->itemsPartial());
+        const QStringList onToday = partialTestIds(f.state->todayItems());
+        const QHash<QString, std::pair<int, int>> counts = f.state->childCounts(onToday);
+        QVERIFY(!counts.isEmpty());
+        QCOMPARE(counts, whole.childCounts(onToday));
+        QVERIFY(!AppStateTestAccess::queryIndexFilled(*f.state));
+
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QCOMPARE(f.state->childCounts(onToday), counts);
+        QTRY_VERIFY(!f.state->isWarmingQueryIndex());
+        QVERIFY(AppStateTestAccess::queryIndexFilled(*f.state));
+        const QStringList all = partialTestIds(AppStateTestAccess::itemList(whole));
+        QCOMPARE(f.state->childCounts(all), whole.childCounts(all));
+    }
+
     void editsWhilePartialAreKeptAndTheStoredListIsNeverCut()
     {
         AppStateFixture f;
