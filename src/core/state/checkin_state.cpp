@@ -98,7 +98,7 @@ QList<CheckinDayEntry> CheckinState::todayEntries() const
         for (auto it = m_archivedToday.cbegin(); it != m_archivedToday.cend(); ++it) {
             // A goal restored meanwhile is in the list again.
             if (!goalById(it.key()))
-                out.append(it.value());
+                out.append(todayEntryOf(it.value()));
         }
     }
     return out;
@@ -399,7 +399,7 @@ QCoro::Task<void> CheckinState::archive(QString goalId)
         if (m_archivedTodayKey != today)
             m_archivedToday.clear();
         m_archivedTodayKey = today;
-        m_archivedToday.insert(goalId, todayEntryOf(*goal));
+        m_archivedToday.insert(goalId, *goal);
     }
     m_goals.removeIf([&](const CheckinGoal& g) { return g.id == goalId; });
     co_await _afterMutation();

@@ -176,8 +176,9 @@ private:
     int m_dayStartSetting = 0;
     QSet<QString> m_scheduledReminderIds;
     QHash<QString, QList<CheckinDayEntry>> m_dayEntryCache;
-    // Today's check-ins of goals archived today, by goal id, and the day key they belong to.
-    QMap<QString, CheckinDayEntry> m_archivedToday;
+    // Goals archived today after today's check-in, as they were, by goal id, and the day key they belong to;
+    // kept with the cache, so that a restart still shows the check-in in the day's record.
+    QMap<QString, CheckinGoal> m_archivedToday;
     QString m_archivedTodayKey;
     QFuture<void> m_rescheduleChain;
     // Raised by every bind and detach.

@@ -42,7 +42,7 @@ QString CheckinState::_dayText(const QString& dayKey)
 
 void CheckinState::_persistCache()
 {
-    m_storage.saveCheckinCache(m_cacheDay, m_goals, m_ownerId);
+    m_storage.saveCheckinCache(m_cacheDay, m_goals, m_ownerId, m_archivedTodayKey, m_archivedToday.values());
 }
 
 void CheckinState::_persistPending()
@@ -131,6 +131,11 @@ QCoro::Task<void> CheckinState::bindOwner(std::optional<QString> userId)
     } else {
         m_goals.clear();
         m_cacheDay.clear();
+    }
+    if (cache.ownerId == owner && cache.archivedDay == _todayKey()) {
+        m_archivedTodayKey = cache.archivedDay;
+        for (const CheckinGoal& goal : std::as_const(cache.archivedToday))
+            m_archivedToday.insert(goal.id, goal);
     }
     PendingCheckins queue = m_storage.loadPendingCheckins();
     if (queue.ownerId == owner) {

@@ -207,6 +207,37 @@ private slots:
                  (QStringList{QStringLiteral("读书"), QStringLiteral("跑步")}));
     }
 
+    // The same after the program starts again that day, before and after the list comes from the service;
+    // the next day the record of today starts empty.
+    void checkinOfAGoalArchivedTodayOutlastsARestart()
+    {
+        CheckinStateRig rig;
+        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
+        rig.bind(rig.me);
+        rig.refresh();
+        QVERIFY(outcomeOf(rig.state.check(run, QStringLiteral("五公里"))).value);
+        QVERIFY(outcomeOf(rig.state.archive(run)).value);
+        QCOMPARE(rig.state.todayEntries().size(), 1);
+
+        const auto restarted = [&rig] {
+            auto state = std::make_unique<CheckinState>(rig.api, rig.storage);
+            QCoro::waitFor(state->bindOwner(rig.me.userId));
+            return state;
+        };
+        std::unique_ptr<CheckinState> again = restarted();
+        QCOMPARE(again->todayEntries().size(), 1);
+        QCOMPARE(again->todayEntries().first().title, QStringLiteral("跑步"));
+        QCOMPARE(again->todayEntries().first().note, std::optional(QStringLiteral("五公里")));
+        QCoro::waitFor(again->refresh(false));
+        QVERIFY(again->goals().isEmpty());
+        QCOMPARE(again->todayEntries().size(), 1);
+        QCOMPARE(outcomeOf(again->annual(2024)).value->checks, 1);
+        again.reset();
+
+        rig.clock.advanceDays(1);
+        QVERIFY(restarted()->todayEntries().isEmpty());
+    }
+
     void entriesOfPastDays()
     {
         CheckinStateRig rig;

@@ -60,6 +60,9 @@ struct CheckinCache {
     QString day;
     QList<CheckinGoal> goals;
     QString ownerId = StorageKeys::localOwner;
+    // Goals archived on archivedDay after that day's check-in, as they were: the day's record keeps them.
+    QString archivedDay;
+    QList<CheckinGoal> archivedToday;
 };
 
 // The offline check-in queue as stored, oldest first, with the owner it belongs to.
@@ -232,7 +235,8 @@ public:
     void saveFocusConfig(const FocusConfig& config);
     FocusConfig loadFocusConfig() const;
     // Both overwrite the live blob whatever owner it held.
-    void saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId);
+    void saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId,
+                          const QString& archivedDay = {}, const QList<CheckinGoal>& archivedToday = {});
     CheckinCache loadCheckinCache() const;
     void savePendingCheckins(const QList<PendingCheckin>& entries, const QString& ownerId);
     PendingCheckins loadPendingCheckins() const;

@@ -170,14 +170,23 @@ void StorageService::clearPendingPlan(const QString& wishId)
 
 // --- Check-in cache and offline queue ----------------------------------------------------------------
 
-void StorageService::saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId)
+void StorageService::saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId,
+                                      const QString& archivedDay, const QList<CheckinGoal>& archivedToday)
 {
     QJsonArray goalArray;
     for (const CheckinGoal& goal : goals)
         goalArray.append(goal.toJson());
-    m_prefs.setText(StorageKeys::checkinCache, orderedJsonObject({{QStringLiteral("ownerId"), ownerId},
-                                                                  {QStringLiteral("day"), day},
-                                                                  {QStringLiteral("goals"), goalArray}}));
+    QList<std::pair<QString, QJsonValue>> fields{{QStringLiteral("ownerId"), ownerId},
+                                                 {QStringLiteral("day"), day},
+                                                 {QStringLiteral("goals"), goalArray}};
+    if (!archivedToday.isEmpty()) {
+        QJsonArray archivedArray;
+        for (const CheckinGoal& goal : archivedToday)
+            archivedArray.append(goal.toJson());
+        fields.append({QStringLiteral("archivedDay"), archivedDay});
+        fields.append({QStringLiteral("archivedToday"), archivedArray});
+    }
+    m_prefs.setText(StorageKeys::checkinCache, orderedJsonObject(fields));
 }
 
 CheckinCache StorageService::loadCheckinCache() const
@@ -199,20 +208,27 @@ CheckinCache StorageService::loadCheckinCache() const
             cache.day = day.toString().trimmed();
         else if (!day.isUndefined() && !day.isNull())
             throw StorageError(QStringLiteral("day 不是文本"));
-        const QJsonValue goals = object.value(u"goals");
         bool skipped = false;
-        if (goals.isArray()) {
+        const auto readGoals = [&](QStringView key, QList<CheckinGoal>& into) {
+            const QJsonValue goals = object.value(key);
+            if (!goals.isArray())
+                return;
             for (const QJsonValue& element : goals.toArray()) {
                 if (!element.isObject())
                     continue;
                 QString error;
                 if (auto goal = CheckinGoal::fromJson(element.toObject(), &error)) {
-                    cache.goals.append(std::move(*goal));
+                    into.append(std::move(*goal));
                 } else {
                     qCInfo(lcStorage).noquote() << QStringLiteral("跳过无法解析的打卡缓存：") + error;
                     skipped = true;
                 }
             }
+        };
+        readGoals(u"goals", cache.goals);
+        if (const QJsonValue archivedDay = object.value(u"archivedDay"); archivedDay.isString()) {
+            cache.archivedDay = archivedDay.toString().trimmed();
+            readGoals(u"archivedToday", cache.archivedToday);
         }
         if (skipped)
             keepUnreadText(StorageKeys::checkinCache, text);
