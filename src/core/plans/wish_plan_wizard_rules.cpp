@@ -210,6 +210,28 @@ QString shiftNotice(int shiftedDays, QDate end)
         .arg(fullDate(end));
 }
 
+PlanDraft reachingTarget(const PlanDraft& draft, QDate target)
+{
+    QDate end;
+    for (const PlanPhase& phase : draft.phases)
+        end = std::max(end, phase.end);
+    if (!end.isValid() || !target.isValid() || end >= target)
+        return draft;
+    PlanDraft out = draft;
+    for (PlanPhase& phase : out.phases) {
+        if (phase.end == end)
+            phase.end = target;
+    }
+    for (PlanDraftTask& task : out.tasks) {
+        if (task.date == end)
+            task.date = target;
+    }
+    const QString before = QString::number(spanDays(draft)) + QStringLiteral(" 天");
+    if (out.summary.startsWith(before))
+        out.summary = QString::number(spanDays(out)) + QStringLiteral(" 天") + out.summary.mid(before.size());
+    return out;
+}
+
 QDate adoptTarget(const PendingPlan& pending)
 {
     const QDate end = draftEnd(pending.draft);

@@ -86,6 +86,10 @@ struct PeakLine {
 };
 PeakLine peakLine(const PlanDraft& draft, int weeklyBudget);
 QString shiftNotice(int shiftedDays, QDate end);
+// The draft the service made to the date it was sent, carried to the plan's own date when that is later (the
+// age deadline's birthday): the last phase ends there, what fell due at its old end falls due there, and the
+// summary's leading day count follows.
+PlanDraft reachingTarget(const PlanDraft& draft, QDate target);
 // What adoption uses as the plan's target: the stored target, or the draft's end when that is later.
 QDate adoptTarget(const PendingPlan& pending);
 

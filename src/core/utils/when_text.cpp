@@ -34,7 +34,13 @@ QString monthDay(const DateTime& t, QDate reference)
 {
     if (t.isNull())
         return {};
-    const QDate date = calendarDate(t);
+    return monthDay(calendarDate(t), reference);
+}
+
+QString monthDay(QDate date, QDate reference)
+{
+    if (!date.isValid())
+        return {};
     QString text;
     if (date.year() != reference.year())
         text = QString::number(date.year()) + QStringLiteral("年");

@@ -13,6 +13,7 @@
 int daysBefore(const DateTime& t, QDate reference);
 // 3月7日, or 2026年3月7日 when the year differs from the reference's.
 QString monthDay(const DateTime& t, QDate reference);
+QString monthDay(QDate date, QDate reference);
 // 今天 18:00 截止, 明天 09:05 截止, 3月12日截止, 昨天截止, 3月4日截止 · 已逾期 3 天.
 QString deadlineText(const DateTime& t, QDate reference);
 // As deadlineText, without the time of day: 今天截止, 明天截止 ...

@@ -14,6 +14,7 @@
 #include "state/app_state.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
+#include "utils/when_text.h"
 #include "wish_plan_screen.h"
 
 #include <QGraphicsOpacityEffect>
@@ -61,7 +62,7 @@ PlanItemDate PlanItemDate::of(const PlanTask& task, const Item& item, QDate toda
     const bool done = item.status == ItemStatus::done;
     out.overdue = !done && date && date->date() < today;
     if (done)
-        out.text = item.completedAt ? WishPlanEngine::md(item.completedAt->date()) + QStringLiteral(" 完成")
+        out.text = item.completedAt ? monthDay(item.completedAt->date(), today) + QStringLiteral(" 完成")
                                     : QStringLiteral("已完成");
     else if (!date)
         out.text = QStringLiteral("没排日子");
@@ -71,7 +72,7 @@ PlanItemDate PlanItemDate::of(const PlanTask& task, const Item& item, QDate toda
                        .arg(date->date().day())
                        .arg(WishPlanEngine::hm(date->time().hour(), date->time().minute()));
     else
-        out.text = WishPlanEngine::md(date->date()) + QStringLiteral("前");
+        out.text = monthDay(date->date(), today) + QStringLiteral("前");
     return out;
 }
 
@@ -104,7 +105,8 @@ PlanPhaseBlock::PlanPhaseBlock(WishPlanScreen& screen, const PlanPageData& data,
         top->addWidget(new AppTag(QStringLiteral("已结束"), this));
     }
     column->addLayout(top);
-    QString dates = WishPlanEngine::md(phase.start) + QStringLiteral("—") + WishPlanEngine::md(phase.end);
+    // A plan may run for years: a date outside this year says which year.
+    QString dates = monthDay(phase.start, data.today) + QStringLiteral("—") + monthDay(phase.end, data.today);
     if (!phase.goal.isEmpty())
         dates += QStringLiteral(" · ") + phase.goal;
     column->addWidget(mutedWishPlanRows(dates, this));

@@ -9,6 +9,7 @@
 #include "plans/wish_plan_wizard_rules.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
+#include "utils/when_text.h"
 #include "wish_plan_wizard_views.h"
 
 #include <QHBoxLayout>
@@ -186,14 +187,16 @@ QWidget* WishPlanPreviewView::phaseBlock(const PendingPlan& pending, const PlanP
     auto* head = new QHBoxLayout;
     QLabel* title = wizardHeading(QStringLiteral("第 %1 阶段 · %2").arg(phase.index + 1).arg(phase.title), block);
     head->addWidget(title, 1);
-    auto* dates = new QLabel(WishPlanEngine::md(phase.start) + QStringLiteral("—") + WishPlanEngine::md(phase.end), block);
+    // A plan may run for years: a date outside this year says which year.
+    auto* dates = new QLabel(monthDay(phase.start, today) + QStringLiteral("—") + monthDay(phase.end, today), block);
+    dates->setObjectName(QStringLiteral("phaseDates"));
     dates->setProperty("textRole", QStringLiteral("secondary"));
     head->addWidget(dates, 0, Qt::AlignTop);
     column->addLayout(head);
     if (!phase.goal.isEmpty())
         column->addWidget(wrapped(phase.goal, block, QStringLiteral("bodyMedium")));
     if (phase.start > today) {
-        column->addWidget(wrapped(QStringLiteral("到 %1 才开始，在那之前不会出现在今日页").arg(WishPlanEngine::md(phase.start)),
+        column->addWidget(wrapped(QStringLiteral("到 %1 才开始，在那之前不会出现在今日页").arg(monthDay(phase.start, today)),
                                   block, QStringLiteral("secondary")));
     }
     const QList<PlanDraftTask>& tasks = pending.draft.tasks;

@@ -400,7 +400,7 @@ QCoro::Task<void> WishPlanWizardScreen::_generate(bool skipAnswers)
             co_return;
         PendingPlan pending;
         pending.wishId = wishId;
-        pending.draft = reply.draft;
+        pending.draft = reachingTarget(reply.draft, target);
         pending.startDate = draftStart(reply.draft);
         pending.targetDate = target;
         pending.weeklyBudgetMinutes = request.weeklyBudgetMinutes;

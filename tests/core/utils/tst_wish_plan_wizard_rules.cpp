@@ -187,6 +187,42 @@ private slots:
         QCOMPARE(adoptTarget(pending), QDate(2025, 7, 10));
     }
 
+    // The age deadline's draft is made to a date before the birthday: carried to the birthday, its last phase,
+    // what fell due at that phase's end and the summary's day count follow; what lies before stays.
+    void draftIsCarriedToThePlansOwnTarget()
+    {
+        PlanDraft draft;
+        draft.summary = QStringLiteral("1462 天分 2 个阶段实现「学日语」：每周最多约 120 分钟，安排在晚上。");
+        draft.phases = {phaseWishPlanWizardRules(0, QDate(2026, 12, 17), QDate(2028, 12, 16)),
+                        phaseWishPlanWizardRules(1, QDate(2028, 12, 17), QDate(2030, 12, 17))};
+        PlanDraftTask halfway;
+        halfway.phase = 0;
+        halfway.milestone = true;
+        halfway.date = QDate(2028, 12, 16);
+        PlanDraftTask last = halfway;
+        last.phase = 1;
+        last.date = QDate(2030, 12, 17);
+        draft.tasks = {halfway, routineWishPlanWizardRules(1, 30, {1}), last};
+        QCOMPARE(spanDays(draft), 1462);
+
+        const PlanDraft reached = reachingTarget(draft, QDate(2031, 1, 15));
+        QCOMPARE(reached.phases.first(), draft.phases.first());
+        QCOMPARE(reached.phases.last().start, QDate(2028, 12, 17));
+        QCOMPARE(reached.phases.last().end, QDate(2031, 1, 15));
+        QCOMPARE(draftEnd(reached), QDate(2031, 1, 15));
+        QCOMPARE(reached.tasks.at(0).date, std::optional(QDate(2028, 12, 16)));
+        QCOMPARE(reached.tasks.at(1), draft.tasks.at(1));
+        QCOMPARE(reached.tasks.at(2).date, std::optional(QDate(2031, 1, 15)));
+        QCOMPARE(spanDays(reached), 1491);
+        QCOMPARE(reached.summary, QStringLiteral("1491 天分 2 个阶段实现「学日语」：每周最多约 120 分钟，安排在晚上。"));
+
+        // A draft that already reaches the date is kept; a summary in words of its own keeps them.
+        QCOMPARE(reachingTarget(draft, QDate(2030, 12, 17)), draft);
+        QCOMPARE(reachingTarget(draft, QDate(2029, 6, 1)), draft);
+        draft.summary = QStringLiteral("先打基础，再练会话。");
+        QCOMPARE(reachingTarget(draft, QDate(2031, 1, 15)).summary, draft.summary);
+    }
+
     void newTasksAsTheWizardMakesThem()
     {
         QCOMPARE(newTaskKey(36), QStringLiteral("u10"));

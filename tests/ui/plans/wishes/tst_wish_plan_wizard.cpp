@@ -232,9 +232,33 @@ private slots:
         QCOMPARE(rig->wizard()->pendingPlan()->targetDate, QDate(2026, 6, 1));
         QCOMPARE(stored(wish.id)->targetDate, QDate(2026, 6, 1));
 
+        // The preview plans to that same day: its end, the last phase and the last milestone, the summary's
+        // day count; dates of another year say which.
+        const PendingPlan pending = *rig->wizard()->pendingPlan();
+        const QDate start = pending.startDate;
+        QCOMPARE(WishPlanWizardRules::draftEnd(pending.draft), QDate(2026, 6, 1));
+        QDate lastMilestone;
+        for (const PlanDraftTask& task : pending.draft.tasks) {
+            if (task.milestone && task.date)
+                lastMilestone = std::max(lastMilestone, *task.date);
+        }
+        QCOMPARE(lastMilestone, QDate(2026, 6, 1));
+        const QString days = QString::number(start.daysTo(QDate(2026, 6, 1)) + 1) + QStringLiteral(" 天");
+        QVERIFY2(pending.draft.summary.startsWith(days), qPrintable(pending.draft.summary));
+        WishPlanPreviewView* preview = rig->wizard()->previewView();
+        QCOMPARE(preview->findChild<QLabel*>(QStringLiteral("draftEnd"))->text(), QStringLiteral("到 2026年6月1日"));
+        const QList<QLabel*> phaseDates = preview->findChildren<QLabel*>(QStringLiteral("phaseDates"));
+        QVERIFY(!phaseDates.isEmpty());
+        QVERIFY2(phaseDates.last()->text().endsWith(QStringLiteral("—2026年6月1日")), qPrintable(phaseDates.last()->text()));
+        QVERIFY2(phaseDates.first()->text().startsWith(QString::number(start.month()) + u'月'),
+                 qPrintable(phaseDates.first()->text()));
+
         rig->press(rig->wizard()->previewView()->adoptButton());
         QVERIFY(rig->waitFor([&] { return rig->state->openPlanForWish(wish.id).has_value() && !rig->wizard(); }));
-        QCOMPARE(rig->state->openPlanForWish(wish.id)->targetDate, QDate(2026, 6, 1));
+        const WishPlan plan = *rig->state->openPlanForWish(wish.id);
+        QCOMPARE(plan.targetDate, QDate(2026, 6, 1));
+        QCOMPARE(plan.endDate(), QDate(2026, 6, 1));
+        QVERIFY(plan.summary.startsWith(days));
     }
 
     // A wish target exactly a week ahead: the age chip shows, is chosen and names that day.
