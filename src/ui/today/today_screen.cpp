@@ -262,11 +262,15 @@ bool TodayScreen::eventFilter(QObject* watched, QEvent* event)
 
 quint64 TodayScreen::plansGeneration()
 {
-    // Equal lists that share their data compare at once.
+    // Equal lists that share their data compare at once. The plans' tags show their wishes' names.
     if (m_state) {
         const QList<WishPlan> plans = m_state->wishPlans();
-        if (plans != m_plans) {
+        QByteArray wishes;
+        for (const LifeGoal& wish : m_state->lifeGoals())
+            appendTodaySource(wishes, wish.toJson());
+        if (plans != m_plans || wishes != m_wishes) {
             m_plans = plans;
+            m_wishes = wishes;
             ++m_plansGeneration;
         }
     }
@@ -280,16 +284,18 @@ TodayScreen::Source TodayScreen::currentSource()
     source.day = LogicalDay::today();
     source.hour = now.toLocal().hour();
     source.minute = now.toMSecsSinceEpoch() / 60'000;
+    source.dayStart = LogicalDay::dayStartMinute();
     source.wide = windowIsWide();
     if (!m_state)
         return source;
     const AppState& state = *m_state;
     source.items = state.itemsRevision();
     QByteArray& others = source.others;
-    for (const Routine& routine : state.todayRoutines()) {
+    // Every routine and check-in: the plans' reviews count the days of the week gone by too.
+    for (const Routine& routine : state.routines())
         appendTodaySource(others, routine.toJson());
-        appendTodaySource(others, state.isRoutineDoneToday(routine.id) ? 1 : 0);
-    }
+    for (const QString& checkin : state.routineCheckins())
+        appendTodaySource(others, checkin);
     appendTodaySource(others, qint64(plansGeneration()));
     appendTodaySource(others, state.lifeCardQuote());
     appendTodaySource(others, state.todayFocusCount());
@@ -329,6 +335,8 @@ void TodayScreen::rebuild()
         return;
     }
     m_ownChange = false;
+    if (m_builtFrom != source)
+        ++m_sourceGeneration;
     m_builtFrom = source;
     m_wide = source.wide;
     m_divider->setVisible(m_wide);

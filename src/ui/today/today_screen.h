@@ -133,8 +133,9 @@ private:
         QDate day;
         int hour = -1;
         qint64 minute = 0;
+        int dayStart = 0;
         bool wide = false;
-        QByteArray others; // routines, check-ins, shared lists, plans, quote, focus count, settings
+        QByteArray others; // routines, check-ins, shared lists, plans and wishes, quote, focus count, settings
         friend bool operator==(const Source&, const Source&) = default;
     };
 
@@ -173,7 +174,11 @@ private:
     bool m_ownChange = true;
     std::optional<Source> m_builtFrom;
     QList<WishPlan> m_plans; // as last read, to tell when the plans change
+    QByteArray m_wishes;     // the wishes (their names are on the plans' tags and cards), as last read
     quint64 m_plansGeneration = 0;
+    // Moves on with every rebuild from a changed source: what is made from most of it (the plans' review and
+    // notice cards) is made again when it moves.
+    quint64 m_sourceGeneration = 0;
     RebuildWhenShown* m_whenShown = nullptr;
     // What the focus timer showed at the last rebuild: target item, running, a focus under way.
     std::optional<QString> m_focusItem;

@@ -240,19 +240,18 @@ bool TodayScreen::updatePlan(const TodayChoice& choice)
     rows.append(textTodayRow<SectionHeader>(
         QStringLiteral("planHeader"), title, [](SectionHeader* header) { return header->title(); },
         [title](QWidget* parent) { return new SectionHeader(title, parent); }));
-    // A card holds the plan or review it was made from: it is made anew whenever the plans change.
+    // A card holds the plan or review it was made from, whose figures and names read the routines, the
+    // check-ins, the items, the plans and the wishes: it is made anew whenever what the tab reads changed.
     const quint64 generation = m_plansGeneration;
-    const QString day = LogicalDay::today().toString(Qt::ISODate);
-    const auto cardRow = [generation, day](const QString& key, std::function<QWidget*(QWidget*)> make) {
+    const quint64 madeFrom = m_sourceGeneration;
+    const auto cardRow = [madeFrom](const QString& key, std::function<QWidget*(QWidget*)> make) {
         return Row{key,
-                   [generation, day](QWidget* widget) {
-                       return widget->property("todayPlansGeneration").toULongLong() == generation &&
-                              widget->property("todayPlansDay").toString() == day;
+                   [madeFrom](QWidget* widget) {
+                       return widget->property("todaySourceGeneration").toULongLong() == madeFrom;
                    },
-                   [make = std::move(make), generation, day](QWidget* parent) {
+                   [make = std::move(make), madeFrom](QWidget* parent) {
                        QWidget* card = make(parent);
-                       card->setProperty("todayPlansGeneration", generation);
-                       card->setProperty("todayPlansDay", day);
+                       card->setProperty("todaySourceGeneration", madeFrom);
                        return card;
                    },
                    8};

@@ -14,10 +14,12 @@
 #include "today/today_header.h"
 #include "today/today_sections.h"
 #include "today_rig.h"
+#include "utils/logical_day.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -358,6 +360,27 @@ private slots:
         ItemsFixture::settle();
         QVERIFY(!f.today->doneExpanded());
         QVERIFY(f.today->doneTiles().isEmpty());
+    }
+
+    // The day's start is read with the rest: moved while the day and the minute stay, what counts as done
+    // today follows (a completion at 02:00 belongs to the day before once the day starts at 04:00).
+    void aMovedDayStartIsShownAtOnce()
+    {
+        TodayRig f;
+        const auto restore = qScopeGuard([] { LogicalDay::setDayStartMinute(0); });
+        f.clock.set(FakeClock::at(2025, 3, 10, 2, 0));
+        await(f.state->setStatus(f.add(QStringLiteral("凌晨改完稿子")).id, ItemStatus::done));
+        f.clock.set(FakeClock::at(2025, 3, 10, 9, 0));
+        emit f.state->changed();
+        ItemsFixture::settle();
+        QVERIFY(f.today->doneHeader());
+        QCOMPARE(f.today->doneHeader()->title(), QStringLiteral("今天已完成 1 项"));
+
+        LogicalDay::setDayStartMinute(4 * 60);
+        emit f.state->changed();
+        ItemsFixture::settle();
+        QCOMPARE(LogicalDay::today(), QDate(2025, 3, 10));
+        QVERIFY(!f.today->doneHeader());
     }
 
     // Un-ticked among the done rows, an item is open again at once (no linger) and back in the list it left.

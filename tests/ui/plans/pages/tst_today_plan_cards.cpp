@@ -124,6 +124,55 @@ private slots:
         QCOMPARE(rig.top<TodayScreen>()->planRoutineTiles().size(), 1);
     }
 
+    // The card reads the check-ins, the wish's name and the review it hands on to "看看怎么调": each follows a
+    // change made while the tab is shown, as a card made afresh would.
+    void reviewCardFollowsACheckInAndARename()
+    {
+        PlanPageRig rig;
+        rig.clock.set(FakeClock::at(2025, 3, 3, 9, 0));
+        const WishPlan plan =
+            plan_rig::adopt(rig, QStringLiteral("学会日语"), {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 4, 27))},
+                            {plan_rig::routineTask(QStringLiteral("背单词"), 0, {})});
+        const std::optional<Routine> words = plan_rig::routineOf(rig, QStringLiteral("背单词"));
+        QVERIFY(words);
+        for (int day = 3; day <= 5; ++day) {
+            rig.clock.set(FakeClock::at(2025, 3, day, 20, 30));
+            await(rig.state->toggleRoutineCheckin(words->id));
+        }
+        // Sunday evening: the weekly review is due, nothing done this week.
+        rig.clock.set(FakeClock::at(2025, 3, 16, 21, 0));
+        const auto freshHeadline = [&rig] {
+            const QList<PlanReview> due = rig.state->planReviewsDue();
+            return due.isEmpty() ? QString() : due.first().advice.headline;
+        };
+        QVERIFY(freshHeadline().startsWith(QStringLiteral("本周 0/7")));
+        TodayScreen* today = openToday(rig);
+        QCOMPARE(cards(today).size(), 1);
+        QCOMPARE(cards(today).first()->text(), QStringLiteral("学会日语 · ") + freshHeadline());
+
+        await(rig.state->toggleRoutineCheckin(words->id));
+        settle();
+        QVERIFY(freshHeadline().startsWith(QStringLiteral("本周 1/7")));
+        QCOMPARE(cards(today).size(), 1);
+        QCOMPARE(cards(today).first()->text(), QStringLiteral("学会日语 · ") + freshHeadline());
+        QPushButton* adjust = cards(today).first()->button(QStringLiteral("看看怎么调"));
+        QVERIFY(adjust);
+        adjust->click();
+        settle();
+        PlanAdjustSheet* sheet = openAdjustSheet(rig.root.get());
+        QVERIFY(sheet && sheet->review());
+        QCOMPARE(sheet->review()->snapshot.weekDone, 1);
+        openOverlay<AppSheet>(rig.root.get())->dismiss();
+        settle();
+
+        LifeGoal wish = *rig.state->lifeGoalById(plan.wishId);
+        wish.title = QStringLiteral("学会法语");
+        await(rig.state->updateLifeGoal(wish));
+        settle();
+        QCOMPARE(cards(today).size(), 1);
+        QCOMPARE(cards(today).first()->text(), QStringLiteral("学会法语 · ") + freshHeadline());
+    }
+
     void autoNoticeCardUndoesAndIsDismissed()
     {
         PlanPageRig rig;
