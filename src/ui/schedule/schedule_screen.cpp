@@ -501,6 +501,28 @@ void ScheduleScreen::onStateChanged()
     rebuild();
 }
 
+void ScheduleScreen::showEvent(QShowEvent* event)
+{
+    if (m_released)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
+void ScheduleScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The day index and the lists are views sharing the central state's item list: held while nobody sees
+    // them, they would make its next change copy every item. The rows stay; the views are taken again on
+    // the next showing.
+    m_calendar->setDayIndex(nullptr);
+    m_index.reset();
+    m_dayScheduled = ItemView();
+    m_dayDeadlines = ItemView();
+    m_waitingItems = ItemView();
+    m_builtFrom.reset();
+    m_released = true;
+}
+
 void ScheduleScreen::rebuild()
 {
     if (m_dragging) {
@@ -511,6 +533,7 @@ void ScheduleScreen::rebuild()
     // A tab not shown catches up on its next showing: an edit elsewhere need not index every item for it.
     if (!m_whenShown->now())
         return;
+    m_released = false;
     if (m_state)
         m_builtFrom = std::pair(m_state->itemsRevision(), LogicalDay::today());
     m_index = std::make_unique<CalendarDayIndex>(m_state ? m_state->items() : ItemView());

@@ -104,6 +104,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -156,6 +158,7 @@ private:
     bool m_calendarScrolls = false;
     bool m_dragging = false;
     bool m_rebuildPending = false;
+    bool m_released = false; // the lists and the day index let go of the items while hidden
     // The item list's revision and the day the lists were built for.
     std::optional<std::pair<quint64, QDate>> m_builtFrom;
     RebuildWhenShown* m_whenShown = nullptr;

@@ -87,6 +87,26 @@ void MatrixBody::onStateChanged()
     rebuild();
 }
 
+void MatrixBody::showEvent(QShowEvent* event)
+{
+    if (m_released)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
+void MatrixBody::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The containers' views share the central state's item list: held while nobody sees them, they would
+    // make its next change copy every item. The chips stay; the views are taken again on the next showing.
+    m_drag->cancel();
+    m_tray->releaseItems();
+    for (MatrixContainer* cell : std::as_const(m_cells))
+        cell->releaseItems();
+    m_builtFrom.reset();
+    m_released = true;
+}
+
 void MatrixBody::rebuild()
 {
     if (!m_state)
@@ -95,6 +115,7 @@ void MatrixBody::rebuild()
     // made again on every change for nobody.
     if (!m_whenShown->now())
         return;
+    m_released = false;
     // A drop that is still landing keeps its hover marks off the old chips.
     m_drag->cancel();
     m_builtFrom = std::pair(m_state->itemsRevision(), LogicalDay::today());

@@ -31,6 +31,10 @@ public:
     MatrixDrag* drag() const { return m_drag; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rebuild();
     // On a change of the central state: the matrix shows items alone, so a change elsewhere leaves it.
@@ -44,4 +48,5 @@ private:
     RebuildWhenShown* m_whenShown = nullptr;
     // The item list's revision and the day the chips were made for.
     std::optional<std::pair<quint64, QDate>> m_builtFrom;
+    bool m_released = false; // the containers let go of their items when hidden
 };

@@ -38,6 +38,8 @@ public:
     // Chips of items shown alike stay; the others are made anew.
     void setItems(ItemView items);
     const ItemView& items() const { return m_items; }
+    // Lets go of the items' view (it shares the central state's list); the chips stay until the next setItems.
+    void releaseItems() { m_items = ItemView(); }
     // Chips made since the container was.
     int chipsMade() const { return m_chipsMade; }
     QList<MatrixChip*> chips() const;

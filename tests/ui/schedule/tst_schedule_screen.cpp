@@ -37,16 +37,25 @@ private slots:
     // day's items, then its deadlines under a heading that counts them all; narrow, the waiting items follow
     // once the day is whole. An edit keeps the rows made.
     // A tab not shown leaves its lists as they were on a change and catches up on its next showing, with
-    // what a fresh tab shows: headings, rows and the calendar's counts.
+    // what a fresh tab shows: headings, rows and the calendar's counts. Hidden, it holds no view of the item
+    // list: the state's next change edits its list in place, where a view still held would make it copy
+    // every item.
     void hiddenTabCatchesUpWhenShown()
     {
         ScheduleFixture f;
         const Item moved = f.scheduled(QStringLiteral("开会"), FakeClock::at(2025, 3, 10, 10, 0));
         const Item waiting = f.add(QStringLiteral("买菜"));
+        const Item deadline = f.add(QStringLiteral("交房租"));
+        Item due = deadline;
+        due.deadline = FakeClock::at(2025, 3, 10, 18, 0);
+        await(f.state->updateItem(due));
         f.settle();
+        QVERIFY(f.row(ScheduleRow::Kind::deadline, deadline.id));
         f.schedule->hide();
-        const Item item = f.scheduled(QStringLiteral("写周报"), FakeClock::at(2025, 3, 10, 14, 0));
+        const Item* const kept = AppStateTestAccess::items(*f.state).constData();
         await(f.state->scheduleOnDay(moved.id, marchScheduleScreen(12)));
+        QCOMPARE(AppStateTestAccess::items(*f.state).constData(), kept);
+        const Item item = f.scheduled(QStringLiteral("写周报"), FakeClock::at(2025, 3, 10, 14, 0));
         Item renamed = *f.state->itemById(waiting.id);
         renamed.title = QStringLiteral("买菜和水果");
         await(f.state->updateItem(renamed));

@@ -296,6 +296,8 @@ private slots:
     }
 
     // A matrix not shown leaves its chips on a change and, shown again, shows what a fresh one shows.
+    // Hidden, it holds no view of the item list: the state's next change edits its list in place, where a
+    // view still held would make it copy every item.
     void hiddenMatrixCatchesUpWhenShown()
     {
         ItemsFixture f;
@@ -304,7 +306,9 @@ private slots:
         auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
         const int before = screen->body()->cell(Quadrant::importantUrgent)->chipsMade();
         screen->hide();
+        const Item* const kept = AppStateTestAccess::items(*f.state).constData();
         await(f.state->setQuadrant(b.id, Quadrant::importantUrgent));
+        QCOMPARE(AppStateTestAccess::items(*f.state).constData(), kept);
         Item renamed = *f.state->itemById(a.id);
         renamed.title = QStringLiteral("甲改");
         await(f.state->updateItem(renamed));
