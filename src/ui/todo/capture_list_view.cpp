@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -95,6 +96,7 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
                 return false;
         }
         appendEntries(kBatch);
+        readAheadLater();
         return true;
     });
 }
@@ -158,6 +160,32 @@ void CaptureListView::setList(CaptureList list)
         widget->show();
         m_entryWidgets.append(widget);
     }
+    // Kept cards change places without a change of their own: the whole picture is painted again, never
+    // pieced together from what was there.
+    m_content->update();
+}
+
+void CaptureListView::extendList(CaptureList list)
+{
+    if (list.entries.size() < m_entryWidgets.size()) {
+        setList(std::move(list));
+        return;
+    }
+    m_list = std::move(list);
+}
+
+void CaptureListView::readAheadLater()
+{
+    if (m_readAheadQueued || m_list.held == 0 || !m_host.readFurther ||
+        m_list.entries.size() - m_entryWidgets.size() > 2 * kBatch)
+        return;
+    m_readAheadQueued = true;
+    // A timer, not a queued call: the frame the scroll asked for is painted first.
+    QTimer::singleShot(0, this, [this] {
+        m_readAheadQueued = false;
+        if (m_list.held > 0 && m_host.readFurther && m_list.entries.size() - m_entryWidgets.size() <= 2 * kBatch)
+            m_host.readFurther();
+    });
 }
 
 int CaptureListView::firstBatch() const

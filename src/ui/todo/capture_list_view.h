@@ -39,6 +39,9 @@ public:
     ~CaptureListView() override;
 
     void setList(CaptureList list);
+    // The same list described further along (its first entries as before): the entries made stay as they
+    // are, and a drag over them goes on.
+    void extendList(CaptureList list);
     const CaptureList& list() const { return m_list; }
 
     // How many entries a fresh list makes at first: what the window's height can show, up to a batch.
@@ -66,6 +69,9 @@ private:
     };
     Look currentLook() const;
     void appendEntries(int count);
+    // Asks for the next cards once few described ones are left to make, between events: describing them
+    // then never holds up a scroll that reaches them.
+    void readAheadLater();
     QWidget* makeEntry(const CaptureEntry& entry);
     QWidget* makeNode(const CaptureNode& node, QWidget* parent, SwipeReveal* card, QWidget* dragEntry,
                       const std::function<QList<QWidget*>()>& siblings, QWidget* siblingContainer);
@@ -82,5 +88,6 @@ private:
     Look m_look;
     int m_themeGeneration = 0;
     int m_entriesMade = 0;
+    bool m_readAheadQueued = false;
     ReorderDrag* m_reorder = nullptr;
 };

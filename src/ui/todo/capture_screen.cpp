@@ -134,10 +134,8 @@ CaptureScreen::CaptureScreen(AppState* state, QWidget* parent) : QWidget(parent)
             (void)self->_aiBreakdown(item);
     };
     host.readFurther = [self] {
-        if (!self)
-            return;
-        self->m_cards += kCardsAtATime;
-        self->rebuild();
+        if (self)
+            self->readFurther();
     };
     m_list = new CaptureListView(*state, std::move(host), listBody);
     m_listStack->addWidget(m_list);
@@ -257,6 +255,19 @@ void CaptureScreen::rebuild()
     }
     m_listStack->setCurrentWidget(m_list);
     m_list->setList(std::move(list));
+}
+
+void CaptureScreen::readFurther()
+{
+    m_cards += kCardsAtATime;
+    // With nothing changed since the list was built, the longer one starts with the cards already made:
+    // they stay, and so does a drag over them.
+    if (!m_state || !m_builtFrom || !m_builtFrom->sameData(currentSource()) || m_builtWide != isWide() ||
+        !m_whenShown->now()) {
+        rebuild();
+        return;
+    }
+    m_list->extendList(CaptureList::build(*m_state, m_filters, m_cards));
 }
 
 void CaptureScreen::showEmpty(bool tagSelected, const QString& tag)

@@ -77,10 +77,17 @@ private:
         qint64 minute = 0;
         QList<WishPlan> plans;
         bool operator==(const Source&) const = default;
+        // The same data, whatever the minute.
+        bool sameData(const Source& other) const
+        {
+            return itemsRevision == other.itemsRevision && day == other.day && plans == other.plans;
+        }
     };
     Source currentSource() const;
     void onStateChanged();
     void rebuild();
+    // More cards of the list read to its end.
+    void readFurther();
     void relayout();
     void showEmpty(bool tagSelected, const QString& tag);
     void onQuickAddFocusRequest();

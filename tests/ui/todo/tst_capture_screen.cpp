@@ -64,6 +64,21 @@ QPoint centerOf(QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// `open` open items in order ("bulk-<i>") and one done item, put straight into the state's list.
+void seedLongList(ItemsFixture& f, int open)
+{
+    QList<Item>& stored = AppStateTestAccess::items(*f.state);
+    for (int i = 0; i < open; ++i) {
+        Item item(QStringLiteral("bulk-%1").arg(i), QStringLiteral("事项 %1").arg(i), f.clock.now(), f.clock.now());
+        item.order = i;
+        stored.append(item);
+    }
+    Item finished(QStringLiteral("bulk-done"), QStringLiteral("做完的"), f.clock.now(), f.clock.now());
+    finished.status = ItemStatus::done;
+    finished.completedAt = f.clock.now();
+    stored.append(finished);
+}
+
 } // namespace
 
 class TstCaptureScreen : public QObject {
@@ -495,16 +510,7 @@ private slots:
     void rowsAreMadeAsTheyScrollIntoReach()
     {
         ItemsFixture f;
-        QList<Item>& stored = AppStateTestAccess::items(*f.state);
-        for (int i = 0; i < 3000; ++i) {
-            Item item(QStringLiteral("bulk-%1").arg(i), QStringLiteral("事项 %1").arg(i), f.clock.now(), f.clock.now());
-            item.order = i;
-            stored.append(item);
-        }
-        Item finished(QStringLiteral("bulk-done"), QStringLiteral("做完的"), f.clock.now(), f.clock.now());
-        finished.status = ItemStatus::done;
-        finished.completedAt = f.clock.now();
-        stored.append(finished);
+        seedLongList(f, 3000);
         auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
         CaptureListView* list = screen->listView();
         // Every open item can be reordered; cards are described only a few screens ahead of the reading.
@@ -533,7 +539,7 @@ private slots:
         // Read past the cards described: the next ones come, the rows made stay, the done header waits.
         const int described = int(list->list().entries.size());
         const int made = list->entriesMade();
-        for (int i = 0; i < 20 && list->list().entries.size() == described; ++i) {
+        for (int i = 0; i < 20 && !list->rowFor(list->list().openIds.at(described)); ++i) {
             bar->triggerAction(QAbstractSlider::SliderToMaximum);
             ItemsFixture::settle();
         }
@@ -542,6 +548,75 @@ private slots:
         QCOMPARE(list->entriesMade() - made, list->madeEntryCount() - (first + CaptureListView::kBatch));
         QVERIFY(list->rowFor(list->list().openIds.at(described)));
         QVERIFY(!list->doneHeader());
+    }
+
+    // A drag held at the bottom edge scrolls past the cards described at first: the list reads further and
+    // the drag goes on; let go on the done header, the card becomes the last open one, and the cards then
+    // stand top to bottom in the model's order.
+    void aDragReadsFurtherAndLands()
+    {
+        ItemsFixture f;
+        seedLongList(f, 300);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QVERIFY(list->list().held > 0);
+        CaptureItemRow* first = list->rows().first();
+        const QString id = first->item().id;
+        QWidget* handle = first->dragHandle();
+        QVERIFY(handle);
+        sendMouse(handle, QEvent::MouseButtonPress, handle->rect().center());
+        QVERIFY(list->reorder()->isActive());
+        QWidget* viewport = list->viewport();
+        const QPoint edge = viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 4));
+        for (int i = 0; i < 5000 && !list->doneHeader(); ++i) {
+            sendMouse(handle, QEvent::MouseMove, handle->mapFromGlobal(edge));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(list->doneHeader());
+        QCOMPARE(list->list().held, 0);
+        QVERIFY(list->reorder()->isActive());
+        sendMouse(handle, QEvent::MouseButtonRelease, handle->mapFromGlobal(centerOf(list->doneHeader())));
+        ItemsFixture::settle();
+
+        const ItemView top = f.state->topLevelItems();
+        QCOMPARE(top.at(299).id, id);
+        QCOMPARE(top.at(0).id, QStringLiteral("bulk-1"));
+        QStringList model;
+        for (int i = 0; i < 300; ++i)
+            model.append(QStringLiteral("dis_") + top.at(i).id);
+        model.append(QStringLiteral("cap_done_header"));
+        QStringList shown;
+        int above = -1;
+        for (int i = 0; i < list->madeEntryCount(); ++i) {
+            QWidget* entry = list->entryWidget(i);
+            QVERIFY(entry->isVisible());
+            QVERIFY(entry->y() > above);
+            above = entry->y();
+            shown.append(entry->objectName());
+        }
+        QCOMPARE(shown, model);
+    }
+
+    // The next cards are described between events, before the reading reaches them: a scroll only makes
+    // cards already described, the cards made stay made, and the done header follows the last open card.
+    void nextCardsAreDescribedAheadOfTheReading()
+    {
+        ItemsFixture f;
+        seedLongList(f, 700);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QWidget* firstEntry = list->entryWidget(0);
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int i = 0; i < 100 && !list->doneHeader(); ++i) {
+            const qsizetype described = list->list().entries.size();
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            QCOMPARE(list->list().entries.size(), described);
+            ItemsFixture::settle();
+        }
+        QVERIFY(list->doneHeader());
+        QCOMPARE(list->list().held, 0);
+        QCOMPARE(list->entryWidget(0), firstEntry);
+        QCOMPARE(list->entriesMade(), list->madeEntryCount());
     }
 };
 
