@@ -10,6 +10,10 @@
 //   BM_RevisitTab      back to another tab from Today, nothing changed meanwhile (the comparison)
 //   BM_FirstTickMemory resident memory the first tick adds, once the program has settled
 //   BM_TabTourMemory   resident memory that visiting every tab once and coming back to Today adds
+//   BM_TickAfterTab    a tick on Today after a visit to another tab: its CPU and the memory it adds
+//   BM_ScrollTodoToEnd the to-do tab scrolled to its end by the wheel, in quick bursts of notches: the
+//                      longest wait from a notch to the frame that shows it (wall time; the main thread is
+//                      the one that does both)
 //
 // Run the memory figures alone, one size per process (--benchmark_filter='TabTourMemory/items:100000'), and
 // under a display (xvfb-run) for figures that agree with the program: offscreen, the window keeps no
@@ -33,6 +37,8 @@
 #include "today/today_header.h"
 #include "today/today_screen.h"
 #include "today/today_task_tile.h"
+#include "todo/capture_list_view.h"
+#include "todo/capture_screen.h"
 #include "kit/controls/done_check.h"
 #include "utils/heap_trim.h"
 
@@ -45,6 +51,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -52,6 +60,22 @@
 #include <memory>
 
 namespace {
+
+// The program's application, telling when each frame of a window has been painted.
+class FrameClockApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void()> framePainted;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool frame = event->type() == QEvent::UpdateRequest;
+        const bool result = QApplication::notify(receiver, event);
+        if (frame && framePainted)
+            framePainted();
+        return result;
+    }
+};
 
 const QString kWindowUser = QStringLiteral("bench-window-user");
 
@@ -168,6 +192,7 @@ public:
         return shell() ? qobject_cast<TodayScreen*>(shell()->tabScreen(HomeShell::todayTab)) : nullptr;
     }
     AppState& appState() const { return m_startup->appState(); }
+    QWidget* root() const { return &m_startup->root(); }
 
     // A click of the left button at the middle of a widget, through the window as the mouse gives it.
     void click(QWidget* widget) const
@@ -343,8 +368,12 @@ void BM_TabTourMemory(benchmark::State& state)
         const ProgramWindow program(int(state.range(0)));
         const double before = rssMb();
         for (const int tab : {HomeShell::todoTab, HomeShell::quadrantsTab, HomeShell::scheduleTab,
-                              HomeShell::checkinTab, HomeShell::momentsTab, HomeShell::todayTab})
-            program.visit(tab);
+                              HomeShell::checkinTab, HomeShell::momentsTab, HomeShell::todayTab}) {
+            if (program.visit(tab) < 0) {
+                state.SkipWithError("the rail did not open the tab");
+                return;
+            }
+        }
         grown = rssMb() - before;
         state.SetIterationTime(0.001);
     }
@@ -358,6 +387,162 @@ BENCHMARK(BM_TabTourMemory)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A visit to another tab, back to Today and a tick there, once per iteration: the tick's main-thread CPU
+// (the median) and the resident memory it adds (the first and the most), as what the tab holds while
+// hidden makes them. The tab Today itself is the comparison.
+void BM_TickAfterTab(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    const int tab = int(state.range(1));
+    QList<double> figures;
+    QList<double> growths;
+    for (auto _ : state) {
+        if ((tab != HomeShell::todayTab && program.visit(tab) < 0) || program.visit(HomeShell::todayTab) < 0) {
+            state.SkipWithError("the rail did not open the tab");
+            return;
+        }
+        TodayTaskTile* tile = program.firstTile();
+        if (!tile) {
+            state.SkipWithError("Today shows no open item");
+            return;
+        }
+        const QString id = tile->item().id;
+        const double rssBefore = rssMb();
+        const double before = threadCpuMs();
+        program.click(tile->doneCheck());
+        untilIdle();
+        const double spent = threadCpuMs() - before;
+        growths.append(rssMb() - rssBefore);
+        if (!program.isDone(id)) {
+            state.SkipWithError("the click did not complete the row");
+            return;
+        }
+        state.SetIterationTime(spent / 1e3);
+        figures.append(spent);
+    }
+    state.counters["median_ms"] = medianOf(figures);
+    state.counters["first_rss_growth_mb"] = growths.value(0);
+    state.counters["most_rss_growth_mb"] = growths.isEmpty() ? 0 : *std::max_element(growths.cbegin(), growths.cend());
+}
+BENCHMARK(BM_TickAfterTab)
+    ->ArgNames({"items", "tab"})
+    ->ArgsProduct({{10'000, 100'000},
+                   {HomeShell::todayTab, HomeShell::todoTab, HomeShell::quadrantsTab, HomeShell::scheduleTab,
+                    HomeShell::momentsTab, HomeShell::checkinTab}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One notch of the wheel over the widget's middle, given to the window as the windowing system gives it.
+void postWheelNotch(QWidget* root, QWidget* over)
+{
+    const QPoint local = over->mapTo(root, over->rect().center());
+    auto* wheel = new QWheelEvent(QPointF(local), QPointF(root->mapToGlobal(local)), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::postEvent(root->windowHandle(), wheel);
+}
+
+struct ScrollFigures {
+    double longestStallMs = 0;
+    int stallsOver50 = 0;
+    int notches = 0;
+    double seconds = 0;
+    bool reachedEnd = false;
+};
+
+// Scrolls the list to its end in bursts of `burst` notches 8 ms apart, 100 ms between bursts. A notch's
+// stall runs from when it was due to the end of the first frame painted after it was handled; a thread held
+// up makes the next notches late, and their waits count from when they were due.
+ScrollFigures scrollToEnd(QWidget* root, CaptureListView* list, int burst)
+{
+    constexpr int kNotchMs = 8;
+    constexpr int kPauseMs = 100;
+    constexpr qint64 kGiveUpMs = 300'000;
+    ScrollFigures figures;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> waiting; // when the notches given but not yet painted were due
+    qint64 due = 0;
+    int inBurst = 0;
+    auto* app = static_cast<FrameClockApplication*>(qApp);
+    app->framePainted = [&] {
+        const qint64 now = clock.elapsed();
+        for (const qint64 at : std::as_const(waiting)) {
+            const double stall = double(now - at);
+            figures.longestStallMs = std::max(figures.longestStallMs, stall);
+            if (stall > 50)
+                ++figures.stallsOver50;
+        }
+        waiting.clear();
+    };
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto atEnd = [&] {
+        return list->list().held == 0 && list->madeEntryCount() == list->list().entries.size() &&
+               bar->value() == bar->maximum();
+    };
+    QEventLoop loop;
+    QTimer notch;
+    notch.setSingleShot(true);
+    QObject::connect(&notch, &QTimer::timeout, &loop, [&] {
+        if (atEnd() || clock.elapsed() > kGiveUpMs) {
+            loop.quit();
+            return;
+        }
+        // Handled before any frame still to come: a frame's request is posted at a lower priority.
+        postWheelNotch(root, list->viewport());
+        waiting.append(due);
+        ++figures.notches;
+        if (++inBurst == burst) {
+            inBurst = 0;
+            due += kNotchMs + kPauseMs;
+        } else {
+            due += kNotchMs;
+        }
+        notch.start(int(std::max<qint64>(0, due - clock.elapsed())));
+    });
+    notch.start(0);
+    loop.exec();
+    runLoopFor(300);
+    app->framePainted = nullptr;
+    figures.seconds = double(clock.elapsed()) / 1e3;
+    figures.reachedEnd = atEnd();
+    return figures;
+}
+
+void BM_ScrollTodoToEnd(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    ScrollFigures figures;
+    for (auto _ : state) {
+        if (program.visit(HomeShell::todoTab) < 0) {
+            state.SkipWithError("the rail did not open the to-do tab");
+            return;
+        }
+        auto* screen = qobject_cast<CaptureScreen*>(program.shell()->tabScreen(HomeShell::todoTab));
+        CaptureListView* list = screen ? screen->listView() : nullptr;
+        if (!list || list->madeEntryCount() == 0) {
+            state.SkipWithError("the to-do tab shows no list");
+            return;
+        }
+        figures = scrollToEnd(program.root(), list, int(state.range(1)));
+        if (!figures.reachedEnd || !list->doneHeader()) {
+            state.SkipWithError("the wheel did not reach the end of the list");
+            return;
+        }
+        state.SetIterationTime(figures.longestStallMs / 1e3);
+    }
+    state.counters["longest_stall_ms"] = figures.longestStallMs;
+    state.counters["stalls_over_50ms"] = figures.stallsOver50;
+    state.counters["notches"] = figures.notches;
+    state.counters["seconds"] = figures.seconds;
+}
+BENCHMARK(BM_ScrollTodoToEnd)
+    ->ArgNames({"items", "burst"})
+    ->ArgsProduct({{3'000, 30'000}, {10, 20}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -366,7 +551,7 @@ int main(int argc, char** argv)
     mapLargeBlocksSeparately();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    FrameClockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plindo"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     benchmark::Initialize(&argc, argv);
