@@ -37,29 +37,6 @@ const QRegularExpression& labelledCode()
     return re;
 }
 
-const QRegularExpression& wholeCode()
-{
-    static const QRegularExpression re(QStringLiteral("^") + codePattern() + QStringLiteral("$"));
-    return re;
-}
-
-// The groups joined when they read as one code split for the eye.
-std::optional<QString> joinedGroups(const QStringList& groups)
-{
-    if (groups.size() < 2)
-        return std::nullopt;
-    const qsizetype width = groups.first().size();
-    for (qsizetype i = 1; i < groups.size(); ++i) {
-        const bool last = i == groups.size() - 1;
-        if (groups.at(i).size() > width || (!last && groups.at(i).size() != width))
-            return std::nullopt;
-    }
-    const QString joined = groups.join(QString());
-    if (!wholeCode().match(joined).hasMatch())
-        return std::nullopt;
-    return joined;
-}
-
 std::optional<QString> firstCapture(const QRegularExpression& re, const QString& text)
 {
     const QRegularExpressionMatch match = re.match(text);
@@ -79,10 +56,9 @@ std::optional<QString> inviteCodeIn(const std::optional<QString>& text)
 
 QString typedInviteCode(const QString& text)
 {
-    const QString upper = text.trimmed().toUpper();
     // Any white space counts, the full-width one of Chinese input included.
     static const QRegularExpression gaps(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return joinedGroups(upper.split(gaps, Qt::SkipEmptyParts)).value_or(upper);
+    return QString(text).remove(gaps).toUpper();
 }
 
 std::optional<QString> inviteCodeFromInviteText(const std::optional<QString>& text, InviteKind kind)

@@ -19,10 +19,9 @@ inline constexpr int kInviteCodeFieldLength = 2 * kLongInviteCodeLength;
 // or digit right before or after them.
 std::optional<QString> inviteCodeIn(const std::optional<QString>& text);
 
-// The code a user typed into a join field, upper-cased: written as the pages show it, in groups or
-// letter-spaced ("X9RY KHN9 2X3Y", "X 9 R Y …"), it loses its inner spaces. Only groups of alphabet
-// characters of one length (the last may be shorter) that add up to a code are joined, so that words
-// standing before a code never make one. Any other text comes back trimmed, for the service to refuse.
+// The code a user typed into a join field, upper-cased and without any white space: the field holds only a
+// code, so groups as the pages show them ("X9RY KHN9 2X3Y"), letter-spacing and uneven gaps all fall away.
+// What is not a code stays so, for the service to refuse.
 QString typedInviteCode(const QString& text);
 
 // A code only from an invite of this kind: its app link, or the label 邀请码 in a message that names the

@@ -291,7 +291,7 @@ QCoro::Task<void> SharedListsScreen::_joinFlow(std::optional<QString> code)
     if (!state)
         co_return;
     if (!code) {
-        SharedTextAsk ask{QStringLiteral("用邀请码加入"), QStringLiteral("8 位邀请码"), QStringLiteral("下一步"), {}, true};
+        SharedTextAsk ask{QStringLiteral("用邀请码加入"), QStringLiteral("12 位邀请码"), QStringLiteral("下一步"), {}, true};
         code = co_await askSharedText(this, ask);
         if (!code || !self || !state)
             co_return;

@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(::inviteCodeIn(text).value_or(QString()), code);
     }
 
-    // Typed as the pages show codes: groups or letter-spacing fall away; words before a code never join it.
+    // The field holds only a code: every white space inside it falls away, however the groups fall; what is
+    // not a code stays one the service refuses.
     void typedInviteCode_data()
     {
         QTest::addColumn<QString>("typed");
@@ -170,11 +171,11 @@ private slots:
         QTest::addRow("eight letter-spaced, last group short") << "ABC D23 45" << "ABCD2345";
         QTest::addRow("full-width and double spaces") << "X9RY\u3000KHN9  2X3Y" << "X9RYKHN92X3Y";
         QTest::addRow("plain code") << "  abcd2345 " << "ABCD2345";
-        QTest::addRow("word before a code") << "MEET ABCD2345" << "MEET ABCD2345";
-        QTest::addRow("uneven groups") << "X9R YKHN92X3Y" << "X9R YKHN92X3Y";
-        QTest::addRow("ten characters") << "ABCD 2345 EF" << "ABCD 2345 EF";
-        QTest::addRow("digit one inside") << "ABCD 1234" << "ABCD 1234";
-        QTest::addRow("not a code at all") << "hello world" << "HELLO WORLD";
+        QTest::addRow("uneven groups") << "5T8S YQYCGB27" << "5T8SYQYCGB27";
+        QTest::addRow("uneven gaps, tab and new line") << "X9R  YKHN9\t2X3\nY" << "X9RYKHN92X3Y";
+        QTest::addRow("ten characters") << "ABCD 2345 EF" << "ABCD2345EF";
+        QTest::addRow("digit one inside") << "ABCD 1234" << "ABCD1234";
+        QTest::addRow("not a code at all") << "hello, world" << "HELLO,WORLD";
         QTest::addRow("blank") << "   " << "";
     }
     void typedInviteCode()

@@ -31,7 +31,7 @@ QCoro::Task<std::optional<QString>> askCheckinInviteCode(QWidget* context)
     auto* field = new QLineEdit(dialog->panel());
     field->setObjectName(QStringLiteral("inviteCodeField"));
     field->setAccessibleName(QStringLiteral("邀请码"));
-    field->setPlaceholderText(QStringLiteral("例如 K7M2P9QX"));
+    field->setPlaceholderText(QStringLiteral("例如 K7M2P9QXH4TW"));
     field->setMaxLength(kInviteCodeFieldLength);
     label->setBuddy(field);
     makeInviteCodeInput(field, context);

@@ -26,10 +26,9 @@ void makeInviteCodeInput(QLineEdit* field, QWidget* messenger)
     paste->setToolTip(QStringLiteral("从剪贴板粘贴"));
     QObject::connect(paste, &QAction::triggered, field, [field, messenger = QPointer<QWidget>(messenger)] {
         const QString text = ClipboardText::read();
-        std::optional<QString> code = inviteCodeIn(text);
-        // A code copied as the pages show it, in groups or letter-spaced, and nothing else.
-        if (const QString typed = typedInviteCode(text); !code && inviteCodeIn(typed) == typed)
-            code = typed;
+        // A clipboard holding just a code, however spaced, gives that code; else the first one in the text.
+        const QString typed = typedInviteCode(text);
+        const std::optional<QString> code = inviteCodeIn(typed) == typed ? typed : inviteCodeIn(text);
         if (!code) {
             if (messenger)
                 showWarningBar(messenger, QStringLiteral("剪贴板里没找到邀请码，请手动输入"));

@@ -18,7 +18,7 @@ private slots:
         QVERIFY(r.joinDialog());
         QLineEdit* field = r.codeField();
         QVERIFY(field->hasFocus());
-        QCOMPARE(field->placeholderText(), QStringLiteral("例如 K7M2P9QX"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("例如 K7M2P9QXH4TW"));
         QTest::keyClicks(field, QStringLiteral("  ") + circle.inviteCode.toLower());
         QCOMPARE(field->text().trimmed(), circle.inviteCode);
         r.joinDialogButton(QStringLiteral("加入"))->click();
@@ -31,21 +31,27 @@ private slots:
         QVERIFY(r.memberOf(circle.id));
     }
 
-    // The code as the circle page shows it, in groups of four or letter-spaced, joins too.
+    // The code as the circle page shows it, in groups of four or letter-spaced, joins too; so does one typed
+    // with uneven gaps (the field holds nothing but the code).
     void codeTypedAsShownJoins_data()
     {
+        QTest::addColumn<int>("lead");
         QTest::addColumn<int>("group");
-        QTest::addRow("groups of four") << 4;
-        QTest::addRow("letter-spaced") << 1;
+        QTest::addColumn<QString>("gap");
+        QTest::addRow("groups of four") << 4 << 4 << " ";
+        QTest::addRow("letter-spaced") << 1 << 1 << " ";
+        QTest::addRow("uneven groups and gaps") << 4 << 8 << "  ";
     }
     void codeTypedAsShownJoins()
     {
+        QFETCH(int, lead);
         QFETCH(int, group);
+        QFETCH(QString, gap);
         JoinRig r;
         const ServiceCircle circle = createCircle(r.rig, r.rig.other, QStringLiteral("晨跑"));
-        QString typed;
-        for (qsizetype i = 0; i < circle.inviteCode.size(); i += group)
-            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + circle.inviteCode.mid(i, group);
+        QString typed = circle.inviteCode.left(lead);
+        for (qsizetype i = lead; i < circle.inviteCode.size(); i += group)
+            typed += gap + circle.inviteCode.mid(i, group);
         (void)r.flow->_joinCircle();
         settle();
         QTest::keyClicks(r.codeField(), typed);
