@@ -39,6 +39,7 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     column->addSpacing(4);
 
     auto* birth = new LifeRowButton(LifeIcon::cake, this);
+    birth->setAccessibleName(QStringLiteral("出生日期"));
     birth->texts()->addWidget(labelLifeSettingsSheet(QStringLiteral("出生日期"), "bodyLarge", birth));
     m_birthLabel = labelLifeSettingsSheet(QString(), "secondary", birth);
     birth->texts()->addWidget(m_birthLabel);
@@ -82,6 +83,7 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     column->addSpacing(4);
     column->addWidget(labelLifeSettingsSheet(QStringLiteral("卡片寄语"), "titleSmall", this));
     auto* quote = new LifeRowButton(LifeIcon::quote, this);
+    quote->setAccessibleName(QStringLiteral("卡片寄语"));
     auto* quoteText = new ElidedLabel(2, quote);
     quoteText->setProperty("textRole", QStringLiteral("bodyLarge"));
     m_quote = quoteText;
@@ -160,6 +162,7 @@ void LifeSettingsForm::_save()
 void LifeSettingsForm::refresh()
 {
     m_birthLabel->setText(m_birth ? m_birth->toString(QStringLiteral("yyyy年M月d日")) : QStringLiteral("未设置"));
+    m_birthRow->setAccessibleDescription(m_birthLabel->text());
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(kSpanChoices.at(i) == m_years);
     if (m_slider->value() != m_years) {
@@ -184,6 +187,7 @@ void LifeSettingsForm::refreshQuote()
     if (!m_state)
         return;
     static_cast<ElidedLabel*>(m_quote)->setFullText(m_state->lifeCardQuote());
+    m_quoteCard->setAccessibleDescription(m_state->lifeCardQuote());
     m_quoteCount->setText(QStringLiteral("寄语库 ") + QString::number(m_state->lifeQuotes().size()) +
                           QStringLiteral(" 句，每日轮换 · 点击编辑或新增"));
     m_off->setVisible(m_state->lifeBirthDate().has_value());

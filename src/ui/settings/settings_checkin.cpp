@@ -116,6 +116,7 @@ SettingsTile* CheckinSettingsTiles::switchTile(SettingsIcon icon, const QString&
 {
     auto* tile = new SettingsTile(icon, title, subtitle);
     auto* control = new AppSwitch();
+    control->setAccessibleName(title);
     tile->setTrailing(control);
     toggle = control;
     const auto flip = [this, setter, getter](std::optional<bool> to) {

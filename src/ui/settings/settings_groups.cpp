@@ -57,6 +57,9 @@ SettingsTile::SettingsTile(SettingsIcon icon, const QString& title, const QStrin
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_row->addLayout(texts, 1);
+    // The texts are painted by labels, not given to the button: screen readers take them from here.
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
     updateMargins();
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SettingsTile::restyle);
     restyle();
@@ -75,12 +78,14 @@ QString SettingsTile::subtitle() const
 void SettingsTile::setTitle(const QString& title)
 {
     m_title->setText(title);
+    setAccessibleName(title);
 }
 
 void SettingsTile::setSubtitle(const QString& subtitle)
 {
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
+    setAccessibleDescription(subtitle);
 }
 
 void SettingsTile::setIcon(SettingsIcon icon)
@@ -217,6 +222,7 @@ SettingsGroupHeader::SettingsGroupHeader(SettingsIcon icon, const QString& title
     texts->addWidget(m_title);
     texts->addWidget(m_summary);
     row->addLayout(texts, 1);
+    setAccessibleName(title);
     setMinimumHeight(38 + 28);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SettingsGroupHeader::restyle);
     restyle();
@@ -235,6 +241,7 @@ QString SettingsGroupHeader::summary() const
 void SettingsGroupHeader::setSummary(const QString& summary)
 {
     m_summary->setFullText(summary);
+    setAccessibleDescription(summary);
 }
 
 void SettingsGroupHeader::setExpandedLook(bool expanded)

@@ -181,6 +181,7 @@ void SettingsScreen::buildPreferences()
     m_digest = new SettingsTile(SettingsIcon::summary, QStringLiteral("每日待办汇总"),
                                 QStringLiteral("每天固定时间推送今日概览"));
     m_digestSwitch = new AppSwitch();
+    m_digestSwitch->setAccessibleName(m_digest->title());
     m_digest->setTrailing(m_digestSwitch);
     auto flipDigest = [this](bool on) {
         if (m_state)

@@ -6,6 +6,7 @@
 #include "theme/theme_pack_choice.h"
 #include "theme_pack_preview.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -47,6 +48,34 @@ ThemePackScreen::SelectHandler& selectHandler()
     return handler;
 }
 
+// Screen readers meet a card as one choice of a group, checked while its pack is the one in use.
+class ThemePackCardAccessible final : public QAccessibleWidget {
+public:
+    explicit ThemePackCardAccessible(ThemePackCard* card) : QAccessibleWidget(card, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<const ThemePackCard*>(widget())->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<ThemePackCard*>(widget())->pick();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* themePackCardAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ThemePackCard") && object && object->isWidgetType())
+        return new ThemePackCardAccessible(static_cast<ThemePackCard*>(object));
+    return nullptr;
+}
+
 class BackButton final : public QToolButton {
 public:
     explicit BackButton(QWidget* parent) : QToolButton(parent)
@@ -72,6 +101,11 @@ ThemePackCard::ThemePackCard(const ThemePack& pack, QWidget* parent)
     : QWidget(parent), m_packId(pack.id), m_name(pack.name), m_tagline(pack.tagline),
       m_preview(new MiniPreview(pack, this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(themePackCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(pack.name);
@@ -87,6 +121,15 @@ void ThemePackCard::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void ThemePackCard::pick()
+{
+    emit picked(m_packId);
 }
 
 void ThemePackCard::resizeEvent(QResizeEvent*)
@@ -150,13 +193,13 @@ void ThemePackCard::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     update();
     if (rect().contains(event->position().toPoint()))
-        emit picked(m_packId);
+        pick();
 }
 
 void ThemePackCard::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit picked(m_packId);
+        pick();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -21,6 +21,8 @@ public:
     const QString& packId() const { return m_packId; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // As a tap on the card.
+    void pick();
     MiniPreview* preview() const { return m_preview; }
 
 signals:

@@ -1,3 +1,4 @@
+#include "accessible_names.h"
 #include "account/auth_form_widgets.h"
 #include "kit/controls/app_switch.h"
 #include "kit/pages/page_bar.h"
@@ -10,6 +11,7 @@
 #include "theme/theme_pack.h"
 #include "utils/app_lifecycle.h"
 
+#include <QAccessible>
 #include <QCoroTimer>
 
 #include <QLineEdit>
@@ -47,6 +49,48 @@ private slots:
         page->tile(QStringLiteral("回收站"))->click();
         settle();
         QCOMPARE(r.root->navigator()->top()->objectName(), QStringLiteral("trash"));
+    }
+
+    // Screen readers name every tile by its title (its subtitle as the description), every group header and
+    // every switch by its tile, with each group open.
+    void everyControlIsNamed()
+    {
+        SettingsRig r;
+        r.signIn(QStringLiteral("13900004002"));
+        SettingsScreen* page = r.openSettings();
+        for (CollapsibleSettingsGroup* group : page->collapsibleGroups()) {
+            QCOMPARE(group->header()->accessibleName(), group->title());
+            group->setExpanded(true);
+        }
+        page->tile(QStringLiteral("通过剪贴板备份"))->click();
+        settle();
+        const QStringList unnamed = accessibleNames::unnamedControls(page);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+        const QStringList titles{"账号与安全", "云端同步", "回收站", "导出备份", "导入备份", "通过剪贴板备份",
+                                 "主题风格", "汇总时间", "提醒自检", "专注计时", "AI 拆解"};
+        for (const QString& title : titles) {
+            SettingsTile* tile = page->tile(title);
+            QVERIFY2(tile, qPrintable(title));
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tile);
+            QCOMPARE(read->text(QAccessible::Name), title);
+            QCOMPARE(read->text(QAccessible::Description), tile->subtitle());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(page->digestSwitch())->text(QAccessible::Name),
+                 QStringLiteral("每日待办汇总"));
+        QStringList switches;
+        for (QWidget* tile : page->checkinGroup()->tiles()) {
+            if (auto* settingsTile = qobject_cast<SettingsTile*>(tile); settingsTile && settingsTile->trailing()) {
+                if (auto* toggle = qobject_cast<AppSwitch*>(settingsTile->trailing()))
+                    switches << QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(switches, (QStringList{"底部「打卡」入口", "打卡时震动", "「今天已完成」默认收起"}));
+        // A subtitle that changes is read as it now is.
+        SettingsTile* trash = page->tile(QStringLiteral("回收站"));
+        await(r.s.state->deleteItem(await(r.s.state->addItem(QStringLiteral("要删的"))).id));
+        QCOMPARE(QAccessible::queryAccessibleInterface(trash)->text(QAccessible::Description),
+                 QStringLiteral("1 条 · 自动清理：从不"));
     }
 
     void trashSubtitle_data()

@@ -6,6 +6,7 @@
 #include "test_registry.h"
 #include "theme/theme_pack_choice.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -99,6 +100,33 @@ private slots:
         ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
         ThemePackChoice::restore(*m_store);
         QCOMPARE(ThemeController::instance().themePackId(), QStringLiteral("candy"));
+    }
+
+    // Screen readers meet each card as a named choice that is checked while its pack is in use, and can
+    // pick it.
+    void cardsTellScreenReadersWhichIsChecked()
+    {
+        ThemePackScreen screen;
+        screen.resize(700, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto checkedNames = [&screen] {
+            QStringList names;
+            for (ThemePackCard* card : screen.list()->cards()) {
+                QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card);
+                if (read->role() != QAccessible::RadioButton || !read->state().checkable)
+                    return QStringList{QStringLiteral("not a choice: ") + card->packId()};
+                if (read->state().checked)
+                    names << read->text(QAccessible::Name);
+            }
+            return names;
+        };
+        QCOMPARE(checkedNames(), QStringList{ThemePack::byId(QStringLiteral("indigo")).name});
+        QAccessibleInterface* ink = QAccessible::queryAccessibleInterface(screen.list()->cards().at(1));
+        QCOMPARE(ink->text(QAccessible::Name), QStringLiteral("水墨 · 宣纸"));
+        ink->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(ThemeController::instance().themePackId(), QStringLiteral("ink"));
+        QCOMPARE(checkedNames(), QStringList{QStringLiteral("水墨 · 宣纸")});
     }
 
     void storedIdsAreNormalised_data()
