@@ -17,6 +17,7 @@ QuoteEditDialog::QuoteEditDialog(QWidget* context, const QString& text, bool isN
     : ModalOverlay(context, 0.54), m_title(isNew ? QStringLiteral("新增寄语") : QStringLiteral("编辑寄语"))
 {
     paintPanelAsDialog();
+    followPanelContent();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
@@ -25,6 +26,7 @@ QuoteEditDialog::QuoteEditDialog(QWidget* context, const QString& text, bool isN
     column->addWidget(title);
     m_field = new QPlainTextEdit(panel());
     m_field->setObjectName(QStringLiteral("quoteField"));
+    m_field->setAccessibleName(QStringLiteral("寄语"));
     m_field->setPlaceholderText(QStringLiteral("写一句想每天提醒自己的话"));
     m_field->setPlainText(text.left(kMaxLength));
     m_field->moveCursor(QTextCursor::End);

@@ -1,5 +1,6 @@
 #include "../../core/checkin/checkin_state_rig.h"
 #include "accessible_names.h"
+#include "kit/controls/length_limit.h"
 #include "account/auth_form_widgets.h"
 #include "checkin_rig.h"
 #include "checkins/create/checkin_editor_parts.h"
@@ -133,7 +134,9 @@ private slots:
         editor->titleEdit()->setCursorPosition(50);
         QTest::keyClicks(editor->titleEdit(), QStringLiteral("x"));
         QCOMPARE(editor->titleEdit()->text(), QString(50, u'早'));
-        QCOMPARE(m_window->barText(), QStringLiteral("最多 50 个字"));
+        QCOMPARE(lengthLimitLine(editor->titleEdit())->text(), QStringLiteral("最多 50 个字"));
+        QVERIFY(lengthLimitLine(editor->titleEdit())->isVisibleTo(editor));
+        QVERIFY(m_window->barText().isEmpty());
         sheet->dismiss();
         settle();
     }

@@ -7,6 +7,7 @@
 
 #include "kit/controls/done_check.h"
 #include "kit/controls/empty_state.h"
+#include "kit/controls/length_limit.h"
 #include "kit/pages/clipboard_text.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/choice_dialog.h"
@@ -59,6 +60,22 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("家里"));
         QCOMPARE(field->selectedText(), QStringLiteral("家里"));
         QCOMPARE(field->maxLength(), 30);
+        // Past the limit the dialog says it under the field, the buttons below, not in the window's bar.
+        field->setText(QString(30, u'家'));
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QLabel* limit = lengthLimitLine(field);
+        QVERIFY(limit);
+        QCOMPARE(limit->text(), QStringLiteral("最多 30 个字"));
+        QTest::qWait(0);
+        QVERIFY(limit->isVisible());
+        const QRect panelRect = ask->panel()->rect();
+        const QRect limitRect(limit->mapTo(ask->panel(), QPoint(0, 0)), limit->size());
+        QVERIFY(panelRect.contains(limitRect));
+        QVERIFY(limitRect.top() > field->mapTo(ask->panel(), QPoint(0, field->height())).y() - 1);
+        QVERIFY(ask->buttons().first()->mapTo(ask->panel(), QPoint(0, 0)).y() > limitRect.bottom());
+        QVERIFY(rig.me.barText().isEmpty());
+        field->setText(QStringLiteral("家里"));
+        QVERIFY(!limit->isVisible());
         QVERIFY(SharedUiRig::click(ask, QStringLiteral("新建")));
         QTRY_VERIFY(rig.me.listPage());
         SharedListScreen* page = rig.me.listPage();
@@ -123,8 +140,8 @@ private slots:
         QTRY_COMPARE(rig.guest.listPage()->rows().size(), 1);
     }
 
-    // The code typed as the members sheet shows it, letter-spaced or in groups, joins; so does a paste of
-    // it in groups.
+    // The code typed as the members sheet shows it, letter-spaced or in groups, joins; so do a paste of it
+    // in groups and a code typed with uneven gaps; the hint describes the codes issued.
     void codeTypedAsShownJoins()
     {
         SharedUiRig rig;
@@ -141,13 +158,21 @@ private slots:
         (void)overview->_joinFlow();
         FormDialog* ask = rig.guest.overlay<FormDialog>();
         auto* field = ask->findChild<QLineEdit*>(QStringLiteral("sharedTextField"));
+        QCOMPARE(list.inviteCode.size(), 12);
+        QCOMPARE(field->placeholderText(), QStringLiteral("12 位邀请码"));
         auto* paste = field->findChild<QAction*>(QStringLiteral("pasteCode"));
         ClipboardText::write(spaced(4));
         paste->trigger();
         QCOMPARE(field->text(), list.inviteCode);
+        // Uneven groups, the second as long as an older code: the whole code, not that group.
+        const QString uneven = list.inviteCode.left(4) + QStringLiteral(" ") + list.inviteCode.mid(4);
+        ClipboardText::write(uneven);
         field->clear();
-        QTest::keyClicks(field, spaced(1));
-        QCOMPARE(field->text(), spaced(1).toUpper());
+        paste->trigger();
+        QCOMPARE(field->text(), list.inviteCode);
+        field->clear();
+        QTest::keyClicks(field, uneven.toLower());
+        QCOMPARE(field->text(), uneven);
         QVERIFY(SharedUiRig::click(ask, QStringLiteral("下一步")));
         QTRY_VERIFY(rig.guest.overlay<ChoiceDialog>());
         rig.guest.overlay<ChoiceDialog>()->button(QStringLiteral("加入"))->click();

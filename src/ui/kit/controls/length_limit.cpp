@@ -2,22 +2,114 @@
 
 #include "kit/pages/app_feedback.h"
 #include "kit/pages/feedback_host.h"
+#include "theme/app_tokens.h"
+#include "theme/theme_controller.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <memory>
 
 namespace {
+
+constexpr char kLineProperty[] = "lengthLimitLine";
 
 QString lengthLimitText(int max)
 {
     return QStringLiteral("最多 %1 个字").arg(max);
 }
 
+// Where a line under `field` goes: the column holding it, directly or inside a row, and the place after it.
+struct LineSlot {
+    QBoxLayout* column = nullptr;
+    int index = -1;
+    bool holds = false;
+};
+
+LineSlot slotUnder(QLayout* layout, const QWidget* field)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        bool holds = item->widget() == field;
+        if (!holds && item->layout()) {
+            const LineSlot inner = slotUnder(item->layout(), field);
+            if (inner.column)
+                return inner;
+            holds = inner.holds;
+        }
+        if (!holds)
+            continue;
+        auto* box = qobject_cast<QBoxLayout*>(layout);
+        if (box && box->direction() == QBoxLayout::TopToBottom)
+            return {box, i + 1, true};
+        return {nullptr, -1, true};
+    }
+    return {};
+}
+
+qsizetype textLength(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text().size();
+    if (const auto* area = qobject_cast<const QPlainTextEdit*>(field))
+        return area->toPlainText().size();
+    return 0;
+}
+
+void styleLine(QLabel* line)
+{
+    const AppThemeData& t = currentTheme();
+    line->setFont(t.text.bodySmall.font());
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(t.scheme.onSurfaceVariant)));
+}
+
+// The field's helper line, made and put under it the first time; null when the field sits in no column.
+QLabel* helperLine(QWidget* field, int max)
+{
+    if (QLabel* made = lengthLimitLine(field))
+        return made;
+    QWidget* host = field->parentWidget();
+    if (!host || !host->layout())
+        return nullptr;
+    const LineSlot slot = slotUnder(host->layout(), field);
+    if (!slot.column)
+        return nullptr;
+    auto* line = new QLabel(lengthLimitText(max), host);
+    line->setObjectName(QStringLiteral("lengthLimit"));
+    line->setWordWrap(true);
+    line->hide();
+    styleLine(line);
+    slot.column->insertWidget(slot.index, line);
+    field->setProperty(kLineProperty, QVariant::fromValue(QPointer<QLabel>(line)));
+    QObject::connect(&ThemeController::instance(), &ThemeController::changed, line, [line] { styleLine(line); });
+    // Once the text is shorter than the limit again there is nothing left to say.
+    const auto follow = [field, line, max] {
+        if (textLength(field) < max)
+            line->hide();
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        QObject::connect(edit, &QLineEdit::textChanged, line, follow);
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(field))
+        QObject::connect(area, &QPlainTextEdit::textChanged, line, follow);
+    return line;
+}
+
 } // namespace
+
+QLabel* lengthLimitLine(const QWidget* field)
+{
+    return field ? field->property(kLineProperty).value<QPointer<QLabel>>().data() : nullptr;
+}
 
 void showLengthLimit(QWidget* field, int max)
 {
+    if (QLabel* line = helperLine(field, max)) {
+        line->setText(lengthLimitText(max));
+        line->show();
+        return;
+    }
     QWidget* window = field->window();
     const QString text = lengthLimitText(max);
     // Holding a key down at the limit refuses every repeat: one bar says it.

@@ -1,10 +1,13 @@
 #pragma once
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 // Fields that hold a limited number of characters say so when they refuse some: typing past the limit, or a
-// paste cut short, shows the info bar "最多 <max> 个字" in the field's window (once while it stays shown).
+// paste cut short, shows "最多 <max> 个字" on a helper line right under the field, which goes again once the
+// text is shorter than the limit. A field outside any column of a layout says it in the window's info bar.
 
 // Says the limit for a field that has just refused text.
 void showLengthLimit(QWidget* field, int max);
@@ -15,3 +18,6 @@ void tellLengthLimit(QLineEdit* field, int max);
 // Keeps a text area at `max` characters as a length-limited field does (a full text refuses more, a shorter
 // one keeps what fits) and tells the limit the same way.
 void limitTextArea(QPlainTextEdit* area, int max);
+
+// The helper line under `field` that tells its limit; null until the field first refused text.
+QLabel* lengthLimitLine(const QWidget* field);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +59,10 @@ void styleCalendar(QCalendarWidget* calendar)
         month->setAccessibleName(QStringLiteral("选择月份"));
     if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
         year->setAccessibleName(QStringLiteral("选择年份"));
+    // The two halves of the title sit close, to read as one 「1996年1月」.
+    calendar->setStyleSheet(calendar->styleSheet() +
+                            QStringLiteral("QToolButton#qt_calendar_yearbutton { padding-right: 0; }"
+                                           "QToolButton#qt_calendar_monthbutton { padding-left: 1px; }"));
     // Weekends like the other days; the weekday names muted, as the month view's header row.
     QTextCharFormat day;
     day.setForeground(s.onSurface);
@@ -67,6 +72,32 @@ void styleCalendar(QCalendarWidget* calendar)
     header.setForeground(s.onSurfaceVariant);
     header.setFont(t.text.labelMedium.font());
     calendar->setHeaderTextFormat(header);
+}
+
+// The month's title as the rest of the program writes it, 「1996年1月」: the stock bar puts the month's name
+// before the year. The year (with its 年, also while edited) moves in front and the month shows as a number;
+// the bar writes the month's name again whenever the page turns.
+void titleYearFirst(QCalendarWidget* calendar)
+{
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    QWidget* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* row = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+    if (!month || !year || !yearEdit || !row)
+        return;
+    yearEdit->setSuffix(QStringLiteral("年"));
+    row->removeWidget(year);
+    row->removeWidget(yearEdit);
+    const int at = row->indexOf(month);
+    row->insertWidget(at, yearEdit);
+    row->insertWidget(at, year);
+    const auto retitle = [month, year, yearEdit](int shownYear, int shownMonth) {
+        year->setText(QString::number(shownYear) + yearEdit->suffix());
+        month->setText(QString::number(shownMonth) + QStringLiteral("月"));
+    };
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, month, retitle);
+    retitle(calendar->yearShown(), calendar->monthShown());
 }
 
 } // namespace
@@ -83,12 +114,15 @@ DatePickerDialog::DatePickerDialog(QWidget* context, QDate initial, QDate first,
     column->addWidget(help);
     m_calendar = new QCalendarWidget(panel());
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    // Weeks start on Monday, as in the schedule's month view (the locale alone starts them on Sunday).
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
     m_calendar->setMinimumHeight(280);
     styleCalendar(m_calendar);
+    titleYearFirst(m_calendar);
     column->addWidget(m_calendar);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

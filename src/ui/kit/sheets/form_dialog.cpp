@@ -11,6 +11,7 @@
 FormDialog::FormDialog(QWidget* context, const QString& title) : ModalOverlay(context, 0.54)
 {
     paintPanelAsDialog();
+    followPanelContent();
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);

@@ -128,6 +128,12 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         relayout();
+    // Content that grew or shrank once the panel is in place (a line shown under a field) resizes it.
+    if (watched == m_panel && m_followContent && event->type() == QEvent::LayoutRequest && isVisible() &&
+        !m_entrance && !m_finished) {
+        if (const QRect target = panelGeometry(); target != m_panel->geometry())
+            m_panel->setGeometry(target);
+    }
     if (watched == m_panel && m_dialogPanel && event->type() == QEvent::Paint) {
         const AppThemeData& t = currentTheme();
         QPainter p(m_panel);

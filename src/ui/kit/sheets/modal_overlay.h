@@ -42,6 +42,9 @@ protected:
     void relayout();
     // The panel is drawn as the theme's dialog card: its dialog background with rounded corners.
     void paintPanelAsDialog() { m_dialogPanel = true; }
+    // Once in place, the panel takes a new geometry whenever its content asks for another size (a form's
+    // helper line appearing under a field).
+    void followPanelContent() { m_followContent = true; }
     // A panel of this size in the middle of the overlay.
     QRect centeredPanel(int width, int height) const
     {
@@ -60,6 +63,7 @@ private:
     double m_scrimAlpha;
     bool m_finished = false;
     bool m_dialogPanel = false;
+    bool m_followContent = false;
     QPointer<QVariantAnimation> m_entrance;
     // Where the keyboard focus was before the overlay took it; it goes back there when the overlay closes.
     QPointer<QWidget> m_returnFocus;

@@ -1,6 +1,7 @@
 #include "accessible_names.h"
 #include "app/app_pages.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/empty_state.h"
 #include "kit/pages/page_bar.h"
 #include "life_rig.h"
@@ -180,7 +181,9 @@ private slots:
         const QStringList unnamed = accessibleNames::unnamedControls(note);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
         type(note, QString(2001, u'长'));
-        QCOMPARE(rig.barText(), QStringLiteral("最多 2000 个字"));
+        QCOMPARE(lengthLimitLine(note->editor())->text(), QStringLiteral("最多 2000 个字"));
+        QVERIFY(lengthLimitLine(note->editor())->isVisibleTo(note));
+        QVERIFY(rig.barText().isEmpty());
         clickBack(note);
     }
 

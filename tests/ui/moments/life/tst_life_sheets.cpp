@@ -1,4 +1,6 @@
 #include "config/life_quotes.h"
+#include "accessible_names.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/confirm_dialog.h"
@@ -79,6 +81,11 @@ private slots:
         QVERIFY(!form->switchOffButton()->isVisibleTo(form));
         QVERIFY(form->spanChip(1)->isChecked()); // 78 when never set
         QCOMPARE(form->quoteCountLabel()->text(), QStringLiteral("寄语库 16 句，每日轮换 · 点击编辑或新增"));
+        const QStringList unnamed = accessibleNames::unnamedControls(form);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QCOMPARE(form->birthRow()->accessibleName(), QStringLiteral("出生日期"));
+        QCOMPARE(form->birthRow()->accessibleDescription(), QStringLiteral("未设置"));
+        QCOMPARE(form->quoteCard()->accessibleName(), QStringLiteral("卡片寄语"));
 
         form->birthRow()->click();
         settle();
@@ -96,9 +103,21 @@ private slots:
                  CalendarIcons::icon(CalendarIcon::chevronLeft, scheme.onSurfaceVariant).pixmap(20).toImage());
         QCOMPARE(previous->accessibleName(), QStringLiteral("上个月"));
         QCOMPARE(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), scheme.onSurface);
+        // Weeks start on Monday and the month is titled as elsewhere, year first, also after turning pages.
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        auto* yearButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* monthButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        const auto title = [&]() -> QString { return yearButton->text() + monthButton->text(); };
+        QCOMPARE(title(), QStringLiteral("1995年1月"));
+        QVERIFY(yearButton->geometry().right() < monthButton->geometry().left());
+        calendar->showPreviousMonth();
+        QCOMPARE(title(), QStringLiteral("1994年12月"));
+        calendar->setCurrentPage(1996, 1);
+        QCOMPARE(title(), QStringLiteral("1996年1月"));
         picker->pick(QDate(1990, 6, 15));
         settle();
         QCOMPARE(form->birthLabel()->text(), QStringLiteral("1990年6月15日"));
+        QCOMPARE(form->birthRow()->accessibleDescription(), QStringLiteral("1990年6月15日"));
         QVERIFY(form->saveButton()->isEnabled());
         QVERIFY(!form->switchOffButton()->isVisibleTo(form)); // nothing stored yet
 
@@ -220,10 +239,22 @@ private slots:
         LifeRig rig;
         LifeQuotesEditorForm* form = openQuotes(rig);
         QPointer<QuoteEditDialog> dialog = editRow(rig, form, -1);
+        QCOMPARE(dialog->field()->accessibleName(), QStringLiteral("寄语"));
+        QVERIFY(!lengthLimitLine(dialog->field()));
         dialog->field()->insertPlainText(QString(45, u'字'));
         QCOMPARE(dialog->field()->toPlainText(), QString(40, u'字'));
         dialog->field()->insertPlainText(QStringLiteral("多"));
         QCOMPARE(dialog->field()->toPlainText().size(), 40);
+        // The limit is told under the field, inside the dialog, which grows to show it.
+        QLabel* limit = lengthLimitLine(dialog->field());
+        QVERIFY(limit);
+        QCOMPARE(limit->text(), QStringLiteral("最多 40 个字"));
+        settle();
+        QVERIFY(limit->isVisible());
+        QVERIFY(dialog->panel()->rect().contains(limit->mapTo(dialog->panel(), limit->rect().bottomRight())));
+        QVERIFY(limit->mapTo(dialog->panel(), QPoint(0, 0)).y() >= dialog->field()->geometry().bottom());
+        QVERIFY(dialog->saveButton()->mapTo(dialog->panel(), QPoint(0, 0)).y() > limit->mapTo(dialog->panel(), QPoint(0, 0)).y());
+        QVERIFY(!rig.bar());
         // Esc and the scrim change nothing.
         QTest::keyClick(dialog, Qt::Key_Escape);
         settle();

@@ -1,6 +1,7 @@
 #include "accessible_names.h"
 #include "config/life_goal_templates.h"
 #include "kit/controls/app_switch.h"
+#include "kit/controls/length_limit.h"
 #include "plans/wish_editor_sheet.h"
 #include "plans/wish_template_sheet.h"
 #include "test_registry.h"
@@ -297,7 +298,9 @@ private slots:
         title->setCursorPosition(100);
         QTest::keyClicks(title, QStringLiteral("x"));
         QCOMPARE(title->text(), QString(100, u'海'));
-        QCOMPARE(rig->barText(), QStringLiteral("最多 100 个字"));
+        QCOMPARE(lengthLimitLine(title)->text(), QStringLiteral("最多 100 个字"));
+        QVERIFY(lengthLimitLine(title)->isVisibleTo(editor));
+        QVERIFY(rig->barText().isEmpty());
         rig->sheet()->dismiss();
         settle();
 
