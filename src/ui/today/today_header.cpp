@@ -23,7 +23,6 @@
 TodayHeader::TodayHeader(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("todayHeader"));
-    const AppThemeData& theme = currentTheme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 12, 0);
     column->setSpacing(0);
@@ -37,13 +36,11 @@ TodayHeader::TodayHeader(QWidget* parent) : QWidget(parent)
     m_mark->setProgress(0.0);
     row->addWidget(m_mark);
     m_greeting = new QLabel(bar);
-    m_greeting->setFont(theme.text.titleLarge.font());
     row->addWidget(m_greeting, 1);
     row->addWidget(new InspirationEntryButton(bar));
     m_review = new QToolButton(bar);
     m_review->setToolTip(QStringLiteral("回顾"));
     m_review->setAccessibleName(QStringLiteral("回顾"));
-    m_review->setIcon(TodayIcons::icon(TodayIcon::review, theme.scheme.onSurfaceVariant));
     m_review->setIconSize(QSize(22, 22));
     m_review->setCursor(Qt::PointingHandCursor);
     connect(m_review, &QToolButton::clicked, this, [this] { pushTodayPage(this, AppPages::review()); });
@@ -57,18 +54,28 @@ TodayHeader::TodayHeader(QWidget* parent) : QWidget(parent)
     lineRow->setContentsMargins(0, 0, 4, 0);
     lineRow->setSpacing(12);
     m_date = new QLabel(line);
-    m_date->setFont(theme.text.bodyMedium.font());
-    setTodayTextColor(m_date, theme.scheme.onSurfaceVariant);
     lineRow->addWidget(m_date);
     m_bar = new SkinProgressBar(0, line);
     lineRow->addWidget(m_bar, 1, Qt::AlignVCenter);
     m_count = new QLabel(line);
-    TextStyle figures = theme.text.labelLarge;
-    figures.tabularFigures = true;
-    m_count->setFont(figures.font());
     lineRow->addWidget(m_count);
     lineRow->addStretch(0);
     column->addWidget(line);
+    restyle();
+    // The count's colour follows at the screen's next rebuild; the rest is the header's own.
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &TodayHeader::restyle);
+}
+
+void TodayHeader::restyle()
+{
+    const AppThemeData& theme = currentTheme();
+    m_greeting->setFont(theme.text.titleLarge.font());
+    m_review->setIcon(TodayIcons::icon(TodayIcon::review, theme.scheme.onSurfaceVariant));
+    m_date->setFont(theme.text.bodyMedium.font());
+    setTodayTextColor(m_date, theme.scheme.onSurfaceVariant);
+    TextStyle figures = theme.text.labelLarge;
+    figures.tabularFigures = true;
+    m_count->setFont(figures.font());
 }
 
 void TodayHeader::setDay(const QString& greeting, const QString& dateLine, const TodayCounts& counts)
@@ -131,4 +138,9 @@ QString TodayHeader::countText() const
 QColor TodayHeader::countColor() const
 {
     return todayTextColor(m_count);
+}
+
+QColor TodayHeader::dateColor() const
+{
+    return todayTextColor(m_date);
 }

@@ -29,6 +29,7 @@ public:
     // Empty while there is nothing to do.
     QString countText() const;
     QColor countColor() const;
+    QColor dateColor() const;
     SkinProgressBar* progressBar() const { return m_bar; }
     BrandMark* mark() const { return m_mark; }
     QToolButton* reviewButton() const { return m_review; }
@@ -36,6 +37,8 @@ public:
     double markTarget() const { return m_target; }
 
 private:
+    void restyle();
+
     BrandMark* m_mark = nullptr;
     QLabel* m_greeting = nullptr;
     QLabel* m_date = nullptr;

@@ -5,7 +5,9 @@
 #include "shell/home_shell.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
+#include "theme/theme_pack.h"
 #include "today/today_cards.h"
+#include "today/today_header.h"
 #include "today/today_sections.h"
 #include "today_rig.h"
 
@@ -22,6 +24,18 @@ void checkRowsFit(TodayScreen* today, const QString& shot)
                 QVERIFY2(row->geometry().right() <= column->width(), qPrintable(shot + u": " + row->objectName()));
         }
     }
+}
+
+// The contrast ratio of two opaque colours, as the accessibility guidelines define it (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 enum class Day { empty, busy, allDone };
@@ -81,6 +95,25 @@ private slots:
     {
         ThemeController::instance().setDark(false);
         ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
+    }
+
+    // The date line under the greeting stays readable (4.5:1 at least against the page) in every pack and
+    // brightness the user switches to while the tab is up.
+    void dateLineReadsInEveryTheme()
+    {
+        TodayRig f;
+        for (const ThemePack& pack : ThemePack::all()) {
+            for (const bool dark : {false, true}) {
+                ThemeController::instance().setThemePackId(pack.id);
+                ThemeController::instance().setDark(dark);
+                ItemsFixture::settle();
+                const AppThemeData& theme = currentTheme();
+                const QColor shown = f.today->header()->dateColor();
+                QCOMPARE(shown, theme.scheme.onSurfaceVariant);
+                const double ratio = contrast(shown, theme.pageBackground);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 %2: %3").arg(pack.id).arg(dark).arg(ratio)));
+            }
+        }
     }
 
     void shots_data() { renderShot::addThemeRows(); }
