@@ -245,9 +245,13 @@ QString AppThemeData::styleSheet() const
                         "QPushButton[variant=\"text\"]:pressed { background: %4; }\n")
              .arg(styleSheetColor(s.primary), px(smallRadius), styleSheetColor(withAlpha(s.primary, 0.08)),
                   styleSheetColor(withAlpha(s.primary, 0.12)));
-    // The variant's colour would otherwise win over the disabled rule above (same weight, later).
+    // The variants' colours would otherwise win over the disabled rule above (same weight, later).
     q += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n")
              .arg(styleSheetColor(withAlpha(s.onSurface, 0.38)));
+    q += QStringLiteral("QPushButton[variant=\"tonal\"]:disabled, QPushButton[variant=\"danger\"]:disabled"
+                        " { background: %1; color: %2; }\n"
+                        "QPushButton[variant=\"outlined\"]:disabled { color: %2; border-color: %1; }\n")
+             .arg(styleSheetColor(withAlpha(s.onSurface, 0.12)), styleSheetColor(withAlpha(s.onSurface, 0.38)));
     q += QStringLiteral("QPushButton[variant=\"chip\"] { background: %1; color: %2; border: %3 solid %4;"
                         " border-radius: %5; padding: 6px 14px; font-weight: 400; }\n"
                         "QPushButton[variant=\"chip\"]:checked { background: %6; color: %7; }\n")

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +12,21 @@ namespace {
 const ThemePack& pack(const char* id)
 {
     return ThemePack::byId(QString::fromLatin1(id));
+}
+
+// Whether any pixel of the picture is within a few steps of `colour`.
+bool shows(const QImage& picture, const QColor& colour)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <=
+                12)
+                return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -153,6 +169,38 @@ private slots:
         const AppThemeData t = AppTheme::light(pack("aurora"));
         const auto withAccent = t.skin->backgroundGradient(t.scheme, Qt::white, QColor(Qt::red));
         QVERIFY(withAccent[1].red() == 255 && withAccent[1].green() < 255);
+    }
+
+    // A disabled button of any variant loses its colour, as the filled one does: its accent (the fill, or
+    // the text of the see-through ones) is nowhere in its picture.
+    void disabledButtonsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("accent");
+        QTest::addRow("filled") << QString() << "primary";
+        QTest::addRow("outlined") << "outlined" << "primary";
+        QTest::addRow("text") << "text" << "primary";
+        QTest::addRow("tonal") << "tonal" << "secondaryContainer";
+        QTest::addRow("danger") << "danger" << "error";
+    }
+    void disabledButtonsLookDisabled()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, accent);
+        ThemeController::instance().setThemePackId(QStringLiteral("indigo"));
+        ThemeController::instance().setDark(false);
+        const ColorScheme& s = currentTheme().scheme;
+        const QColor colour = accent == u"primary" ? s.primary : accent == u"error" ? s.error : s.secondaryContainer;
+        QWidget window;
+        window.resize(260, 80);
+        auto* button = new QPushButton(QStringLiteral("开始计时"), &window);
+        button->setProperty("variant", variant);
+        button->setGeometry(10, 10, 220, 48);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shows(button->grab().toImage(), colour));
+        button->setEnabled(false);
+        QVERIFY(!shows(button->grab().toImage(), colour));
     }
 
     void controllerRestylesOpenWindows()
