@@ -9,6 +9,7 @@
 #include "kit/controls/segmented_choice.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "plans/wish_tag.h"
 #include "state/app_state.h"
 #include "tag_editor.h"
@@ -154,10 +155,9 @@ void ItemEditor::build()
         refresh();
     });
 
-    column->addSpacing(4);
     m_save = new QPushButton(isEdit() ? QStringLiteral("保存") : QStringLiteral("添加"), this);
     m_save->setCursor(Qt::PointingHandCursor);
-    column->addWidget(m_save);
+    SheetFormParts::addActions(column, m_sheet, {m_save});
     connect(m_save, &QPushButton::clicked, this, [this] { (void)save(); });
 }
 

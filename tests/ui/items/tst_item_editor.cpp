@@ -97,6 +97,32 @@ private slots:
         QVERIFY(!f.bar()); // a relative reminder is never warned about
     }
 
+    // In a window of 800 x 600 the whole sheet is in the window and "保存" shows without scrolling, however
+    // long the form above it.
+    void saveShowsInASmallWindow()
+    {
+        ItemsFixture f(QSize(800, 600));
+        const Item item = f.add(QStringLiteral("小窗口里改"));
+        EditorRun run = openEditor(f, f.item(item.id));
+        QVERIFY(run.editor);
+        ItemsFixture::settle();
+        AppSheet* sheet = f.overlay<AppSheet>();
+        QVERIFY(sheet);
+        const QRect window = f.window->rect();
+        const QRect panel(sheet->panel()->mapTo(f.window.get(), QPoint(0, 0)), sheet->panel()->size());
+        QVERIFY(window.contains(panel));
+        QVERIFY(panel.height() <= int(window.height() * 0.8));
+        QPushButton* save = run.editor->saveButton();
+        QCOMPARE(save->text(), QStringLiteral("保存"));
+        QVERIFY(save->isVisible());
+        QCOMPARE(save->visibleRegion().boundingRect(), save->rect());
+        QVERIFY(panel.contains(QRect(save->mapTo(f.window.get(), QPoint(0, 0)), save->size())));
+        run.editor->titleField()->setText(QStringLiteral("小窗口里改好了"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!sheetOpen(f));
+        QCOMPARE(f.item(item.id).title, QStringLiteral("小窗口里改好了"));
+    }
+
     void blankTitleIsRefused()
     {
         ItemsFixture f;
