@@ -459,6 +459,10 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     if (owner == m_dataOwner)
         co_return;
     QPointer<AppState> self(this);
+    // An import under way belongs to the owner it was confirmed for.
+    co_await _letImportsEnd();
+    if (!self)
+        co_return;
     // Edits made while the list was partial are saved under the owner they were made for.
     co_await _awaitWholeItems();
     if (!self)
@@ -493,6 +497,9 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
 QCoro::Task<void> AppState::detachLocalData()
 {
     QPointer<AppState> self(this);
+    co_await _letImportsEnd();
+    if (!self)
+        co_return;
     co_await _awaitWholeItems();
     if (!self)
         co_return;
@@ -511,6 +518,10 @@ QCoro::Task<void> AppState::detachLocalData()
 QCoro::Task<void> AppState::clearLocalData(QString userId)
 {
     QPointer<AppState> self(this);
+    // An import that ended after the clearing would bring the data back.
+    co_await _letImportsEnd();
+    if (!self)
+        co_return;
     co_await _awaitWholeItems();
     if (!self)
         co_return;

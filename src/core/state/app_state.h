@@ -242,7 +242,11 @@ public:
     // False, with nothing changed, for text that is not an acceptable backup; true once it is stored and
     // loaded again. Waits until no sync pass runs, and no pass starts until the state is reloaded: a pass
     // ending after the import would clear the imported records' dirty marks and save its cursor over theirs.
-    QCoro::Task<bool> importBackup(QString text);
+    // The import belongs to `owner` (the current one when none is given): a sign-out or sign-in waits up to
+    // kImportWaitBound for it; when the data owner is another one by then, nothing is written and it fails
+    // with StorageService::kImportOwnerChanged.
+    QCoro::Task<bool> importBackup(QString text, std::optional<QString> owner = std::nullopt);
+    static constexpr std::chrono::milliseconds kImportWaitBound{30'000};
     bool importing() const { return m_importing; }
 
     // ---- Item operations ---------------------------------------------------------------------------------
@@ -752,6 +756,8 @@ private:
     QCoro::Task<void> _persistAll();
     // False when the state went away while waiting.
     QCoro::Task<bool> _waitUntilSyncIdle();
+    // Until no import is under way, or m_importWaitBound has passed.
+    QCoro::Task<void> _letImportsEnd();
     void _savePendingPurges();
 
     // Trash
@@ -790,6 +796,9 @@ private:
     OptDateTime m_lastSyncedAt;
     bool m_syncing = false;
     bool m_importing = false;
+    // Imports started and not yet ended, from their first wait on; owner switches wait for them.
+    int m_importsUnderWay = 0;
+    std::chrono::milliseconds m_importWaitBound = kImportWaitBound;
     QString m_dataOwner = localOwner;
     std::optional<int> m_trashAutoCleanDays;
     bool m_trashSettingDirty = false;

@@ -4,6 +4,7 @@
 #include "services/storage/storage_service.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 void AppState::setThemeMode(ThemeMode mode)
 {
@@ -100,20 +101,32 @@ QCoro::Task<QString> AppState::exportBackup()
     co_return co_await m_storage.exportJson();
 }
 
-QCoro::Task<bool> AppState::importBackup(QString text)
+QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> owner)
 {
     QPointer<AppState> self(this);
+    const QString confirmedFor = owner.value_or(m_dataOwner);
+    if (confirmedFor != m_dataOwner)
+        throw StorageError(StorageService::kImportOwnerChanged);
+    // Owner switches wait for it from here on.
+    ++m_importsUnderWay;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_importsUnderWay;
+    });
     const bool whole = co_await _awaitWholeItems();
     if (!whole)
         co_return false;
     const bool idle = co_await _waitUntilSyncIdle();
     if (!idle)
         co_return false;
+    if (confirmedFor != m_dataOwner)
+        throw StorageError(StorageService::kImportOwnerChanged);
     m_importing = true;
     bool imported = false;
     try {
         imported = co_await m_storage.importJson(std::move(text));
-        if (imported && self)
+        // Written under its owner; a switch that came right after has the state to itself.
+        if (imported && self && m_dataOwner == confirmedFor)
             co_await load();
     } catch (...) {
         if (self)

@@ -8,6 +8,7 @@
 #include "utils/logical_day.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
@@ -539,6 +540,14 @@ QCoro::Task<SyncResult> AppState::runSyncWhenIdle(SyncEngine& engine, ApiRemoteD
             co_return SyncResult{};
     }
     co_return co_await runSync(engine);
+}
+
+QCoro::Task<void> AppState::_letImportsEnd()
+{
+    QPointer<AppState> self(this);
+    const QDeadlineTimer deadline(m_importWaitBound);
+    while (self && m_importsUnderWay > 0 && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(15));
 }
 
 QCoro::Task<bool> AppState::_waitUntilSyncIdle()

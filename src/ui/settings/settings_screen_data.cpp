@@ -289,6 +289,8 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         summary->describe() + QStringLiteral("。\n\n导入会用备份内容覆盖本账号在这台设备上的现有数据。确定继续吗？");
     const QString title = QStringLiteral("导入备份");
     const QString confirm = QStringLiteral("导入并覆盖");
+    // The import, and its undo, belong to the account it is confirmed for.
+    const QString owner = state->dataOwner();
     const bool yes = co_await showDangerConfirmDialog(messenger, message, title, confirm);
     if (!yes || !state)
         co_return;
@@ -326,7 +328,7 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     std::exception_ptr failure;
     try {
         if (state)
-            imported = co_await state->importBackup(std::move(text));
+            imported = co_await state->importBackup(std::move(text), owner);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -347,12 +349,13 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         co_return;
     }
     showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"), QStringLiteral("撤销"),
-                   [state, snapshot, messenger] {
-                       [](QPointer<AppState> target, QString previous, QPointer<QWidget> bars) -> QCoro::Task<void> {
+                   [state, snapshot, messenger, owner] {
+                       [](QPointer<AppState> target, QString previous, QPointer<QWidget> bars,
+                          QString account) -> QCoro::Task<void> {
                            bool restored = false;
                            try {
                                if (target)
-                                   restored = co_await target->importBackup(std::move(previous));
+                                   restored = co_await target->importBackup(std::move(previous), account);
                            } catch (const std::exception& error) {
                                qCDebug(lcSettings) << "撤销导入失败：" << error.what();
                            }
@@ -362,6 +365,6 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
                                showInfoBar(bars, QStringLiteral("已恢复到导入之前"));
                            else
                                showErrorBar(bars, QStringLiteral("撤销没有成功"));
-                       }(state, snapshot, messenger);
+                       }(state, snapshot, messenger, owner);
                    });
 }

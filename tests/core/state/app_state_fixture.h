@@ -45,6 +45,11 @@ struct AppStateTestAccess {
     }
     static QJsonObject planUndoEntry(const WishPlan& plan) { return AppState::_planUndoEntry(plan); }
     static QCoro::Task<void> savePlanChange(AppState& state) { return state._savePlanChange(); }
+    // How long an owner switch waits for an import under way.
+    static void setImportWaitBound(AppState& state, std::chrono::milliseconds bound)
+    {
+        state.m_importWaitBound = bound;
+    }
 };
 
 // Runs a task of the state to its end; a failure stops the test binary with its message, since every

@@ -170,6 +170,54 @@ private slots:
         QVERIFY(!f.state->lastSyncCursor());
     }
 
+    // An import belongs to the owner it was started for. Signing out (and in as another account) while it
+    // reads waits for it, and it lands with its owner; a switch that has waited out its bound goes on, and the
+    // import then writes nothing and says so. Never does another account get the backup.
+    void anImportStaysWithItsOwner_data()
+    {
+        QTest::addColumn<bool>("outlastsTheWait");
+        QTest::addRow("ends within the wait") << false;
+        QTest::addRow("outlasts the wait") << true;
+    }
+    void anImportStaysWithItsOwner()
+    {
+        QFETCH(bool, outlastsTheWait);
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        f.add(QStringLiteral("a 原有的"));
+        AppStateTestAccess::setImportWaitBound(*f.state, outlastsTheWait ? std::chrono::milliseconds(100)
+                                                                         : std::chrono::milliseconds(60'000));
+        const QString backup = QStringLiteral(R"({"items":[{"id":"b1","title":"a 的备份"}],"routines":[]})");
+
+        auto workers = std::make_unique<HeldWorkerPool>();
+        QCoro::Task<bool> importing = f.state->importBackup(backup);
+        QCoro::Task<void> signingOut = f.state->detachLocalData();
+        QTest::qWait(outlastsTheWait ? 600 : 300);
+        QCOMPARE(signingOut.isReady(), outlastsTheWait);
+        QCOMPARE(f.state->dataOwner(), outlastsTheWait ? QStringLiteral("local") : QStringLiteral("a"));
+        std::optional<QCoro::Task<void>> signingIn;
+        if (outlastsTheWait)
+            signingIn = f.state->bindDataOwner(QStringLiteral("b"));
+        workers.reset();
+        const auto imported = runTask(std::move(importing));
+        QVERIFY(runTask(std::move(signingOut)).ok());
+        if (outlastsTheWait) {
+            QVERIFY(runTask(std::move(*signingIn)).ok());
+            QCOMPARE(imported.error, std::optional(StorageService::kImportOwnerChanged));
+        } else {
+            QCOMPARE(imported.value, std::optional(true));
+            await(f.state->bindDataOwner(QStringLiteral("b")));
+        }
+        QCOMPARE(f.state->dataOwner(), QStringLiteral("b"));
+        QCOMPARE(titlesOf(f.state->items()), QStringList());
+        f.restart(true);
+        QCOMPARE(titlesOf(f.state->items()), QStringList());
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        QCOMPARE(titlesOf(f.state->items()),
+                 QStringList{outlastsTheWait ? QStringLiteral("a 原有的") : QStringLiteral("a 的备份")});
+    }
+
     // A failed save is told once and tried again, whole, until it lands; the caller still hears of it.
     void aFailedSaveIsToldAndTriedAgain()
     {

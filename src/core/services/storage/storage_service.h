@@ -282,8 +282,10 @@ public:
     static QCoro::Task<BackupInspection> inspectBackupInBackground(QString text);
     static bool _looksLikeBackup(const QJsonValue& value);
     // Checks the whole document before anything is written: false when it is refused (nothing changed)
-    // or a store write failed.
+    // or a store write failed. Writes under the owner it started under, or fails with kImportOwnerChanged.
     QCoro::Task<bool> importJson(QString text);
+    // Why an import wrote nothing: the owner it was started for is no longer the current one.
+    static inline const QString kImportOwnerChanged = QStringLiteral("导入期间账号已切换，这次没有导入");
 
 signals:
     void itemsNotRead();

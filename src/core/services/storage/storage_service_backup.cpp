@@ -364,6 +364,8 @@ QCoro::Task<QString> StorageService::exportJson()
 
 QCoro::Task<bool> StorageService::importJson(QString text)
 {
+    // The keys are those of the owner the import started under, whatever switches meanwhile.
+    const QString owner = m_owner;
     // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
     JsonWorker::countBackgroundJob();
@@ -388,6 +390,8 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         if (!self)
             co_return false;
     }
+    if (m_owner != owner)
+        throw StorageError(kImportOwnerChanged);
 
     try {
         for (const auto& [storageKey, list] : prepared.lists) {
