@@ -232,14 +232,15 @@ void AppStartup::start()
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())
         showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
-    // An item list that could not be read shows as empty: the user hears of it, once per time it happens,
-    // and its text is kept aside by the storage.
-    const auto reportItemsNotRead = [storage = m_appStorage.get(), root = m_root.get()] {
-        if (storage->takeItemsNotReadNotice())
-            showErrorBar(root, QStringLiteral("本机事项数据无法读取，已另存一份"));
+    // A record list, or elements of one, that could not be read: the user hears of it, once per time it
+    // happens, and what could not be read is kept aside by the storage.
+    const auto reportListsNotRead = [storage = m_appStorage.get(), root = m_root.get()] {
+        const QStringList lists = storage->takeListsNotReadNotice();
+        if (!lists.isEmpty())
+            showErrorBar(root, u"本机" + lists.join(u'、') + u"数据无法读取，已另存一份");
     };
-    reportItemsNotRead();
-    QObject::connect(m_appStorage.get(), &StorageService::itemsNotRead, m_root.get(), reportItemsNotRead);
+    reportListsNotRead();
+    QObject::connect(m_appStorage.get(), &StorageService::listNotRead, m_root.get(), reportListsNotRead);
     // A save that failed, whoever asked for it: the user hears of it; the state tries it again.
     QObject::connect(m_appState.get(), &AppState::saveFailed, m_root.get(),
                      [root = m_root.get()](const std::exception_ptr& error) {

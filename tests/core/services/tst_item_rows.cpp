@@ -211,7 +211,7 @@ private slots:
         damageRow(f, key, damaged);
 
         StorageService service(f.failing, f.secure);
-        QSignalSpy told(&service, &StorageService::itemsNotRead);
+        QSignalSpy told(&service, &StorageService::listNotRead);
         QList<Item> items;
         if (staged) {
             const auto pickFirstTen = [](const StoredListRows&) {
@@ -245,7 +245,7 @@ private slots:
         expected.removeAt(damaged);
         QCOMPARE(idsOf(items), expected);
         QCOMPARE(told.count(), 1);
-        QVERIFY(service.takeItemsNotReadNotice());
+        QCOMPARE(service.takeListsNotReadNotice(), QStringList{QStringLiteral("事项")});
         QVERIFY(service.keptCopyText(key).value_or(QString()).contains(QStringLiteral("broken")));
 
         // An added item, saved by its row and then as a whole list: every other item stays stored, and so
@@ -263,10 +263,10 @@ private slots:
 
         // A later start meets the same damage: nothing new to tell, nothing written.
         StorageService later(f.failing, f.secure);
-        QSignalSpy toldLater(&later, &StorageService::itemsNotRead);
+        QSignalSpy toldLater(&later, &StorageService::listNotRead);
         QCOMPARE(titles(*waitOutcome(later.loadItems()).value), titles(items));
         QCOMPARE(toldLater.count(), 0);
-        QVERIFY(!later.takeItemsNotReadNotice());
+        QVERIFY(later.takeListsNotReadNotice().isEmpty());
     }
 
     // A record this build cannot read (a later build's, or the wrong kind) stays stored in its row too.
@@ -285,7 +285,7 @@ private slots:
             QVERIFY(q.exec());
         });
         StorageService service(f.failing, f.secure);
-        QSignalSpy told(&service, &StorageService::itemsNotRead);
+        QSignalSpy told(&service, &StorageService::listNotRead);
         QList<Item> items = *waitOutcome(service.loadItems()).value;
         QCOMPARE(items.size(), 9);
         QCOMPARE(told.count(), 0);
@@ -353,6 +353,64 @@ private slots:
 
         QCOMPARE(waitOutcome(service.importJson(*exported.value)).value, true);
         QCOMPARE(idsOf(*waitOutcome(service.loadItems()).value), expected);
+    }
+
+    // The list's own entry damaged (a kind the store does not know, or no value): the store sets it aside
+    // with its rows when the file opens, the user is told once and the next pass pulls from the start, and
+    // no later write deletes the rows it could not read. Clearing the owner's data takes them.
+    void anUnreadableListEntryIsSetAsideWithItsRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("unknown kind") << QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key = ?");
+        QTest::addRow("no value") << QStringLiteral("UPDATE prefs SET value = NULL WHERE key = ?");
+    }
+    void anUnreadableListEntryIsSetAsideWithItsRows()
+    {
+        QFETCH(QString, change);
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        const QString key = QStringLiteral("u:u1:items_v1");
+        const QString aside = u"kept_entry_v1:" + key;
+        QVERIFY(saved(f, makeItems(200), std::nullopt));
+        f.prefs.setInt(QStringLiteral("u:u1:last_sync_cursor_v1"), 42);
+        alterFile(f, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(change);
+            q.addBindValue(key);
+            QVERIFY(q.exec());
+            QCOMPARE(q.numRowsAffected(), 1);
+        });
+
+        for (int start = 0; start < 2; ++start) {
+            auto store = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+            StorageService service(*store, f.secure);
+            QVERIFY(!waitOutcome(service.setOwner(QStringLiteral("u1"))).failed());
+            QSignalSpy told(&service, &StorageService::listNotRead);
+            QList<Item> items = *waitOutcome(service.loadItems()).value;
+            if (start == 0) {
+                QVERIFY(items.isEmpty());
+                QCOMPARE(told.count(), 1);
+                QCOMPARE(service.takeListsNotReadNotice(), QStringList{QStringLiteral("事项")});
+                QVERIFY(!store->contains(QStringLiteral("u:u1:last_sync_cursor_v1")));
+            } else {
+                // A later start finds it aside already: nothing new to tell.
+                QCOMPARE(items.size(), 1);
+                QCOMPARE(told.count(), 0);
+            }
+            items.append(makeItem(u"added" + QString::number(start)));
+            QVERIFY(!waitOutcome(service.saveItems(items)).failed());
+            QVERIFY(!waitOutcome(service.saveItems(items, QList<qsizetype>{0})).failed());
+            QCOMPARE(rowsInFile(f, aside), 200);
+            QCOMPARE(rowsInFile(f, key), start + 1);
+        }
+
+        auto store = SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")));
+        StorageService service(*store, f.secure);
+        QCOMPARE(store->entriesSetAside(key), QStringList{aside});
+        QVERIFY(!waitOutcome(service.clearUserData(QStringLiteral("u1"))).failed());
+        QCOMPARE(rowsInFile(f, aside), 0);
+        QCOMPARE(rowsInFile(f, key), 0);
+        QVERIFY(SqlitePrefsStore::open(f.dir.filePath(QStringLiteral("prefs.sqlite")))->entriesSetAside(key).isEmpty());
     }
 
     // A whole replace of a key leaves none of its old rows behind, whatever the key held meanwhile.

@@ -83,6 +83,49 @@ const QList<BlobKind>& blobKinds()
     return kinds;
 }
 
+// A stored list of three records of one kind, titled 一, 二 and 三, and its load.
+struct TitledKind {
+    QString key;
+    QString name;
+    std::function<QString(const QString& id, const QString& title)> element;
+    std::function<QCoro::Task<QStringList>(StorageService&)> loadIds;
+};
+
+template <typename R>
+QCoro::Task<QStringList> idsLoaded(StorageService& s, QCoro::Task<QList<R>> (StorageService::*load)())
+{
+    const QList<R> records = co_await (s.*load)();
+    QStringList ids;
+    for (const R& record : records)
+        ids.append(record.id);
+    co_return ids;
+}
+
+const QList<TitledKind>& titledKinds()
+{
+    static const DateTime at = DateTime::local(QDate(2025, 3, 1), QTime(9, 0));
+    static const QList<TitledKind> kinds{
+        {StorageKeys::routines, QStringLiteral("例行"),
+         [](const QString& id, const QString& title) {
+             return compactJsonText(Routine(id, title, RecurrenceType::daily, {}, 7, 30, at).toJson());
+         },
+         [](StorageService& s) { return idsLoaded<Routine>(s, &StorageService::loadRoutines); }},
+        {StorageKeys::lifeGoals, QStringLiteral("人生愿望"),
+         [](const QString& id, const QString& title) {
+             return compactJsonText(LifeGoal(id, title, LifeGoalCategory::travel, 0xff00ff00, at).toJson());
+         },
+         [](StorageService& s) { return idsLoaded<LifeGoal>(s, &StorageService::loadLifeGoals); }},
+        {StorageKeys::inspirations, QStringLiteral("灵感"),
+         [](const QString& id, const QString& title) { return compactJsonText(Inspiration(id, title, at).toJson()); },
+         [](StorageService& s) { return idsLoaded<Inspiration>(s, &StorageService::loadInspirations); }},
+        // An item list another build kept as one text.
+        {StorageKeys::items, QStringLiteral("事项"),
+         [](const QString& id, const QString& title) { return compactJsonText(Item(id, title, at, at).toJson()); },
+         [](StorageService& s) { return idsLoaded<Item>(s, &StorageService::loadItems); }},
+    };
+    return kinds;
+}
+
 } // namespace
 
 class TstKeptCopies : public QObject {
@@ -128,6 +171,63 @@ private slots:
         // The owner's next pass pulls from the start; other owners' cursors stay.
         QVERIFY(!f.prefs.contains(QStringLiteral("u:u1:last_sync_cursor_v1")));
         QCOMPARE(f.prefs.integer(QStringLiteral("u:u2:last_sync_cursor_v1")), 7);
+    }
+
+    // One damaged element of a stored list (its title's bytes replaced by ones no UTF-8 reader takes) costs
+    // that element alone: the others load, the one added offline last among them; the original is kept and
+    // the user told once, by the list's name. A later damage keeps a copy of its own beside the first.
+    void aDamagedElementCostsThatElementAlone_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind = 0; kind < titledKinds().size(); ++kind)
+            QTest::addRow("%s", qPrintable(titledKinds().at(kind).key)) << kind;
+    }
+    void aDamagedElementCostsThatElementAlone()
+    {
+        QFETCH(int, kind);
+        const TitledKind& list = titledKinds().at(kind);
+        FakeClock clock(FakeClock::at(2025, 3, 10, 9, 0));
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        const QString key = u"u:u1:" + list.key;
+        f.putText(key, u"[" + list.element(QStringLiteral("a"), QStringLiteral("一")) + u"," +
+                           list.element(QStringLiteral("b"), QStringLiteral("二")) + u"," +
+                           list.element(QStringLiteral("offline"), QStringLiteral("三")) + u"]");
+        const auto damage = [&f, &key](const char* title) {
+            QByteArray text = *f.sqlite->utf8Text(key);
+            text.replace(QByteArray(title), QByteArray("\xFF\xFE"));
+            f.sqlite->setUtf8Text(key, text);
+            return text;
+        };
+        const QByteArray first = damage("二");
+        QSignalSpy said(&f.service, &StorageService::listNotRead);
+        LogCapture log("plindo.storage");
+
+        auto loaded = waitOutcome(list.loadIds(f.service));
+        QCOMPARE(*loaded.value, QStringList({QStringLiteral("a"), QStringLiteral("offline")}));
+        QCOMPARE(f.service.takeListsNotReadNotice(), QStringList{list.name});
+        QCOMPARE(said.count(), 1);
+        QVERIFY(log.linesStartingWith(u"读取" + list.name).isEmpty());
+        QCOMPARE(f.service.keptCopyText(key), QString::fromUtf8(first));
+
+        // Met again before any save (the next start): nothing new to keep or tell.
+        QCOMPARE(*waitOutcome(list.loadIds(f.service)).value, *loaded.value);
+        QCOMPARE(said.count(), 1);
+
+        // A second damage, in another element, after the first was kept.
+        const QByteArray second = damage("三");
+        QCOMPARE(*waitOutcome(list.loadIds(f.service)).value, QStringList{QStringLiteral("a")});
+        QCOMPARE(said.count(), 2);
+        QCOMPARE(f.service.takeListsNotReadNotice(), QStringList{list.name});
+        QCOMPARE(f.storedJson(u"kept_copy_v1:" + key).object().value(u"text").toString(), QString::fromUtf8(first));
+        QCOMPARE(f.storedJson(u"kept_copy_v1:" + key + u"#2").object().value(u"text").toString(),
+                 QString::fromUtf8(second));
+        QCOMPARE(f.service.keptCopyText(key), QString::fromUtf8(second));
+
+        // Clearing the owner's data takes every copy.
+        QVERIFY(!waitOutcome(f.service.clearUserData(QStringLiteral("u1"))).failed());
+        QVERIFY(!f.prefs.contains(u"kept_copy_v1:" + key));
+        QVERIFY(!f.prefs.contains(u"kept_copy_v1:" + key + u"#2"));
     }
 
     void oneKeptCopyPerKeyAndOwner()
@@ -222,28 +322,30 @@ private slots:
         QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), std::nullopt);
     }
 
-    // The user hears of an item list that loads as empty because it could not be read, once per load that
-    // found it so; lists that read, and other lists, say nothing.
-    void anUnreadableItemListIsReported()
+    // The user hears of a list that loads as empty because it could not be read, once per load that found it
+    // so, by the list's name; lists that read say nothing.
+    void anUnreadableListIsReported()
     {
         StorageFixture f;
-        QSignalSpy said(&f.service, &StorageService::itemsNotRead);
+        QSignalSpy said(&f.service, &StorageService::listNotRead);
+        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
+        QVERIFY(f.service.takeListsNotReadNotice().isEmpty());
         f.putText(QStringLiteral("routines_v1"), QStringLiteral("[{"));
         QVERIFY(!waitOutcome(f.service.loadRoutines()).failed());
-        QVERIFY(!waitOutcome(f.service.loadItems()).failed());
-        QVERIFY(!f.service.takeItemsNotReadNotice());
+        QCOMPARE(f.service.takeListsNotReadNotice(), QStringList{QStringLiteral("例行")});
+        QCOMPARE(said.count(), 1);
 
         f.putText(QStringLiteral("items_v1"), QStringLiteral("{\"not\":\"a list\"}"));
         QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
-        QCOMPARE(said.count(), 1);
-        QVERIFY(f.service.takeItemsNotReadNotice());
-        QVERIFY(!f.service.takeItemsNotReadNotice());
+        QCOMPARE(said.count(), 2);
+        QCOMPARE(f.service.takeListsNotReadNotice(), QStringList{QStringLiteral("事项")});
+        QVERIFY(f.service.takeListsNotReadNotice().isEmpty());
         QCOMPARE(f.service.keptCopyText(QStringLiteral("items_v1")), QStringLiteral("{\"not\":\"a list\"}"));
 
         f.failing.failingReads.insert(QStringLiteral("items_v1"));
         QVERIFY(waitOutcome(f.service.loadItems()).value->isEmpty());
-        QVERIFY(f.service.takeItemsNotReadNotice());
-        QCOMPARE(said.count(), 2);
+        QCOMPARE(f.service.takeListsNotReadNotice(), QStringList{QStringLiteral("事项")});
+        QCOMPARE(said.count(), 3);
     }
 
     void exportStillRefusesAnUndecodableList()

@@ -324,7 +324,7 @@ private slots:
         const Item added = f.add(QStringLiteral("坏行之后加的"));
         await(f.state->finishLoad());
         QVERIFY(!f.state->itemsPartial());
-        QVERIFY(f.storage->takeItemsNotReadNotice());
+        QCOMPARE(f.storage->takeListsNotReadNotice(), QStringList{QStringLiteral("事项")});
         QStringList expected = partialTestIds(stored);
         expected.removeAt(damaged);
         expected.append(added.id);

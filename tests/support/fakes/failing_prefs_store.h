@@ -26,6 +26,8 @@ public:
     bool contains(const QString& key) const override { return m_inner.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_inner.revision(key); }
     bool keepsListRows() const override { return m_inner.keepsListRows(); }
+    std::optional<QString> takeEntrySetAside(const QString& key) override { return m_inner.takeEntrySetAside(key); }
+    QStringList entriesSetAside(const QString& key) const override { return m_inner.entriesSetAside(key); }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
     // Read elsewhere as the inner store reads it; a failing key's reading fails there too.

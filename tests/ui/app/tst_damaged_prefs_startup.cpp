@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +293,113 @@ private slots:
             QCOMPARE(titlesOf(startup.appState()), expected);
         }
         QCOMPARE(bars.count, 1);
+    }
+
+    // One routine's title bytes replaced by ones that are not UTF-8: the start shows the other routines, the
+    // one added offline among them, and says so once by the list's name; the next start says nothing.
+    void aDamagedRoutineCostsThatRoutineAlone()
+    {
+        DefaultFileFixture f;
+        const QString userId = f.storeSessionWithAnItem();
+        const QString path = DefaultFileFixture::prefsPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString key = QStringLiteral("u:%1:routines_v1").arg(userId);
+        {
+            auto store = SqlitePrefsStore::open(path);
+            QVERIFY(store);
+            store->setBool(QStringLiteral("seeded_v1"), true);
+            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
+            store->setText(QStringLiteral("data_owner_v1"), userId);
+            InMemorySecureStore secure;
+            StorageService storage(*store, secure);
+            QCoro::waitFor(storage.setOwner(userId));
+            const DateTime at = clockNow().addDays(-1);
+            QList<Routine> routines;
+            for (const QString& title :
+                 {QStringLiteral("晨跑"), QStringLiteral("坏掉的"), QStringLiteral("离线加的")}) {
+                routines.append(Routine(u"r-" + title, title, RecurrenceType::daily, {}, 7, 30, at));
+                routines.last().dirty = true;
+            }
+            QVERIFY(runTask(storage.saveRoutines(routines)).ok());
+            QByteArray text = *store->utf8Text(key);
+            text.replace(QStringLiteral("\"title\":\"坏掉的").toUtf8(), QByteArray("\"title\":\"\xFF\xFE"));
+            store->setUtf8Text(key, text);
+        }
+        const auto routineTitles = [](const AppState& state) {
+            QStringList out;
+            for (const Routine& routine : state.routines())
+                out.append(routine.title);
+            out.sort();
+            return out;
+        };
+        BarCounter bars(QStringLiteral("本机例行数据无法读取，已另存一份"));
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(bars.count, 1);
+            QCOMPARE(routineTitles(startup.appState()), QStringList({"晨跑", "离线加的"}));
+            // The first pass sent the one added offline.
+            for (const Routine& routine : startup.appState().routines())
+                QVERIFY(!routine.dirty);
+            QVERIFY(startup.flushSavesBeforeQuit());
+        }
+        PrefsStore::closeDefault();
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(routineTitles(startup.appState()), QStringList({"晨跑", "离线加的"}));
+        }
+        QCOMPARE(bars.count, 1);
+    }
+
+    // The item list's own entry damaged (a kind the store does not know): the start says so once, the
+    // account's items come back from the service, and the entry's rows stay aside.
+    void anUnreadableListEntryIsReportedOnce()
+    {
+        DefaultFileFixture f;
+        const QString userId = f.storeSessionWithAnItem();
+        const QString path = DefaultFileFixture::prefsPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+        {
+            auto store = SqlitePrefsStore::open(path);
+            QVERIFY(store);
+            store->setBool(QStringLiteral("seeded_v1"), true);
+            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
+            store->setText(QStringLiteral("data_owner_v1"), userId);
+            InMemorySecureStore secure;
+            StorageService storage(*store, secure);
+            QCoro::waitFor(storage.setOwner(userId));
+            const DateTime at = clockNow().addDays(-1);
+            QList<Item> items;
+            for (int i = 0; i < 20; ++i)
+                items.append(Item(QStringLiteral("l%1").arg(i), QStringLiteral("本地事项"), at, at));
+            QVERIFY(runTask(storage.saveItems(items)).ok());
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key = ?"));
+            q.addBindValue(key);
+            QVERIFY(q.exec());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("alter"));
+        BarCounter bars(kItemsNotReadText);
+        for (int start = 0; start < 2; ++start) {
+            {
+                AppStartup startup(f.options());
+                startAndWaitForTheFirstPass(startup);
+                QCOMPARE(bars.count, 1);
+                QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+                const auto* store = dynamic_cast<const SqlitePrefsStore*>(&PrefsStore::instance());
+                QVERIFY(store);
+                QCOMPARE(store->entriesSetAside(key), QStringList{u"kept_entry_v1:" + key});
+            }
+            PrefsStore::closeDefault();
+        }
     }
 };
 

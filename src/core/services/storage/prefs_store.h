@@ -118,6 +118,20 @@ public:
         Q_UNUSED(key);
         Q_UNUSED(utf8);
     }
+    // An entry the store could not read (a kind it does not know, or no value) is set aside when the store
+    // opens, with its rows, under a name no write uses, so that no write of its key deletes what could not be
+    // read. The name it was set aside under, once: the first call for the key after that open.
+    virtual std::optional<QString> takeEntrySetAside(const QString& key)
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
+    // The names of the key's entries set aside, at this open or an earlier one.
+    virtual QStringList entriesSetAside(const QString& key) const
+    {
+        Q_UNUSED(key);
+        return {};
+    }
     void setBool(const QString& key, bool value) { setValue(key, PrefValue(value)); }
     void setInt(const QString& key, qint64 value) { setValue(key, PrefValue(value)); }
     void setDouble(const QString& key, double value) { setValue(key, PrefValue(value)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace RecordListCodec {
 
@@ -179,6 +180,25 @@ std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QStringView tex
 std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QByteArrayView text, int parts)
 {
     return splitArrayOf(reinterpret_cast<const uchar*>(text.data()), text.size(), parts);
+}
+
+std::optional<QList<std::pair<qsizetype, qsizetype>>> elementSpans(QByteArrayView text)
+{
+    // A cut at every comma between elements.
+    std::optional<QList<std::pair<qsizetype, qsizetype>>> spans = splitArray(text, std::numeric_limits<int>::max());
+    if (!spans)
+        return std::nullopt;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    for (auto& [begin, end] : *spans) {
+        while (begin < end && isBlank(text.at(begin)))
+            ++begin;
+        while (end > begin && isBlank(text.at(end - 1)))
+            --end;
+    }
+    // "[]": one blank run, no element.
+    if (spans->size() == 1 && spans->first().first == spans->first().second)
+        spans->clear();
+    return spans;
 }
 
 } // namespace RecordListCodec

@@ -33,6 +33,10 @@ namespace RecordListCodec {
 std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QStringView text, int parts);
 std::optional<QList<std::pair<qsizetype, qsizetype>>> splitArray(QByteArrayView text, int parts);
 
+// [begin, end) of each element of the top-level array, blanks around them left out, read without checking
+// the elements themselves (a damaged one is still found); none when the text is not one array.
+std::optional<QList<std::pair<qsizetype, qsizetype>>> elementSpans(QByteArrayView text);
+
 // How many runs a list or text of this size is cut into.
 int runsFor(qsizetype elements);
 
@@ -173,6 +177,41 @@ template <typename R> bool readRun(QByteArrayView run, bool whole, Decoded<R>& o
         if (p == end)
             return false;
     }
+}
+
+// Why one stored element gave no record: the reader's error (empty for an element that is not an object,
+// which the whole list's reading skips without a word), and whether it is not even JSON text.
+struct ElementFault {
+    QString error;
+    bool damaged = false;
+};
+
+// One stored element, [first, last), read as the whole list's reading reads it; none with the fault when it
+// gives no record.
+template <typename R>
+std::optional<R> readElement(const char* first, const char* last, TextBlocks& blocks, ElementFault& fault)
+{
+    const char* p = first;
+    if constexpr (ReadsJsonText<R>) {
+        std::optional<R> record = readRecord<R>(p, last, blocks);
+        if (record && p == last)
+            return record;
+        p = first;
+    }
+    const std::optional<QJsonValue> element = parseElement(p, last);
+    if (!element || p != last) {
+        fault = ElementFault{QStringLiteral("存储的文本不是完整的 JSON"), true};
+        return std::nullopt;
+    }
+    if (!element->isObject()) {
+        fault = ElementFault{};
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<R> record = R::fromJson(element->toObject(), &error);
+    if (!record)
+        fault = ElementFault{error, false};
+    return record;
 }
 
 // One run's records; none when the run does not parse.

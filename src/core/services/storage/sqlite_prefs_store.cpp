@@ -1,6 +1,7 @@
 #include "sqlite_prefs_store.h"
 
 #include "storage_error.h"
+#include "storage_keys.h"
 #include "utils/heap_trim.h"
 
 #include <QAtomicInteger>
@@ -303,12 +304,16 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
               error, damaged)) {
         return false;
     }
+    QStringList unreadable;
     while (q.next()) {
         const QString key = q.value(0).toString();
-        if (auto v = fromRow(q.value(1).toString(), q.value(2)))
+        // What was set aside stays as it is, unread; only a removal takes it.
+        if (key.startsWith(StorageKeys::keptEntryPrefix))
+            m_setAside.insert(key);
+        else if (auto v = fromRow(q.value(1).toString(), q.value(2)))
             m_values[key] = std::move(*v);
         else
-            qWarning().noquote() << "偏好存储里有无法识别的值，已忽略：" << key;
+            unreadable.append(key);
     }
     // A malformed page met half-way through ends the scan early; the rows read so far are not the store.
     if (q.lastError().isValid()) {
@@ -317,6 +322,15 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
         if (damaged)
             *damaged = isDamage(q.lastError());
         return false;
+    }
+    q.finish();
+    // An entry that cannot be read is no value of its key, but it is not nothing either: it goes aside with
+    // its rows, before they could pass for rows left behind by another build.
+    for (const QString& key : std::as_const(unreadable)) {
+        if (!setEntryAside(key)) {
+            m_unreadKeys.insert(key);
+            qWarning().noquote() << "偏好存储里有无法识别的值，未能另存，这一项暂不写入：" << key;
+        }
     }
     // Rows of keys that hold another value now: a build without row lists wrote the key as text over them.
     // The next write of such a key takes them away with it.
@@ -329,7 +343,7 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
         return false;
     while (q.next()) {
         const QString key = q.value(0).toString();
-        if (!holdsRows(key))
+        if (!holdsRows(key) && !m_unreadKeys.contains(key))
             m_strayRowKeys.insert(key);
     }
     if (q.lastError().isValid()) {
@@ -508,9 +522,75 @@ void deleteRows(QSqlDatabase& db, const QString& key, const QList<qint64>& kept 
 }
 } // namespace
 
+bool SqlitePrefsStore::setEntryAside(const QString& key)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const auto inUse = [&db](const QString& name) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM prefs WHERE key = ? UNION ALL SELECT 1 FROM list_rows WHERE key = ? "
+                                 "LIMIT 1"));
+        q.addBindValue(name);
+        q.addBindValue(name);
+        return !q.exec() || q.next();
+    };
+    const QString base = StorageKeys::keptEntryPrefix + key;
+    QString name = base;
+    for (int number = 2; inUse(name); ++number) {
+        if (number > 1000)
+            return false;
+        name = base + QStringLiteral("#%1").arg(number);
+    }
+    try {
+        Transaction transaction(m_connectionName, key);
+        for (const QString& table : {QStringLiteral("prefs"), QStringLiteral("list_rows")}) {
+            QSqlQuery q(transaction.db());
+            q.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET key = ? WHERE key = ?"));
+            q.addBindValue(name);
+            q.addBindValue(key);
+            execBound(q, key);
+        }
+        transaction.commit();
+    } catch (const StorageError&) {
+        return false;
+    }
+    m_setAsideNow.insert(key, name);
+    m_setAside.insert(name);
+    qWarning().noquote() << "偏好存储里有无法识别的值，已连同它的行另存为：" << name;
+    return true;
+}
+
+std::optional<QString> SqlitePrefsStore::takeEntrySetAside(const QString& key)
+{
+    const auto it = m_setAsideNow.constFind(key);
+    if (it == m_setAsideNow.cend())
+        return std::nullopt;
+    QString name = *it;
+    m_setAsideNow.erase(it);
+    return name;
+}
+
+QStringList SqlitePrefsStore::entriesSetAside(const QString& key) const
+{
+    const QString base = StorageKeys::keptEntryPrefix + key;
+    QStringList names;
+    for (const QString& name : m_setAside) {
+        if (name == base || name.startsWith(base + u'#'))
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+void SqlitePrefsStore::refuseUnread(const QString& key) const
+{
+    if (m_unreadKeys.contains(key))
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：文件里这一项无法识别，也未能另存").arg(key));
+}
+
 void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, const QVariant& stored,
                                     const QString& valueSql)
 {
+    refuseUnread(key);
     if (!holdsRows(key) && !m_strayRowKeys.contains(key)) {
         write(key, kind, stored, valueSql);
         return;
@@ -524,6 +604,7 @@ void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, con
 
 void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& rows)
 {
+    refuseUnread(key);
     const bool wasRows = holdsRows(key);
     if (!rows.replaceAll && !wasRows)
         throw StorageError(QStringLiteral("写入偏好 %1 失败：它还不是按行保存的列表").arg(key));
@@ -617,7 +698,7 @@ std::optional<QString> writeTextOverConnection(QSqlDatabase& db, const QString& 
 
 PrefsStore::Utf8TextWriter SqlitePrefsStore::utf8TextWriter(const QString& key) const
 {
-    if (holdsRows(key) || m_path == QLatin1String(":memory:"))
+    if (holdsRows(key) || m_unreadKeys.contains(key) || m_path == QLatin1String(":memory:"))
         return {};
     return [path = m_path, key](const std::optional<QByteArray>& utf8) -> std::optional<QString> {
         const std::optional<QString> error =
@@ -686,6 +767,7 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 
 void SqlitePrefsStore::remove(const QString& key)
 {
+    refuseUnread(key);
     std::optional<Transaction> transaction;
     if (holdsRows(key) || m_strayRowKeys.contains(key)) {
         transaction.emplace(m_connectionName, key);
@@ -699,6 +781,7 @@ void SqlitePrefsStore::remove(const QString& key)
     if (transaction)
         transaction->commit();
     m_strayRowKeys.remove(key);
+    m_setAside.remove(key);
     m_values.remove(key);
     m_revisions.insert(key, ++m_writes);
 }

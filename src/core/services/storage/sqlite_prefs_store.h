@@ -54,11 +54,18 @@ public:
     void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override;
     std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override;
 
+    std::optional<QString> takeEntrySetAside(const QString& key) override;
+    QStringList entriesSetAside(const QString& key) const override;
+
     const QString& path() const { return m_path; }
 
 private:
     SqlitePrefsStore(QString path, QString connectionName);
     bool initialise(QString* error, bool* damaged);
+    // Moves an entry that could not be read, with its rows, to a set-aside name; false when the file refused.
+    bool setEntryAside(const QString& key);
+    // Throws StorageError for a key whose unreadable entry is still in place.
+    void refuseUnread(const QString& key) const;
 
     QString m_path;
     QString m_connectionName;
@@ -72,7 +79,10 @@ private:
 
     // A UTF-8 read hands a long text over and lets go of it.
     mutable QHash<QString, CachedValue> m_values;
-    QHash<QString, quint64> m_revisions; // the writes count at each key's last write or removal
-    QSet<QString> m_strayRowKeys;        // keys with rows in the file that hold another value
+    QHash<QString, quint64> m_revisions;   // the writes count at each key's last write or removal
+    QSet<QString> m_strayRowKeys;          // keys with rows in the file that hold another value
+    QHash<QString, QString> m_setAsideNow; // key -> the name its unreadable entry was set aside under at this open
+    QSet<QString> m_setAside;              // every set-aside name in the file
+    QSet<QString> m_unreadKeys;            // unreadable entries the file would not let go aside: writes refuse them
     quint64 m_writes = 0;
 };

@@ -60,9 +60,19 @@ struct StorageKeys {
 
     static inline const QString localOwner = QStringLiteral("local");
 
-    // The kept copy of a stored value that could not be read whole: this prefix and the value's full key.
+    // The kept copies of a stored value that could not be read whole: this prefix and the value's full key for
+    // the first, then "#2", "#3", ... for each later damage.
     static inline const QString keptCopyPrefix = QStringLiteral("kept_copy_v1:");
-    static QString keptCopyKey(const QString& fullKey) { return keptCopyPrefix + fullKey; }
+    static QString keptCopyKey(const QString& fullKey, int number = 1)
+    {
+        if (number <= 1)
+            return keptCopyPrefix + fullKey;
+        return keptCopyPrefix + fullKey + QStringLiteral("#%1").arg(number);
+    }
+
+    // A stored entry the store could not read at all, set aside as it was (its rows too): this prefix and the
+    // entry's key for the first, then "#2", "#3", ...
+    static inline const QString keptEntryPrefix = QStringLiteral("kept_entry_v1:");
 
     // The 24 per-user keys, in the order the hand-over, purge and clearing walk them.
     static const QStringList& userScopedKeys();

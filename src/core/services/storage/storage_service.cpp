@@ -1,9 +1,9 @@
 #include "storage_service.h"
 
-#include "item_rows_reading.h"
 #include "items_read_ahead.h"
 #include "json_worker.h"
 #include "list_row_mirror.h"
+#include "list_rows_reading.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
 #include "secure_store.h"
@@ -159,10 +159,12 @@ QCoro::Task<void> StorageService::_flushPendingSaves()
 }
 
 template <typename R>
-QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodableLine, QString skipPrefix)
+QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString listName, QString undecodableLine,
+                                                  QString skipPrefix)
 {
     QPointer<StorageService> self(this);
     const QString owner = m_owner;
+    noteEntrySetAside(key, owner, listName);
     QByteArray text;
     std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
     // An item list kept one row per item: where each one lies in the text, and the store's revision then.
@@ -224,10 +226,9 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
                                                           QStringLiteral(" 失败，本次按空列表载入，原数据保留：") +
                                                           e.message();
             m_listsNotRead.insert(key, owner);
-            if constexpr (std::is_same_v<R, Item>) {
+            if constexpr (std::is_same_v<R, Item>)
                 noteItemsLoadedWithoutRows(key);
-                noteItemsNotRead();
-            }
+            noteListNotRead(listName);
             co_return QList<R>();
         }
         decoding.emplace(RecordListCodec::decode<R>(text));
@@ -241,23 +242,33 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
     QList<quint64> hashes;
     if (hashing)
         hashes = co_await *hashing;
-    if constexpr (std::is_same_v<R, Item>) {
-        // A row the whole reading could not take costs that row alone: the rows are read one by one, those
-        // that give no record stay stored as they are, and the rest loads.
-        if (rows &&
-            (!decoded.records || !decoded.rejected.isEmpty() || decoded.records->size() != rows->spans.size())) {
-            auto reading = readItemRows(*rows);
-            ItemRowsRead read = co_await std::move(reading);
-            if (!self)
-                co_return read.records;
-            if (!read.unread.isEmpty())
-                setItemRowsAside(key, owner, *rows, read, skipPrefix);
-            if (rowsAreTheList && !rows->rowSlots.isEmpty())
-                noteItemRowsLoaded(key, *rows, std::move(hashes), read.records, revision, read.unread);
-            else
-                noteItemsLoadedWithoutRows(key, ListRowMirror::slotsAt(*rows, read.unread));
+    // An element the whole reading could not take costs that element alone: the list is read one element
+    // at a time and the rest loads. Rows of a list kept one row per item stay stored as they are; a list kept
+    // as one text loses them at its next save, so its text is kept whole.
+    const bool wholeRefused = !decoded.records || !decoded.rejected.isEmpty();
+    std::optional<StoredListRows> elements = rows;
+    if (!rows && wholeRefused)
+        elements = elementRowsOf(text);
+    if (elements && (wholeRefused || decoded.records->size() != elements->spans.size())) {
+        auto reading = readListRows<R>(*elements);
+        ListRowsRead<R> read = co_await std::move(reading);
+        if (!self)
             co_return read.records;
+        if (!read.unread.isEmpty()) {
+            const QString kept = rows ? joinedElements(*rows, read.unread) : QString::fromUtf8(text);
+            keepElementsSetAside(key, owner, kept, read.errors, read.damaged, skipPrefix, listName);
         }
+        if constexpr (std::is_same_v<R, Item>) {
+            if (rows && rowsAreTheList && !rows->rowSlots.isEmpty())
+                noteItemRowsLoaded(key, *rows, std::move(hashes), read.records, revision, read.unread);
+            else if (rows)
+                noteItemsLoadedWithoutRows(key, ListRowMirror::slotsAt(*rows, read.unread));
+            else
+                noteItemsLoadedWithoutRows(key);
+        }
+        co_return read.records;
+    }
+    if constexpr (std::is_same_v<R, Item>) {
         if (self) {
             if (rows && rowsAreTheList && !rows->rowSlots.isEmpty() && decoded.records)
                 noteItemRowsLoaded(key, *rows, std::move(hashes), *decoded.records, revision);
@@ -271,24 +282,23 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString undecodab
                                                decoded.decodeError;
         if (!undecodableLine.isEmpty())
             qCInfo(lcStorage).noquote() << undecodableLine;
-        if (self) {
-            keepUnreadText(key, QString::fromUtf8(text), owner);
-            if constexpr (std::is_same_v<R, Item>)
-                noteItemsNotRead();
-        }
+        if (self && keepUnreadText(key, QString::fromUtf8(text), owner))
+            noteListNotRead(listName);
         co_return QList<R>();
     }
-    for (const QString& error : decoded.rejected)
-        qCInfo(lcStorage).noquote() << skipPrefix + error;
-    if (!decoded.rejected.isEmpty() && self)
-        keepUnreadText(key, QString::fromUtf8(text), owner);
     co_return *decoded.records;
 }
 
-void StorageService::noteItemsNotRead()
+void StorageService::noteListNotRead(const QString& listName)
 {
-    m_itemsNotReadNotice = true;
-    emit itemsNotRead();
+    if (!m_listsNotReadNotice.contains(listName))
+        m_listsNotReadNotice.append(listName);
+    emit listNotRead();
+}
+
+QStringList StorageService::takeListsNotReadNotice()
+{
+    return std::exchange(m_listsNotReadNotice, {});
 }
 
 // The item list's save for stores that keep no row lists lives with the row saving.
@@ -296,8 +306,8 @@ template QCoro::Task<void> StorageService::saveRecords<Item>(const QString& key,
 
 QCoro::Task<QList<Item>> StorageService::loadItems()
 {
-    return loadRecords<Item>(_uk(StorageKeys::items), QStringLiteral("读取事项数据失败，返回空列表"),
-                             QStringLiteral("跳过无法解析的事项："));
+    return loadRecords<Item>(_uk(StorageKeys::items), QStringLiteral("事项"),
+                             QStringLiteral("读取事项数据失败，返回空列表"), QStringLiteral("跳过无法解析的事项："));
 }
 
 QCoro::Task<void> StorageService::saveRoutines(const QList<Routine>& routines)
@@ -307,8 +317,8 @@ QCoro::Task<void> StorageService::saveRoutines(const QList<Routine>& routines)
 
 QCoro::Task<QList<Routine>> StorageService::loadRoutines()
 {
-    return loadRecords<Routine>(_uk(StorageKeys::routines), QStringLiteral("读取例行数据失败，返回空列表"),
-                                QStringLiteral("跳过无法解析的例行："));
+    return loadRecords<Routine>(_uk(StorageKeys::routines), QStringLiteral("例行"),
+                                QStringLiteral("读取例行数据失败，返回空列表"), QStringLiteral("跳过无法解析的例行："));
 }
 
 QCoro::Task<void> StorageService::saveSpecialDays(const QList<SpecialDay>& days)
@@ -318,7 +328,8 @@ QCoro::Task<void> StorageService::saveSpecialDays(const QList<SpecialDay>& days)
 
 QCoro::Task<QList<SpecialDay>> StorageService::loadSpecialDays()
 {
-    return loadRecords<SpecialDay>(_uk(StorageKeys::specialDays), QStringLiteral("读取时光数据失败，返回空列表"),
+    return loadRecords<SpecialDay>(_uk(StorageKeys::specialDays), QStringLiteral("时光"),
+                                   QStringLiteral("读取时光数据失败，返回空列表"),
                                    QStringLiteral("跳过无法解析的时光日子："));
 }
 
@@ -329,7 +340,8 @@ QCoro::Task<void> StorageService::saveLifeGoals(const QList<LifeGoal>& goals)
 
 QCoro::Task<QList<LifeGoal>> StorageService::loadLifeGoals()
 {
-    return loadRecords<LifeGoal>(_uk(StorageKeys::lifeGoals), QStringLiteral("读取人生愿望失败，返回空列表"),
+    return loadRecords<LifeGoal>(_uk(StorageKeys::lifeGoals), QStringLiteral("人生愿望"),
+                                 QStringLiteral("读取人生愿望失败，返回空列表"),
                                  QStringLiteral("跳过无法解析的人生愿望："));
 }
 
@@ -340,7 +352,8 @@ QCoro::Task<void> StorageService::saveWishPlans(const QList<WishPlan>& plans)
 
 QCoro::Task<QList<WishPlan>> StorageService::loadWishPlans()
 {
-    return loadRecords<WishPlan>(_uk(StorageKeys::wishPlans), QString(), QStringLiteral("跳过无法解析的心愿计划："));
+    return loadRecords<WishPlan>(_uk(StorageKeys::wishPlans), QStringLiteral("心愿计划"), QString(),
+                                 QStringLiteral("跳过无法解析的心愿计划："));
 }
 
 QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& notes)
@@ -350,7 +363,8 @@ QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& not
 
 QCoro::Task<QList<Inspiration>> StorageService::loadInspirations()
 {
-    return loadRecords<Inspiration>(_uk(StorageKeys::inspirations), QStringLiteral("读取灵感数据失败，返回空列表"),
+    return loadRecords<Inspiration>(_uk(StorageKeys::inspirations), QStringLiteral("灵感"),
+                                    QStringLiteral("读取灵感数据失败，返回空列表"),
                                     QStringLiteral("跳过无法解析的灵感："));
 }
 
@@ -361,7 +375,8 @@ QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& s
 
 QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
 {
-    return loadRecords<FocusSession>(_uk(StorageKeys::focusSessions), QStringLiteral("读取专注记录失败，返回空列表"),
+    return loadRecords<FocusSession>(_uk(StorageKeys::focusSessions), QStringLiteral("专注记录"),
+                                     QStringLiteral("读取专注记录失败，返回空列表"),
                                      QStringLiteral("跳过无法解析的专注记录："));
 }
 

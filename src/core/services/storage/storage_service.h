@@ -38,7 +38,6 @@
 class ListRowMirror;
 class PrefsStore;
 class SecureStore;
-struct ItemRowsRead;
 struct StoredListRows;
 
 // The auto-clean period of the trash and whether a local choice still awaits upload.
@@ -79,9 +78,9 @@ struct PendingCheckins {
 // one instance land in call order. Single values are read and written at once: the preferences store
 // answers from memory and a write returns once it is on disk. Saves throw StorageError when the store
 // fails; loads never fail (a missing or bad value gives its default). A stored list or blob that a load
-// cannot read whole is kept under a key of its own first, so the next save never loses it. In the item list
-// kept one row per item a row that cannot be read costs that row alone: the others load, and the row is
-// kept the same way and also stays stored in place, where no later save of the list removes it. A list the
+// cannot read whole is kept under a key of its own first, so the next save never loses it. In a record list an
+// element that cannot be read costs that element alone: the others load and it is kept the same way; in the
+// item list kept one row per item it also stays stored in place, where no later save of the list removes it. A list the
 // store could not give at all loads as empty, and its next save first reads it again: kept as above when
 // the read now works, else the save fails and the stored list stays as it was.
 class StorageService final : public QObject {
@@ -151,13 +150,15 @@ public:
     QCoro::Task<void> saveFocusSessions(const QList<FocusSession>& sessions);
     QCoro::Task<QList<FocusSession>> loadFocusSessions();
 
-    // Whether a load since the last call found the stored item list unreadable as a whole (not read from the
-    // store, or not a list), or damaged rows in it not met before: what could not be read is kept aside and
-    // the user is told once. itemsNotRead() says so as it happens.
-    bool takeItemsNotReadNotice() { return std::exchange(m_itemsNotReadNotice, false); }
+    // The names of the record lists ("事项", "例行", ...) in which a load since the last call found what it
+    // could not read and had not met before: the list unreadable as a whole (not read from the store, or not a
+    // list) or damaged elements in it. What could not be read is kept aside and the user is told once.
+    // listNotRead() says so as it happens.
+    QStringList takeListsNotReadNotice();
 
-    // The original text kept for a full key whose stored value could not be read whole (a list that did
-    // not decode, records or entries that were skipped, a blob that fell back to its default), if any.
+    // The original text kept last for a full key whose stored value could not be read whole (a list that did
+    // not decode, records or entries that were skipped, a blob that fell back to its default), if any. Each
+    // damage met keeps a copy of its own; an earlier copy is never written over.
     std::optional<QString> keptCopyText(const QString& fullKey) const;
 
     // --- Secure store --------------------------------------------------------------------------------
@@ -288,10 +289,10 @@ public:
     static inline const QString kImportOwnerChanged = QStringLiteral("导入期间账号已切换，这次没有导入");
 
 signals:
-    void itemsNotRead();
+    void listNotRead();
 
 private:
-    void noteItemsNotRead();
+    void noteListNotRead(const QString& listName);
     using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
     using WriteStep = std::function<QCoro::Task<void>()>;
     // The chain behind every list save: a step starts once the previous write of the key has finished,
@@ -305,25 +306,36 @@ private:
     void noteItemsLoadedWithoutRows(const QString& key, const QList<qint64>& setAsideSlots = {});
     void noteItemRowIdsLoaded(const QString& key, const StoredListRows& rows, QList<quint64> hashes, QStringList ids,
                               quint64 revision, const QList<qsizetype>& setAside = {});
-    // Rows of the item list that gave no record: logged, kept as a copy (the user told of damage) unless an
-    // earlier load kept the same rows already.
-    void setItemRowsAside(const QString& key, const QString& owner, const StoredListRows& rows,
-                          const ItemRowsRead& read, const QString& skipPrefix);
+    // Elements of a stored list that gave no record: logged, their text `kept` unless kept before, and the user
+    // told when one of them is damaged.
+    void keepElementsSetAside(const QString& key, const QString& owner, const QString& kept, const QStringList& errors,
+                              bool damaged, const QString& skipPrefix, const QString& listName);
+    // The elements at these positions as an array text, for the kept copy of rows that stay stored.
+    static QString joinedElements(const StoredListRows& rows, const QList<qsizetype>& positions);
     // The chain behind every list save: the text is produced only once the previous write of the key
     // has finished, then stored.
     QCoro::Task<void> enqueueListWrite(QString key, TextProducer produce);
     template <typename R> QCoro::Task<void> saveRecords(const QString& key, const QList<R>& records);
-    template <typename R> QCoro::Task<QList<R>> loadRecords(QString key, QString undecodableLine, QString skipPrefix);
+    // `listName` names the list to the user when what it held could not be read.
+    template <typename R>
+    QCoro::Task<QList<R>> loadRecords(QString key, QString listName, QString undecodableLine, QString skipPrefix);
     QString ownerKey(const QString& owner, const QString& key) const;
     QString resolveOwner(const QString& owner) const;
     void setOrRemoveText(const QString& key, const QString& text);
     std::optional<QJsonValue> readJson(const QString& key, QString* error = nullptr) const;
-    // Keeps the text under its kept-copy key (one per full key, with the time) before a save replaces it,
-    // and for a list of a signed-in owner clears that owner's sync cursor. Never throws.
-    void keepUnreadText(const QString& fullKey, const QString& text,
+    // Keeps the text under a kept-copy key of its own (with the time) before a save replaces it, unless one of
+    // the key's copies holds it already, and for a list of a signed-in owner clears that owner's sync cursor.
+    // True when the text was not kept before (also when keeping it failed). Never throws.
+    bool keepUnreadText(const QString& fullKey, const QString& text,
                         const std::optional<QString>& cursorOwner = std::nullopt) const;
     // keepUnreadText's work; throws StorageError when the copy could not be kept.
-    void keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
+    bool keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
+    // Clears the sync cursor of a signed-in owner, so that the next pass pulls every record again.
+    void restartPullOf(const std::optional<QString>& cursorOwner) const;
+    // When the store set the key's entry aside as unreadable at its open: told once, and pulled again.
+    void noteEntrySetAside(const QString& key, const QString& owner, const QString& listName);
+    // The text of the kept copy under this kept-copy key, if it holds one.
+    std::optional<QString> keptTextAt(const QString& keptKey) const;
     // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError
     // when it still cannot be read or kept.
     void keepListNotReadBeforeSave(const QString& key);
@@ -332,7 +344,7 @@ private:
     SecureStore& m_secure;
     QString m_owner = StorageKeys::localOwner;
     QHash<QString, QFuture<void>> m_pendingSaves;
-    bool m_itemsNotReadNotice = false;
+    QStringList m_listsNotReadNotice;
     // What each row-kept item list holds, by full key, and the key the last item save or load was for.
     QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;
     QString m_lastItemsKey;

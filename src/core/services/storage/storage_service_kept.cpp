@@ -9,39 +9,62 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-std::optional<QString> StorageService::keptCopyText(const QString& fullKey) const
+std::optional<QString> StorageService::keptTextAt(const QString& keptKey) const
 {
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(m_prefs.text(StorageKeys::keptCopyKey(fullKey)).value_or(QString()).toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(m_prefs.text(keptKey).value_or(QString()).toUtf8());
     const QJsonValue text = doc.object().value(u"text");
     if (!text.isString())
         return std::nullopt;
     return text.toString();
 }
 
-void StorageService::keepUnreadText(const QString& fullKey, const QString& text,
+std::optional<QString> StorageService::keptCopyText(const QString& fullKey) const
+{
+    std::optional<QString> last;
+    for (int number = 1; m_prefs.contains(StorageKeys::keptCopyKey(fullKey, number)); ++number)
+        last = keptTextAt(StorageKeys::keptCopyKey(fullKey, number));
+    return last;
+}
+
+bool StorageService::keepUnreadText(const QString& fullKey, const QString& text,
                                     const std::optional<QString>& cursorOwner) const
 {
     try {
-        keepCopyOrThrow(fullKey, text, cursorOwner);
+        return keepCopyOrThrow(fullKey, text, cursorOwner);
     } catch (const StorageError& e) {
         qCWarning(lcStorageRecovery).noquote()
             << QStringLiteral("另存无法读取的 ") + fullKey + QStringLiteral(" 失败：") + e.message();
+        return true;
     }
 }
 
-void StorageService::keepCopyOrThrow(const QString& fullKey, const QString& text,
+bool StorageService::keepCopyOrThrow(const QString& fullKey, const QString& text,
                                      const std::optional<QString>& cursorOwner) const
 {
-    const QString keptKey = StorageKeys::keptCopyKey(fullKey);
-    // One copy per key: a load that meets the same text again leaves the first copy and its time.
-    if (keptCopyText(fullKey) != text) {
+    // A copy per damage: a load that meets a kept text again leaves it and its time, and a damage met later
+    // never writes over what an earlier one kept.
+    int number = 1;
+    bool keptBefore = false;
+    for (; m_prefs.contains(StorageKeys::keptCopyKey(fullKey, number)); ++number) {
+        if (keptTextAt(StorageKeys::keptCopyKey(fullKey, number)) == text) {
+            keptBefore = true;
+            break;
+        }
+    }
+    if (!keptBefore) {
+        const QString keptKey = StorageKeys::keptCopyKey(fullKey, number);
         m_prefs.setText(keptKey, orderedJsonObject({{QStringLiteral("key"), fullKey},
                                                     {QStringLiteral("keptAt"), clockNow().toIsoString()},
                                                     {QStringLiteral("text"), text}}));
         qCWarning(lcStorageRecovery).noquote()
             << QStringLiteral("无法完整读取 ") + fullKey + QStringLiteral("，原文已另存到偏好存储键 ") + keptKey;
     }
+    restartPullOf(cursorOwner);
+    return !keptBefore;
+}
+
+void StorageService::restartPullOf(const std::optional<QString>& cursorOwner) const
+{
     // The service's copy of a signed-in user's records comes back with a pull from the start.
     if (cursorOwner && *cursorOwner != StorageKeys::localOwner) {
         const QString cursorKey = ownerKey(*cursorOwner, StorageKeys::lastSyncCursor);
@@ -51,6 +74,21 @@ void StorageService::keepCopyOrThrow(const QString& fullKey, const QString& text
                 << QStringLiteral("已清除 ") + cursorKey + QStringLiteral("，下次同步从头拉取");
         }
     }
+}
+
+void StorageService::noteEntrySetAside(const QString& key, const QString& owner, const QString& listName)
+{
+    const std::optional<QString> setAside = m_prefs.takeEntrySetAside(key);
+    if (!setAside)
+        return;
+    qCWarning(lcStorageRecovery).noquote()
+        << QStringLiteral("无法读取 ") + key + QStringLiteral(" 的存储项，已连同它的行另存为 ") + *setAside;
+    try {
+        restartPullOf(owner);
+    } catch (const StorageError& e) {
+        qCWarning(lcStorageRecovery).noquote() << e.message();
+    }
+    noteListNotRead(listName);
 }
 
 void StorageService::keepListNotReadBeforeSave(const QString& key)

@@ -87,12 +87,18 @@ QCoro::Task<void> StorageService::clearUserData(QString owner)
     if (!self)
         co_return;
 
+    const auto removeKeptCopies = [prefs](const QString& fullKey) {
+        for (int number = 1; prefs->contains(StorageKeys::keptCopyKey(fullKey, number)); ++number)
+            prefs->remove(StorageKeys::keptCopyKey(fullKey, number));
+        for (const QString& setAside : prefs->entriesSetAside(fullKey))
+            prefs->remove(setAside);
+    };
     for (const QString& key : StorageKeys::userScopedKeys()) {
         prefs->remove(ownerKey(owner, key));
-        prefs->remove(StorageKeys::keptCopyKey(ownerKey(owner, key)));
+        removeKeptCopies(ownerKey(owner, key));
     }
     prefs->remove(_focusRunKeyFor(owner));
-    prefs->remove(StorageKeys::keptCopyKey(_focusRunKeyFor(owner)));
+    removeKeptCopies(_focusRunKeyFor(owner));
     for (const QString& key : {StorageKeys::checkinCache, StorageKeys::checkinPending}) {
         if (prefs->contains(key) && _blobOwner(prefs->text(key).value_or(QString())) == owner)
             prefs->remove(key);

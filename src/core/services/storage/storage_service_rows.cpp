@@ -1,7 +1,7 @@
 // Saving the item list into a store that keeps it one row per item: a change writes its own rows only.
-#include "item_rows_reading.h"
 #include "json_worker.h"
 #include "list_row_mirror.h"
+#include "list_rows_reading.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
 #include "storage_error.h"
@@ -228,25 +228,26 @@ void StorageService::noteItemsLoadedWithoutRows(const QString& key, const QList<
     m_rowMirrors.insert(key, std::make_shared<ListRowMirror>(ListRowMirror::unknownKeeping(std::move(keep))));
 }
 
-void StorageService::setItemRowsAside(const QString& key, const QString& owner, const StoredListRows& rows,
-                                      const ItemRowsRead& read, const QString& skipPrefix)
+void StorageService::keepElementsSetAside(const QString& key, const QString& owner, const QString& kept,
+                                          const QStringList& errors, bool damaged, const QString& skipPrefix,
+                                          const QString& listName)
 {
-    for (const QString& error : read.errors)
+    for (const QString& error : errors)
         qCInfo(lcStorage).noquote() << skipPrefix + error;
-    // The copy holds the rows set aside, as an array text; the rows themselves also stay stored.
+    // A later load that meets the same elements again has nothing new to keep or tell.
+    if (keepUnreadText(key, kept, owner) && damaged)
+        noteListNotRead(listName);
+}
+
+QString StorageService::joinedElements(const StoredListRows& rows, const QList<qsizetype>& positions)
+{
     QByteArray text(1, '[');
-    for (qsizetype i = 0; i < read.unread.size(); ++i) {
+    for (qsizetype i = 0; i < positions.size(); ++i) {
         if (i > 0)
             text.append(',');
-        const auto [from, to] = rows.spans.at(read.unread.at(i));
+        const auto [from, to] = rows.spans.at(positions.at(i));
         text.append(rows.text.constData() + from, to - from);
     }
     text.append(']');
-    const QString kept = QString::fromUtf8(text);
-    // A later load that meets the same rows again has nothing new to keep or tell.
-    if (keptCopyText(key) == kept)
-        return;
-    keepUnreadText(key, kept, owner);
-    if (read.damaged)
-        noteItemsNotRead();
+    return QString::fromUtf8(text);
 }

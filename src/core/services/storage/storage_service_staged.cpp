@@ -1,8 +1,8 @@
 // Reading a long item list in two stages: the records a first screen shows, then the rest on the pool
 // threads while that screen is already up.
-#include "item_rows_reading.h"
 #include "items_read_ahead.h"
 #include "list_row_mirror.h"
+#include "list_rows_reading.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
 #include "storage_error.h"
@@ -93,27 +93,12 @@ QList<UnreadRow> decodeStagedRange(const StoredListRows& rows, const QList<qsize
     QList<UnreadRow> unread;
     for (qsizetype i = begin; i < end; ++i) {
         const auto [from, to] = rows.spans.at(positions.at(i));
-        const char* const first = rows.text.constData() + from;
-        const char* const last = rows.text.constData() + to;
-        const char* p = first;
-        std::optional<Item> item = Item::readJson(p, last, &blocks);
-        if (!item || p != last) {
-            p = first;
-            const std::optional<QJsonValue> element = RecordListCodec::detail::parseElement(p, last);
-            if (!element || p != last) {
-                unread.append(UnreadRow{i, QStringLiteral("存储的文本不是完整的 JSON"), true});
-                continue;
-            }
-            if (!element->isObject()) {
-                unread.append(UnreadRow{i, QString(), false});
-                continue;
-            }
-            QString error;
-            item = Item::fromJson(element->toObject(), &error);
-            if (!item) {
-                unread.append(UnreadRow{i, error, false});
-                continue;
-            }
+        RecordListCodec::detail::ElementFault fault;
+        std::optional<Item> item = RecordListCodec::detail::readElement<Item>(
+            rows.text.constData() + from, rows.text.constData() + to, blocks, fault);
+        if (!item) {
+            unread.append(UnreadRow{i, fault.error, fault.damaged});
+            continue;
         }
         ids.shareParentId(*item, blocks);
         out[i] = std::move(*item);
@@ -184,6 +169,14 @@ bool ascendingWithin(const QList<qsizetype>& positions, qsizetype size)
 }
 
 } // namespace
+
+std::optional<StoredListRows> elementRowsOf(const QByteArray& text)
+{
+    std::optional<QList<std::pair<qsizetype, qsizetype>>> spans = RecordListCodec::elementSpans(text);
+    if (!spans)
+        return std::nullopt;
+    return StoredListRows{text, {}, std::move(*spans)};
+}
 
 QCoro::Task<ItemRowsRead> readItemRows(StoredListRows rows)
 {
@@ -319,7 +312,8 @@ QCoro::Task<std::optional<StorageService::RestItems>> StorageService::loadItemsR
     for (qsizetype i = 0; i < restPositions.size(); ++i)
         ids[compacted(restPositions.at(i))] = rest.records.at(i).id;
     if (!setAside.isEmpty())
-        setItemRowsAside(staged->key, staged->owner, staged->rows, unread, QStringLiteral("跳过无法解析的事项："));
+        keepElementsSetAside(staged->key, staged->owner, joinedElements(staged->rows, setAside), unread.errors,
+                             unread.damaged, QStringLiteral("跳过无法解析的事项："), QStringLiteral("事项"));
     noteItemRowIdsLoaded(staged->key, staged->rows, std::move(hashes), std::move(ids), staged->revision, setAside);
     co_return RestItems{readTotal, std::move(firstPositions), staged->firstIds, std::move(rest.records)};
 }
