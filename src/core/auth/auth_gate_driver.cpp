@@ -22,10 +22,7 @@ constexpr std::chrono::milliseconds kQuitIdlePoll{15};
 // The record changes and purges not yet on the service, by record key.
 QSet<QString> pendingKeys(const AppState& state)
 {
-    QSet<QString> keys = state.dirtyRecordKeys();
-    for (const QString& key : state.pendingPurges().values())
-        keys.insert(u"purge " + key);
-    return keys;
+    return state.pendingChangeKeys();
 }
 
 } // namespace

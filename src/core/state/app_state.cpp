@@ -90,17 +90,30 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
 
     if (!st.isSeeded() && m_dataOwner == localOwner && m_items.isEmpty() && !m_itemsPartial && m_routines.isEmpty()) {
         _seedSampleData();
-        st.markSeeded();
         QStringList sampleIds;
         for (const Item& item : std::as_const(m_items))
             sampleIds.append(item.id);
         for (const Routine& routine : std::as_const(m_routines))
             sampleIds.append(routine.id);
-        st.saveSampleIds(sampleIds);
-        co_await st.saveItems(m_items);
+        // Saves that fail are told and tried again like any other, not thrown at the start: the ids, then the
+        // mark that the samples were made, then the samples.
+        watchValueSave(QStringLiteral("sampleIds"), [storage = &st, sampleIds] {
+            storage->saveSampleIds(sampleIds);
+            storage->markSeeded();
+        });
+        try {
+            QCoro::Task<void> items = _watchedSave(SavedList::items, st.saveItems(m_items));
+            co_await std::move(items);
+        } catch (...) {
+            // Told, and tried again, by the watch.
+        }
         if (!self)
             co_return;
-        co_await st.saveRoutines(m_routines);
+        try {
+            QCoro::Task<void> routines = _watchedSave(SavedList::routines, st.saveRoutines(m_routines));
+            co_await std::move(routines);
+        } catch (...) {
+        }
         if (!self)
             co_return;
     }
@@ -577,7 +590,7 @@ QCoro::Task<void> AppState::clearUntouchedSampleData()
         m_items.removeIf([&](const Item& item) { return sampleIds.contains(item.id) && !item.dirty; });
     const qsizetype routinesRemoved =
         m_routines.removeIf([&](const Routine& routine) { return sampleIds.contains(routine.id) && !routine.dirty; });
-    m_storage.saveSampleIds({});
+    watchValueSave(QStringLiteral("sampleIds"), [storage = &m_storage] { storage->saveSampleIds({}); });
     if (itemsRemoved == 0 && routinesRemoved == 0)
         co_return;
     QPointer<AppState> self(this);

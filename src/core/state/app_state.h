@@ -19,6 +19,7 @@
 #include "state/item_view.h"
 #include "state/ordered_string_set.h"
 #include "state/plan_abandon_undo.h"
+#include "state/value_save_watch.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_local_store.h"
 #include "utils/date_time.h"
@@ -202,8 +203,14 @@ public:
     static constexpr std::chrono::milliseconds kSaveRetryLongestDelay{60'000};
     // The timers those retries wait on; Qt's own unless a test gives its own (not owned).
     void setSaveRetryTimers(TimerSource* timers);
-    // Whether a collection's last save failed and is still owed.
+    // Whether a collection's or a watched value's last save failed and is still owed.
     bool savesOwed();
+    // A single value of another state, saved by `save` now: a failure is told and tried again as a
+    // collection's is (by calling `save` again, which writes the value as it is then), and before the process
+    // ends; a later save under the same name that lands settles it. Never throws.
+    void watchValueSave(const QString& name, ValueSave save);
+    // watchValueSave for as long as this state lives; a plain save after.
+    ValueSaveWatch valueSaveWatch();
     // Before the process ends: the rest of a partial item list is read and the edits made meanwhile saved,
     // owed saves are tried again at once, and every queued save is waited for; or `bound` passes first.
     // True when everything was stored. Never fails.
@@ -561,6 +568,9 @@ public:
     QList<SyncRecord> collectDirtyRecords() const override;
     // The keys of the dirty records, without building their data: what a pass would push.
     QSet<QString> dirtyRecordKeys() const;
+    // The record changes and purges not yet on the service, by record key, and their count.
+    QSet<QString> pendingChangeKeys() const;
+    qsizetype pendingChanges() const { return pendingChangeKeys().size(); }
     std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
     // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
     QCoro::Task<void> markDirtyByKeys(QStringList keys);
@@ -819,7 +829,8 @@ private:
     // Saves of each collection queued so far, and the collections whose latest save failed.
     QHash<int, quint64> m_saveAttempts;
     QSet<int> m_failedSaves;
-    quint64 m_failedSavesLoads = 0; // m_ownerDataLoads when they failed
+    QHash<QString, ValueSave> m_owedValueSaves; // by name; whatever owner the value was for
+    quint64 m_failedSavesLoads = 0;             // m_ownerDataLoads when they failed
     TimerSource* m_saveRetryTimers = nullptr;
     int m_saveRetryTimer = 0;
     std::chrono::milliseconds m_saveRetryDelay = kSaveRetryFirstDelay;

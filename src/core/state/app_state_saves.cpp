@@ -31,8 +31,7 @@ QCoro::Task<void> AppState::_watchedSave(SavedList list, QCoro::Task<void> save)
         std::rethrow_exception(failure);
     }
     // The latest save of the collection landed: nothing of it is owed any more.
-    if (self && m_saveAttempts.value(int(list)) == attempt && m_failedSaves.remove(int(list)) &&
-        m_failedSaves.isEmpty())
+    if (self && m_saveAttempts.value(int(list)) == attempt && m_failedSaves.remove(int(list)) && !self->savesOwed())
         m_saveRetryDelay = kSaveRetryFirstDelay;
 }
 
@@ -53,7 +52,7 @@ void AppState::_noteSaveFailed(SavedList list, quint64 attempt, quint64 loads, c
         emit saveFailed(error);
         return;
     }
-    const bool firstOwed = _owedSaves().isEmpty();
+    const bool firstOwed = !savesOwed();
     m_failedSaves.insert(int(list));
     m_failedSavesLoads = loads;
     _scheduleSaveRetry();
@@ -86,7 +85,42 @@ void AppState::_scheduleSaveRetry()
 
 bool AppState::savesOwed()
 {
-    return !_owedSaves().isEmpty();
+    return !_owedSaves().isEmpty() || !m_owedValueSaves.isEmpty();
+}
+
+void AppState::watchValueSave(const QString& name, ValueSave save)
+{
+    try {
+        save();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("保存失败：") + QString::fromUtf8(e.what());
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("保存失败");
+        }
+        const bool firstOwed = !savesOwed();
+        m_owedValueSaves.insert(name, std::move(save));
+        _scheduleSaveRetry();
+        if (firstOwed)
+            emit saveFailed(error);
+        return;
+    }
+    // The value's latest save landed: nothing of it is owed any more.
+    if (m_owedValueSaves.remove(name) && !savesOwed())
+        m_saveRetryDelay = kSaveRetryFirstDelay;
+}
+
+ValueSaveWatch AppState::valueSaveWatch()
+{
+    return [self = QPointer<AppState>(this)](const QString& name, ValueSave save) {
+        if (self)
+            self->watchValueSave(name, std::move(save));
+        else
+            save();
+    };
 }
 
 void AppState::_retryFailedSaves()
@@ -95,6 +129,9 @@ void AppState::_retryFailedSaves()
         TimerSource& timers = m_saveRetryTimers ? *m_saveRetryTimers : TimerSource::qtTimers();
         timers.cancel(std::exchange(m_saveRetryTimer, 0));
     }
+    const QHash<QString, ValueSave> owedValues = m_owedValueSaves;
+    for (auto it = owedValues.cbegin(); it != owedValues.cend(); ++it)
+        watchValueSave(it.key(), it.value());
     const QSet<int> owed = _owedSaves();
     for (const int list : owed) {
         // A partial item list is saved whole once the rest is read; an unread one is never written.
@@ -184,4 +221,12 @@ QCoro::Task<void> AppState::_flushSavesWork(std::shared_ptr<bool> stored)
     }
     if (self)
         *stored = !m_itemsPartial && !savesOwed();
+}
+
+QSet<QString> AppState::pendingChangeKeys() const
+{
+    QSet<QString> keys = dirtyRecordKeys();
+    for (const QString& key : m_pendingPurges.values())
+        keys.insert(u"purge " + key);
+    return keys;
 }

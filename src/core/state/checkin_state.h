@@ -3,6 +3,7 @@
 #include "models/checkin.h"
 #include "models/checkin_reply.h"
 #include "models/checkin_stats.h"
+#include "state/value_save_watch.h"
 #include "utils/date_time.h"
 
 #include <QDate>
@@ -41,6 +42,8 @@ public:
 
     // Called when the effective day start changes (start-up: the central state's logical-day change).
     std::function<void()> onDayStartChanged;
+    // Where the cache and the offline queue are saved (start-up: the central state's watch of failed saves).
+    ValueSaveWatch watchSave;
 
     QList<CheckinGoal> goals() const { return m_goals; }
     QList<CheckinGoal> todayGoals() const;

@@ -159,7 +159,10 @@ QCoro::Task<void> CheckinState::markCheckinPageSeen()
     if (m_feedSeenAt != now || m_unseenFeedCount != 0) {
         m_feedSeenAt = now;
         m_unseenFeedCount = 0;
-        m_storage.saveCheckinFeedSeenAt(now, m_ownerId);
+        saveWatched(watchSave, QStringLiteral("checkinFeedSeen"), [self = QPointer<CheckinState>(this)] {
+            if (self)
+                self->m_storage.saveCheckinFeedSeenAt(self->m_feedSeenAt, self->m_ownerId);
+        });
         notify();
     } else if (marked) {
         notify();

@@ -42,12 +42,19 @@ QString CheckinState::_dayText(const QString& dayKey)
 
 void CheckinState::_persistCache()
 {
-    m_storage.saveCheckinCache(m_cacheDay, m_goals, m_ownerId, m_archivedTodayKey, m_archivedToday.values());
+    saveWatched(watchSave, QStringLiteral("checkinCache"), [self = QPointer<CheckinState>(this)] {
+        if (self)
+            self->m_storage.saveCheckinCache(self->m_cacheDay, self->m_goals, self->m_ownerId, self->m_archivedTodayKey,
+                                             self->m_archivedToday.values());
+    });
 }
 
 void CheckinState::_persistPending()
 {
-    m_storage.savePendingCheckins(m_pending, m_ownerId);
+    saveWatched(watchSave, QStringLiteral("checkinPending"), [self = QPointer<CheckinState>(this)] {
+        if (self)
+            self->m_storage.savePendingCheckins(self->m_pending, self->m_ownerId);
+    });
 }
 
 bool CheckinState::_applyDayRolloverIfNeeded()
@@ -79,8 +86,13 @@ void CheckinState::_applyDayStart(int effective, bool store, int setting)
     const bool changed = minute != LogicalDay::dayStartMinute();
     LogicalDay::setDayStartMinute(minute);
     m_dayStartSetting = chosen;
-    if (store)
-        m_storage.saveDayStart(minute, m_ownerId, chosen);
+    if (store) {
+        saveWatched(watchSave, QStringLiteral("checkinDayStart"),
+                    [self = QPointer<CheckinState>(this), minute, owner = m_ownerId, chosen] {
+                        if (self)
+                            self->m_storage.saveDayStart(minute, owner, chosen);
+                    });
+    }
     if (changed) {
         m_dayEntryCache.clear();
         if (onDayStartChanged)

@@ -196,7 +196,10 @@ void FocusTimerState::updateConfig(const FocusConfig& config)
         _resetSegment();
     if (m_completedInRound >= m_config.roundLength)
         m_completedInRound = 0;
-    m_storage.saveFocusConfig(m_config);
+    saveWatched(watchSave, QStringLiteral("focusConfig"), [self = QPointer<FocusTimerState>(this)] {
+        if (self)
+            self->m_storage.saveFocusConfig(self->m_config);
+    });
     _persistRun();
     _emit();
     if (m_running && m_mode == FocusMode::stopwatch && remindChanged)

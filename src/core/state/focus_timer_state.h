@@ -3,6 +3,7 @@
 #include "models/focus_config.h"
 #include "models/focus_finish.h"
 #include "models/focus_target.h"
+#include "state/value_save_watch.h"
 #include "utils/app_lifecycle.h"
 #include "utils/date_time.h"
 
@@ -89,6 +90,8 @@ public:
     // ---- Callbacks ----------------------------------------------------------------------------------------
     SessionFinished onSessionFinished; // awaited
     PhaseFinished onPhaseFinished;     // not awaited; only while in the foreground
+    // Where the run is saved (start-up: the central state's watch of failed saves).
+    ValueSaveWatch watchSave;
 
     // ---- Operations ---------------------------------------------------------------------------------------
     // Start or resume; nothing while running or settling.
@@ -149,6 +152,7 @@ private:
 
     // Persistence
     void _persistRun();
+    void _writeRun();
     QCoro::Task<void> _restoreRun();
     QCoro::Task<void> _switchOwner(QString ownerId);
     void _toInitialState();

@@ -85,6 +85,14 @@ void FocusTimerState::_toInitialState()
 
 void FocusTimerState::_persistRun()
 {
+    saveWatched(watchSave, QStringLiteral("focusRun"), [self = QPointer<FocusTimerState>(this)] {
+        if (self)
+            self->_writeRun();
+    });
+}
+
+void FocusTimerState::_writeRun()
+{
     if (atStart() && m_completedInRound == 0 && !m_target && m_mode == FocusMode::pomodoro &&
         m_phase == FocusPhase::focus) {
         m_storage.saveFocusRun(std::nullopt, m_ownerId);
@@ -109,8 +117,12 @@ void FocusTimerState::_persistRun()
 
 QCoro::Task<void> FocusTimerState::_restoreRun()
 {
-    if (m_ownerId != StorageKeys::localOwner)
-        m_storage.saveFocusRun(std::nullopt, StorageKeys::localOwner);
+    if (m_ownerId != StorageKeys::localOwner) {
+        saveWatched(watchSave, QStringLiteral("focusRunLocal"), [self = QPointer<FocusTimerState>(this)] {
+            if (self)
+                self->m_storage.saveFocusRun(std::nullopt, StorageKeys::localOwner);
+        });
+    }
     const std::optional<FocusRun> run = m_storage.loadFocusRun(m_ownerId);
     if (!run)
         co_return;

@@ -150,17 +150,19 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
 
 void SharedListState::_persist()
 {
-    if (m_owner == kLocalOwner)
-        return;
-    m_storage.saveSharedCache(m_owner, encodeSharedCache(m_data));
+    saveWatched(watchSave, QStringLiteral("sharedCache"), [self = QPointer<SharedListState>(this)] {
+        if (self && self->m_owner != kLocalOwner)
+            self->m_storage.saveSharedCache(self->m_owner, encodeSharedCache(self->m_data));
+    });
     _saveQueue();
 }
 
 void SharedListState::_saveQueue()
 {
-    if (m_owner == kLocalOwner)
-        return;
-    m_storage.saveSharedPending(m_owner, encodeSharedQueue(m_pending));
+    saveWatched(watchSave, QStringLiteral("sharedPending"), [self = QPointer<SharedListState>(this)] {
+        if (self && self->m_owner != kLocalOwner)
+            self->m_storage.saveSharedPending(self->m_owner, encodeSharedQueue(self->m_pending));
+    });
 }
 
 void SharedListState::_replaceList(const SharedList& list)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared_list_cache.h"
+#include "state/value_save_watch.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,9 @@ public:
     SharedListState(SharedListApi& api, StorageService& storage, TimerSource* timers = nullptr,
                     QObject* parent = nullptr);
     ~SharedListState() override;
+
+    // Where the lists and the queue of ticks are saved (start-up: the central state's watch of failed saves).
+    ValueSaveWatch watchSave;
 
     QCoro::Task<void> bindOwner(std::optional<QString> userId);
     QCoro::Task<void> detach();

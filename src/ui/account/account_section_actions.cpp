@@ -28,6 +28,14 @@ const QString kSignOutMessage = QStringLiteral(
     "如果这台设备是和别人共用的，可以选「退出并清除本机数据」（云端数据不受影响）。");
 const QString kClearMessage = QStringLiteral("将删除这台设备上本账号的待办、例行、日子、愿望、灵感与打卡缓存。"
                                              "已同步到云端的数据，下次登录后会重新同步回来。");
+
+// Changes not yet on the service are gone for good with the device's copy: the message says how many.
+QString clearMessage(qsizetype unsynced)
+{
+    if (unsynced <= 0)
+        return kClearMessage;
+    return kClearMessage + QStringLiteral("\n\n还有 %1 项改动没有同步到云端，清除后将无法找回。").arg(unsynced);
+}
 const QString kDeleteMessage =
     QStringLiteral("注销后：\n"
                    "· 云端数据将被彻底删除，不可恢复\n"
@@ -140,7 +148,8 @@ QCoro::Task<void> AccountSection::_logout()
     if (*choice == LogoutChoice::signOutAndClear) {
         const QString title = QStringLiteral("确认清除本机数据");
         const QString confirm = QStringLiteral("清除并退出");
-        const bool yes = co_await showDangerConfirmDialog(this, kClearMessage, title, confirm);
+        const QString message = clearMessage(m_deps.state->pendingChanges());
+        const bool yes = co_await showDangerConfirmDialog(this, message, title, confirm);
         if (!yes || !self)
             co_return;
     }

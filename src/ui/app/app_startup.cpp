@@ -151,6 +151,7 @@ void AppStartup::start()
     m_sharedListApi = std::make_unique<SharedListApi>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
     m_sharedStorage = std::make_unique<StorageService>();
     m_sharedLists = std::make_unique<SharedListState>(*m_sharedListApi, *m_sharedStorage);
+    m_sharedLists->watchSave = m_appState->valueSaveWatch();
 
     // The one wish-plan client, in the slot the planning wizard and the adjust sheet read.
     m_wishPlanApi = std::make_unique<WishPlanApi>(baseUrl, m_auth->tokenGetter(), m_auth->refreshCallback());

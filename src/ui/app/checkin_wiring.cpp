@@ -44,6 +44,7 @@ QCoro::Task<void> rescheduleCheckinReminders(QPointer<CheckinState> checkins)
 void wireCheckins(CheckinState& checkins, AppState& state)
 {
     checkins.onDayStartChanged = [state = QPointer<AppState>(&state)] { (void)followDayStart(state); };
+    checkins.watchSave = state.valueSaveWatch();
 }
 
 std::function<QCoro::Task<void>()> checkinReminderRebuild(CheckinState& checkins)

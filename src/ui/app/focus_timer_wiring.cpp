@@ -67,6 +67,7 @@ void wireFocusTimer(FocusTimerState& timer, AppState& state, std::function<QCoro
     timer.onSessionFinished = [state = QPointer<AppState>(&state)](FocusSessionReport report) {
         return recordFocusSession(state, std::move(report));
     };
+    timer.watchSave = state.valueSaveWatch();
     QCoro::waitFor(loadTimer(&timer, state.dataOwner()));
     QObject::connect(&state, &AppState::changed, &timer, [state = &state, timer = &timer] {
         if (FocusTimerState::_normalizeOwner(state->dataOwner()) != timer->ownerId())

@@ -2,6 +2,7 @@
 
 #include "checkin_api_harness.h"
 #include "fake_clock.h"
+#include "fakes/failing_prefs_store.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/memory_prefs_store.h"
@@ -19,8 +20,9 @@ struct CheckinStateRig {
     FakeClock clock;
     FakeNotificationService notifications;
     MemoryPrefsStore prefs;
+    FailingPrefsStore failing{prefs}; // writes of chosen keys can be made to fail
     FakeSecureStore secure;
-    StorageService storage{prefs, secure};
+    StorageService storage{failing, secure};
     LocalServiceFixture fixture;
     // Registered before the service follows the fake clock: their tokens stay valid over the fake days.
     LocalServiceFixture::Account me = fixture.registerPhoneAccount();

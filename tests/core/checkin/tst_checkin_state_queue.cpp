@@ -1,4 +1,5 @@
 #include "checkin_state_rig.h"
+#include "state/app_state.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -72,6 +73,37 @@ private slots:
         QCOMPARE(goal.todayNote, std::optional(QStringLiteral("改一下")));
         QVERIFY(!goal.checkedLate);
         QCOMPARE(rig.state.pendingError(), std::nullopt);
+    }
+
+    // A check-in queued offline whose write failed is not lost: the central state tells of it once, tries it
+    // again, and writes it before the program ends; the check-in itself goes on.
+    void aQueuedCheckinWhoseWriteFailedIsWrittenLater()
+    {
+        CheckinStateRig rig;
+        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
+        rig.bind(rig.me);
+        rig.refresh();
+        AppState central(rig.storage);
+        rig.state.watchSave = central.valueSaveWatch();
+        QSignalSpy told(&central, &AppState::saveFailed);
+
+        rig.goOffline();
+        rig.failing.failingKeys.insert(StorageKeys::checkinPending);
+        const auto checked = outcomeOf(rig.state.check(run, QStringLiteral("离线")));
+        QVERIFY(checked.value);
+        QVERIFY(rig.state.isPendingSync(run));
+        QCOMPARE(told.count(), 1);
+        QVERIFY(central.savesOwed());
+        QVERIFY(rig.storage.loadPendingCheckins().entries.isEmpty());
+
+        rig.failing.failingKeys.clear();
+        QVERIFY(QCoro::waitFor(central.flushSaves(std::chrono::seconds(5))));
+        QVERIFY(!central.savesOwed());
+        const PendingCheckins stored = rig.storage.loadPendingCheckins();
+        QCOMPARE(stored.ownerId, rig.me.userId);
+        QCOMPARE(stored.entries.size(), 1);
+        QCOMPARE(stored.entries[0].note, std::optional(QStringLiteral("离线")));
+        QCOMPARE(told.count(), 1);
     }
 
     void uncheckOfflineUndoesOnlyWhatTheServiceNeverGot()

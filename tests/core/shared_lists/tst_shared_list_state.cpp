@@ -1,8 +1,10 @@
+#include "fakes/failing_prefs_store.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
 #include "services/storage/storage_service.h"
 #include "shared_rig.h"
+#include "state/app_state.h"
 #include "state/shared_list_state.h"
 #include "test_registry.h"
 
@@ -35,8 +37,9 @@ struct StateRig {
     std::optional<QString> token = me.token;
     SharedListApi api{[]() -> QCoro::Task<bool> { co_return false; }, [this] { return token; }, fixture.baseUrl()};
     MemoryPrefsStore prefs;
+    FailingPrefsStore failing{prefs}; // writes of chosen keys can be made to fail
     FakeSecureStore secure;
-    StorageService storage{prefs, secure};
+    StorageService storage{failing, secure};
     ManualTimerSource timers;
     SharedListState state{api, storage, &timers};
 
@@ -324,6 +327,34 @@ private slots:
         QCOMPARE(rig.timers.pendingCount(), 1);
         QCoro::waitFor(fresh.detach());
         QCOMPARE(rig.timers.pendingCount(), 0);
+    }
+
+    // A tick queued while the service is down whose write failed is not lost: the central state tells of it
+    // once, tries it again, and writes it before the program ends; the tick itself shows at once.
+    void aQueuedTickWhoseWriteFailedIsWrittenLater()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        rig.addTask(rig.other, listId, QStringLiteral("t"));
+        rig.bind(rig.me);
+        rig.refresh();
+        AppState central(rig.storage);
+        rig.state.watchSave = central.valueSaveWatch();
+        QSignalSpy told(&central, &AppState::saveFailed);
+
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
+        rig.failing.failingKeys.insert(u"shared_pending_v1:" + rig.me.userId);
+        const SharedTask task = rig.state.taskMap(listId)->value(QStringLiteral("t"));
+        QVERIFY(waitShared(rig.state.setDone(task, true)).value);
+        QCOMPARE(rig.state.pending().size(), 1);
+        QCOMPARE(told.count(), 1);
+        QVERIFY(central.savesOwed());
+        QVERIFY(!rig.queueText(rig.me.userId).value_or(QString()).contains(u"\"taskId\":\"t\""));
+
+        rig.failing.failingKeys.clear();
+        QVERIFY(QCoro::waitFor(central.flushSaves(std::chrono::seconds(5))));
+        QVERIFY(!central.savesOwed());
+        QVERIFY(rig.queueText(rig.me.userId).value_or(QString()).contains(u"\"taskId\":\"t\""));
     }
 
     void pullKeepsQueuedTicksVisible()

@@ -255,6 +255,31 @@ private slots:
         QCOMPARE(titlesOf(f.state->items()), QStringList({"第一条", "第二条"}));
     }
 
+    // The first run's samples and the mark that they were made: a save of them that fails is told once and
+    // tried again with the collections' saves, not thrown at the start, and written before the process ends.
+    void aFailedFirstRunSaveIsToldAndTriedAgain()
+    {
+        AppStateFixture f;
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+        f.failing.failingKeys = {QStringLiteral("seeded_v1"), QStringLiteral("sample_ids_v1"),
+                                 QStringLiteral("items_v1")};
+        QVERIFY(runTask(f.state->load(false)).ok());
+        QVERIFY(!f.state->items().isEmpty());
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+        QVERIFY(!f.storage->isSeeded());
+
+        f.failing.failingKeys.clear();
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(5))));
+        QVERIFY(!f.state->savesOwed());
+        QVERIFY(f.storage->isSeeded());
+        QCOMPARE(f.storage->loadSampleIds().size(), f.state->items().size() + f.state->routines().size());
+        QCOMPARE(f.storedItems().size(), f.state->items().size());
+    }
+
     // Before the process ends: owed saves are tried again at once and every queued save is waited for; a
     // save that still fails is reported as not stored.
     void flushingBeforeQuitStoresWhatIsOnItsWay()

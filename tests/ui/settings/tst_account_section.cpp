@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -231,6 +232,16 @@ private slots:
             DangerConfirmDialog* confirm = r.overlay<DangerConfirmDialog>();
             QVERIFY(confirm);
             QCOMPARE(confirm->confirmButton()->text(), QStringLiteral("清除并退出"));
+            // The item the service never got goes with the device's copy: the message says how many such
+            // changes there are.
+            const qsizetype unsynced = r.s.state->pendingChanges();
+            QVERIFY(unsynced >= 1);
+            QStringList texts;
+            for (const QLabel* label : confirm->findChildren<QLabel*>())
+                texts.append(label->text());
+            QVERIFY2(texts.join(u'\n').contains(
+                         QStringLiteral("还有 %1 项改动没有同步到云端，清除后将无法找回").arg(unsynced)),
+                     qPrintable(texts.join(u'\n')));
             confirm->confirmButton()->click();
         }
         QTRY_VERIFY(r.showsSignIn());
