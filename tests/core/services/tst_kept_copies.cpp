@@ -209,6 +209,10 @@ private slots:
         QCOMPARE(said.count(), 1);
         QVERIFY(log.linesStartingWith(u"读取" + list.name).isEmpty());
         QCOMPARE(f.service.keptCopyText(key), QString::fromUtf8(first));
+        // A backup made now holds what loaded.
+        const auto exported = waitOutcome(f.service.exportJson());
+        QVERIFY(!exported.failed());
+        QVERIFY(exported.value->contains(u"\"offline\""));
 
         // Met again before any save (the next start): nothing new to keep or tell.
         QCOMPARE(*waitOutcome(list.loadIds(f.service)).value, *loaded.value);

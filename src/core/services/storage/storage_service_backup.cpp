@@ -1,6 +1,7 @@
 // The backup document: export of the current owner's records, recognising a backup, and import after
 // checking the whole document.
 #include "json_worker.h"
+#include "list_rows_reading.h"
 #include "ordered_json.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
@@ -97,33 +98,19 @@ QString buildBackup(const BackupTexts& texts)
     return QString::fromUtf8(out);
 }
 
-// The records of a row list read one row at a time, for a list whose joined text does not read whole.
-template <typename R> QList<R> recordsByRow(const StoredListRows& rows)
-{
-    const DateTime::ZoneHold zone;
-    QList<R> records;
-    for (const auto& [begin, end] : rows.spans) {
-        const QByteArray element = '[' + rows.text.mid(begin, end - begin) + ']';
-        const QJsonDocument doc = QJsonDocument::fromJson(element);
-        if (!doc.isArray() || doc.array().size() != 1 || !doc.array().at(0).isObject())
-            continue;
-        if (std::optional<R> record = R::fromJson(doc.array().at(0).toObject()))
-            records.append(std::move(*record));
-    }
-    return records;
-}
-
-// One stored list as this build writes it: the records it can read, in stored order. A row that cannot be
-// read stays set aside where it is stored and is left out, and so is a record this build cannot take, so that
-// the backup holds what the program shows and any import takes it back. Fails on a list kept as one text that
-// does not read at all.
+// One stored list as this build writes it: the records it can read, in stored order. An element that cannot
+// be read is left out (a row stays set aside where it is stored, a text's element in its kept copy), and so is
+// a record this build cannot take, so that the backup holds what the program shows and any import takes it
+// back. Fails on a list kept as one text that does not read at all.
 template <typename R> QCoro::Task<QByteArray> exportableList(QByteArray text, std::optional<StoredListRows> rows)
 {
-    QCoro::Task<RecordListCodec::Decoded<R>> decoding = RecordListCodec::decode<R>(std::move(text));
+    QCoro::Task<RecordListCodec::Decoded<R>> decoding = RecordListCodec::decode<R>(text);
     RecordListCodec::Decoded<R> decoded = co_await std::move(decoding);
+    if (!decoded.records && !rows)
+        rows = elementRowsOf(text);
     if (!decoded.records && rows) {
-        auto byRow = [rows = std::move(*rows)] { return recordsByRow<R>(rows); };
-        QFuture<QList<R>> reading = QtConcurrent::run(std::move(byRow));
+        auto byElement = [rows = std::move(*rows)] { return readListRowsNow<R>(rows).records; };
+        QFuture<QList<R>> reading = QtConcurrent::run(std::move(byElement));
         decoded.records = co_await reading;
     }
     // A list kept as one text that does not read at all would make a backup without it.
