@@ -65,6 +65,23 @@ private:
     std::function<void()> m_onTap;
 };
 
+// Each entry shown into a list already laid out lays the whole list out again at once, thousands of entries
+// for each one: a batch of entries is laid out once, after it.
+class LayoutOnceAfter final {
+public:
+    explicit LayoutOnceAfter(QLayout* layout) : m_layout(layout) { m_layout->setEnabled(false); }
+    ~LayoutOnceAfter()
+    {
+        m_layout->setEnabled(true);
+        m_layout->activate();
+    }
+    LayoutOnceAfter(const LayoutOnceAfter&) = delete;
+    LayoutOnceAfter& operator=(const LayoutOnceAfter&) = delete;
+
+private:
+    QLayout* m_layout;
+};
+
 } // namespace
 
 CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget* parent)
@@ -145,6 +162,7 @@ void CaptureListView::setList(CaptureList list)
     m_entryWidgets.clear();
     m_list = std::move(list);
     m_look = look;
+    const LayoutOnceAfter laidOut(m_content->layout());
     // The kept widgets are put in the new order, the others made in their places.
     for (QWidget* widget : std::as_const(widgets)) {
         if (widget)
@@ -196,6 +214,7 @@ int CaptureListView::firstBatch() const
 void CaptureListView::appendEntries(int count)
 {
     const int end = std::min(int(m_list.entries.size()), int(m_entryWidgets.size()) + count);
+    const LayoutOnceAfter laidOut(m_content->layout());
     for (int i = int(m_entryWidgets.size()); i < end; ++i) {
         QWidget* widget = makeEntry(m_list.entries.at(i));
         ++m_entriesMade;
