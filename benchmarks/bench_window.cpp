@@ -12,8 +12,8 @@
 //   BM_TabTourMemory   resident memory that visiting every tab once and coming back to Today adds
 //   BM_TickAfterTab    a tick on Today after a visit to another tab: its CPU and the memory it adds
 //   BM_ScrollTodoToEnd the to-do tab scrolled to its end by the wheel, in quick bursts of notches: the
-//                      longest wait from a notch to the frame that shows it (wall time; the main thread is
-//                      the one that does both)
+//                      longest wait from a notch's handling to the end of the frame that shows it, and the
+//                      longest handling of any one event meanwhile (wall time, all on the main thread)
 //
 // Run the memory figures alone, one size per process (--benchmark_filter='TabTourMemory/items:100000'), and
 // under a display (xvfb-run) for figures that agree with the program: offscreen, the window keeps no
@@ -61,20 +61,35 @@
 
 namespace {
 
-// The program's application, telling when each frame of a window has been painted.
-class FrameClockApplication final : public QApplication {
+// The program's application, telling how long each event the loop hands out takes to handle (a frame's
+// paint is the handling of its update request).
+class TimedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
-    std::function<void()> framePainted;
+    // The event's type, when its handling began and ended (ns of a monotonic clock); events handled within
+    // another one's handling are part of it.
+    std::function<void(QEvent::Type, qint64, qint64)> handled;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        const bool frame = event->type() == QEvent::UpdateRequest;
+        if (!handled || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        const qint64 began = m_clock.nsecsElapsed();
+        ++m_depth;
         const bool result = QApplication::notify(receiver, event);
-        if (frame && framePainted)
-            framePainted();
+        --m_depth;
+        handled(type, began, m_clock.nsecsElapsed());
         return result;
     }
+
+private:
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    int m_depth = 0;
 };
 
 const QString kWindowUser = QStringLiteral("bench-window-user");
@@ -192,7 +207,6 @@ public:
         return shell() ? qobject_cast<TodayScreen*>(shell()->tabScreen(HomeShell::todayTab)) : nullptr;
     }
     AppState& appState() const { return m_startup->appState(); }
-    QWidget* root() const { return &m_startup->root(); }
 
     // A click of the left button at the middle of a widget, through the window as the mouse gives it.
     void click(QWidget* widget) const
@@ -433,27 +447,29 @@ BENCHMARK(BM_TickAfterTab)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// One notch of the wheel over the widget's middle, given to the window as the windowing system gives it.
-void postWheelNotch(QWidget* root, QWidget* over)
+// One notch of the wheel over the middle of the list, queued for the list's viewport as the window hands it
+// on: it waits its turn behind the events already queued, as a turn of the wheel does.
+void postWheelNotch(QWidget* viewport)
 {
-    const QPoint local = over->mapTo(root, over->rect().center());
-    auto* wheel = new QWheelEvent(QPointF(local), QPointF(root->mapToGlobal(local)), QPoint(), QPoint(0, -120),
+    const QPoint local = viewport->rect().center();
+    auto* wheel = new QWheelEvent(QPointF(local), QPointF(viewport->mapToGlobal(local)), QPoint(), QPoint(0, -120),
                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::postEvent(root->windowHandle(), wheel);
+    QCoreApplication::postEvent(viewport, wheel);
 }
 
 struct ScrollFigures {
-    double longestStallMs = 0;
+    double longestStallMs = 0; // from a notch's handling to the end of the frame that shows it
     int stallsOver50 = 0;
+    double longestEventMs = 0; // the longest handling of any one event meanwhile
     int notches = 0;
     double seconds = 0;
     bool reachedEnd = false;
 };
 
-// Scrolls the list to its end in bursts of `burst` notches 8 ms apart, 100 ms between bursts. A notch's
-// stall runs from when it was due to the end of the first frame painted after it was handled; a thread held
-// up makes the next notches late, and their waits count from when they were due.
-ScrollFigures scrollToEnd(QWidget* root, CaptureListView* list, int burst)
+// Scrolls the list to its end in bursts of `burst` notches 8 ms apart, 100 ms between bursts. Notches
+// handled before a frame wait for that frame: a notch's stall runs from the start of its handling to the
+// end of the frame's paint.
+ScrollFigures scrollToEnd(CaptureListView* list, int burst)
 {
     constexpr int kNotchMs = 8;
     constexpr int kPauseMs = 100;
@@ -461,19 +477,19 @@ ScrollFigures scrollToEnd(QWidget* root, CaptureListView* list, int burst)
     ScrollFigures figures;
     QElapsedTimer clock;
     clock.start();
-    QList<qint64> waiting; // when the notches given but not yet painted were due
-    qint64 due = 0;
-    int inBurst = 0;
-    auto* app = static_cast<FrameClockApplication*>(qApp);
-    app->framePainted = [&] {
-        const qint64 now = clock.elapsed();
-        for (const qint64 at : std::as_const(waiting)) {
-            const double stall = double(now - at);
+    std::optional<qint64> waitingSince;
+    auto* app = static_cast<TimedApplication*>(qApp);
+    app->handled = [&](QEvent::Type type, qint64 began, qint64 ended) {
+        figures.longestEventMs = std::max(figures.longestEventMs, double(ended - began) / 1e6);
+        if (type == QEvent::Wheel && !waitingSince) {
+            waitingSince = began;
+        } else if (type == QEvent::UpdateRequest && waitingSince) {
+            const double stall = double(ended - *waitingSince) / 1e6;
             figures.longestStallMs = std::max(figures.longestStallMs, stall);
             if (stall > 50)
                 ++figures.stallsOver50;
+            waitingSince.reset();
         }
-        waiting.clear();
     };
     QScrollBar* bar = list->verticalScrollBar();
     const auto atEnd = [&] {
@@ -483,27 +499,21 @@ ScrollFigures scrollToEnd(QWidget* root, CaptureListView* list, int burst)
     QEventLoop loop;
     QTimer notch;
     notch.setSingleShot(true);
+    int inBurst = 0;
     QObject::connect(&notch, &QTimer::timeout, &loop, [&] {
         if (atEnd() || clock.elapsed() > kGiveUpMs) {
             loop.quit();
             return;
         }
-        // Handled before any frame still to come: a frame's request is posted at a lower priority.
-        postWheelNotch(root, list->viewport());
-        waiting.append(due);
+        postWheelNotch(list->viewport());
         ++figures.notches;
-        if (++inBurst == burst) {
-            inBurst = 0;
-            due += kNotchMs + kPauseMs;
-        } else {
-            due += kNotchMs;
-        }
-        notch.start(int(std::max<qint64>(0, due - clock.elapsed())));
+        inBurst = (inBurst + 1) % burst;
+        notch.start(inBurst == 0 ? kNotchMs + kPauseMs : kNotchMs);
     });
     notch.start(0);
     loop.exec();
     runLoopFor(300);
-    app->framePainted = nullptr;
+    app->handled = nullptr;
     figures.seconds = double(clock.elapsed()) / 1e3;
     figures.reachedEnd = atEnd();
     return figures;
@@ -524,15 +534,27 @@ void BM_ScrollTodoToEnd(benchmark::State& state)
             state.SkipWithError("the to-do tab shows no list");
             return;
         }
-        figures = scrollToEnd(program.root(), list, int(state.range(1)));
+        figures = scrollToEnd(list, int(state.range(1)));
         if (!figures.reachedEnd || !list->doneHeader()) {
-            state.SkipWithError("the wheel did not reach the end of the list");
+            const QScrollBar* bar = list->verticalScrollBar();
+            const QByteArray why = QStringLiteral("the wheel did not reach the end of the list (at %1 of %2 px, %3 of "
+                                                  "%4 cards made, %5 held, %6 notches in %7 s)")
+                                       .arg(bar->value())
+                                       .arg(bar->maximum())
+                                       .arg(list->madeEntryCount())
+                                       .arg(list->list().entries.size())
+                                       .arg(list->list().held)
+                                       .arg(figures.notches)
+                                       .arg(figures.seconds)
+                                       .toUtf8();
+            state.SkipWithError(why.constData());
             return;
         }
         state.SetIterationTime(figures.longestStallMs / 1e3);
     }
     state.counters["longest_stall_ms"] = figures.longestStallMs;
     state.counters["stalls_over_50ms"] = figures.stallsOver50;
+    state.counters["longest_event_ms"] = figures.longestEventMs;
     state.counters["notches"] = figures.notches;
     state.counters["seconds"] = figures.seconds;
 }
@@ -551,7 +573,7 @@ int main(int argc, char** argv)
     mapLargeBlocksSeparately();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    FrameClockApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plindo"));
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     benchmark::Initialize(&argc, argv);
