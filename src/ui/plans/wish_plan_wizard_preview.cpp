@@ -39,9 +39,17 @@ QString colored(const QColor& color)
     return QStringLiteral("color: %1;").arg(color.name());
 }
 
+// A task due in another year says which, like the phase dates above it: 「12月16日前」 a year on reads as yesterday.
+QString taskDetail(const PlanDraftTask& task, QDate today)
+{
+    if (task.kind == PlanTaskKind::routine || !task.date)
+        return WishPlanEngine::draftSpec(task);
+    return monthDay(*task.date, today) + (task.milestone ? QStringLiteral("前（里程碑）") : QString());
+}
+
 } // namespace
 
-WishPlanTaskCard::WishPlanTaskCard(const PlanDraftTask& task, QWidget* parent)
+WishPlanTaskCard::WishPlanTaskCard(const PlanDraftTask& task, QDate today, QWidget* parent)
     : QWidget(parent), m_title(task.title), m_remove(new QToolButton(this))
 {
     setObjectName(QStringLiteral("planTaskCard"));
@@ -63,7 +71,7 @@ WishPlanTaskCard::WishPlanTaskCard(const PlanDraftTask& task, QWidget* parent)
     auto* title = new ElidedLabel(2, this);
     title->setObjectName(QStringLiteral("taskTitle"));
     title->setFullText(task.title);
-    auto* detail = new QLabel(WishPlanEngine::draftSpec(task), this);
+    auto* detail = new QLabel(taskDetail(task, today), this);
     detail->setObjectName(QStringLiteral("taskDetail"));
     detail->setProperty("textRole", QStringLiteral("secondary"));
     detail->setWordWrap(true);
@@ -203,7 +211,7 @@ QWidget* WishPlanPreviewView::phaseBlock(const PendingPlan& pending, const PlanP
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         if (tasks.at(i).phase != phase.index)
             continue;
-        auto* card = new WishPlanTaskCard(tasks.at(i), block);
+        auto* card = new WishPlanTaskCard(tasks.at(i), today, block);
         const int index = int(i);
         connect(card, &WishPlanTaskCard::tapped, this, [this, index] { emit editRequested(index); });
         connect(card, &WishPlanTaskCard::removeRequested, this, [this, index] { emit removeRequested(index); });

@@ -16,7 +16,7 @@ class WishPlanTaskCard final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WishPlanTaskCard)
 public:
-    WishPlanTaskCard(const PlanDraftTask& task, QWidget* parent = nullptr);
+    WishPlanTaskCard(const PlanDraftTask& task, QDate today, QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
     QToolButton* removeButton() const { return m_remove; }

@@ -252,6 +252,10 @@ private slots:
         QVERIFY2(phaseDates.last()->text().endsWith(QStringLiteral("—2026年6月1日")), qPrintable(phaseDates.last()->text()));
         QVERIFY2(phaseDates.first()->text().startsWith(QString::number(start.month()) + u'月'),
                  qPrintable(phaseDates.first()->text()));
+        QStringList details;
+        for (const QLabel* detail : preview->findChildren<QLabel*>(QStringLiteral("taskDetail")))
+            details.append(detail->text());
+        QVERIFY2(details.contains(QStringLiteral("2026年6月1日前（里程碑）")), qPrintable(details.join(u'|')));
 
         rig->press(rig->wizard()->previewView()->adoptButton());
         QVERIFY(rig->waitFor([&] { return rig->state->openPlanForWish(wish.id).has_value() && !rig->wizard(); }));
