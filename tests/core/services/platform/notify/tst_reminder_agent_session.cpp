@@ -41,6 +41,7 @@ class TstReminderAgentSession : public QObject {
         }
         ~Session()
         {
+            prefs.reset();
             for (QProcess* agent : agents) {
                 agent->terminate();
                 agent->waitForFinished(5000);
@@ -63,8 +64,28 @@ class TstReminderAgentSession : public QObject {
             agents.append(agent);
             return agent;
         }
+        // The program's store open and the agent started and on the bus, as most cases begin. Gives the
+        // agent, or nullptr when the store did not open or the agent did not take its name in time.
+        QProcess* openPrefsAndStartAgent()
+        {
+            prefs = SqlitePrefsStore::open(prefsPath());
+            if (!prefs)
+                return nullptr;
+            QProcess* agent = startAgent();
+            return QTest::qWaitFor([] { return agentOnBus(); }, 10'000) ? agent : nullptr;
+        }
+        // The program's side on the open store.
+        std::unique_ptr<LinuxNotificationFacility> program() const { return programOn(*prefs, prefsPath()); }
+        // The program's notification service over its side on the open store, initialised as start-up does.
+        std::unique_ptr<PlatformNotificationService> startService() const
+        {
+            auto service = std::make_unique<PlatformNotificationService>(program());
+            service->init();
+            return service;
+        }
         QTemporaryDir dir;
         QList<QProcess*> agents;
+        std::unique_ptr<SqlitePrefsStore> prefs;
     };
 
     static QString dunstctl(const QStringList& args)
@@ -236,13 +257,9 @@ private slots:
         QFETCH(bool, quitAtOnce);
         const QString title = quitAtOnce ? QStringLiteral("交周报") : QStringLiteral("交月报");
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        QVERIFY(session.openPrefsAndStartAgent());
 
-        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
-        program->init();
+        std::unique_ptr<PlatformNotificationService> program = session.startService();
         QVERIFY(program->isReady());
         const int id = NotificationService::idFor(u"sc:7e2a");
         const DateTime due = clockNow().addSecs(1);
@@ -273,7 +290,7 @@ private slots:
         const NotificationResponse response = NotificationService::normalizeResponse(
             route.notificationArgument, route.notificationArgument, std::nullopt, true);
         QCOMPARE(response, (NotificationResponse{QStringLiteral("done"), id, QStringLiteral("item:7e2a")}));
-        const QByteArray secret = NotificationLink::secret(*prefs);
+        const QByteArray secret = NotificationLink::secret(*session.prefs);
         QVERIFY(!secret.isEmpty());
         QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
     }
@@ -281,13 +298,9 @@ private slots:
     void remindersRingOnceWhetherOrNotTheProgramRuns()
     {
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
+        QVERIFY(session.openPrefsAndStartAgent());
 
-        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
-        program->init();
+        std::unique_ptr<PlatformNotificationService> program = session.startService();
         QVERIFY(program->isReady());
         const DateTime soon = clockNow().addSecs(2);
         const DateTime later = clockNow().addSecs(6);
@@ -331,12 +344,8 @@ private slots:
     {
         const QString title = QStringLiteral("交季报");
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
-        auto program = std::make_unique<PlatformNotificationService>(programOn(*prefs, session.prefsPath()));
-        program->init();
+        QVERIFY(session.openPrefsAndStartAgent());
+        std::unique_ptr<PlatformNotificationService> program = session.startService();
         QVERIFY(program->isReady());
         const int id = NotificationService::idFor(u"sc:4d");
         const DateTime due = clockNow().addSecs(1);
@@ -364,11 +373,8 @@ private slots:
     void aStartWithTheClockAheadSilencesNothing()
     {
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
-        std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
+        QVERIFY(session.openPrefsAndStartAgent());
+        std::unique_ptr<LinuxNotificationFacility> program = session.program();
         {
             FakeClock ahead(clockNow().addSecs(8 * 3600));
             QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
@@ -393,11 +399,9 @@ private slots:
     void aChangeAfterTheHandOverReachesTheAgent()
     {
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        QProcess* agent = session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
-        std::unique_ptr<LinuxNotificationFacility> program = programOn(*prefs, session.prefsPath());
+        QProcess* agent = session.openPrefsAndStartAgent();
+        QVERIFY(agent);
+        std::unique_ptr<LinuxNotificationFacility> program = session.program();
         QVERIFY(!program->initialize({QStringLiteral("Plindo"), {}, {}}));
         const auto make = [](const QString& key, const QString& title) {
             PendingNotification n;
@@ -431,11 +435,9 @@ private slots:
     {
         const QString title = QStringLiteral("交年报");
         Session session;
-        std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(session.prefsPath());
-        QVERIFY(prefs);
-        QProcess* agent = session.startAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(agentOnBus(), 10'000);
-        std::unique_ptr<LinuxNotificationFacility> crashing = programOn(*prefs, session.prefsPath());
+        QProcess* agent = session.openPrefsAndStartAgent();
+        QVERIFY(agent);
+        std::unique_ptr<LinuxNotificationFacility> crashing = session.program();
         QVERIFY(!crashing->initialize({QStringLiteral("Plindo"), {}, {}}));
         PendingNotification n;
         n.id = NotificationService::idFor(u"sc:5e");
@@ -452,7 +454,7 @@ private slots:
         crashing.reset(); // only to let this test go on: it withdraws its own copy
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), 1, 10'000);
 
-        std::unique_ptr<LinuxNotificationFacility> next = programOn(*prefs, session.prefsPath());
+        std::unique_ptr<LinuxNotificationFacility> next = session.program();
         QVERIFY(!next->initialize({QStringLiteral("Plindo"), {}, {}}));
         QTest::qWait(500);
         next.reset();
