@@ -26,6 +26,14 @@ struct TwoLaunches {
     SingleInstance later{runtime.filePath(QStringLiteral("norvane"))};
 };
 
+// A launch that finds the instance's lock held by another (an instance quitting, hung or without a socket).
+struct LaunchBehindAHeldLock {
+    QTemporaryDir runtime;
+    SingleInstance launch{runtime.filePath(QStringLiteral("norvane"))};
+    QLockFile held{launch.lockPath()};
+    bool holding = QDir().mkdir(runtime.filePath(QStringLiteral("norvane"))) && held.tryLock(0);
+};
+
 // Sends raw bytes as a later launch would after the greeting; gives the running instance's reports.
 QStringList sendRaw(SingleInstance& running, const QByteArray& bytes)
 {
@@ -181,24 +189,20 @@ private slots:
     // wait; a holder that stays longer keeps it out.
     void aLaunchWaitsForTheQuittingInstanceToEnd()
     {
-        QTemporaryDir runtime;
-        const QString folder = runtime.filePath(QStringLiteral("norvane"));
-        SingleInstance launch(folder);
-        QVERIFY(QDir().mkdir(folder));
-        QLockFile held(launch.lockPath());
-        QVERIFY(held.tryLock(0));
+        LaunchBehindAHeldLock t;
+        QVERIFY(t.holding);
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(launch.claim(300ms), SingleInstance::Claim::secondary);
+        QCOMPARE(t.launch.claim(300ms), SingleInstance::Claim::secondary);
         QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
 
-        std::thread ending([&held] {
+        std::thread ending([&held = t.held] {
             QThread::msleep(500);
             held.unlock();
         });
         clock.restart();
-        const SingleInstance::Claim claim = launch.claim(SingleInstance::kQuitWait);
+        const SingleInstance::Claim claim = t.launch.claim(SingleInstance::kQuitWait);
         const qint64 waited = clock.elapsed();
         ending.join();
         QCOMPARE(claim, SingleInstance::Claim::primary);
@@ -227,35 +231,27 @@ private slots:
     // A holder that accepts but never greets counts as hung: the launch ends after its answer wait.
     void aSilentInstanceDoesNotHoldTheLaunch()
     {
-        QTemporaryDir runtime;
-        const QString folder = runtime.filePath(QStringLiteral("norvane"));
-        SingleInstance launch(folder);
-        QVERIFY(QDir().mkdir(folder));
-        QLockFile held(launch.lockPath());
-        QVERIFY(held.tryLock(0));
+        LaunchBehindAHeldLock t;
+        QVERIFY(t.holding);
         QLocalServer silent;
-        QVERIFY(silent.listen(launch.socketPath()));
-        QCOMPARE(launch.claim(), SingleInstance::Claim::secondary);
+        QVERIFY(silent.listen(t.launch.socketPath()));
+        QCOMPARE(t.launch.claim(), SingleInstance::Claim::secondary);
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::hung);
+        QCOMPARE(t.launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::hung);
         QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A lock holder with no socket: about 3 s of attempts, then the launch gives up.
     void noAnsweringInstanceEndsTheLaunchAfterItsAttempts()
     {
-        QTemporaryDir runtime;
-        const QString folder = runtime.filePath(QStringLiteral("norvane"));
-        SingleInstance launch(folder);
-        QVERIFY(QDir().mkdir(folder));
-        QLockFile held(launch.lockPath());
-        QVERIFY(held.tryLock(0));
-        QCOMPARE(launch.claim(), SingleInstance::Claim::secondary);
+        LaunchBehindAHeldLock t;
+        QVERIFY(t.holding);
+        QCOMPARE(t.launch.claim(), SingleInstance::Claim::secondary);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::noInstance);
+        QCOMPARE(t.launch.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::noInstance);
         QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     }
 };
