@@ -47,20 +47,29 @@ class TstItemRows : public QObject {
         QSqlDatabase::removeDatabase(name);
     }
 
-    // The element at one stored position replaced by a text cut short by two bytes that are not UTF-8.
-    static void damageRow(StorageFixture& f, const QString& key, qsizetype position)
+    // The element at one stored position replaced by other bytes.
+    static void replaceRow(StorageFixture& f, const QString& key, qsizetype position, const QByteArray& element)
     {
         const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(position);
         alterFile(f, [&](QSqlDatabase& db) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
-            q.addBindValue(QByteArray("{\"id\":\"broken\",\"title\":\"\xFF\xFE"));
+            q.addBindValue(element);
             q.addBindValue(key);
             q.addBindValue(slot);
             QVERIFY(q.exec());
             QCOMPARE(q.numRowsAffected(), 1);
         });
     }
+
+    // The element at one stored position replaced by a text cut short by two bytes that are not UTF-8.
+    static void damageRow(StorageFixture& f, const QString& key, qsizetype position)
+    {
+        replaceRow(f, key, position, QByteArray("{\"id\":\"broken\",\"title\":\"\xFF\xFE"));
+    }
+
+    // A record this build cannot take (a number for its id), as a later build's or the wrong kind.
+    static constexpr char kUntakeableRecord[] = R"({"id":7,"title":"旧"})";
 
     static qsizetype storedRows(StorageFixture& f, const QString& key)
     {
@@ -275,15 +284,7 @@ private slots:
         StorageFixture f;
         const QString key = QStringLiteral("items_v1");
         QVERIFY(saved(f, makeItems(10), std::nullopt));
-        const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(4);
-        alterFile(f, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
-            q.addBindValue(QByteArray(R"({"id":7,"title":"旧"})"));
-            q.addBindValue(key);
-            q.addBindValue(slot);
-            QVERIFY(q.exec());
-        });
+        replaceRow(f, key, 4, kUntakeableRecord);
         StorageService service(f.failing, f.secure);
         QSignalSpy told(&service, &StorageService::listNotRead);
         QList<Item> items = *waitOutcome(service.loadItems()).value;
@@ -292,7 +293,7 @@ private slots:
         items.removeAt(0);
         QVERIFY(!waitOutcome(service.saveItems(items)).failed());
         QCOMPARE(storedRows(f, key), 9);
-        QVERIFY(f.sqlite->listRows(key)->text.contains(R"({"id":7,"title":"旧"})"));
+        QVERIFY(f.sqlite->listRows(key)->text.contains(kUntakeableRecord));
     }
 
     // A backup holds the records that were read, in the form this build writes: a damaged row (kept in its
@@ -314,17 +315,8 @@ private slots:
         QVERIFY(saved(f, makeItems(10), std::nullopt));
         for (const int position : damaged)
             damageRow(f, key, position);
-        for (const int position : untakeable) {
-            const qint64 slot = f.sqlite->listRows(key)->rowSlots.at(position);
-            alterFile(f, [&](QSqlDatabase& db) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("UPDATE list_rows SET element = ? WHERE key = ? AND slot = ?"));
-                q.addBindValue(QByteArray(R"({"id":7,"title":"旧"})"));
-                q.addBindValue(key);
-                q.addBindValue(slot);
-                QVERIFY(q.exec());
-            });
-        }
+        for (const int position : untakeable)
+            replaceRow(f, key, position, kUntakeableRecord);
         // A list kept as one text loses its untakeable record the same way.
         f.putText(QStringLiteral("routines_v1"),
                   QStringLiteral(R"([{"id":"r1","title":"跑步"},{"id":7,"title":"旧"}])"));
