@@ -58,6 +58,15 @@ struct StateRig {
     }
     void bind(const AccountSharedListState& who) { QCoro::waitFor(state.bindOwner(who.userId)); }
     void refresh() { QCoro::waitFor(state.refresh()); }
+    // A list of mine holding one task, "t", that the other member added; bound and refreshed. Gives its id.
+    QString listWithOneTaskShown()
+    {
+        const QString listId = createList();
+        addTask(other, listId, QStringLiteral("t"));
+        bind(me);
+        refresh();
+        return listId;
+    }
     QStringList taskIds(const QString& listId) const
     {
         const auto* map = state.taskMap(listId);
@@ -286,10 +295,7 @@ private slots:
     void queuedTickIsSentWhenTheServiceComesBack()
     {
         StateRig rig;
-        const QString listId = rig.createList();
-        rig.addTask(rig.other, listId, QStringLiteral("t"));
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString listId = rig.listWithOneTaskShown();
         QCOMPARE(rig.timers.pendingCount(), 0);
         const auto doneRequests = [&rig] { return rig.fixture.service().requests(kDoneSharedListState).size(); };
 
@@ -334,10 +340,7 @@ private slots:
     void aQueuedTickWhoseWriteFailedIsWrittenLater()
     {
         StateRig rig;
-        const QString listId = rig.createList();
-        rig.addTask(rig.other, listId, QStringLiteral("t"));
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString listId = rig.listWithOneTaskShown();
         AppState central(rig.storage);
         rig.state.watchSave = central.valueSaveWatch();
         QSignalSpy told(&central, &AppState::saveFailed);
@@ -375,10 +378,7 @@ private slots:
     void refusedTickIsDroppedWithAMessage()
     {
         StateRig rig;
-        const QString listId = rig.createList();
-        rig.addTask(rig.other, listId, QStringLiteral("t"));
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString listId = rig.listWithOneTaskShown();
         rig.fixture.post(QStringLiteral("/shared/task/delete"), body({{"id", "t"}}), rig.other.token);
         rig.storage.saveSharedPending(rig.me.userId, u'[' + tick("t", listId, true) + u']');
         SharedListState state(rig.api, rig.storage);
