@@ -8,6 +8,15 @@ namespace {
 
 const QString kSettings = QStringLiteral("/checkin/settings");
 
+// One goal of mine made on the service, then bound and refreshed: gives its id.
+QString myGoalShown(CheckinStateRig& rig, const QString& title, std::optional<int> remindMinute = std::nullopt)
+{
+    const QString id = rig.createGoal(rig.me, title, remindMinute);
+    rig.bind(rig.me);
+    rig.refresh();
+    return id;
+}
+
 } // namespace
 
 // The logical day: the service's day start applied for the whole process, today's fields reset when the
@@ -40,9 +49,7 @@ private slots:
     void failedRefreshStillTurnsTheDay()
     {
         CheckinStateRig rig;
-        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"), 21 * 60);
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString run = myGoalShown(rig, QStringLiteral("跑步"), 21 * 60);
         QVERIFY(outcomeOf(rig.state.check(run)).value);
         const OptDateTime loadedAt = rig.state.lastRefreshedAt();
         QVERIFY(loadedAt);
@@ -150,9 +157,7 @@ private slots:
     void rebindingTheSameOwner()
     {
         CheckinStateRig rig;
-        rig.createGoal(rig.me, QStringLiteral("读书"));
-        rig.bind(rig.me);
-        rig.refresh();
+        myGoalShown(rig, QStringLiteral("读书"));
         QCOMPARE(rig.titles(), QStringList{QStringLiteral("读书")});
         // With a list in memory the same owner is kept as it is...
         rig.storage.saveCheckinCache(QStringLiteral("2024-03-10"), {}, rig.me.userId);
@@ -212,9 +217,7 @@ private slots:
     void checkinOfAGoalArchivedTodayOutlastsARestart()
     {
         CheckinStateRig rig;
-        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString run = myGoalShown(rig, QStringLiteral("跑步"));
         QVERIFY(outcomeOf(rig.state.check(run, QStringLiteral("五公里"))).value);
         QVERIFY(outcomeOf(rig.state.archive(run)).value);
         QCOMPARE(rig.state.todayEntries().size(), 1);
@@ -241,9 +244,7 @@ private slots:
     void entriesOfPastDays()
     {
         CheckinStateRig rig;
-        const QString read = rig.createGoal(rig.me, QStringLiteral("读书"));
-        rig.bind(rig.me);
-        rig.refresh();
+        const QString read = myGoalShown(rig, QStringLiteral("读书"));
         QVERIFY(outcomeOf(rig.state.check(read, QStringLiteral("一章"))).value);
         const QString day = QStringLiteral("/checkin/day");
         const auto today = outcomeOf(rig.state.entriesOn(QDate(2024, 3, 10)));
