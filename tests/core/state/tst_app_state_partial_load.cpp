@@ -113,6 +113,14 @@ QString aLeafOnToday(const AppState& state)
 class TstAppStatePartialLoad : public QObject {
     Q_OBJECT
 
+    // The stored list read whole by a second state over the same store, as a start that does not defer
+    // reads it: what a deferred start's reading is held to.
+    struct WholeReading {
+        StorageService storage;
+        AppState state{storage};
+        explicit WholeReading(AppStateFixture& f) : storage(f.failing, f.secure) { await(state.load(true)); }
+    };
+
     // Stores the mix and starts the fixture's state again as the program's start does.
     static void startDeferred(AppStateFixture& f)
     {
@@ -137,26 +145,24 @@ private slots:
         AppStateFixture f;
         LogicalDay::setDayStartMinute(dayStartMinute);
         await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
-        StorageService wholeStorage(f.failing, f.secure);
-        AppState whole(wholeStorage);
-        await(whole.load(true));
+        WholeReading whole(f);
 
         startDeferred(f);
         QVERIFY(f.state->itemsPartial());
         QVERIFY(AppStateTestAccess::itemList(*f.state).size() < kStoredItems / 2);
-        QCOMPARE(todayReading(*f.state), todayReading(whole));
+        QCOMPARE(todayReading(*f.state), todayReading(whole.state));
 
         QSignalSpy changed(f.state.get(), &AppState::changed);
         await(f.state->finishLoad());
         QVERIFY(!f.state->itemsPartial());
         QVERIFY(!changed.isEmpty());
         QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)),
-                 partialTestIds(AppStateTestAccess::itemList(whole)));
-        QCOMPARE(todayReading(*f.state), todayReading(whole));
+                 partialTestIds(AppStateTestAccess::itemList(whole.state)));
+        QCOMPARE(todayReading(*f.state), todayReading(whole.state));
 
         // Sub-tasks read after their parents share the parent's id text, and each still names its own.
         const QList<Item>& loaded = AppStateTestAccess::itemList(*f.state);
-        const QList<Item>& wholeItems = AppStateTestAccess::itemList(whole);
+        const QList<Item>& wholeItems = AppStateTestAccess::itemList(whole.state);
         QHash<QString, const Item*> byId;
         for (const Item& item : loaded)
             byId.insert(item.id, &item);
@@ -176,16 +182,14 @@ private slots:
     {
         AppStateFixture f;
         await(f.storage->saveItems(mixedItems(kStoredItems, f.clock.now())));
-        StorageService wholeStorage(f.failing, f.secure);
-        AppState whole(wholeStorage);
-        await(whole.load(true));
+        WholeReading whole(f);
 
         startDeferred(f);
         QVERIFY(f.state->itemsPartial());
         const QStringList onToday = partialTestIds(f.state->todayItems());
         const QHash<QString, std::pair<int, int>> counts = f.state->childCounts(onToday);
         QVERIFY(!counts.isEmpty());
-        QCOMPARE(counts, whole.childCounts(onToday));
+        QCOMPARE(counts, whole.state.childCounts(onToday));
         QVERIFY(!AppStateTestAccess::queryIndexFilled(*f.state));
 
         await(f.state->finishLoad());
@@ -193,8 +197,8 @@ private slots:
         QCOMPARE(f.state->childCounts(onToday), counts);
         QTRY_VERIFY(!f.state->isWarmingQueryIndex());
         QVERIFY(AppStateTestAccess::queryIndexFilled(*f.state));
-        const QStringList all = partialTestIds(AppStateTestAccess::itemList(whole));
-        QCOMPARE(f.state->childCounts(all), whole.childCounts(all));
+        const QStringList all = partialTestIds(AppStateTestAccess::itemList(whole.state));
+        QCOMPARE(f.state->childCounts(all), whole.state.childCounts(all));
     }
 
     void editsWhilePartialAreKeptAndTheStoredListIsNeverCut()
@@ -283,17 +287,15 @@ private slots:
         const std::optional<StoredListRows> rows = f.prefs->listRows(key);
         QVERIFY(rows && rows->rowSlots.size() == kStoredItems);
         f.prefs->writeListRows(key, ListRowsWrite{false, {ListRow{rows->rowSlots.at(kStoredItems / 2), refused}}, {}});
-        StorageService wholeStorage(f.failing, f.secure);
-        AppState whole(wholeStorage);
-        await(whole.load(true));
-        QCOMPARE(AppStateTestAccess::itemList(whole).size(), kStoredItems - 1);
+        WholeReading whole(f);
+        QCOMPARE(AppStateTestAccess::itemList(whole.state).size(), kStoredItems - 1);
 
         startDeferred(f);
         await(f.state->finishLoad());
         QVERIFY(!f.state->itemsPartial());
         QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)),
-                 partialTestIds(AppStateTestAccess::itemList(whole)));
-        QCOMPARE(todayReading(*f.state), todayReading(whole));
+                 partialTestIds(AppStateTestAccess::itemList(whole.state)));
+        QCOMPARE(todayReading(*f.state), todayReading(whole.state));
     }
 
     // A damaged row (cut short by bytes that are not UTF-8) costs that row alone, at the start's whole reading
