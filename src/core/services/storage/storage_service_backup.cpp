@@ -122,22 +122,12 @@ template <typename R> QCoro::Task<QByteArray> exportableList(QByteArray text, st
     co_return encoded;
 }
 
-QCoro::Task<QByteArray> exportableListOf(const QString& storageKey, QByteArray text, std::optional<StoredListRows> rows)
-{
-    if (storageKey == StorageKeys::items)
-        return exportableList<Item>(std::move(text), std::move(rows));
-    if (storageKey == StorageKeys::routines)
-        return exportableList<Routine>(std::move(text), std::move(rows));
-    if (storageKey == StorageKeys::focusSessions)
-        return exportableList<FocusSession>(std::move(text), std::move(rows));
-    if (storageKey == StorageKeys::specialDays)
-        return exportableList<SpecialDay>(std::move(text), std::move(rows));
-    if (storageKey == StorageKeys::lifeGoals)
-        return exportableList<LifeGoal>(std::move(text), std::move(rows));
-    if (storageKey == StorageKeys::wishPlans)
-        return exportableList<WishPlan>(std::move(text), std::move(rows));
-    return exportableList<Inspiration>(std::move(text), std::move(rows));
-}
+// A record array of the backup, its stored key, and how its stored text is written into the backup.
+struct ExportedList {
+    QString documentKey;
+    QString storageKey;
+    QCoro::Task<QByteArray> (*exportable)(QByteArray text, std::optional<StoredListRows> rows);
+};
 
 // An accepted document as it is to be written: each list's text by its bare key, with every check done.
 struct PreparedImport {
@@ -300,16 +290,16 @@ QCoro::Task<QString> StorageService::exportJson()
     BackupTexts texts;
     texts.exportedAt = clockNow().toIsoString();
     // Written in this order, which differs from the import order.
-    const std::pair<QString, QString> lists[] = {
-        {QStringLiteral("items"), StorageKeys::items},
-        {QStringLiteral("routines"), StorageKeys::routines},
-        {QStringLiteral("focus"), StorageKeys::focusSessions},
-        {QStringLiteral("specialDays"), StorageKeys::specialDays},
-        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals},
-        {QStringLiteral("wishPlans"), StorageKeys::wishPlans},
-        {QStringLiteral("inspirations"), StorageKeys::inspirations},
+    const ExportedList lists[] = {
+        {QStringLiteral("items"), StorageKeys::items, &exportableList<Item>},
+        {QStringLiteral("routines"), StorageKeys::routines, &exportableList<Routine>},
+        {QStringLiteral("focus"), StorageKeys::focusSessions, &exportableList<FocusSession>},
+        {QStringLiteral("specialDays"), StorageKeys::specialDays, &exportableList<SpecialDay>},
+        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, &exportableList<LifeGoal>},
+        {QStringLiteral("wishPlans"), StorageKeys::wishPlans, &exportableList<WishPlan>},
+        {QStringLiteral("inspirations"), StorageKeys::inspirations, &exportableList<Inspiration>},
     };
-    for (const auto& [documentKey, storageKey] : lists) {
+    for (const auto& [documentKey, storageKey, exportable] : lists) {
         const QString key = _uk(storageKey);
         std::optional<QByteArray> text;
         std::optional<StoredListRows> rows;
@@ -334,7 +324,7 @@ QCoro::Task<QString> StorageService::exportJson()
         }
         if (!text)
             text = m_prefs.utf8Text(key);
-        QCoro::Task<QByteArray> writing = exportableListOf(storageKey, text.value_or(QByteArray()), std::move(rows));
+        QCoro::Task<QByteArray> writing = exportable(text.value_or(QByteArray()), std::move(rows));
         QByteArray written = co_await std::move(writing);
         if (!self)
             throw StorageError(QStringLiteral("存储已关闭"));
