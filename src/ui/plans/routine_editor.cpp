@@ -3,6 +3,7 @@
 #include "kit/controls/field_error_line.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "repeat_schedule_rows.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
@@ -121,8 +122,7 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_save->setObjectName(QStringLiteral("routineSave"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumHeight(44);
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    SheetFormParts::addActions(column, m_sheet, {m_save});
     connect(m_save, &QPushButton::clicked, this, &RoutineEditor::_save);
 
     connect(&ThemeController::instance(), &ThemeController::changed, this, &RoutineEditor::refresh);

@@ -4,6 +4,8 @@
 #include "plans/repeat_schedule_rows.h"
 #include "plans/routine_editor.h"
 #include "plans/wish_tag.h"
+#include "render_shot.h"
+#include "sheet_fit.h"
 #include "test_registry.h"
 
 #include <QComboBox>
@@ -153,6 +155,43 @@ private slots:
 
         editor = openEditor(rig, saved);
         QCOMPARE(editor->sourceLine()->secondLine(), QStringLiteral("你手动改过它，之后调整计划时不会动这一条"));
+    }
+    // The tallest form (a plan's routine with its source line, weekdays and the title's error line) in a low
+    // window: the sheet stays inside the window and its button shows whole without scrolling, and saves.
+    void saveShowsInASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void saveShowsInASmallWindow()
+    {
+        QFETCH(QSize, size);
+        PlanPageRig rig;
+        rig.root->resize(size);
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        const Routine routine = rig.state->planRoutines(plan.id).first();
+        RoutineEditor* editor = openEditor(rig, routine);
+        QVERIFY(editor);
+        QVERIFY(editor->sourceLine()->isVisibleTo(editor));
+        editor->schedule()->recurrenceChoice()->button(1)->click();
+        editor->titleEdit()->clear();
+        editor->saveButton()->click();
+        settle();
+        QVERIFY(editor->titleError()->isVisibleTo(editor));
+
+        AppSheet* sheet = openOverlay<AppSheet>(rig.root.get());
+        const QString fault = sheetActionFault(rig.root.get(), sheet, editor->saveButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QStringList covered = renderShot::coveredControls(sheet->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig.root.get(), QStringLiteral("routine-editor-%1x%2").arg(size.width()).arg(size.height()));
+
+        editor->titleEdit()->setText(QStringLiteral("背三十个单词"));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        settle();
+        QVERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        QCOMPARE(rig.state->planRoutines(plan.id).first().title, QStringLiteral("背三十个单词"));
     }
 };
 
