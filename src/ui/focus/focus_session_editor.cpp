@@ -14,6 +14,7 @@
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "theme/app_tokens.h"
@@ -103,18 +104,19 @@ FocusSessionEditor::FocusSessionEditor(AppState& state, AppSheet* sheet, std::op
     m_overlap->setObjectName(QStringLiteral("focusEditorOverlap"));
     column->addWidget(m_overlap);
 
-    auto* buttons = new QHBoxLayout();
+    auto* actions = new QWidget(this);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel = new QPushButton(QStringLiteral("取消"), actions);
     m_cancel->setProperty("variant", QStringLiteral("outlined"));
-    m_save = new QPushButton(isNew() ? QStringLiteral("补录") : QStringLiteral("保存"), this);
+    m_save = new QPushButton(isNew() ? QStringLiteral("补录") : QStringLiteral("保存"), actions);
     for (QPushButton* button : {m_cancel, m_save}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(44);
         buttons->addWidget(button, 1);
     }
-    column->addSpacing(8);
-    column->addLayout(buttons);
+    SheetFormParts::addActions(column, m_sheet, {actions});
 
     connect(m_targetRow, &QPushButton::clicked, this, [this] { (void)_pickTarget(); });
     connect(m_dateRow, &QPushButton::clicked, this, [this] { (void)_pickDate(); });

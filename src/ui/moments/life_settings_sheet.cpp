@@ -3,6 +3,7 @@
 #include "kit/controls/elided_label.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "life_quotes_editor_sheet.h"
 #include "life_row_button.h"
 #include "state/app_state.h"
@@ -93,16 +94,17 @@ LifeSettingsForm::LifeSettingsForm(AppState& state, AppSheet* sheet, QWidget* pa
     m_quoteCard = quote;
     column->addWidget(quote);
 
-    column->addSpacing(8);
-    auto* bottom = new QHBoxLayout();
-    m_off = new QPushButton(QStringLiteral("关闭生命值"), this);
+    auto* actions = new QWidget(this);
+    auto* bottom = new QHBoxLayout(actions);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    m_off = new QPushButton(QStringLiteral("关闭生命值"), actions);
     m_off->setProperty("variant", QStringLiteral("text"));
-    m_save = new QPushButton(QStringLiteral("点亮生命值"), this);
+    m_save = new QPushButton(QStringLiteral("点亮生命值"), actions);
     m_save->setCursor(Qt::PointingHandCursor);
     bottom->addWidget(m_off);
     bottom->addStretch(1);
     bottom->addWidget(m_save);
-    column->addLayout(bottom);
+    SheetFormParts::addActions(column, m_sheet, {actions});
 
     connect(birth, &QAbstractButton::clicked, this, [this] { (void)_pickBirth(); });
     connect(quote, &QAbstractButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "kit/controls/flow_layout.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "state/app_state.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
@@ -64,7 +65,6 @@ WishTemplateSheet::WishTemplateSheet(AppState& state, AppSheet* sheet, QWidget* 
     column->addSpacing(6);
     for (int theme = 0; theme < kLifeGoalTemplates.size(); ++theme)
         column->addWidget(_themeTile(theme));
-    column->addSpacing(10);
 
     m_add = new QPushButton(this);
     m_add->setObjectName(QStringLiteral("templateAdd"));
@@ -75,7 +75,7 @@ WishTemplateSheet::WishTemplateSheet(AppState& state, AppSheet* sheet, QWidget* 
     m_spinner = new BusySpinner(20, m_add);
     m_spinner->hide();
     addRow->addWidget(m_spinner, 0, Qt::AlignCenter);
-    column->addWidget(m_add);
+    SheetFormParts::addActions(column, m_sheet, {m_add});
     connect(m_add, &QPushButton::clicked, this, [this] { (void)_submit(); });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &WishTemplateSheet::refresh);
     refresh();

@@ -6,6 +6,7 @@
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "theme/theme_controller.h"
 #include "utils/logical_day.h"
 #include "utils/when_text.h"
@@ -125,8 +126,7 @@ SharedTaskEditor::SharedTaskEditor(AppSheet& sheet, const SharedList& list, cons
     m_save = new QPushButton(task ? QStringLiteral("保存") : QStringLiteral("添加"), this);
     m_save->setObjectName(QStringLiteral("saveTask"));
     m_save->setCursor(Qt::PointingHandCursor);
-    column->addSpacing(6);
-    column->addWidget(m_save);
+    SheetFormParts::addActions(column, &m_sheet, {m_save});
     connect(m_save, &QPushButton::clicked, this, &SharedTaskEditor::save);
     connect(m_title, &QLineEdit::returnPressed, this, &SharedTaskEditor::save);
     if (!task)

@@ -1,5 +1,7 @@
 #include "focus_stats_rig.h"
 #include "kit/sheets/app_sheet.h"
+#include "render_shot.h"
+#include "sheet_fit.h"
 #include "test_registry.h"
 
 namespace {
@@ -193,6 +195,46 @@ private slots:
         QCOMPARE(saved.mode, FocusMode::stopwatch);
         QVERIFY(saved.editedAt);
         QCOMPARE(rig.barText(), QStringLiteral("已保存"));
+    }
+
+    // The tallest form (an overlap warning under the rows) in a low window: the sheet stays inside the
+    // window, "取消" and "补录" show whole without scrolling, and "补录" saves.
+    void buttonsShowInASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void buttonsShowInASmallWindow()
+    {
+        QFETCH(QSize, size);
+        FocusStatsRig rig;
+        rig.window->resize(size);
+        rig.clock.set(FakeClock::at(2025, 3, 10, 12, 0));
+        rig.addSession(FakeClock::at(2025, 3, 10, 9, 25), 35, FocusStatsRig::itemTarget("i1", "读一本很厚的书"));
+        FocusSessionEditor* editor = rig.openEditor();
+        QVERIFY(editor);
+        editor->startRow()->click();
+        QVERIFY(rig.answerTime(QTime(9, 0)));
+        editor->minutesField()->setText(QStringLiteral("30"));
+        rig.settle();
+        QVERIFY(!editor->overlapWarning()->isHidden());
+
+        AppSheet* sheet = rig.overlay<AppSheet>();
+        for (QWidget* button :
+             {static_cast<QWidget*>(editor->cancelButton()), static_cast<QWidget*>(editor->saveButton())}) {
+            const QString fault = sheetActionFault(rig.window.get(), sheet, button);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        const QStringList covered = renderShot::coveredControls(sheet->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig.window.get(),
+                         QStringLiteral("focus-session-editor-%1x%2").arg(size.width()).arg(size.height()));
+
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        rig.settle();
+        QCOMPARE(rig.state->focusSessions().size(), 2);
+        QVERIFY(!rig.overlay<AppSheet>());
     }
 
     // Deleting offers "撤销" for 10 s, which brings the record back as it was; a missing record gives no bar.

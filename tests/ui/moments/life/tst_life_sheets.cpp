@@ -10,6 +10,8 @@
 #include "moments/life_settings_sheet.h"
 #include "moments/quote_edit_dialog.h"
 #include "overlay_find.h"
+#include "render_shot.h"
+#include "sheet_fit.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
@@ -289,6 +291,45 @@ private slots:
         QVERIFY(quotes);
         answer(editRow(rig, quotes, -1), QStringLiteral("新的"));
         QCOMPARE(form->quoteCountLabel()->text(), QStringLiteral("寄语库 17 句，每日轮换 · 点击编辑或新增"));
+    }
+    // The tallest form (a birth date stored, so the preview and "关闭生命值" show, and a long quote) in a low
+    // window: the sheet stays inside the window, both buttons show whole without scrolling, and
+    // "点亮生命值" saves.
+    void buttonsShowInASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void buttonsShowInASmallWindow()
+    {
+        QFETCH(QSize, size);
+        LifeRig rig;
+        rig.root->resize(size);
+        rig.state->setLifeSettings(QDate(1990, 6, 15), 80);
+        rig.state->setLifeQuotes({QStringLiteral(
+            "把每一天都当作礼物来拆开，慢慢地看，认真地过，不辜负清晨的阳光，也不辜负深夜的灯火与书页")});
+        auto run = std::make_shared<SettingsRun>();
+        LifeSettingsForm* form = openSettings(rig, run);
+        QVERIFY(form);
+        QVERIFY(form->previewLabel()->isVisibleTo(form));
+        QVERIFY(form->switchOffButton()->isVisibleTo(form));
+
+        AppSheet* sheet = openOverlay<AppSheet>(rig.root.get());
+        for (QWidget* button :
+             {static_cast<QWidget*>(form->switchOffButton()), static_cast<QWidget*>(form->saveButton())}) {
+            const QString fault = sheetActionFault(rig.root.get(), sheet, button);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        const QStringList covered = renderShot::coveredControls(sheet->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig.root.get(), QStringLiteral("life-settings-%1x%2").arg(size.width()).arg(size.height()));
+
+        form->spanChip(2)->click();
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(run->result, std::optional<std::optional<bool>>(true));
+        QCOMPARE(rig.state->lifeExpectancyYears(), 85);
     }
 };
 

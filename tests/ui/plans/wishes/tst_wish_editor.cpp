@@ -4,6 +4,8 @@
 #include "kit/controls/length_limit.h"
 #include "plans/wish_editor_sheet.h"
 #include "plans/wish_template_sheet.h"
+#include "render_shot.h"
+#include "sheet_fit.h"
 #include "test_registry.h"
 #include "wish_rig.h"
 
@@ -285,6 +287,38 @@ private slots:
         QCOMPARE(added, expected);
         QCOMPARE(AppStateTestAccess::lifeGoals(*rig->state).last().category,
                  kLifeGoalTemplates.at(1).items.at(0).category);
+    }
+
+    // All seven themes open in a low window: the sheet stays inside the window, "加入人生清单" shows whole
+    // without scrolling past the themes, and adds the ticked wish.
+    void templateAddShowsInASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void templateAddShowsInASmallWindow()
+    {
+        QFETCH(QSize, size);
+        rig->root->resize(size);
+        settle();
+        WishTemplateSheet* sheet = openTemplates();
+        QVERIFY(sheet);
+        for (int theme = 1; theme < kLifeGoalTemplates.size(); ++theme)
+            rig->press(sheet->themeHeader(theme));
+        rig->press(sheet->_itemChip(WishTemplateSheet::_keyOf(kLifeGoalTemplates.last().id, 0)));
+        QVERIFY(sheet->addButton()->isEnabled());
+
+        const QString fault = sheetActionFault(rig->root.get(), rig->sheet(), sheet->addButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QStringList covered = renderShot::coveredControls(rig->sheet()->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig->root.get(), QStringLiteral("wish-templates-%1x%2").arg(size.width()).arg(size.height()));
+
+        QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+        QVERIFY(rig->waitFor([&] { return !rig->sheet(); }));
+        QCOMPARE(rig->barText(), QStringLiteral("已把 1 个愿望钉进人生清单"));
+        QCOMPARE(AppStateTestAccess::lifeGoals(*rig->state).last().title, kLifeGoalTemplates.last().items.at(0).title);
     }
 
     // New titles stop at what planning takes, saying so; a longer title kept from before shows whole, is
