@@ -104,6 +104,9 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
+    m_edgeScroll = new QTimer(this);
+    m_edgeScroll->setInterval(16);
+    connect(m_edgeScroll, &QTimer::timeout, this, &CaptureListView::edgeScrollStep);
     growAsRead(this, Qt::Vertical, 400, [this] {
         if (m_entryWidgets.size() >= m_list.entries.size()) {
             if (m_list.held == 0 || !m_host.readFurther)
@@ -339,6 +342,7 @@ QWidget* CaptureListView::makeNode(const CaptureNode& node, QWidget* parent, Swi
                 self->autoScroll(global);
                 drag->move(global);
             } else {
+                self->m_edgeScroll->stop();
                 drag->finish(global);
             }
         };
@@ -409,15 +413,45 @@ void CaptureListView::onTopReorder(int from, int to)
     (void)m_state->reorderItem(m_list.openIds.at(from), to);
 }
 
+int CaptureListView::edgeStep(QPoint global) const
+{
+    constexpr int zone = 32;
+    const int y = viewport()->mapFromGlobal(global).y();
+    // Faster the deeper into the edge (or past it) the pointer is.
+    if (y < zone)
+        return -(8 + std::min(zone - y, zone + 8));
+    const int below = y - (viewport()->height() - zone);
+    if (below > 0)
+        return 8 + std::min(below, zone + 8);
+    return 0;
+}
+
 void CaptureListView::autoScroll(QPoint global)
 {
-    const int y = viewport()->mapFromGlobal(global).y();
+    m_dragPoint = global;
+    if (edgeStep(global) == 0) {
+        m_edgeScroll->stop();
+        return;
+    }
+    edgeScrollStep();
+    // A pointer held still at the edge sends no more moves: the timer keeps the list going under it.
+    if (!m_edgeScroll->isActive())
+        m_edgeScroll->start();
+}
+
+void CaptureListView::edgeScrollStep()
+{
+    const int step = m_reorder->isActive() ? edgeStep(m_dragPoint) : 0;
+    if (step == 0) {
+        m_edgeScroll->stop();
+        return;
+    }
     QScrollBar* bar = verticalScrollBar();
     // Through the slider position, so a drag held at the bottom edge reaches the rows not made yet.
-    if (y < 32)
-        bar->setSliderPosition(bar->value() - 16);
-    else if (y > viewport()->height() - 32)
-        bar->setSliderPosition(bar->value() + 16);
+    bar->setSliderPosition(bar->value() + step);
+    // The cards moved under the pointer: the drop place follows them.
+    if (m_edgeScroll->isActive())
+        m_reorder->move(m_dragPoint);
 }
 
 QList<CaptureItemRow*> CaptureListView::rows() const

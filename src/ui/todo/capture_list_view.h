@@ -9,6 +9,7 @@
 
 class AppState;
 class CaptureItemRow;
+class QTimer;
 class QVBoxLayout;
 class ReorderDrag;
 class SwipeReveal;
@@ -78,6 +79,9 @@ private:
     QWidget* makeHeader(const CaptureEntry& entry);
     void onTopReorder(int from, int to);
     void autoScroll(QPoint global);
+    // How far one step of the auto-scroll moves (negative: up) with the pointer there; 0 outside the edges.
+    int edgeStep(QPoint global) const;
+    void edgeScrollStep();
 
     QPointer<AppState> m_state;
     CaptureListHost m_host;
@@ -90,4 +94,6 @@ private:
     int m_entriesMade = 0;
     bool m_readAheadQueued = false;
     ReorderDrag* m_reorder = nullptr;
+    QTimer* m_edgeScroll = nullptr;
+    QPoint m_dragPoint;
 };

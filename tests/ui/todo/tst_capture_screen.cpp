@@ -597,6 +597,33 @@ private slots:
         QCOMPARE(shown, model);
     }
 
+    // A pointer held still past the list's bottom edge sends no more moves, yet the list keeps scrolling
+    // under it, reads further, and the drop lands after the last open card.
+    void aDragHeldStillPastTheEdgeKeepsScrolling()
+    {
+        ItemsFixture f;
+        seedLongList(f, 230);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QVERIFY(list->list().held > 0);
+        CaptureItemRow* first = list->rows().first();
+        const QString id = first->item().id;
+        QWidget* handle = first->dragHandle();
+        sendMouse(handle, QEvent::MouseButtonPress, handle->rect().center());
+        QWidget* viewport = list->viewport();
+        const QPoint below = viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() + 40));
+        sendMouse(handle, QEvent::MouseMove, handle->mapFromGlobal(below));
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(list->doneHeader() && bar->value() == bar->maximum(), 60'000);
+        QCOMPARE(list->list().held, 0);
+        QVERIFY(list->reorder()->isActive());
+        sendMouse(handle, QEvent::MouseButtonRelease, handle->mapFromGlobal(centerOf(list->doneHeader())));
+        ItemsFixture::settle();
+        const ItemView top = f.state->topLevelItems();
+        QCOMPARE(top.at(229).id, id);
+        QCOMPARE(top.at(0).id, QStringLiteral("bulk-1"));
+    }
+
     // The next cards are described between events, before the reading reaches them: a scroll only makes
     // cards already described, the cards made stay made, and the done header follows the last open card.
     void nextCardsAreDescribedAheadOfTheReading()
