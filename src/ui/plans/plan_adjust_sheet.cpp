@@ -9,6 +9,7 @@
 #include "kit/sheets/date_picker_dialog.h"
 #include "kit/sheets/sheet_list_row.h"
 #include "plan_diff_dialog.h"
+#include "plans/birthday_free_request.h"
 #include "plans/option_list_dialog.h"
 #include "plans/wish_plan_engine.h"
 #include "services/wish_plan_api.h"
@@ -393,7 +394,12 @@ QCoro::Task<void> PlanAdjustSheet::_replan(PlanAdjustMode mode, PlanReview revie
         request.feedback = WishPlanEngine::feedbackPayload(plan, clockNow());
         request.reasons = review.advice.reasons;
         request.busy = state->planBusyTable(planId);
-        result = co_await api->adjust(*wish, plan, request);
+        // An age deadline is the birthday: the service is told the birthday-free date, and what it plans to that
+        // date comes back to the plan's own.
+        const QDate sent = BirthdayFreeRequest::sentTarget(plan.targetDate, state->lifeGoalTargetDate(*wish), today);
+        const BirthdayFreeRequest::AdjustCall call = BirthdayFreeRequest::sentAdjust(plan, request, sent);
+        const PlanAdjustResult reply = co_await api->adjust(*wish, call.plan, call.request);
+        result = BirthdayFreeRequest::reachingPlanTarget(reply, plan.targetDate, sent);
         if (self && state) {
             const WishPlan current = state->wishPlanById(planId).value_or(plan);
             const PlanDraftDiff diff = WishPlanEngine::diffDraft(result->draft, state->planItems(planId), current,

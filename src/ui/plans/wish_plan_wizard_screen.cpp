@@ -350,7 +350,8 @@ QCoro::Task<void> WishPlanWizardScreen::_askQuestions()
         co_return;
     QPointer<WishPlanWizardScreen> self(this);
     const QDate today = LogicalDay::today();
-    const QString timeLeft = spanText(today, _targetDate());
+    // Worded from the date the generate request carries, so an age deadline's birthday is not given away here either.
+    const QString timeLeft = spanText(today, _sentTargetDate());
     setStep(Step::working, kAskingMessage);
     std::exception_ptr failure;
     try {

@@ -5,9 +5,11 @@
 #include "plan_page_rig.h"
 #include "plans/option_list_dialog.h"
 #include "plans/plan_adjust_sheet.h"
+#include "plans/wish_plan_wizard_rules.h"
 #include "test_registry.h"
 
 #include <QCalendarWidget>
+#include <QJsonDocument>
 #include <QPushButton>
 
 namespace {
@@ -47,6 +49,29 @@ bool waitIdle(PlanAdjustSheet* sheet)
 void fallBehind(PlanPageRig& rig)
 {
     rig.clock.set(FakeClock::at(2025, 3, 23, 21, 0));
+}
+
+// Born 1 June 1990, a "35 岁前" wish: its plan is kept to 1 June 2025 and adopted from a draft generated as the
+// wizard asks for it, to the birthday-free day and carried to the birthday.
+WishPlan adoptAgeDeadline(PlanPageRig& rig)
+{
+    rig.state->setLifeSettings(QDate(1990, 6, 1), 78);
+    NewLifeGoalFields fields;
+    fields.targetAge = 35;
+    const LifeGoal wish = await(rig.state->addLifeGoal(LifeGoalCategory::learning, QStringLiteral("学会日语"), fields));
+    const QDate birthday = *rig.state->lifeGoalTargetDate(wish);
+    PlanGenerateRequest request;
+    request.today = QDate(2025, 3, 10);
+    request.startDate = request.today;
+    request.targetDate = WishPlanWizardRules::birthdayFreeTarget(request.today, birthday);
+    request.weeklyBudgetMinutes = 150;
+    request.preferredSlots = {QStringLiteral("evening")};
+    const auto generated = waitOutcome(rig.api->generate(wish, request));
+    if (!generated.value)
+        qFatal("generation failed: %s", qPrintable(generated.error));
+    const PlanDraft draft = WishPlanWizardRules::reachingTarget(generated.value->draft, birthday);
+    return await(rig.state->adoptWishPlan({}, draft, request.preferredSlots, draft.phases.first().start, birthday,
+                                          request.weeklyBudgetMinutes, wish));
 }
 
 } // namespace
@@ -142,6 +167,50 @@ private slots:
         QCOMPARE(adopted.version, plan.version + 1);
         QCOMPARE(adopted.history.last().reason, QStringLiteral("manual"));
         QCOMPARE(rig.barText(), QStringLiteral("计划已经按新的安排调整"));
+    }
+
+    // An age deadline's plan is adjusted without its birthday: the service is told the birthday-free day in
+    // every date of the request, and the adjusted plan still ends on the birthday.
+    void anAgeDeadlinePlanIsAdjustedWithoutTheBirthday()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = adoptAgeDeadline(rig);
+        QCOMPARE(plan.targetDate, QDate(2025, 6, 1));
+        QCOMPARE(plan.endDate(), QDate(2025, 6, 1));
+        PlanAdjustSheet* sheet = openSheet(rig, plan.id);
+        QVERIFY(sheet);
+        sheet->optionButton(PlanAdjustMode::more)->click();
+        settle();
+        SheetListRow* fiveHours = listRow(rig.root.get(), QStringLiteral("每周 5 小时"));
+        QVERIFY(fiveHours);
+        fiveHours->click();
+        settle();
+        QVERIFY(waitIdle(sheet));
+
+        const auto sent = rig.service.service().requests(QStringLiteral("/ai/wish-plan/adjust"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(sent.last().body).object();
+        QCOMPARE(body.value(u"targetDate").toString(), QStringLiteral("2025-05-10"));
+        const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QVERIFY2(!text.contains(QStringLiteral("06-01")) && !text.contains(QStringLiteral("1990")), qPrintable(text));
+
+        FormDialog* dialog = diffDialog(rig);
+        QVERIFY(dialog);
+        const QStringList lines = diffLines(dialog);
+        QCOMPARE(lines.first(), QStringLiteral("· 每周投入改为 300 分钟"));
+        QVERIFY2(!lines.join(u'|').contains(QStringLiteral("目标日期")), qPrintable(lines.join(u'|')));
+        buttonText(dialog, QStringLiteral("采纳"))->click();
+        QTRY_VERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        const WishPlan adjusted = rig.plan(plan.id);
+        QCOMPARE(adjusted.weeklyBudgetMinutes, 300);
+        QCOMPARE(adjusted.targetDate, QDate(2025, 6, 1));
+        QCOMPARE(adjusted.endDate(), QDate(2025, 6, 1));
+        QString lastMilestone;
+        for (const QJsonValue& spec : rig.state->planTaskSpecs(plan.id)) {
+            if (spec.toObject().value(u"milestone").toBool())
+                lastMilestone = std::max(lastMilestone, spec.toObject().value(u"date").toString());
+        }
+        QCOMPARE(lastMilestone, QStringLiteral("2025-06-01"));
     }
 
     void extendPicksFromTheLaterOfTodayAndTheTarget()

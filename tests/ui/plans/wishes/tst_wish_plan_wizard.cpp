@@ -280,6 +280,21 @@ private slots:
         QCOMPARE(rig->wizard()->_targetDate(), QDate(2025, 3, 17));
     }
 
+    // The questions are told the time left to the birthday-free day, as the plan request is: 45 days before the
+    // birthday that is one whole month (31 days, about 4 weeks), not the birthday's 6 weeks.
+    void ageDeadlineTimeLeftIsCountedToTheSentDay()
+    {
+        rig->state->setLifeSettings(QDate(1995, 4, 24), 78);
+        const LifeGoal wish = rig->addWish(QStringLiteral("三十岁前跑个半马"), LifeGoalCategory::health, 30);
+        rig->start(wish);
+        QVERIFY(rig->waitFor([&] { return rig->wizard() && rig->wizard()->conditionsView(); }));
+        QCOMPARE(rig->wizard()->_targetDate(), QDate(2025, 4, 24));
+        rig->press(rig->wizard()->conditionsView()->nextButton());
+        QVERIFY(rig->waitFor([&] { return rig->wizard()->questionsView() != nullptr; }));
+        QCOMPARE(rig->lastBody(QStringLiteral("/ai/wish-plan/questions")).value(u"timeLeft").toString(),
+                 QStringLiteral("4 周"));
+    }
+
     void conditionsFollowTheWishTarget()
     {
         // The wish's target lies 5 days ahead: no age chip, the warning, three months chosen.
