@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextCharFormat>
@@ -59,10 +60,10 @@ void styleCalendar(QCalendarWidget* calendar)
         month->setAccessibleName(QStringLiteral("选择月份"));
     if (auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")))
         year->setAccessibleName(QStringLiteral("选择年份"));
-    // The two halves of the title sit close, to read as one 「1996年1月」.
+    // The two halves of the title meet, to read as one 「1996年1月」 (titleYearFirst sizes them to their text).
     calendar->setStyleSheet(calendar->styleSheet() +
                             QStringLiteral("QToolButton#qt_calendar_yearbutton { padding-right: 0; }"
-                                           "QToolButton#qt_calendar_monthbutton { padding-left: 1px; }"));
+                                           "QToolButton#qt_calendar_monthbutton { padding-left: 0; }"));
     // Weekends like the other days; the weekday names muted, as the month view's header row.
     QTextCharFormat day;
     day.setForeground(s.onSurface);
@@ -73,6 +74,9 @@ void styleCalendar(QCalendarWidget* calendar)
     header.setFont(t.text.labelMedium.font());
     calendar->setHeaderTextFormat(header);
 }
+
+// The padding of the title's halves on their outer sides (the navigation bar's buttons' 8px).
+constexpr int kTitleOuterPadding = 8;
 
 // The month's title as the rest of the program writes it, 「1996年1月」: the stock bar puts the month's name
 // before the year. The year (with its 年, also while edited) moves in front and the month shows as a number;
@@ -92,12 +96,24 @@ void titleYearFirst(QCalendarWidget* calendar)
     const int at = row->indexOf(month);
     row->insertWidget(at, yearEdit);
     row->insertWidget(at, year);
-    const auto retitle = [month, year, yearEdit](int shownYear, int shownMonth) {
-        year->setText(QString::number(shownYear) + yearEdit->suffix());
-        month->setText(QString::number(shownMonth) + QStringLiteral("月"));
+    // A tool button leaves a space's width on both sides of its text, which would part the title in two: each
+    // half is as wide as its text and its outer padding only.
+    const auto fitText = [](QToolButton* button, const QString& text) {
+        button->setText(text);
+        button->ensurePolished();
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + kTitleOuterPadding);
+    };
+    const auto retitle = [month, year, yearEdit, fitText](int shownYear, int shownMonth) {
+        fitText(year, QString::number(shownYear) + yearEdit->suffix());
+        fitText(month, QString::number(shownMonth) + QStringLiteral("月"));
     };
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, month, retitle);
-    retitle(calendar->yearShown(), calendar->monthShown());
+    // Choosing the shown month or typing the shown year writes the stock text without turning the page.
+    const auto again = [calendar, retitle] { retitle(calendar->yearShown(), calendar->monthShown()); };
+    if (month->menu())
+        QObject::connect(month->menu(), &QMenu::triggered, month, again);
+    QObject::connect(yearEdit, &QSpinBox::editingFinished, year, again);
+    again();
 }
 
 } // namespace

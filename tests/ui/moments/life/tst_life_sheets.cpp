@@ -18,6 +18,8 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTextCharFormat>
@@ -65,6 +67,43 @@ void answer(QuoteEditDialog* dialog, const QString& text)
     dialog->field()->insertPlainText(text);
     dialog->saveButton()->click();
     settle();
+}
+
+// The widest run of empty columns between the first and the last inked column of `area`: the gap a reader
+// sees inside a line of text. Ink is what stands out from the area's top-left pixel.
+int widestGapLifeSheets(const QImage& image, QRect area)
+{
+    const int background = qGray(image.pixel(area.topLeft()));
+    int widest = 0;
+    int run = 0;
+    bool inked = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            ink = std::abs(qGray(image.pixel(x, y)) - background) > 60;
+        if (ink) {
+            if (inked)
+                widest = std::max(widest, run);
+            inked = true;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return widest;
+}
+
+// The same gap in `text` written at once in the button's font and colour.
+int gapWrittenTogetherLifeSheets(const QToolButton* button, const QString& text)
+{
+    QImage image(button->fontMetrics().horizontalAdvance(text) + 20, button->height(), QImage::Format_ARGB32);
+    image.fill(currentTheme().controls.dialogBackground);
+    QPainter painter(&image);
+    painter.setFont(button->font());
+    painter.setPen(currentTheme().scheme.onSurface);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    return widestGapLifeSheets(image, image.rect());
 }
 
 } // namespace
@@ -115,6 +154,20 @@ private slots:
         calendar->showPreviousMonth();
         QCOMPARE(title(), QStringLiteral("1994年12月"));
         calendar->setCurrentPage(1996, 1);
+        QCOMPARE(title(), QStringLiteral("1996年1月"));
+        // The two halves read as one title, with no more room between them than the text written at once.
+        settle();
+        QWidget* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        QImage shown(bar->size(), QImage::Format_ARGB32);
+        shown.fill(currentTheme().controls.dialogBackground); // the panel behind the see-through bar
+        bar->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect titleArea = yearButton->geometry().united(monthButton->geometry()).adjusted(0, 2, 0, -2);
+        const int gap = widestGapLifeSheets(shown, titleArea);
+        const int together = gapWrittenTogetherLifeSheets(yearButton, title());
+        QVERIFY2(gap <= together + 1, qPrintable(QStringLiteral("%1 > %2").arg(gap).arg(together)));
+        // Choosing the shown month again keeps the title as it is.
+        monthButton->menu()->actions().first()->trigger();
+        settle();
         QCOMPARE(title(), QStringLiteral("1996年1月"));
         picker->pick(QDate(1990, 6, 15));
         settle();
