@@ -124,11 +124,38 @@ struct DefaultFileFixture {
         return account.userId;
     }
 
+    // The preferences file as the account's earlier runs left it (seeded, its keys under the account's names,
+    // owned by the account), for a test to write the account's lists into. nullptr when it cannot be made.
+    static std::unique_ptr<SqlitePrefsStore> openPrefsOwnedBy(const QString& userId)
+    {
+        const QString path = prefsPath();
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            return nullptr;
+        auto store = SqlitePrefsStore::open(path);
+        if (store) {
+            store->setBool(QStringLiteral("seeded_v1"), true);
+            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
+            store->setText(QStringLiteral("data_owner_v1"), userId);
+        }
+        return store;
+    }
+
     AppStartup::Options options() const
     {
         AppStartup::Options o;
         o.serviceBaseUrl = service.baseUrl();
         return o;
+    }
+};
+
+// A storage service over a store, working for the account, as the program's own writes the lists.
+struct OwnedStorage {
+    InMemorySecureStore secure;
+    StorageService storage;
+
+    OwnedStorage(PrefsStore& prefs, const QString& userId) : storage(prefs, secure)
+    {
+        QCoro::waitFor(storage.setOwner(userId));
     }
 };
 
@@ -211,16 +238,11 @@ private slots:
     {
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString path = DefaultFileFixture::prefsPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
         const QString broken = QStringLiteral("[{\"id\":\"x\",\"title\":\"半");
         {
-            auto store = SqlitePrefsStore::open(path);
+            auto store = DefaultFileFixture::openPrefsOwnedBy(userId);
             QVERIFY(store);
-            store->setBool(QStringLiteral("seeded_v1"), true);
-            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
-            store->setText(QStringLiteral("data_owner_v1"), userId);
             store->setText(key, broken);
         }
         BarCounter bars(kItemsNotReadText);
@@ -247,19 +269,12 @@ private slots:
     {
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString path = DefaultFileFixture::prefsPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
         QStringList expected{QStringLiteral("云端事项")};
         {
-            auto store = SqlitePrefsStore::open(path);
+            auto store = DefaultFileFixture::openPrefsOwnedBy(userId);
             QVERIFY(store);
-            store->setBool(QStringLiteral("seeded_v1"), true);
-            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
-            store->setText(QStringLiteral("data_owner_v1"), userId);
-            InMemorySecureStore secure;
-            StorageService storage(*store, secure);
-            QCoro::waitFor(storage.setOwner(userId));
+            OwnedStorage owned(*store, userId);
             QList<Item> items;
             const DateTime at = clockNow().addDays(-1);
             for (int i = 0; i < 50; ++i) {
@@ -268,7 +283,7 @@ private slots:
                 if (i != 2)
                     expected.append(items.last().title);
             }
-            QVERIFY(runTask(storage.saveItems(items)).ok());
+            QVERIFY(runTask(owned.storage.saveItems(items)).ok());
             const std::optional<StoredListRows> rows = store->listRows(key);
             QVERIFY(rows && rows->rowSlots.size() == 50);
             store->writeListRows(
@@ -301,18 +316,11 @@ private slots:
     {
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString path = DefaultFileFixture::prefsPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         const QString key = QStringLiteral("u:%1:routines_v1").arg(userId);
         {
-            auto store = SqlitePrefsStore::open(path);
+            auto store = DefaultFileFixture::openPrefsOwnedBy(userId);
             QVERIFY(store);
-            store->setBool(QStringLiteral("seeded_v1"), true);
-            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
-            store->setText(QStringLiteral("data_owner_v1"), userId);
-            InMemorySecureStore secure;
-            StorageService storage(*store, secure);
-            QCoro::waitFor(storage.setOwner(userId));
+            OwnedStorage owned(*store, userId);
             const DateTime at = clockNow().addDays(-1);
             QList<Routine> routines;
             for (const QString& title :
@@ -320,7 +328,7 @@ private slots:
                 routines.append(Routine(u"r-" + title, title, RecurrenceType::daily, {}, 7, 30, at));
                 routines.last().dirty = true;
             }
-            QVERIFY(runTask(storage.saveRoutines(routines)).ok());
+            QVERIFY(runTask(owned.storage.saveRoutines(routines)).ok());
             QByteArray text = *store->utf8Text(key);
             text.replace(QStringLiteral("\"title\":\"坏掉的").toUtf8(), QByteArray("\"title\":\"\xFF\xFE"));
             store->setUtf8Text(key, text);
@@ -358,27 +366,20 @@ private slots:
     {
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString path = DefaultFileFixture::prefsPath();
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
         {
-            auto store = SqlitePrefsStore::open(path);
+            auto store = DefaultFileFixture::openPrefsOwnedBy(userId);
             QVERIFY(store);
-            store->setBool(QStringLiteral("seeded_v1"), true);
-            store->setBool(QStringLiteral("storage_ns_migrated_v1"), true);
-            store->setText(QStringLiteral("data_owner_v1"), userId);
-            InMemorySecureStore secure;
-            StorageService storage(*store, secure);
-            QCoro::waitFor(storage.setOwner(userId));
+            OwnedStorage owned(*store, userId);
             const DateTime at = clockNow().addDays(-1);
             QList<Item> items;
             for (int i = 0; i < 20; ++i)
                 items.append(Item(QStringLiteral("l%1").arg(i), QStringLiteral("本地事项"), at, at));
-            QVERIFY(runTask(storage.saveItems(items)).ok());
+            QVERIFY(runTask(owned.storage.saveItems(items)).ok());
         }
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
-            db.setDatabaseName(path);
+            db.setDatabaseName(DefaultFileFixture::prefsPath());
             QVERIFY(db.open());
             QSqlQuery q(db);
             q.prepare(QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key = ?"));
