@@ -37,6 +37,27 @@ PlanAdjustSheet* openAdjustSheet(QWidget* window)
     return sheet ? sheet->findChild<PlanAdjustSheet*>() : nullptr;
 }
 
+struct WordsPlan {
+    WishPlan plan;
+    std::optional<Routine> words; // empty when the plan's routine was not made
+};
+
+// "学会日语" adopted on Monday 3 March 2025 with one daily routine, "背单词", checked in every evening from the
+// 3rd to lastDay.
+WordsPlan adoptWordsPlan(PlanPageRig& rig, int lastDay)
+{
+    rig.clock.set(FakeClock::at(2025, 3, 3, 9, 0));
+    WordsPlan out{plan_rig::adopt(rig, QStringLiteral("学会日语"),
+                                  {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 4, 27))},
+                                  {plan_rig::routineTask(QStringLiteral("背单词"), 0, {})}),
+                  plan_rig::routineOf(rig, QStringLiteral("背单词"))};
+    for (int day = 3; out.words && day <= lastDay; ++day) {
+        rig.clock.set(FakeClock::at(2025, 3, day, 20, 30));
+        await(rig.state->toggleRoutineCheckin(out.words->id));
+    }
+    return out;
+}
+
 void choose(ItemActionsMenu* menu, const QString& label)
 {
     for (qsizetype i = 0; i < menu->actions().size(); ++i) {
@@ -91,17 +112,9 @@ private slots:
     void cheeringReviewIsOnlyAcknowledged()
     {
         PlanPageRig rig;
-        rig.clock.set(FakeClock::at(2025, 3, 3, 9, 0));
-        const WishPlan plan =
-            plan_rig::adopt(rig, QStringLiteral("学会日语"), {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 4, 27))},
-                            {plan_rig::routineTask(QStringLiteral("背单词"), 0, {})});
-        const std::optional<Routine> words = plan_rig::routineOf(rig, QStringLiteral("背单词"));
-        QVERIFY(words);
         // Every evening of the fortnight checked in; Sunday's review comes after.
-        for (int day = 3; day <= 15; ++day) {
-            rig.clock.set(FakeClock::at(2025, 3, day, 20, 30));
-            await(rig.state->toggleRoutineCheckin(words->id));
-        }
+        const auto [plan, words] = adoptWordsPlan(rig, 15);
+        QVERIFY(words);
         rig.clock.set(FakeClock::at(2025, 3, 16, 21, 0));
         QCOMPARE(rig.state->planReviewsDue().size(), 1);
         const PlanAdvice advice = rig.state->planReviewsDue().first().advice;
@@ -129,16 +142,8 @@ private slots:
     void reviewCardFollowsACheckInAndARename()
     {
         PlanPageRig rig;
-        rig.clock.set(FakeClock::at(2025, 3, 3, 9, 0));
-        const WishPlan plan =
-            plan_rig::adopt(rig, QStringLiteral("学会日语"), {plan_rig::phase(0, QDate(2025, 3, 3), QDate(2025, 4, 27))},
-                            {plan_rig::routineTask(QStringLiteral("背单词"), 0, {})});
-        const std::optional<Routine> words = plan_rig::routineOf(rig, QStringLiteral("背单词"));
+        const auto [plan, words] = adoptWordsPlan(rig, 5);
         QVERIFY(words);
-        for (int day = 3; day <= 5; ++day) {
-            rig.clock.set(FakeClock::at(2025, 3, day, 20, 30));
-            await(rig.state->toggleRoutineCheckin(words->id));
-        }
         // Sunday evening: the weekly review is due, nothing done this week.
         rig.clock.set(FakeClock::at(2025, 3, 16, 21, 0));
         const auto freshHeadline = [&rig] {
