@@ -537,8 +537,10 @@ void BM_ScrollTodoToEnd(benchmark::State& state)
         figures = scrollToEnd(list, int(state.range(1)));
         if (!figures.reachedEnd || !list->doneHeader()) {
             const QScrollBar* bar = list->verticalScrollBar();
+            // The figures of the part read, beside how far it got.
             const QByteArray why = QStringLiteral("the wheel did not reach the end of the list (at %1 of %2 px, %3 of "
-                                                  "%4 cards made, %5 held, %6 notches in %7 s)")
+                                                  "%4 cards made, %5 held, %6 notches in %7 s; so far the longest "
+                                                  "stall %8 ms, %9 over 50 ms, the longest event %10 ms)")
                                        .arg(bar->value())
                                        .arg(bar->maximum())
                                        .arg(list->madeEntryCount())
@@ -546,6 +548,9 @@ void BM_ScrollTodoToEnd(benchmark::State& state)
                                        .arg(list->list().held)
                                        .arg(figures.notches)
                                        .arg(figures.seconds)
+                                       .arg(figures.longestStallMs, 0, 'f', 1)
+                                       .arg(figures.stallsOver50)
+                                       .arg(figures.longestEventMs, 0, 'f', 1)
                                        .toUtf8();
             state.SkipWithError(why.constData());
             return;

@@ -1,6 +1,7 @@
 #include "capture_list_view.h"
 
 #include "capture_item_row.h"
+#include "card_column.h"
 #include "items/item_commands.h"
 #include "items/item_detail_controller.h"
 #include "items/item_editor_sheet.h"
@@ -65,23 +66,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-// Each entry shown into a list already laid out lays the whole list out again at once, thousands of entries
-// for each one: a batch of entries is laid out once, after it.
-class LayoutOnceAfter final {
-public:
-    explicit LayoutOnceAfter(QLayout* layout) : m_layout(layout) { m_layout->setEnabled(false); }
-    ~LayoutOnceAfter()
-    {
-        m_layout->setEnabled(true);
-        m_layout->activate();
-    }
-    LayoutOnceAfter(const LayoutOnceAfter&) = delete;
-    LayoutOnceAfter& operator=(const LayoutOnceAfter&) = delete;
-
-private:
-    QLayout* m_layout;
-};
-
 } // namespace
 
 CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget* parent)
@@ -92,31 +76,21 @@ CaptureListView::CaptureListView(AppState& state, CaptureListHost host, QWidget*
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(m_content);
-    outer->setContentsMargins(16, 4, 16, 96);
-    outer->setSpacing(0);
-    m_column = new QVBoxLayout;
-    m_column->setSpacing(8);
-    outer->addLayout(m_column);
-    outer->addStretch(1);
+    m_column = new CardColumn;
+    m_column->setAutoFillBackground(false);
+    m_content = m_column;
     setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { ++m_themeGeneration; });
     m_edgeScroll = new QTimer(this);
     m_edgeScroll->setInterval(16);
     connect(m_edgeScroll, &QTimer::timeout, this, &CaptureListView::edgeScrollStep);
+    // Any move of the reader's makes the cards a few screens ahead of where it goes, a slice at a time.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { makeAheadLater(); });
     growAsRead(this, Qt::Vertical, 400, [this] {
-        if (m_entryWidgets.size() >= m_list.entries.size()) {
-            if (m_list.held == 0 || !m_host.readFurther)
-                return false;
-            m_host.readFurther();
-            if (m_entryWidgets.size() >= m_list.entries.size())
-                return false;
-        }
-        appendEntries(kBatch);
-        readAheadLater();
+        if (m_entryWidgets.size() >= m_list.entries.size() && (m_list.held == 0 || !m_host.readFurther))
+            return false;
+        makeAheadLater();
         return true;
     });
 }
@@ -158,29 +132,24 @@ void CaptureListView::setList(CaptureList list)
     for (QWidget* widget : std::as_const(m_entryWidgets)) {
         if (!widget)
             continue;
-        m_column->removeWidget(widget);
         widget->hide();
         widget->deleteLater();
     }
     m_entryWidgets.clear();
     m_list = std::move(list);
     m_look = look;
-    const LayoutOnceAfter laidOut(m_content->layout());
     // The kept widgets are put in the new order, the others made in their places.
-    for (QWidget* widget : std::as_const(widgets)) {
-        if (widget)
-            m_column->removeWidget(widget);
-    }
     for (int i = 0; i < keep; ++i) {
         QWidget* widget = widgets.at(i);
         if (!widget) {
             widget = makeEntry(m_list.entries.at(i));
             ++m_entriesMade;
         }
-        m_column->addWidget(widget);
-        widget->show();
         m_entryWidgets.append(widget);
     }
+    m_column->setEntries(m_entryWidgets);
+    for (QWidget* widget : std::as_const(m_entryWidgets))
+        widget->show();
     // Kept cards change places without a change of their own: the whole picture is painted again, never
     // pieced together from what was there.
     m_content->update();
@@ -198,15 +167,53 @@ void CaptureListView::extendList(CaptureList list)
 void CaptureListView::readAheadLater()
 {
     if (m_readAheadQueued || m_list.held == 0 || !m_host.readFurther ||
-        m_list.entries.size() - m_entryWidgets.size() > 2 * kBatch)
+        m_list.entries.size() - m_entryWidgets.size() > kDescribedAhead)
         return;
     m_readAheadQueued = true;
     // A timer, not a queued call: the frame the scroll asked for is painted first.
     QTimer::singleShot(0, this, [this] {
         m_readAheadQueued = false;
-        if (m_list.held > 0 && m_host.readFurther && m_list.entries.size() - m_entryWidgets.size() <= 2 * kBatch)
+        if (m_list.held > 0 && m_host.readFurther && m_list.entries.size() - m_entryWidgets.size() <= kDescribedAhead)
             m_host.readFurther();
     });
+}
+
+bool CaptureListView::wantsMoreMade() const
+{
+    if (!isVisible())
+        return false;
+    const QScrollBar* bar = verticalScrollBar();
+    const int shownBottom = std::max(bar->value(), bar->sliderPosition()) + viewport()->height();
+    return m_column->entriesBottom() < shownBottom + kScreensAhead * viewport()->height();
+}
+
+void CaptureListView::makeAheadLater()
+{
+    if (m_makeQueued)
+        return;
+    m_makeQueued = true;
+    // A timer, not a queued call: the frame the scroll asked for is painted before each slice.
+    QTimer::singleShot(0, this, [this] {
+        m_makeQueued = false;
+        makeAhead();
+    });
+}
+
+void CaptureListView::makeAhead()
+{
+    if (!wantsMoreMade())
+        return;
+    if (m_entryWidgets.size() >= m_list.entries.size()) {
+        // Read to the end of the cards described: the next ones are described first, on a tick of their own.
+        if (m_list.held > 0 && m_host.readFurther) {
+            m_host.readFurther();
+            makeAheadLater();
+        }
+        return;
+    }
+    appendEntries(kSlice);
+    readAheadLater();
+    makeAheadLater();
 }
 
 int CaptureListView::firstBatch() const
@@ -217,11 +224,10 @@ int CaptureListView::firstBatch() const
 void CaptureListView::appendEntries(int count)
 {
     const int end = std::min(int(m_list.entries.size()), int(m_entryWidgets.size()) + count);
-    const LayoutOnceAfter laidOut(m_content->layout());
     for (int i = int(m_entryWidgets.size()); i < end; ++i) {
         QWidget* widget = makeEntry(m_list.entries.at(i));
         ++m_entriesMade;
-        m_column->addWidget(widget);
+        m_column->append(widget);
         widget->show();
         m_entryWidgets.append(widget);
     }

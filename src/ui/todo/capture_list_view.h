@@ -9,8 +9,8 @@
 
 class AppState;
 class CaptureItemRow;
+class CardColumn;
 class QTimer;
-class QVBoxLayout;
 class ReorderDrag;
 class SwipeReveal;
 
@@ -32,7 +32,15 @@ class CaptureListView final : public QScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaptureListView)
 public:
+    // At most what a fresh list makes before its first frame.
     static constexpr int kBatch = 40;
+    // The cards made on one tick of the making ahead: a slice and the frame after it stay well within the
+    // time a scroll may wait.
+    static constexpr int kSlice = 6;
+    // How far the cards made reach below the shown part of the list, in heights of it.
+    static constexpr int kScreensAhead = 2;
+    // Cards described but not made, below which the next ones are described.
+    static constexpr int kDescribedAhead = 80;
     // No card is lower than this: the cards a window's height can show at most.
     static constexpr int kMinEntryHeight = 56;
 
@@ -73,6 +81,12 @@ private:
     // Asks for the next cards once few described ones are left to make, between events: describing them
     // then never holds up a scroll that reaches them.
     void readAheadLater();
+    // Makes the cards ahead of the reading, one slice per tick between events, until they reach a few
+    // screens below the shown part (or the list's end): a scroll never waits for more than a slice, and the
+    // list's end shows once the reading reaches it, with no further scroll.
+    void makeAheadLater();
+    void makeAhead();
+    bool wantsMoreMade() const;
     QWidget* makeEntry(const CaptureEntry& entry);
     QWidget* makeNode(const CaptureNode& node, QWidget* parent, SwipeReveal* card, QWidget* dragEntry,
                       const std::function<QList<QWidget*>()>& siblings, QWidget* siblingContainer);
@@ -87,12 +101,13 @@ private:
     CaptureListHost m_host;
     CaptureList m_list;
     QWidget* m_content = nullptr;
-    QVBoxLayout* m_column = nullptr;
+    CardColumn* m_column = nullptr;
     QList<QWidget*> m_entryWidgets;
     Look m_look;
     int m_themeGeneration = 0;
     int m_entriesMade = 0;
     bool m_readAheadQueued = false;
+    bool m_makeQueued = false;
     ReorderDrag* m_reorder = nullptr;
     QTimer* m_edgeScroll = nullptr;
     QPoint m_dragPoint;

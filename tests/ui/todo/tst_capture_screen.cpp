@@ -5,6 +5,7 @@
 #include "kit/controls/empty_state.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "theme/theme_controller.h"
 #include "shell/tab_title_bar.h"
 #include "test_registry.h"
 #include "todo/capture_filter_bar.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -59,6 +61,15 @@ QStringList shownEntries(CaptureListView* list)
     return out;
 }
 
+// The made entries' names, top to bottom as the list holds them.
+QStringList entryNames(CaptureListView* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->madeEntryCount(); ++i)
+        names.append(list->entryWidget(i)->objectName());
+    return names;
+}
+
 QPoint centerOf(QWidget* widget)
 {
     return widget->mapToGlobal(widget->rect().center());
@@ -77,6 +88,34 @@ void seedLongList(ItemsFixture& f, int open)
     finished.status = ItemStatus::done;
     finished.completedAt = f.clock.now();
     stored.append(finished);
+}
+
+// Lets the cards made ahead of the reading, a slice per tick, come until no more come.
+void settleMaking(CaptureListView* list)
+{
+    int still = 0;
+    for (int i = 0; i < 2000 && still < 8; ++i) {
+        const int made = list->madeEntryCount();
+        const qsizetype described = list->list().entries.size();
+        ItemsFixture::settle();
+        still = made == list->madeEntryCount() && described == list->list().entries.size() ? still + 1 : 0;
+    }
+}
+
+// One notch of the wheel over the list, queued as the window hands it on.
+void postWheelNotch(QWidget* viewport)
+{
+    const QPoint local = viewport->rect().center();
+    QCoreApplication::postEvent(viewport, new QWheelEvent(QPointF(local), QPointF(viewport->mapToGlobal(local)), QPoint(),
+                                                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                                          Qt::NoScrollPhase, false));
+}
+
+// The lowest point of the made entries, in the viewport's coordinates.
+int madeBottomInView(CaptureListView* list)
+{
+    QWidget* last = list->entryWidget(list->madeEntryCount() - 1);
+    return last->mapTo(list->viewport(), QPoint(0, last->height())).y();
 }
 
 } // namespace
@@ -525,27 +564,31 @@ private slots:
         bar->setValue(bar->maximum());
         ItemsFixture::settle();
         QCOMPARE(list->madeEntryCount(), first);
+        // The reader's scroll makes the cards a few screens ahead, not all the cards described.
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        ItemsFixture::settle();
-        QCOMPARE(list->madeEntryCount(), first + CaptureListView::kBatch);
+        settleMaking(list);
+        const int reached = list->madeEntryCount();
+        QVERIFY(reached > first);
+        QVERIFY(reached < 100);
+        QVERIFY(madeBottomInView(list) >= list->viewport()->height());
 
         bar->setValue(bar->maximum());
         const int place = bar->value();
         f.add(QStringLiteral("新事项"));
-        ItemsFixture::settle();
-        QCOMPARE(list->madeEntryCount(), first + CaptureListView::kBatch);
+        settleMaking(list);
+        QCOMPARE(list->madeEntryCount(), reached);
         QCOMPARE(bar->value(), place);
 
         // Read past the cards described: the next ones come, the rows made stay, the done header waits.
         const int described = int(list->list().entries.size());
         const int made = list->entriesMade();
-        for (int i = 0; i < 20 && !list->rowFor(list->list().openIds.at(described)); ++i) {
+        for (int i = 0; i < 100 && !list->rowFor(list->list().openIds.at(described)); ++i) {
             bar->triggerAction(QAbstractSlider::SliderToMaximum);
-            ItemsFixture::settle();
+            settleMaking(list);
         }
         QVERIFY(list->list().entries.size() > described);
         QCOMPARE(list->list().entries.size() + list->list().held, 3001);
-        QCOMPARE(list->entriesMade() - made, list->madeEntryCount() - (first + CaptureListView::kBatch));
+        QCOMPARE(list->entriesMade() - made, list->madeEntryCount() - reached);
         QVERIFY(list->rowFor(list->list().openIds.at(described)));
         QVERIFY(!list->doneHeader());
     }
@@ -585,16 +628,15 @@ private slots:
         for (int i = 0; i < 300; ++i)
             model.append(QStringLiteral("dis_") + top.at(i).id);
         model.append(QStringLiteral("cap_done_header"));
-        QStringList shown;
+        // The state tells of the change once it has saved it.
+        QTRY_COMPARE(entryNames(list), model);
         int above = -1;
         for (int i = 0; i < list->madeEntryCount(); ++i) {
             QWidget* entry = list->entryWidget(i);
             QVERIFY(entry->isVisible());
             QVERIFY(entry->y() > above);
             above = entry->y();
-            shown.append(entry->objectName());
         }
-        QCOMPARE(shown, model);
     }
 
     // A pointer held still past the list's bottom edge sends no more moves, yet the list keeps scrolling
@@ -644,6 +686,68 @@ private slots:
         QCOMPARE(list->list().held, 0);
         QCOMPARE(list->entryWidget(0), firstEntry);
         QCOMPARE(list->entriesMade(), list->madeEntryCount());
+    }
+
+    // Quick bursts of the wheel: whenever the wheel stops, the cards fill the list's shown part without
+    // another turn, and at the end the done header shows under the last card.
+    void theListEndShowsOnceTheWheelReachesIt()
+    {
+        ItemsFixture f;
+        seedLongList(f, 700);
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QWidget* viewport = list->viewport();
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int burst = 0; burst < 400; ++burst) {
+            for (int i = 0; i < 20; ++i)
+                postWheelNotch(viewport);
+            settleMaking(list);
+            QVERIFY2(madeBottomInView(list) >= viewport->height() ||
+                         (list->list().held == 0 && list->madeEntryCount() == list->list().entries.size()),
+                     qPrintable(QStringLiteral("blank below the last card after burst %1").arg(burst)));
+            if (list->doneHeader() && bar->value() == bar->maximum())
+                break;
+        }
+        QWidget* header = list->doneHeader();
+        QVERIFY(header);
+        QCOMPARE(list->list().held, 0);
+        QCOMPARE(list->madeEntryCount(), list->list().entries.size());
+        QCOMPARE(bar->value(), bar->maximum());
+        const QRect shown = QRect(header->mapTo(viewport, QPoint(0, 0)), header->size());
+        QVERIFY(viewport->rect().contains(shown));
+        QCOMPARE(list->entryWidget(list->madeEntryCount() - 2)->objectName(), QStringLiteral("dis_bulk-699"));
+    }
+
+    // A done card's title is struck through in the theme's outline colour, an open one's in the text colour;
+    // both follow a change of theme.
+    void theDoneLookFollowsTheTheme()
+    {
+        ItemsFixture f;
+        const Item open = f.add(QStringLiteral("还没做"));
+        const Item done = f.add(QStringLiteral("做完了"));
+        await(f.state->toggleDone(done.id));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
+        ItemsFixture::settle();
+        const auto look = [&](const QString& id) {
+            QLabel* title = list->rowFor(id)->titleLabel();
+            title->ensurePolished();
+            return std::pair(title->palette().color(title->foregroundRole()), title->font().strikeOut());
+        };
+        const QColor lightOutline = currentTheme().scheme.outline;
+        QCOMPARE(look(done.id), std::pair(lightOutline, true));
+        QCOMPARE(look(open.id), std::pair(currentTheme().scheme.onSurface, false));
+
+        ThemeController::instance().setDark(true);
+        ItemsFixture::settle();
+        const AppThemeData& dark = currentTheme();
+        QVERIFY(dark.scheme.outline != lightOutline);
+        QCOMPARE(look(done.id), std::pair(dark.scheme.outline, true));
+        QCOMPARE(look(open.id), std::pair(dark.scheme.onSurface, false));
+        ThemeController::instance().setDark(false);
+        ItemsFixture::settle();
+        QCOMPARE(look(done.id), std::pair(lightOutline, true));
     }
 };
 
