@@ -105,7 +105,6 @@ CaptureListView::Look CaptureListView::currentLook() const
 
 void CaptureListView::setList(CaptureList list)
 {
-    m_reorder->cancel();
     // As many entries as before stay made, so a rebuild never jumps the scroll position.
     const int keep = std::min(int(list.entries.size()), std::max(firstBatch(), int(m_entryWidgets.size())));
     // An entry shown alike keeps its widget, so a change costs the rows it changed. A row that shows a plan's
@@ -128,6 +127,15 @@ void CaptureListView::setList(CaptureList list)
         if (before.showsAlike(entry) &&
             (sameMinute || entry.kind != CaptureEntryKind::card || entry.node.readsClockAlike(m_look.moment, look.moment)))
             widgets[i] = std::exchange(m_entryWidgets[*found], nullptr);
+    }
+    // A drag goes on over the new list while the card it holds (or the card around the sub-item it holds) is
+    // kept: a change elsewhere, or the minute turning, never drops what the pointer holds.
+    if (m_reorder->isActive()) {
+        const auto holds = [this](QWidget* widget) {
+            return widget && (widget == m_reorder->dragged() || widget->isAncestorOf(m_reorder->dragged()));
+        };
+        if (std::none_of(widgets.cbegin(), widgets.cend(), holds))
+            m_reorder->cancel();
     }
     for (QWidget* widget : std::as_const(m_entryWidgets)) {
         if (!widget)

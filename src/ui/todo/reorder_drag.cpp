@@ -92,8 +92,13 @@ void ReorderDrag::finish(QPoint global)
 {
     if (!isActive())
         return;
-    const int from = m_from;
+    // The column as it is now: a rebuild during the drag may have moved the entry.
+    const int from = int(m_entries().indexOf(m_dragged));
     const int to = targetFor(global);
+    if (from < 0) {
+        end();
+        return;
+    }
     Finished finished = std::move(m_finished);
     end();
     if (finished)

@@ -11,6 +11,8 @@ class QWidget;
 // The drag of one entry within a column of entries (cards of a list, or the children of one item): the
 // entry dims, a bar shows where it would land, and letting go reports the entry's former position and the
 // position it finally takes. Nothing moves by itself: the owner changes its data, and the list follows.
+// The column may be rebuilt under a drag that goes on: the positions reported are the entry's and the
+// drop place's in the column as it is when the drag ends.
 class ReorderDrag final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReorderDrag)
@@ -27,7 +29,9 @@ public:
     void finish(QPoint global);
     void cancel();
     bool isActive() const { return !m_dragged.isNull(); }
+    // The entry's position in the column when the drag started.
     int from() const { return m_from; }
+    QWidget* dragged() const { return m_dragged; }
     // The position the entry would take for the pointer: how many of the other entries have their middle
     // above it.
     int targetFor(QPoint global) const;

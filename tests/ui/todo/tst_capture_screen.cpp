@@ -594,8 +594,9 @@ private slots:
     }
 
     // A drag held at the bottom edge scrolls past the cards described at first: the list reads further and
-    // the drag goes on; let go on the done header, the card becomes the last open one, and the cards then
-    // stand top to bottom in the model's order.
+    // the drag goes on, also through a rebuild of the list meanwhile (the minute turned, another item
+    // changed); let go on the done header, the card becomes the last open one, and the cards then stand
+    // top to bottom in the model's order.
     void aDragReadsFurtherAndLands()
     {
         ItemsFixture f;
@@ -611,10 +612,22 @@ private slots:
         QVERIFY(list->reorder()->isActive());
         QWidget* viewport = list->viewport();
         const QPoint edge = viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 4));
+        bool rebuilt = false;
         for (int i = 0; i < 5000 && !list->doneHeader(); ++i) {
             sendMouse(handle, QEvent::MouseMove, handle->mapFromGlobal(edge));
             QCoreApplication::processEvents();
+            if (!rebuilt && list->madeEntryCount() > 200) {
+                rebuilt = true;
+                const int made = list->entriesMade();
+                f.clock.advanceSecs(61);
+                Item renamed = *f.state->itemById(QStringLiteral("bulk-150"));
+                renamed.title = QStringLiteral("改过的");
+                await(f.state->updateItem(renamed));
+                QTRY_VERIFY(list->entriesMade() > made);
+                QVERIFY(list->reorder()->isActive());
+            }
         }
+        QVERIFY(rebuilt);
         QVERIFY(list->doneHeader());
         QCOMPARE(list->list().held, 0);
         QVERIFY(list->reorder()->isActive());
