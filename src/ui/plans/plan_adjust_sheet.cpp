@@ -7,6 +7,7 @@
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
+#include "kit/sheets/sheet_form_parts.h"
 #include "kit/sheets/sheet_list_row.h"
 #include "plan_diff_dialog.h"
 #include "plans/birthday_free_request.h"
@@ -158,6 +159,10 @@ void PlanAdjustSheet::rebuild()
     m_pauseButton = nullptr;
     m_dismissButton = nullptr;
     m_placeholder.clear();
+    // The ways out sit in the sheet's footer while the options show; the busy and gone states have none.
+    m_layout->setContentsMargins(24, 20, 24, 24);
+    if (m_sheet && m_sheet->footer())
+        m_sheet->setFooter(nullptr);
 
     m_body = new QWidget(this);
     auto* column = new QVBoxLayout(m_body);
@@ -254,20 +259,25 @@ void PlanAdjustSheet::buildOptions(QVBoxLayout* column, const PlanReview& review
     column->addWidget(textLabelPlanAdjustSheet(QStringLiteral("重新排出来的方案会先给你看前后对比，确认了才生效。手动改过的任务不会被动。"),
                                 QStringLiteral("secondary"), m_body));
 
-    auto* actions = new QHBoxLayout();
-    m_pauseButton = new QPushButton(QStringLiteral("先暂停计划"), m_body);
+    auto* actions = new QWidget(m_body);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_pauseButton = new QPushButton(QStringLiteral("先暂停计划"), actions);
     m_dismissButton =
-        new QPushButton(review.weekly ? QStringLiteral("这周先这样") : QStringLiteral("先不调"), m_body);
+        new QPushButton(review.weekly ? QStringLiteral("这周先这样") : QStringLiteral("先不调"), actions);
     for (QPushButton* button : {m_pauseButton, m_dismissButton}) {
         button->setProperty("variant", QStringLiteral("text"));
         button->setCursor(Qt::PointingHandCursor);
     }
-    actions->addWidget(m_pauseButton);
-    actions->addStretch(1);
-    actions->addWidget(m_dismissButton);
+    row->addWidget(m_pauseButton);
+    row->addStretch(1);
+    row->addWidget(m_dismissButton);
     connect(m_pauseButton, &QPushButton::clicked, this, [this] { (void)_pause(); });
     connect(m_dismissButton, &QPushButton::clicked, this, [this] { (void)_dismiss(); });
-    column->addLayout(actions);
+    if (m_sheet)
+        SheetFormParts::addActions(m_layout, m_sheet, {actions});
+    else
+        column->addWidget(actions);
 }
 
 QCoro::Task<void> PlanAdjustSheet::_applyLighter(PlanReview review)

@@ -6,6 +6,8 @@
 #include "plans/option_list_dialog.h"
 #include "plans/plan_adjust_sheet.h"
 #include "plans/wish_plan_wizard_rules.h"
+#include "render_shot.h"
+#include "sheet_fit.h"
 #include "test_registry.h"
 
 #include <QCalendarWidget>
@@ -272,6 +274,43 @@ private slots:
         settle();
         QCOMPARE(rig.plan(plan.id).status, WishPlanStatus::paused);
         QCOMPARE(rig.barText(), QStringLiteral("计划已暂停，计划里的事先不出现、不提醒。想继续时在计划里点「恢复」"));
+    }
+    // A weekly review with its lighter plan and the AI options in a low window: the sheet stays inside the
+    // window, "就这么调" and the ways out ("先暂停计划", "这周先这样") show whole without scrolling, and
+    // "这周先这样" puts the review off.
+    void actionsShowInASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void actionsShowInASmallWindow()
+    {
+        QFETCH(QSize, size);
+        PlanPageRig rig;
+        rig.root->resize(size);
+        const WishPlan plan = rig.adoptGenerated(QStringLiteral("学会日语"));
+        fallBehind(rig);
+        const std::optional<PlanReview> review = rig.state->planReview(plan.id);
+        QVERIFY(review && review->weekly && !review->changes.isEmpty());
+        PlanAdjustSheet* sheet = openSheet(rig, plan.id, review);
+        QVERIFY(sheet);
+
+        AppSheet* appSheet = openOverlay<AppSheet>(rig.root.get());
+        for (QWidget* button : {static_cast<QWidget*>(sheet->lighterButton()),
+                                static_cast<QWidget*>(sheet->pauseButton()),
+                                static_cast<QWidget*>(sheet->dismissButton())}) {
+            const QString fault = sheetActionFault(rig.root.get(), appSheet, button);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        const QStringList covered = renderShot::coveredControls(appSheet->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig.root.get(), QStringLiteral("plan-adjust-%1x%2").arg(size.width()).arg(size.height()));
+
+        QTest::mouseClick(sheet->dismissButton(), Qt::LeftButton);
+        settle();
+        QVERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        QVERIFY(rig.plan(plan.id).reviewSnoozedUntil);
     }
 };
 
