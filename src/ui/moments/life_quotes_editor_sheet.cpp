@@ -141,9 +141,9 @@ LifeQuotesEditorForm::LifeQuotesEditorForm(AppState& state, QWidget* parent) : Q
     refresh();
 }
 
-int LifeQuotesEditorForm::heightFor(int screenHeight)
+int LifeQuotesEditorForm::heightFor(int availableHeight)
 {
-    return std::clamp(int(screenHeight * 0.8) - 28, 360, 640);
+    return std::clamp(int(availableHeight * 0.8) - 28, 360, 640);
 }
 
 QList<QuoteRow*> LifeQuotesEditorForm::rows() const
@@ -219,6 +219,12 @@ QCoro::Task<void> LifeQuotesEditorForm::_resetToDefault()
 
 QCoro::Task<void> showLifeQuotesEditorSheet(QWidget* context, AppState& state)
 {
-    const AppSheet::Builder build = [&state](AppSheet&) -> QWidget* { return new LifeQuotesEditorForm(state); };
+    const AppSheet::Builder build = [&state](AppSheet& sheet) -> QWidget* {
+        auto* form = new LifeQuotesEditorForm(state);
+        // A window lower than the screen would otherwise cover its whole height and hide "恢复默认".
+        if (const QWidget* window = sheet.parentWidget())
+            form->setFixedHeight(LifeQuotesEditorForm::heightFor(window->height()));
+        return form;
+    };
     co_await showAppEditorSheet(context, build, 1.0);
 }

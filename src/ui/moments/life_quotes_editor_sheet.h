@@ -45,8 +45,9 @@ class LifeQuotesEditorForm final : public QWidget {
 public:
     explicit LifeQuotesEditorForm(AppState& state, QWidget* parent = nullptr);
 
-    // The screen height × 0.8, less the bottom inset and 28 px, within 360..640.
-    static int heightFor(int screenHeight);
+    // The height it is shown in (the window the sheet covers, else the screen) × 0.8, less the bottom inset
+    // and 28 px, within 360..640.
+    static int heightFor(int availableHeight);
 
     QPushButton* addButton() const { return m_add; }
     QList<QuoteRow*> rows() const;

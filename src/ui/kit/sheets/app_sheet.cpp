@@ -56,7 +56,9 @@ namespace {
 int wantedHeight(const QWidget* widget, int width)
 {
     const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-    return std::max({wanted, widget->minimumSizeHint().height(), widget->minimumHeight()});
+    // A content of a fixed height gets no more than that, whatever its layout's height for the width says.
+    return std::min(std::max({wanted, widget->minimumSizeHint().height(), widget->minimumHeight()}),
+                    widget->maximumHeight());
 }
 
 } // namespace

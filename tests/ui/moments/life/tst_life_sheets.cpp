@@ -384,6 +384,35 @@ private slots:
         QCOMPARE(run->result, std::optional<std::optional<bool>>(true));
         QCOMPARE(rig.state->lifeExpectancyYears(), 85);
     }
+    // The quote library over a low window takes its height from the window, not the screen: it leaves the
+    // top of the window in view like the other sheets, and "新增寄语" and "恢复默认" show whole.
+    void quoteLibraryFitsASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("800x600") << QSize(800, 600);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+    }
+    void quoteLibraryFitsASmallWindow()
+    {
+        QFETCH(QSize, size);
+        LifeRig rig;
+        rig.root->resize(size);
+        LifeQuotesEditorForm* quotes = openQuotes(rig);
+        QVERIFY(quotes);
+        AppSheet* sheet = openOverlay<AppSheet>(rig.root.get());
+        QVERIFY(sheet->panel()->height() <= int(size.height() * 0.8));
+        for (QWidget* button :
+             {static_cast<QWidget*>(quotes->addButton()), static_cast<QWidget*>(quotes->resetButton())}) {
+            const QString fault = sheetActionFault(rig.root.get(), sheet, button);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        const QStringList covered = renderShot::coveredControls(sheet->panel());
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", ")));
+        renderShot::save(rig.root.get(), QStringLiteral("life-quotes-%1x%2").arg(size.width()).arg(size.height()));
+
+        answer(editRow(rig, quotes, -1), QStringLiteral("新的一句"));
+        QCOMPARE(rig.state->lifeQuotes().size(), 17);
+    }
 };
 
 PLINDO_TEST(TstLifeSheets)
