@@ -473,7 +473,8 @@ ScrollFigures scrollToEnd(CaptureListView* list, int burst)
 {
     constexpr int kNotchMs = 8;
     constexpr int kPauseMs = 100;
-    constexpr qint64 kGiveUpMs = 300'000;
+    // 30,000 items take some 25,000 notches, seven to eight minutes of bursts.
+    constexpr qint64 kGiveUpMs = 900'000;
     ScrollFigures figures;
     QElapsedTimer clock;
     clock.start();

@@ -286,6 +286,8 @@ QString AppThemeData::styleSheet() const
                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n")
              .arg(styleSheetColor(withAlpha(s.onSurface, 0.25)));
     q += QStringLiteral("QLabel[textRole=\"secondary\"] { color: %1; }\n").arg(styleSheetColor(s.onSurfaceVariant));
+    // The title of a finished item in a list (struck through by its font).
+    q += QStringLiteral("QLabel[textRole=\"finished\"] { color: %1; }\n").arg(styleSheetColor(s.outline));
     q += textRoleRule("labelSmall", text.labelSmall);
     q += textRoleRule("bodySmall", text.bodySmall);
     q += textRoleRule("labelMedium", text.labelMedium);

@@ -130,42 +130,6 @@ private:
     bool m_dragging = false;
 };
 
-// The title's colour for the item's state, from the theme. Not a style sheet of the title's own: that costs
-// a style object and a parse of the sheet for each title shown, thousands in a long list. The application's
-// style sheet gives every widget the text colour as it polishes it, over a palette set before, so the colour
-// is set again whenever the palette changes.
-class TitleInk final : public QObject {
-public:
-    TitleInk(QWidget* title, bool done) : QObject(title), m_done(done)
-    {
-        title->installEventFilter(this);
-        apply(title);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            apply(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    void apply(QWidget* title) const
-    {
-        const ColorScheme& scheme = currentTheme().scheme;
-        const QColor ink = m_done ? scheme.outline : scheme.onSurface;
-        QPalette palette = title->palette();
-        if (palette.color(QPalette::Active, QPalette::WindowText) == ink &&
-            palette.color(QPalette::Inactive, QPalette::WindowText) == ink)
-            return;
-        palette.setColor(QPalette::WindowText, ink);
-        title->setPalette(palette);
-    }
-
-    bool m_done;
-};
-
 QColor quadrantDotColor(Quadrant quadrant)
 {
     const AppThemeData& theme = currentTheme();
@@ -217,7 +181,11 @@ CaptureItemRow::CaptureItemRow(AppState& state, const CaptureNode& node, Capture
     const bool done = item.status == ItemStatus::done;
     titleFont.setStrikeOut(done);
     m_title->setFont(titleFont);
-    new TitleInk(m_title, done);
+    // The done colour comes from the application's style sheet, which colours every label and follows the
+    // theme. A style sheet of the title's own would cost a style object and a parse of the sheet for each
+    // title shown, thousands in a long list.
+    if (done)
+        m_title->setProperty("textRole", QStringLiteral("finished"));
     column->addWidget(m_title);
     if (m_node.parentTitle) {
         m_parentLine = new RowMetaChip(QStringLiteral("来自：") + *m_node.parentTitle, theme.scheme.onSurfaceVariant,

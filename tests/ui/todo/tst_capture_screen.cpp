@@ -743,24 +743,37 @@ private slots:
         CaptureListView* list = screen->listView();
         QTest::mouseClick(list->doneHeader(), Qt::LeftButton);
         ItemsFixture::settle();
+        // What the title is painted in: the colours of its text's solid pixels (of the two it may take),
+        // and whether it is struck through.
         const auto look = [&](const QString& id) {
             QLabel* title = list->rowFor(id)->titleLabel();
-            title->ensurePolished();
-            return std::pair(title->palette().color(title->foregroundRole()), title->font().strikeOut());
+            const QImage shot = title->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const ColorScheme& scheme = currentTheme().scheme;
+            QList<QColor> inks;
+            for (const QColor& ink : {scheme.outline, scheme.onSurface}) {
+                bool found = false;
+                for (int y = 0; y < shot.height() && !found; ++y) {
+                    for (int x = 0; x < shot.width() && !found; ++x)
+                        found = shot.pixel(x, y) == ink.rgb();
+                }
+                if (found)
+                    inks.append(ink);
+            }
+            return std::pair(inks, title->font().strikeOut());
         };
         const QColor lightOutline = currentTheme().scheme.outline;
-        QCOMPARE(look(done.id), std::pair(lightOutline, true));
-        QCOMPARE(look(open.id), std::pair(currentTheme().scheme.onSurface, false));
+        QCOMPARE(look(done.id), std::pair(QList<QColor>{lightOutline}, true));
+        QCOMPARE(look(open.id), std::pair(QList<QColor>{currentTheme().scheme.onSurface}, false));
 
         ThemeController::instance().setDark(true);
         ItemsFixture::settle();
         const AppThemeData& dark = currentTheme();
         QVERIFY(dark.scheme.outline != lightOutline);
-        QCOMPARE(look(done.id), std::pair(dark.scheme.outline, true));
-        QCOMPARE(look(open.id), std::pair(dark.scheme.onSurface, false));
+        QCOMPARE(look(done.id), std::pair(QList<QColor>{dark.scheme.outline}, true));
+        QCOMPARE(look(open.id), std::pair(QList<QColor>{dark.scheme.onSurface}, false));
         ThemeController::instance().setDark(false);
         ItemsFixture::settle();
-        QCOMPARE(look(done.id), std::pair(lightOutline, true));
+        QCOMPARE(look(done.id), std::pair(QList<QColor>{lightOutline}, true));
     }
 };
 
