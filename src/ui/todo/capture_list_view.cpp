@@ -250,7 +250,9 @@ QWidget* CaptureListView::makeEntry(const CaptureEntry& entry)
     faceColumn->setContentsMargins(0, 0, 0, 0);
     auto* card = new SwipeReveal(face, m_content);
     card->setObjectName(QStringLiteral("dis_") + entry.node.item.id);
-    const auto topEntries = [this] { return m_entryWidgets; };
+    // Only the open cards, which come first: an open card cannot land among the done ones, so the bar never
+    // shows there either.
+    const auto topEntries = [this] { return m_entryWidgets.mid(0, m_list.openIds.size()); };
     faceColumn->addWidget(makeNode(entry.node, face, card, card, topEntries, m_content));
     const Item item = entry.node.item;
     QPointer<CaptureListView> self(this);

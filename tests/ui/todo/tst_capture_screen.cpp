@@ -179,6 +179,33 @@ private slots:
         QVERIFY(!list->reorder()->isActive());
     }
 
+    // Over the open done section, the bar shows under the last open card, where the drop then lands.
+    void theBarStaysAmongTheOpenCards()
+    {
+        ItemsFixture f;
+        const Item a = f.add(QStringLiteral("A 写周报"));
+        const Item c = f.add(QStringLiteral("C 跑步"));
+        const Item done = f.add(QStringLiteral("D 已做"));
+        await(f.state->toggleDone(done.id));
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        CaptureListView* list = screen->listView();
+        clickWidget(list->doneHeader());
+        SwipeReveal* doneCard = list->cardFor(done.id);
+        QVERIFY(doneCard && doneCard->isVisible());
+        QWidget* handle = list->rowFor(a.id)->dragHandle();
+        sendMouse(handle, QEvent::MouseButtonPress, handle->rect().center());
+        sendMouse(handle, QEvent::MouseMove, handle->mapFromGlobal(centerOf(doneCard)));
+        QWidget* bar = list->reorder()->bar();
+        QVERIFY(bar && bar->isVisible());
+        const QRect lastOpen = list->cardFor(c.id)->geometry();
+        QVERIFY(bar->y() >= lastOpen.bottom());
+        QVERIFY(bar->geometry().bottom() < list->doneHeader()->y());
+        sendMouse(handle, QEvent::MouseButtonRelease, handle->mapFromGlobal(centerOf(doneCard)));
+        ItemsFixture::settle();
+        QCOMPARE(titlesOf(f.state->topLevelItems()),
+                 (QStringList{QStringLiteral("C 跑步"), QStringLiteral("A 写周报"), QStringLiteral("D 已做")}));
+    }
+
     void childrenNestAndReorderWithinTheirParent()
     {
         ItemsFixture f;
