@@ -3,6 +3,8 @@
 #include "kit/sheets/app_sheet.h"
 
 #include <QDebug>
+#include <QSize>
+#include <QTest>
 
 namespace {
 
@@ -35,4 +37,11 @@ QString sheetActionFault(const QWidget* window, const AppSheet* sheet, const QWi
     if (!panel.contains(at))
         return QStringLiteral("the button %1 is outside the panel %2").arg(describe(at), describe(panel));
     return {};
+}
+
+void addWindowSizeRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addRow("800x600") << QSize(800, 600);
+    QTest::addRow("1280x720") << QSize(1280, 720);
 }

@@ -62,9 +62,7 @@ private slots:
     // stays inside the window, "添加" shows whole without scrolling, and adds.
     void addShowsInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void addShowsInASmallWindow()
     {

@@ -118,6 +118,28 @@ int madeBottomInView(CaptureListView* list)
     return last->mapTo(list->viewport(), QPoint(0, last->height())).y();
 }
 
+// A list longer than is described at first, on screen, with its first card picked up by the handle.
+struct LongListDrag {
+    CaptureListView* list = nullptr;
+    QString id;
+    QWidget* handle = nullptr;
+};
+
+LongListDrag startLongListDrag(ItemsFixture& f, int open)
+{
+    seedLongList(f, open);
+    auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+    LongListDrag drag{screen->listView()};
+    if (drag.list->list().held == 0)
+        return drag;
+    CaptureItemRow* first = drag.list->rows().first();
+    drag.id = first->item().id;
+    drag.handle = first->dragHandle();
+    if (drag.handle)
+        sendMouse(drag.handle, QEvent::MouseButtonPress, drag.handle->rect().center());
+    return drag;
+}
+
 } // namespace
 
 class TstCaptureScreen : public QObject {
@@ -627,15 +649,11 @@ private slots:
     void aDragReadsFurtherAndLands()
     {
         ItemsFixture f;
-        seedLongList(f, 300);
-        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
-        CaptureListView* list = screen->listView();
-        QVERIFY(list->list().held > 0);
-        CaptureItemRow* first = list->rows().first();
-        const QString id = first->item().id;
-        QWidget* handle = first->dragHandle();
-        QVERIFY(handle);
-        sendMouse(handle, QEvent::MouseButtonPress, handle->rect().center());
+        const LongListDrag drag = startLongListDrag(f, 300);
+        QVERIFY(drag.handle);
+        CaptureListView* list = drag.list;
+        const QString id = drag.id;
+        QWidget* handle = drag.handle;
         QVERIFY(list->reorder()->isActive());
         QWidget* viewport = list->viewport();
         const QPoint edge = viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 4));
@@ -684,14 +702,11 @@ private slots:
     void aDragHeldStillPastTheEdgeKeepsScrolling()
     {
         ItemsFixture f;
-        seedLongList(f, 230);
-        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
-        CaptureListView* list = screen->listView();
-        QVERIFY(list->list().held > 0);
-        CaptureItemRow* first = list->rows().first();
-        const QString id = first->item().id;
-        QWidget* handle = first->dragHandle();
-        sendMouse(handle, QEvent::MouseButtonPress, handle->rect().center());
+        const LongListDrag drag = startLongListDrag(f, 230);
+        QVERIFY(drag.handle);
+        CaptureListView* list = drag.list;
+        const QString id = drag.id;
+        QWidget* handle = drag.handle;
         QWidget* viewport = list->viewport();
         const QPoint below = viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() + 40));
         sendMouse(handle, QEvent::MouseMove, handle->mapFromGlobal(below));

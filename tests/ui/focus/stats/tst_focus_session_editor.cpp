@@ -201,9 +201,7 @@ private slots:
     // window, "取消" and "补录" show whole without scrolling, and "补录" saves.
     void buttonsShowInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void buttonsShowInASmallWindow()
     {

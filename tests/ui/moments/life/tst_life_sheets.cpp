@@ -350,9 +350,7 @@ private slots:
     // "点亮生命值" saves.
     void buttonsShowInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void buttonsShowInASmallWindow()
     {
@@ -388,9 +386,7 @@ private slots:
     // top of the window in view like the other sheets, and "新增寄语" and "恢复默认" show whole.
     void quoteLibraryFitsASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void quoteLibraryFitsASmallWindow()
     {

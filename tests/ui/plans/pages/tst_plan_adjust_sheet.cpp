@@ -280,9 +280,7 @@ private slots:
     // "这周先这样" puts the review off.
     void actionsShowInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void actionsShowInASmallWindow()
     {

@@ -160,9 +160,7 @@ private slots:
     // window: the sheet stays inside the window and its button shows whole without scrolling, and saves.
     void saveShowsInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void saveShowsInASmallWindow()
     {

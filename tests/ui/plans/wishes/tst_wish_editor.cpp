@@ -293,9 +293,7 @@ private slots:
     // without scrolling past the themes, and adds the ticked wish.
     void templateAddShowsInASmallWindow_data()
     {
-        QTest::addColumn<QSize>("size");
-        QTest::addRow("800x600") << QSize(800, 600);
-        QTest::addRow("1280x720") << QSize(1280, 720);
+        addWindowSizeRows();
     }
     void templateAddShowsInASmallWindow()
     {
