@@ -208,9 +208,9 @@ private slots:
         QCOMPARE(adjusted.targetDate, QDate(2025, 6, 1));
         QCOMPARE(adjusted.endDate(), QDate(2025, 6, 1));
         QString lastMilestone;
-        for (const QJsonValue& spec : rig.state->planTaskSpecs(plan.id)) {
-            if (spec.toObject().value(u"milestone").toBool())
-                lastMilestone = std::max(lastMilestone, spec.toObject().value(u"date").toString());
+        for (const QJsonValue& task : rig.state->planTaskSpecs(plan.id)) {
+            if (task.toObject().value(u"milestone").toBool())
+                lastMilestone = std::max(lastMilestone, task.toObject().value(u"date").toString());
         }
         QCOMPARE(lastMilestone, QStringLiteral("2025-06-01"));
     }
