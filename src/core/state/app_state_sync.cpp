@@ -384,6 +384,99 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono:
     return changed;
 }
 
+// The revived id this device holds for a record it no longer holds under `id`.
+template <typename Record>
+std::optional<QString> heldRevivalOf(const QList<Record>& records, RecordIndex<Record>& index, SyncEntity entity,
+                                     const QString& id)
+{
+    if (index.find(records, id) >= 0)
+        return std::nullopt;
+    const QString prefix = syncEntityName(entity) + u':';
+    for (const QString& key : revivedKeysOf(prefix + id)) {
+        const QString revivedId = key.mid(prefix.size());
+        if (index.find(records, revivedId) >= 0)
+            return revivedId;
+    }
+    return std::nullopt;
+}
+
+// The lists whose records name others, read only.
+struct NamingLists {
+    const QList<Item>& items;
+    const QList<Routine>& routines;
+    const QList<LifeGoal>& lifeGoals;
+    const QList<WishPlan>& wishPlans;
+    const QList<FocusSession>& focusSessions;
+};
+
+// A copy edited on a device that had not yet pulled a revival still names the purged id, and may win over
+// the re-pointed copy: every such id the pulled records name, and that this device holds only under its
+// revived id, joins `revived` so that followRevivals moves them as in the revival's own pass.
+template <typename Indexes>
+void addRevivalsNamedBy(const QList<SyncRecord>& records, const NamingLists& lists, Indexes& indexes,
+                        RevivedIds& revived)
+{
+    const auto note = [](auto& list, auto& index, SyncEntity entity, const QString& id,
+                         QHash<QString, QString>& renamed) {
+        if (renamed.contains(id))
+            return;
+        if (std::optional<QString> to = heldRevivalOf(list, index, entity, id))
+            renamed.insert(id, *to);
+    };
+    const auto item = [&](const QString& id) { note(lists.items, indexes.items, SyncEntity::Item, id, revived.items); };
+    const auto routine = [&](const QString& id) {
+        note(lists.routines, indexes.routines, SyncEntity::Routine, id, revived.routines);
+    };
+    const auto link = [&](const PlanLink& planLink) {
+        note(lists.wishPlans, indexes.wishPlans, SyncEntity::WishPlan, planLink.planId, revived.wishPlans);
+        note(lists.lifeGoals, indexes.lifeGoals, SyncEntity::LifeGoal, planLink.wishId, revived.lifeGoals);
+    };
+    const auto local = [](const auto& list, auto& index, const QString& id) {
+        const qsizetype i = index.find(list, id);
+        return i < 0 ? nullptr : &list.at(i);
+    };
+    for (const SyncRecord& record : records) {
+        if (record.purged())
+            continue;
+        switch (record.entity()) {
+        case SyncEntity::Item:
+            if (const Item* found = local(lists.items, indexes.items, record.id())) {
+                if (found->parentId)
+                    item(*found->parentId);
+                if (found->planLink)
+                    link(*found->planLink);
+            }
+            break;
+        case SyncEntity::Routine:
+            if (const Routine* found = local(lists.routines, indexes.routines, record.id()); found && found->planLink)
+                link(*found->planLink);
+            break;
+        case SyncEntity::WishPlan:
+            if (const WishPlan* found = local(lists.wishPlans, indexes.wishPlans, record.id())) {
+                note(lists.lifeGoals, indexes.lifeGoals, SyncEntity::LifeGoal, found->wishId, revived.lifeGoals);
+                for (const PlanTask& task : found->tasks) {
+                    if (task.refId && task.kind == PlanTaskKind::routine)
+                        routine(*task.refId);
+                    else if (task.refId)
+                        item(*task.refId);
+                }
+            }
+            break;
+        case SyncEntity::FocusSession:
+            if (const FocusSession* found = local(lists.focusSessions, indexes.focusSessions, record.id());
+                found && found->target && found->target->kind == FocusTargetKind::item)
+                item(found->target->id);
+            break;
+        case SyncEntity::RoutineCheckin:
+            if (const std::optional<QString> routineId = CheckinSync::routineIdOf(record.id()))
+                routine(*routineId);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 // The id indexes of one pass, one per record list, built when first needed, and the clock drift its pull
@@ -673,16 +766,20 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
     });
     if (incomingItems > m_items.size())
         m_items.edit().reserve(m_items.size() + incomingItems); // the apply below edits the list as a whole anyway
-    QSet<QString> pulledKeys; // what followers of a revival may be, only when there is one
     for (const SyncRecord& record : records) {
         if (record.purged())
             continue;
-        if (!revived.isEmpty())
-            pulledKeys.insert(record.key());
         if (_applyRemoteRecord(record, indexes))
             changed.insert(record.entity());
     }
+    const NamingLists named{m_items.list(), m_routines, m_lifeGoals, m_wishPlans, m_focusSessions};
+    addRevivalsNamedBy(records, named, indexes, revived);
     if (!revived.isEmpty()) {
+        QSet<QString> pulledKeys; // what followers of a revival may be, only when there is one
+        for (const SyncRecord& record : records) {
+            if (!record.purged())
+                pulledKeys.insert(record.key());
+        }
         RevivalLists lists = revivalLists();
         changed.unite(followRevivals(revived, lists, pulledKeys));
     }

@@ -386,6 +386,70 @@ private slots:
         QVERIFY(b->state.collectDirtyRecords().isEmpty());
     }
 
+    // A restore on a revives a purged parent and re-points its step; b, which has not pulled since, renames
+    // the step later, so b's copy wins while it still names the purged parent. The step comes back under the
+    // revived parent with b's title on every device: whether the step was purged with its parent (b's own
+    // pass revives it) or only the parent was (a takes b's copy as it arrives).
+    void aLaterEditNamingThePurgedParentFollowsTheRevival_data()
+    {
+        QTest::addColumn<bool>("stepPurgedToo");
+        QTest::addRow("parent and step purged from the trash") << true;
+        QTest::addRow("only the parent purged") << false;
+    }
+
+    void aLaterEditNamingThePurgedParentFollowsTheRevival()
+    {
+        QFETCH(bool, stepPurgedToo);
+        SyncWorld world([] { return clockNow().toQDateTime().toUTC(); });
+        auto a = world.device();
+        auto b = world.device();
+        const QString rent = QStringLiteral("交房租");
+        const QString renamed = QStringLiteral("转账给房东");
+        a->addItem(QStringLiteral("p"), rent);
+        a->addItem(QStringLiteral("c"), QStringLiteral("转账"), QStringLiteral("p"));
+        a->passOrFail();
+        b->passOrFail();
+        world.tick();
+        const QString backup = await(a->state.exportBackup());
+        world.tick();
+        if (stepPurgedToo) {
+            (void)await(a->state.deleteItem(QStringLiteral("p")));
+            world.tick();
+            await(a->state.purgeFromTrash({*a->trashEntry(QStringLiteral("p"))}));
+        } else {
+            purgeOnService(world, {{QStringLiteral("item"), QStringLiteral("p")}});
+        }
+        a->passOrFail();
+        world.tick();
+        QVERIFY(await(a->state.importBackup(backup)));
+        for (int pass = 0; pass < 2; ++pass) {
+            a->passOrFail();
+            world.tick();
+        }
+
+        b->touch(AppStateTestAccess::items(b->state), QStringLiteral("c"), [&](Item& item) { item.title = renamed; });
+        world.tick();
+        for (Device* device : {b.get(), b.get(), a.get(), a.get(), b.get()}) {
+            device->passOrFail();
+            world.tick();
+        }
+        auto fresh = world.device();
+        fresh->passOrFail();
+
+        for (Device* device : {a.get(), b.get(), fresh.get()}) {
+            const QList<Item> parents = itemsTitled(*device, rent);
+            const QList<Item> steps = itemsTitled(*device, renamed);
+            QCOMPARE(parents.size(), 1);
+            QCOMPARE(steps.size(), 1);
+            QVERIFY(parents.constFirst().id != QStringLiteral("p"));
+            QCOMPARE(steps.constFirst().parentId, std::optional<QString>(parents.constFirst().id));
+        }
+        QCOMPARE(a->snapshot(), fresh->snapshot());
+        QCOMPARE(b->snapshot(), fresh->snapshot());
+        QVERIFY(a->state.collectDirtyRecords().isEmpty());
+        QVERIFY(b->state.collectDirtyRecords().isEmpty());
+    }
+
     // Restore, purge the revived copy, restore the same backup again, with 立即同步 between the steps (or
     // none between the second purge and the restore): the record stays, no purge waits for it, and the
     // background pass leaves it alone.
