@@ -384,14 +384,11 @@ QSet<SyncEntity> reviveOverPurges(const QList<SyncRecord>& records, std::chrono:
     return changed;
 }
 
-// The revived id this device holds for a record it no longer holds under `id`.
+// The revived id this device holds for the record of `prefix` and `id`, which it no longer holds.
 template <typename Record>
-std::optional<QString> heldRevivalOf(const QList<Record>& records, RecordIndex<Record>& index, SyncEntity entity,
+std::optional<QString> heldRevivalOf(const QList<Record>& records, RecordIndex<Record>& index, const QString& prefix,
                                      const QString& id)
 {
-    if (index.find(records, id) >= 0)
-        return std::nullopt;
-    const QString prefix = syncEntityName(entity) + u':';
     for (const QString& key : revivedKeysOf(prefix + id)) {
         const QString revivedId = key.mid(prefix.size());
         if (index.find(records, revivedId) >= 0)
@@ -416,11 +413,17 @@ template <typename Indexes>
 void addRevivalsNamedBy(const QList<SyncRecord>& records, const NamingLists& lists, Indexes& indexes,
                         RevivedIds& revived)
 {
-    const auto note = [](auto& list, auto& index, SyncEntity entity, const QString& id,
-                         QHash<QString, QString>& renamed) {
-        if (renamed.contains(id))
+    QSet<QString> missing; // keys named but not held, looked up once: many steps may name one parent
+    const auto note = [&missing](auto& list, auto& index, SyncEntity entity, const QString& id,
+                                 QHash<QString, QString>& renamed) {
+        if (renamed.contains(id) || index.find(list, id) >= 0)
             return;
-        if (std::optional<QString> to = heldRevivalOf(list, index, entity, id))
+        const QString prefix = syncEntityName(entity) + u':';
+        const qsizetype before = missing.size();
+        missing.insert(prefix + id);
+        if (missing.size() == before)
+            return;
+        if (std::optional<QString> to = heldRevivalOf(list, index, prefix, id))
             renamed.insert(id, *to);
     };
     const auto item = [&](const QString& id) { note(lists.items, indexes.items, SyncEntity::Item, id, revived.items); };
