@@ -7,9 +7,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +35,22 @@ struct LaunchBehindAHeldLock {
     SingleInstance launch{runtime.filePath(QStringLiteral("norvane"))};
     QLockFile held{launch.lockPath()};
     bool holding = QDir().mkdir(runtime.filePath(QStringLiteral("norvane"))) && held.tryLock(0);
+};
+
+// One environment variable set (or, with a null value, unset) for the life of a test.
+struct EnvironmentValue {
+    const char* name;
+    std::optional<QByteArray> saved;
+    EnvironmentValue(const char* variable, const QByteArray& value)
+        : name(variable), saved(qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue() { saved ? qputenv(name, *saved) : qunsetenv(name); }
+    Q_DISABLE_COPY_MOVE(EnvironmentValue)
 };
 
 // Sends raw bytes as a later launch would after the greeting; gives the running instance's reports.
@@ -163,6 +182,33 @@ private slots:
         QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         SingleInstance other(foreign);
         QCOMPARE(other.claim(), SingleInstance::Claim::unavailable);
+    }
+
+    // A session without XDG_RUNTIME_DIR whose shared fallback folder another user made first: the lock and
+    // socket go to the program's data folder, and a later launch still reaches the running one.
+    void withoutAPrivateRuntimeFolderTheDataFolderHoldsTheLock()
+    {
+        QTemporaryDir tmp;
+        QTemporaryDir dataHome;
+        const EnvironmentValue noRuntime("XDG_RUNTIME_DIR", QByteArray());
+        const EnvironmentValue tmpDir("TMPDIR", QFile::encodeName(tmp.path()));
+        const EnvironmentValue data("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        QFile taken(
+            tmp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QString());
+
+        SingleInstance first;
+        SingleInstance later;
+        QCOMPARE(QFileInfo(first.directory()).path(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+        QVERIFY(first.listen());
+        QCOMPARE(later.claim(), SingleInstance::Claim::secondary);
+        QSignalSpy activated(&first, &SingleInstance::activated);
+        QCOMPARE(later.handOver(QStringLiteral("tavrel://today")), SingleInstance::HandOver::delivered);
+        QVERIFY(activated.wait(2000));
+        QCOMPARE(activated.constFirst().at(0).toString(), QStringLiteral("tavrel://today"));
     }
 
     // Once the window has closed the instance takes no link: a launch hears that it is quitting and keeps

@@ -132,7 +132,12 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/norvane");
+    // Without a private runtime folder (no XDG_RUNTIME_DIR, and the shared fallback in /tmp taken by another
+    // user) the lock sits beside the program's store, where every launch of this user still finds it.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return base + QStringLiteral("/norvane");
 }
 
 QString SingleInstance::lockPath() const
@@ -149,7 +154,9 @@ bool SingleInstance::prepareDirectory() const
 {
     constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QFileInfo info(m_directory);
-    if (!info.exists() && !QDir().mkdir(m_directory, ownerOnly) && !QFileInfo::exists(m_directory))
+    // The data folder may not have been made yet on a first launch.
+    if (!info.exists() && (!QDir().mkpath(info.path()) || !QDir().mkdir(m_directory, ownerOnly)) &&
+        !QFileInfo::exists(m_directory))
         return false;
     info.refresh();
     // Another user's folder (or a link planted in its place) must not carry our socket.

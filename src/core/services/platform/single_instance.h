@@ -8,14 +8,14 @@
 class QLockFile;
 class QThread;
 
-// Keeps the program to one running instance per user. The first launch holds a lock file and a local
-// socket in a private folder of the user's runtime directory (mode 0700, the socket for the user only) for
-// the life of the process; a lock or socket left by a crashed instance counts as stale and is replaced.
-// A later launch connects, waits for the running instance's greeting, sends its launch link as one UTF-8
-// line (an empty line when it has none), hears whether it was taken and ends. The running instance
-// answers on a thread of its own, so a busy start-up or a long task never makes a later launch wait, and
-// reports each line as `activated` on the main thread. Once its window has closed it takes no more
-// links: a launch then waits for it to end and becomes the instance itself.
+// Keeps the program to one running instance per user. The first launch holds a lock file and a local socket in a
+// private folder of the user's runtime directory, or of the program's data folder when there is no private runtime
+// directory (mode 0700, the socket for the user only), for the life of the process; a lock or socket left by a crashed
+// instance counts as stale and is replaced. A later launch connects, waits for the running instance's greeting, sends
+// its launch link as one UTF-8 line (an empty line when it has none), hears whether it was taken and ends. The running
+// instance answers on a thread of its own, so a busy start-up or a long task never makes a later launch wait, and
+// reports each line as `activated` on the main thread. Once its window has closed it takes no more links: a launch then
+// waits for it to end and becomes the instance itself.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -46,7 +46,7 @@ public:
     explicit SingleInstance(QString directory = defaultDirectory(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // <runtime directory>/norvane
+    // <runtime directory>/norvane, or <data folder>/norvane without a private runtime directory
     static QString defaultDirectory();
     QString directory() const { return m_directory; }
     QString lockPath() const;
