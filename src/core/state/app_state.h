@@ -206,8 +206,8 @@ public:
     // Whether a collection's or a watched value's last save failed and is still owed.
     bool savesOwed();
     // A single value of another state, saved by `save` now: a failure is told and tried again as a
-    // collection's is (by calling `save` again, which writes the value as it is then), and before the process
-    // ends; a later save under the same name that lands settles it. Never throws.
+    // collection's is (by calling `save` again), and before the process ends; a later save under the same name
+    // that lands settles it. Never throws.
     void watchValueSave(const QString& name, ValueSave save);
     // watchValueSave for as long as this state lives; a plain save after.
     ValueSaveWatch valueSaveWatch();

@@ -40,21 +40,25 @@ QString CheckinState::_dayText(const QString& dayKey)
     return QStringLiteral("%1月%2日").arg(month).arg(day);
 }
 
+// A save is made for the owner and the values of its moment, and owed under the owner's name: tried again after
+// an account switch, it still writes that owner's values, and the next owner's saves do not settle it.
 void CheckinState::_persistCache()
 {
-    saveWatched(watchSave, QStringLiteral("checkinCache"), [self = QPointer<CheckinState>(this)] {
-        if (self)
-            self->m_storage.saveCheckinCache(self->m_cacheDay, self->m_goals, self->m_ownerId, self->m_archivedTodayKey,
-                                             self->m_archivedToday.values());
-    });
+    saveWatched(watchSave, QStringLiteral("checkinCache:") + m_ownerId,
+                [self = QPointer<CheckinState>(this), day = m_cacheDay, goals = m_goals, owner = m_ownerId,
+                 archivedDay = m_archivedTodayKey, archived = m_archivedToday.values()] {
+                    if (self)
+                        self->m_storage.saveCheckinCache(day, goals, owner, archivedDay, archived);
+                });
 }
 
 void CheckinState::_persistPending()
 {
-    saveWatched(watchSave, QStringLiteral("checkinPending"), [self = QPointer<CheckinState>(this)] {
-        if (self)
-            self->m_storage.savePendingCheckins(self->m_pending, self->m_ownerId);
-    });
+    saveWatched(watchSave, QStringLiteral("checkinPending:") + m_ownerId,
+                [self = QPointer<CheckinState>(this), entries = m_pending, owner = m_ownerId] {
+                    if (self)
+                        self->m_storage.savePendingCheckins(entries, owner);
+                });
 }
 
 bool CheckinState::_applyDayRolloverIfNeeded()
@@ -87,7 +91,7 @@ void CheckinState::_applyDayStart(int effective, bool store, int setting)
     LogicalDay::setDayStartMinute(minute);
     m_dayStartSetting = chosen;
     if (store) {
-        saveWatched(watchSave, QStringLiteral("checkinDayStart"),
+        saveWatched(watchSave, QStringLiteral("checkinDayStart:") + m_ownerId,
                     [self = QPointer<CheckinState>(this), minute, owner = m_ownerId, chosen] {
                         if (self)
                             self->m_storage.saveDayStart(minute, owner, chosen);

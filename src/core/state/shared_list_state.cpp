@@ -148,21 +148,25 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
     }
 }
 
+// A save is made for the owner and the values of its moment, and owed under the owner's name: tried again after
+// an account switch, it still writes that owner's values, and the next owner's saves do not settle it.
 void SharedListState::_persist()
 {
-    saveWatched(watchSave, QStringLiteral("sharedCache"), [self = QPointer<SharedListState>(this)] {
-        if (self && self->m_owner != kLocalOwner)
-            self->m_storage.saveSharedCache(self->m_owner, encodeSharedCache(self->m_data));
-    });
+    saveWatched(watchSave, QStringLiteral("sharedCache:") + m_owner,
+                [self = QPointer<SharedListState>(this), owner = m_owner, data = m_data] {
+                    if (self && owner != kLocalOwner)
+                        self->m_storage.saveSharedCache(owner, encodeSharedCache(data));
+                });
     _saveQueue();
 }
 
 void SharedListState::_saveQueue()
 {
-    saveWatched(watchSave, QStringLiteral("sharedPending"), [self = QPointer<SharedListState>(this)] {
-        if (self && self->m_owner != kLocalOwner)
-            self->m_storage.saveSharedPending(self->m_owner, encodeSharedQueue(self->m_pending));
-    });
+    saveWatched(watchSave, QStringLiteral("sharedPending:") + m_owner,
+                [self = QPointer<SharedListState>(this), owner = m_owner, pending = m_pending] {
+                    if (self && owner != kLocalOwner)
+                        self->m_storage.saveSharedPending(owner, encodeSharedQueue(pending));
+                });
 }
 
 void SharedListState::_replaceList(const SharedList& list)

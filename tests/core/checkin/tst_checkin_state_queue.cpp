@@ -106,6 +106,41 @@ private slots:
         QCOMPARE(told.count(), 1);
     }
 
+    // A queue save that failed, then another account on this device whose own queue save lands: the retry
+    // still writes the first account's queue, beside the other's, which it leaves alone.
+    void aFailedQueueSaveStaysWithItsOwnerAcrossAnAccountSwitch()
+    {
+        CheckinStateRig rig;
+        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
+        const QString read = rig.createGoal(rig.other, QStringLiteral("读书"));
+        rig.bind(rig.other);
+        rig.refresh();
+        rig.bind(rig.me);
+        rig.refresh();
+        AppState central(rig.storage);
+        rig.state.watchSave = central.valueSaveWatch();
+
+        rig.goOffline();
+        rig.failing.failingKeys.insert(StorageKeys::checkinPending);
+        QVERIFY(outcomeOf(rig.state.check(run, QStringLiteral("离线"))).value);
+        QVERIFY(central.savesOwed());
+        rig.failing.failingKeys.clear();
+
+        rig.bind(rig.other);
+        QVERIFY(outcomeOf(rig.state.check(read)).value);
+        QVERIFY(central.savesOwed());
+        QVERIFY(QCoro::waitFor(central.flushSaves(std::chrono::seconds(5))));
+        const PendingCheckins others = rig.storage.loadPendingCheckins();
+        QCOMPARE(others.ownerId, rig.other.userId);
+        QCOMPARE(others.entries.size(), 1);
+        QCOMPARE(others.entries[0].goalId, read);
+
+        rig.bind(rig.me);
+        QCOMPARE(rig.state.pending().size(), 1);
+        QCOMPARE(rig.state.pending()[0].goalId, run);
+        QCOMPARE(rig.state.pending()[0].note, std::optional(QStringLiteral("离线")));
+    }
+
     void uncheckOfflineUndoesOnlyWhatTheServiceNeverGot()
     {
         CheckinStateRig rig;

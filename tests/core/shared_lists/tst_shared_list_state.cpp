@@ -360,6 +360,34 @@ private slots:
         QVERIFY(rig.queueText(rig.me.userId).value_or(QString()).contains(u"\"taskId\":\"t\""));
     }
 
+    // A tick's queue save that failed, then the other member on this device, whose own saves land: the retry
+    // still writes my queue, and leaves theirs as they saved it.
+    void aFailedQueueSaveStaysWithItsOwnerAcrossAnAccountSwitch()
+    {
+        StateRig rig;
+        const QString listId = rig.listWithOneTaskShown();
+        AppState central(rig.storage);
+        rig.state.watchSave = central.valueSaveWatch();
+        rig.fixture.service().injectFaults(kDoneSharedListState, 3, InjectedFault::reply(503));
+        rig.failing.failingKeys.insert(u"shared_pending_v1:" + rig.me.userId);
+        const SharedTask task = rig.state.taskMap(listId)->value(QStringLiteral("t"));
+        QVERIFY(waitShared(rig.state.setDone(task, true)).value);
+        QVERIFY(central.savesOwed());
+        rig.failing.failingKeys.clear();
+
+        rig.token = rig.other.token;
+        rig.bind(rig.other);
+        rig.refresh();
+        QCOMPARE(rig.taskIds(listId), QStringList{QStringLiteral("t")});
+        QVERIFY(central.savesOwed());
+        const std::optional<QString> othersQueue = rig.queueText(rig.other.userId);
+        QVERIFY(othersQueue);
+
+        QVERIFY(QCoro::waitFor(central.flushSaves(std::chrono::seconds(5))));
+        QVERIFY(rig.queueText(rig.me.userId).value_or(QString()).contains(u"\"taskId\":\"t\""));
+        QCOMPARE(rig.queueText(rig.other.userId), othersQueue);
+    }
+
     void pullKeepsQueuedTicksVisible()
     {
         StateRig rig;

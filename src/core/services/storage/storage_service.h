@@ -235,7 +235,8 @@ public:
     bool loadWishPlanEnabled() const;
     void saveFocusConfig(const FocusConfig& config);
     FocusConfig loadFocusConfig() const;
-    // Both overwrite the live blob whatever owner it held.
+    // Both write the live blob when `ownerId` is the owner last switched to (or none was yet), and otherwise
+    // the one parked for that owner: a save made before a switch stays with the owner it was made for.
     void saveCheckinCache(const QString& day, const QList<CheckinGoal>& goals, const QString& ownerId,
                           const QString& archivedDay = {}, const QList<CheckinGoal>& archivedToday = {});
     CheckinCache loadCheckinCache() const;
@@ -270,6 +271,8 @@ public:
     static QString _blobOwner(const QString& text);
     // Parks another owner's live check-in cache and queue and brings back this owner's parked ones.
     void switchCheckinOwner(const QString& owner);
+    // Where a check-in blob of this owner is written: the live key, or the one parked for the owner.
+    QString _checkinBlobKey(const QString& key, const QString& ownerId) const;
 
     // --- Backups -------------------------------------------------------------------------------------
     // The current owner's records as one backup document, each list with the records it reads to, in the form
@@ -343,6 +346,8 @@ private:
     PrefsStore& m_prefs;
     SecureStore& m_secure;
     QString m_owner = StorageKeys::localOwner;
+    // Whose check-in blobs are live: the owner last switched to; none before the first switch.
+    QString m_checkinOwner;
     QHash<QString, QFuture<void>> m_pendingSaves;
     QStringList m_listsNotReadNotice;
     // What each row-kept item list holds, by full key, and the key the last item save or load was for.

@@ -186,7 +186,7 @@ void StorageService::saveCheckinCache(const QString& day, const QList<CheckinGoa
         fields.append({QStringLiteral("archivedDay"), archivedDay});
         fields.append({QStringLiteral("archivedToday"), archivedArray});
     }
-    m_prefs.setText(StorageKeys::checkinCache, orderedJsonObject(fields));
+    m_prefs.setText(_checkinBlobKey(StorageKeys::checkinCache, ownerId), orderedJsonObject(fields));
 }
 
 CheckinCache StorageService::loadCheckinCache() const
@@ -245,7 +245,7 @@ void StorageService::savePendingCheckins(const QList<PendingCheckin>& entries, c
     QJsonArray entryArray;
     for (const PendingCheckin& entry : entries)
         entryArray.append(entry.toJson());
-    m_prefs.setText(StorageKeys::checkinPending,
+    m_prefs.setText(_checkinBlobKey(StorageKeys::checkinPending, ownerId),
                     orderedJsonObject({{QStringLiteral("ownerId"), ownerId}, {QStringLiteral("entries"), entryArray}}));
 }
 

@@ -145,6 +145,7 @@ QString StorageService::_blobOwner(const QString& text)
 
 void StorageService::switchCheckinOwner(const QString& owner)
 {
+    m_checkinOwner = owner;
     for (const QString& key : {StorageKeys::checkinCache, StorageKeys::checkinPending}) {
         const QString live = m_prefs.text(key).value_or(QString());
         if (!live.isEmpty()) {
@@ -166,4 +167,9 @@ void StorageService::switchCheckinOwner(const QString& owner)
             m_prefs.remove(parkedKey);
         }
     }
+}
+
+QString StorageService::_checkinBlobKey(const QString& key, const QString& ownerId) const
+{
+    return m_checkinOwner.isEmpty() || ownerId == m_checkinOwner ? key : key + kColon + ownerId;
 }
