@@ -222,8 +222,6 @@ QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit
     stopTimer(m_periodicTimer);
     stopTimer(m_changeTimer);
     stopTimer(m_reconnectTimer);
-    if (pendingAtQuit() == 0)
-        co_return true;
     const std::optional<AuthUser>& user = m_auth.currentUser();
     // Signed out, the data belongs to nobody's account yet: there is nowhere to send it.
     if (!user || !m_auth.token())
@@ -250,11 +248,12 @@ QCoro::Task<bool> AuthGateDriver::pushBeforeQuit(std::chrono::milliseconds limit
         m_timers.cancel(deadline);
     }
     // A pass that failed after it had sent everything leaves nothing to report.
-    if (const qsizetype left = pendingAtQuit(); !pushed && left != 0) {
+    const qsizetype left = pendingAtQuit();
+    if (!pushed && left != 0) {
         qCInfo(lcAuth).noquote() << u"退出前有 " + QString::number(left) +
                                         u" 项改动没能同步到云端，已留在本机，下次启动后再同步";
     }
-    co_return pushed;
+    co_return pushed || left == 0;
 }
 
 QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle)
@@ -265,7 +264,10 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
         while (self && (m_passRunning || m_settingUp || m_state.syncing() || m_state.importing()))
             co_await QCoro::sleepFor(kQuitIdlePoll);
         QSet<QString> left = self ? pendingKeys(m_state) : QSet<QString>();
-        for (int pass = 0; self && !left.isEmpty() && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
+        // One pass runs with nothing to send too: what it pulls sets the reminders the agent is handed.
+        bool pulled = false;
+        for (int pass = 0; self && (!pulled || !left.isEmpty()) && steps.syncRecords && pass < kMaxQuitPasses;
+             ++pass) {
             const std::optional<QString> token = m_auth.token();
             bool expired = false;
             try {
@@ -285,6 +287,7 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
                     break;
                 continue;
             }
+            pulled = true;
             const QSet<QString> after = pendingKeys(m_state);
             // A revival trades a purged key for its new one: that is progress, a key refused again is not.
             const bool progressed = !after.contains(left);

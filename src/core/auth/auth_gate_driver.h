@@ -74,11 +74,12 @@ public:
     // One background pass; nothing unless a user and a token are present and the local data is the user's.
     QCoro::Task<void> syncNow();
     // The pass at quit, within `limit`: the background timers stop, a sync under way ends first (it may have
-    // set out before the last change), then the purges and record changes still pending are sent, again
-    // while a pass leaves fewer (a revival leaves its copies for the next one), then a trash setting not yet
-    // uploaded and the check-ins queued offline. True when nothing meant for
-    // the account is left; false when time ran out, a pass failed or the data is not bound to the account
-    // yet: the changes stay marked on this device for the next start, and the log says how many.
+    // set out before the last change), then a record pass runs, with nothing to send too (what other devices
+    // changed reaches the reminders handed over), again while a pass leaves fewer pending (a revival leaves
+    // its copies for the next one), then a trash setting not yet uploaded and the check-ins queued offline.
+    // True when nothing meant for the account is left; false when time ran out, a pass failed or the data is
+    // not bound to the account yet: the changes stay marked on this device for the next start, and the log
+    // says how many.
     QCoro::Task<bool> pushBeforeQuit(std::chrono::milliseconds limit);
 
     // The application came back to the foreground.

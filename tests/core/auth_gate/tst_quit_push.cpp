@@ -93,10 +93,11 @@ private slots:
         QVERIFY(r.g.s.state->pendingPurges().isEmpty());
         QCOMPARE(r.g.timers.pendingCount(), 0);
 
-        // Nothing pending: the quit sends nothing at all.
+        // Nothing pending: the quit still asks once what changed elsewhere, and sends nothing.
         r.g.h.fixture.service().clearRequests();
         QVERIFY(*runTask(r.driver->pushBeforeQuit(3s)).value);
-        QVERIFY(r.g.h.requests(QStringLiteral("/sync/pull")).isEmpty());
+        QCOMPARE(r.g.h.requests(QStringLiteral("/sync/pull")).size(), 1);
+        QVERIFY(r.g.h.requests(QStringLiteral("/sync/push")).isEmpty());
     }
 
     // A background pass that set out before the last change is waited for; the quit's own pass then sends

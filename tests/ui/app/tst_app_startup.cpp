@@ -100,9 +100,17 @@ private slots:
     }
 
     // The quit's own pass brings an item completed and one added on another device: the reminders follow
-    // them before the agent is given the duty, and nothing changes them once it has it.
+    // them before the agent is given the duty, and nothing changes them once it has it. With nothing of this
+    // device's own to send as well.
+    void theQuitsPassChangesTheRemindersBeforeTheHandOver_data()
+    {
+        QTest::addColumn<bool>("unsentHere");
+        QTest::addRow("with a change of this device") << true;
+        QTest::addRow("with nothing unsent") << false;
+    }
     void theQuitsPassChangesTheRemindersBeforeTheHandOver()
     {
+        QFETCH(bool, unsentHere);
         StartupFixture f;
         f.storeSession();
         Item done(QStringLiteral("srvA"), QStringLiteral("别处做完的事"), clockNow(), clockNow());
@@ -120,8 +128,9 @@ private slots:
         Item added(QStringLiteral("srvB"), QStringLiteral("别处新加的事"), clockNow(), clockNow());
         added.remindAt = clockNow().addSecs(3 * 3600);
         f.pushFromAnotherDevice(added);
-        // A change of this device's own, so that the quit has something to send and runs its pass.
-        QVERIFY(runTask(startup.appState().addItem(QStringLiteral("关窗前加的事"))).ok());
+        if (unsentHere)
+            QVERIFY(runTask(startup.appState().addItem(QStringLiteral("关窗前加的事"))).ok());
+        QCOMPARE(startup.appState().pendingChanges(), qsizetype(unsentHere ? 1 : 0));
         f.notifications.clearLog();
 
         startup.finishAtQuit();
