@@ -11,6 +11,8 @@
 #include "kit/sheets/overlay_result.h"
 #include "kit/sheets/text_entry_dialog.h"
 #include "state/app_state.h"
+#include "state/checkin_state.h"
+#include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_log.h"
 #include "theme/theme_controller.h"
@@ -28,6 +30,14 @@ const QString kSignOutMessage = QStringLiteral(
     "如果这台设备是和别人共用的，可以选「退出并清除本机数据」（云端数据不受影响）。");
 const QString kClearMessage = QStringLiteral("将删除这台设备上本账号的待办、例行、日子、愿望、灵感与打卡缓存。"
                                              "已同步到云端的数据，下次登录后会重新同步回来。");
+
+// What this device holds that the service has not got: record changes and purges, an unsent trash setting,
+// check-ins and shared-list ticks queued offline. Clearing the device's data deletes all of it.
+qsizetype unsentChanges(const AppState& state, const CheckinState* checkins, const SharedListState* sharedLists)
+{
+    return state.pendingChanges() + (state.trashSettingDirty() ? 1 : 0) + (checkins ? checkins->pending().size() : 0) +
+           (sharedLists ? sharedLists->pending().size() : 0);
+}
 
 // Changes not yet on the service are gone for good with the device's copy: the message says how many.
 QString clearMessage(qsizetype unsynced)
@@ -106,6 +116,8 @@ QCoro::Task<void> AccountSection::_syncNow()
     AppState& state = *m_deps.state;
     SyncEngine& engine = *m_deps.engine;
     ApiRemoteDataSource* remote = m_deps.remote;
+    const QPointer<CheckinState> checkins = m_deps.checkins;
+    const QPointer<SharedListState> sharedLists = m_deps.sharedLists;
     const QString owner = state.dataOwner();
     std::exception_ptr failure;
     try {
@@ -114,13 +126,16 @@ QCoro::Task<void> AccountSection::_syncNow()
         const QStringList rejected = remote ? remote->lastRejected() : QStringList();
         if (state.dataOwner() != owner) {
             // Signed out meanwhile: the pass belonged to the account that left.
-        } else if (!rejected.isEmpty() || !state.pendingPurges().isEmpty()) {
-            // A purge still queued is a change the service has not heard of: not up to date.
-            co_await state.markDirtyByKeys(rejected);
-            if (messenger)
+        } else {
+            if (!rejected.isEmpty())
+                co_await state.markDirtyByKeys(rejected);
+            // Anything still queued (a revived copy, an edit made during the pass, a purge, a check-in, a tick,
+            // the trash setting) is a change the service has not got: not up to date.
+            const bool upToDate = rejected.isEmpty() && unsentChanges(state, checkins, sharedLists) == 0;
+            if (messenger && upToDate)
+                showSuccessBar(messenger, QStringLiteral("已同步，云端数据是最新的"));
+            else if (messenger)
                 showWarningBar(messenger, QStringLiteral("部分数据未能上传，稍后会自动重试"));
-        } else if (messenger) {
-            showSuccessBar(messenger, QStringLiteral("已同步，云端数据是最新的"));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -148,7 +163,7 @@ QCoro::Task<void> AccountSection::_logout()
     if (*choice == LogoutChoice::signOutAndClear) {
         const QString title = QStringLiteral("确认清除本机数据");
         const QString confirm = QStringLiteral("清除并退出");
-        const QString message = clearMessage(m_deps.state->pendingChanges());
+        const QString message = clearMessage(unsentChanges(*m_deps.state, m_deps.checkins, m_deps.sharedLists));
         const bool yes = co_await showDangerConfirmDialog(this, message, title, confirm);
         if (!yes || !self)
             co_return;

@@ -50,6 +50,7 @@ QWidget* AppPages::settings()
     deps.engine = objects.syncEngine;
     deps.focusTimer = objects.focusTimer;
     deps.checkins = objects.checkinState;
+    deps.sharedLists = objects.sharedListState;
     // Sign-out and deletion let go of the account's check-ins before the personal data.
     if (CheckinState* checkins = objects.checkinState)
         deps.detachCheckins = [checkins] { return checkins->detach(); };

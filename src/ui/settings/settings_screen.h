@@ -24,6 +24,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SettingsGroup;
 class SettingsTile;
+class SharedListState;
 class SyncEngine;
 class ThemeModeTile;
 class AppSwitch;
@@ -37,6 +38,7 @@ struct SettingsDeps {
     SyncEngine* engine = nullptr;
     FocusTimerState* focusTimer = nullptr;
     CheckinState* checkins = nullptr;
+    SharedListState* sharedLists = nullptr;
     // The check-in state's detach, awaited by sign-out and deletion once that state exists.
     std::function<QCoro::Task<void>()> detachCheckins;
 };

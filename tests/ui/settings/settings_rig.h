@@ -17,9 +17,11 @@
 #include "kit/pages/feedback_bar.h"
 #include "kit/pages/feedback_host.h"
 #include "services/checkin_api.h"
+#include "services/shared_list_api.h"
 #include "settings/settings_groups.h"
 #include "settings/settings_screen.h"
 #include "state/checkin_state.h"
+#include "state/shared_list_state.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "theme/motion.h"
@@ -28,6 +30,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -55,6 +58,9 @@ struct SettingsRig {
     StorageService checkinStorage{checkinPrefs, checkinSecure};
     CheckinApi checkinApi{h.fixture.baseUrl(), h.auth.tokenGetter(), h.auth.refreshCallback()};
     CheckinState checkins{checkinApi, checkinStorage};
+    // The shared lists of the signed-in account; queued ticks wait for the hand-moved timers.
+    SharedListApi sharedApi{h.auth.refreshCallback(), h.auth.tokenGetter(), h.fixture.baseUrl()};
+    SharedListState sharedLists{sharedApi, checkinStorage, &timers};
     std::unique_ptr<MyApp> root;
     QPointer<AuthGate> gate;
 
@@ -76,6 +82,7 @@ struct SettingsRig {
         objects.remoteDataSource = &remote;
         objects.syncEngine = &engine;
         objects.checkinState = &checkins;
+        objects.sharedListState = &sharedLists;
         root = std::make_unique<MyApp>(objects, gate);
         QObject::connect(gate->driver(), &AuthGateDriver::viewChanged, root.get(), [r = root.get()](GateView view) {
             if (view != GateView::home)
@@ -97,12 +104,16 @@ struct SettingsRig {
     // Signs in by SMS (a phone account may sync) and waits until the gate's set-up and its pass are done.
     void signIn(const QString& phone)
     {
+        QSignalSpy passEnded(gate->driver(), &AuthGateDriver::passEnded);
         QCoro::waitFor(h.auth.sendSmsCode(phone));
         QVERIFY(outcomeOf(h.auth.signInWithSms(phone, h.smsCode(phone))).ok());
         QTRY_VERIFY(gate->driver()->setupDone());
+        // The pass goes on after the record sync (account status, refreshes): a test acts after all of it.
+        QTRY_VERIFY_WITH_TIMEOUT(!passEnded.isEmpty(), 10000);
         QTRY_VERIFY(!s.state->syncing());
         QTRY_COMPARE(s.state->dataOwner(), h.auth.currentUser()->id);
         QCoro::waitFor(checkins.bindOwner(h.auth.currentUser()->id));
+        QCoro::waitFor(sharedLists.bindOwner(h.auth.currentUser()->id));
         settle();
     }
 

@@ -201,6 +201,81 @@ private slots:
         QVERIFY2(!isDirty(*r.s.state, late.id), "the tap's own pass pushed the late record");
     }
 
+    // Whatever is still queued after the tap's pass is not up to date, and the clearing sign-out counts it
+    // among the changes it would lose: the copy an import revived (the next pass sends it), a record added
+    // while the pass was out, a check-in or a shared-list tick queued offline, a trash setting not uploaded.
+    void queuedAfterThePassIsNotUpToDateAndCounted_data()
+    {
+        QTest::addColumn<QString>("queued");
+        QTest::addRow("revived copy of an import") << "revived";
+        QTest::addRow("record added during the pass") << "during";
+        QTest::addRow("check-in queued offline") << "checkin";
+        QTest::addRow("shared-list tick queued") << "tick";
+        QTest::addRow("trash setting not uploaded") << "trash";
+    }
+    void queuedAfterThePassIsNotUpToDateAndCounted()
+    {
+        QFETCH(QString, queued);
+        SettingsRig r;
+        r.s.clock.set(DateTime(QDateTime::currentDateTime()));
+        r.signIn(QStringLiteral("13900002008"));
+        const QString owner = r.h.auth.currentUser()->id;
+        if (queued == u"revived") {
+            const Item rent = await(r.s.state->addItem(QStringLiteral("交房租")));
+            QVERIFY(runTask(r.gate->driver()->syncNow()).ok());
+            const QString backup = await(r.s.state->exportBackup());
+            (void)await(r.s.state->deleteItem(rent.id));
+            await(r.s.state->emptyTrash());
+            QVERIFY(runTask(r.gate->driver()->syncNow()).ok());
+            QVERIFY(r.s.state->pendingChanges() == 0);
+            r.s.clock.advanceSecs(5);
+            QVERIFY(await(r.s.state->importBackup(backup)));
+        } else if (queued == u"during") {
+            await(r.s.state->addItem(QStringLiteral("先加的事")));
+            r.h.inject(QStringLiteral("/sync/push"), 1, InjectedFault::delayed(400ms));
+        } else if (queued == u"checkin") {
+            const PendingCheckin check{QStringLiteral("g1"), LogicalDay::today().toString(Qt::ISODate), clockNow(),
+                                       std::nullopt};
+            r.checkinStorage.savePendingCheckins({check}, owner);
+            QCoro::waitFor(r.checkins.bindOwner(owner));
+            QCOMPARE(r.checkins.pending().size(), 1);
+        } else if (queued == u"tick") {
+            r.checkinStorage.saveSharedPending(owner, QStringLiteral(R"([{"taskId":"t1","listId":"l1","done":true}])"));
+            QCoro::waitFor(r.sharedLists.detach());
+            QCoro::waitFor(r.sharedLists.bindOwner(owner));
+            QCOMPARE(r.sharedLists.pending().size(), 1);
+        } else {
+            await(r.s.state->setTrashAutoCleanDays(30));
+        }
+
+        SettingsScreen* page = r.openSettings();
+        AccountSection* summary = page->accountSummary();
+        r.clearBar();
+        summary->syncButton()->click();
+        if (queued == u"during") {
+            QTRY_VERIFY(!r.h.requests(QStringLiteral("/sync/push")).isEmpty());
+            await(r.s.state->addItem(QStringLiteral("同步途中加的事")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!summary->busy(), 10000);
+        QCOMPARE(r.barText(), QStringLiteral("部分数据未能上传，稍后会自动重试"));
+
+        page->accountActionsGroup()->setExpanded(true);
+        page->accountActions()->logoutTile()->click();
+        settle();
+        r.overlay<ChoiceDialog>()->button(QStringLiteral("退出并清除本机数据"))->click();
+        settle();
+        DangerConfirmDialog* confirm = r.overlay<DangerConfirmDialog>();
+        QVERIFY(confirm);
+        QStringList texts;
+        for (const QLabel* label : confirm->findChildren<QLabel*>())
+            texts.append(label->text());
+        QVERIFY2(texts.join(u'\n').contains(QStringLiteral("还有 1 项改动没有同步到云端，清除后将无法找回")),
+                 qPrintable(texts.join(u'\n')));
+        confirm->cancelButton()->click();
+        settle();
+        QVERIFY(r.h.auth.currentUser());
+    }
+
     // "退出" keeps the account's data on this machine, "退出并清除本机数据" removes it; both end on the
     // sign-in page, and signing in again shows which.
     void signOutVariants_data()
