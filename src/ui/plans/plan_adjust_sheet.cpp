@@ -368,11 +368,14 @@ QCoro::Task<void> PlanAdjustSheet::_replan(PlanAdjustMode mode, PlanReview revie
         co_return;
     }
     const QDate today = LogicalDay::today();
+    // An age deadline is the birthday: the service is told the birthday-free date, and what it plans to that
+    // date comes back to the plan's own. The days 延后 offers count from it too, so none gives the birthday away.
+    const QDate sent = BirthdayFreeRequest::sentTarget(plan.targetDate, state->lifeGoalTargetDate(*wish), today);
     PlanAdjustRequest request;
     request.today = today;
     request.mode = mode;
     if (mode == PlanAdjustMode::extend) {
-        const QDate later = std::max(today, plan.targetDate);
+        const QDate later = std::max(today, sent);
         const QDate first = later.addDays(7);
         const QDate initial = later.addDays(28);
         const QDate last = sameDayYearsLater(today, 10);
@@ -404,9 +407,6 @@ QCoro::Task<void> PlanAdjustSheet::_replan(PlanAdjustMode mode, PlanReview revie
         request.feedback = WishPlanEngine::feedbackPayload(plan, clockNow());
         request.reasons = review.advice.reasons;
         request.busy = state->planBusyTable(planId);
-        // An age deadline is the birthday: the service is told the birthday-free date, and what it plans to that
-        // date comes back to the plan's own.
-        const QDate sent = BirthdayFreeRequest::sentTarget(plan.targetDate, state->lifeGoalTargetDate(*wish), today);
         const BirthdayFreeRequest::AdjustCall call = BirthdayFreeRequest::sentAdjust(plan, request, sent);
         const PlanAdjustResult reply = co_await api->adjust(*wish, call.plan, call.request);
         result = BirthdayFreeRequest::reachingPlanTarget(reply, plan.targetDate, sent);

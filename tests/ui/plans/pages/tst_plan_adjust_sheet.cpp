@@ -215,6 +215,32 @@ private slots:
         QCOMPARE(lastMilestone, QStringLiteral("2025-06-01"));
     }
 
+    // 延后 on an age deadline's plan offers days counted from the birthday-free day (10 May seen from 10 March)
+    // and sends the one picked: no day a fixed distance from the birthday reaches the service.
+    void extendingAnAgeDeadlinePlanCountsFromTheBirthdayFreeDay()
+    {
+        PlanPageRig rig;
+        const WishPlan plan = adoptAgeDeadline(rig);
+        PlanAdjustSheet* sheet = openSheet(rig, plan.id);
+        QVERIFY(sheet);
+        sheet->optionButton(PlanAdjustMode::extend)->click();
+        settle();
+        auto* picker = openOverlay<DatePickerDialog>(rig.root.get());
+        QVERIFY(picker);
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(2025, 5, 17));
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2025, 6, 7));
+        picker->pick(picker->calendar()->selectedDate());
+        settle();
+        QVERIFY(waitIdle(sheet));
+
+        const auto sent = rig.service.service().requests(QStringLiteral("/ai/wish-plan/adjust"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(sent.last().body).object();
+        QCOMPARE(body.value(u"newTargetDate").toString(), QStringLiteral("2025-06-07"));
+        const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QVERIFY2(!text.contains(QStringLiteral("06-01")) && !text.contains(QStringLiteral("06-29")), qPrintable(text));
+    }
+
     void extendPicksFromTheLaterOfTodayAndTheTarget()
     {
         PlanPageRig rig;
