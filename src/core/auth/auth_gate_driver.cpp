@@ -266,8 +266,7 @@ QCoro::Task<void> AuthGateDriver::runQuitPasses(std::function<void(bool)> settle
         QSet<QString> left = self ? pendingKeys(m_state) : QSet<QString>();
         // One pass runs with nothing to send too: what it pulls sets the reminders the agent is handed.
         bool pulled = false;
-        for (int pass = 0; self && (!pulled || !left.isEmpty()) && steps.syncRecords && pass < kMaxQuitPasses;
-             ++pass) {
+        for (int pass = 0; self && (!pulled || !left.isEmpty()) && steps.syncRecords && pass < kMaxQuitPasses; ++pass) {
             const std::optional<QString> token = m_auth.token();
             bool expired = false;
             try {
