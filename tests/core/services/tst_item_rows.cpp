@@ -278,6 +278,35 @@ private slots:
         QVERIFY(later.takeListsNotReadNotice().isEmpty());
     }
 
+    // A damaged row stays stored, so every start of a signed-in account meets it again: the first meeting
+    // pulls the account from the start, a later one keeps the cursor its pass stored, and a new damage pulls
+    // again.
+    void rowsSetAsideBeforeKeepTheSyncCursor()
+    {
+        StorageFixture f;
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("u1"))).failed());
+        const QString key = QStringLiteral("u:u1:items_v1");
+        const QString cursorKey = QStringLiteral("u:u1:last_sync_cursor_v1");
+        const QString path = f.dir.filePath(QStringLiteral("prefs.sqlite"));
+        QVERIFY(saved(f, makeItems(20), std::nullopt));
+        // A start after a pass that stored this cursor: the items it loaded, and the cursor after its load (-1:
+        // none, the next pass pulls from the start).
+        const auto startAfterPass = [&f, &path, &cursorKey](qint64 cursor) {
+            SqlitePrefsStore::open(path)->setInt(cursorKey, cursor);
+            auto store = SqlitePrefsStore::open(path);
+            StorageService service(*store, f.secure);
+            (void)waitOutcome(service.setOwner(QStringLiteral("u1")));
+            const auto items = waitOutcome(service.loadItems());
+            return std::make_pair(items.value ? items.value->size() : -1, store->integer(cursorKey).value_or(-1));
+        };
+        damageRow(f, key, 3);
+        QCOMPARE(startAfterPass(42), std::make_pair(qsizetype(19), qint64(-1)));
+        QCOMPARE(startAfterPass(43), std::make_pair(qsizetype(19), qint64(43)));
+        QCOMPARE(startAfterPass(44), std::make_pair(qsizetype(19), qint64(44)));
+        damageRow(f, key, 5);
+        QCOMPARE(startAfterPass(45), std::make_pair(qsizetype(18), qint64(-1)));
+    }
+
     // A record this build cannot read (a later build's, or the wrong kind) stays stored in its row too.
     void anUnreadableRecordKeepsItsRow()
     {

@@ -327,7 +327,7 @@ private:
     void setOrRemoveText(const QString& key, const QString& text);
     std::optional<QJsonValue> readJson(const QString& key, QString* error = nullptr) const;
     // Keeps the text under a kept-copy key of its own (with the time) before a save replaces it, unless one of
-    // the key's copies holds it already, and for a list of a signed-in owner clears that owner's sync cursor.
+    // the key's copies holds it already; a copy it keeps of a signed-in owner's list clears that owner's cursor.
     // True when the text was not kept before (also when keeping it failed). Never throws.
     bool keepUnreadText(const QString& fullKey, const QString& text,
                         const std::optional<QString>& cursorOwner = std::nullopt) const;

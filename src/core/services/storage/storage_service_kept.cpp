@@ -58,8 +58,9 @@ bool StorageService::keepCopyOrThrow(const QString& fullKey, const QString& text
                                                     {QStringLiteral("text"), text}}));
         qCWarning(lcStorageRecovery).noquote()
             << QStringLiteral("无法完整读取 ") + fullKey + QStringLiteral("，原文已另存到偏好存储键 ") + keptKey;
+        // Once per damage: rows set aside stay stored, and every later start meets the same copy again.
+        restartPullOf(cursorOwner);
     }
-    restartPullOf(cursorOwner);
     return !keptBefore;
 }
 
