@@ -26,7 +26,6 @@ public:
     bool contains(const QString& key) const override { return m_inner.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_inner.revision(key); }
     bool keepsListRows() const override { return m_inner.keepsListRows(); }
-    std::optional<QString> takeEntrySetAside(const QString& key) override { return m_inner.takeEntrySetAside(key); }
     QStringList entriesSetAside(const QString& key) const override { return m_inner.entriesSetAside(key); }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;

@@ -6,8 +6,11 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
 #include "fakes/task_result.h"
+#include "fakes/fake_notification_presenter.h"
 #include "kit/pages/feedback_bar.h"
 #include "services/platform/deep_link_service.h"
+#include "services/platform/reminder_agent.h"
+#include "services/platform/reminder_duty.h"
 #include "services/platform/window_service.h"
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
@@ -25,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@ namespace {
 
 const QString kDamagedText = QStringLiteral("本机数据已损坏，已另存一份并重新开始");
 const QString kItemsNotReadText = QStringLiteral("本机事项数据无法读取，已另存一份");
+const QString kUnknownKind = QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key = ?");
 
 // Whatever store the process uses at each call, so a service made once (the window service) follows the
 // default file across a restart.
@@ -103,15 +108,24 @@ struct DefaultFileFixture {
         return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite");
     }
 
+    // The account whose session storeSessionWithAnItem saved.
+    LocalServiceFixture::Account account;
+
+    // The account's session as a sign-in leaves it, for the next start.
+    void storeSession(const LocalServiceFixture::Account& signedIn)
+    {
+        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), signedIn.token));
+        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), signedIn.refreshToken));
+        QCoro::waitFor(secure.write(
+            QStringLiteral("api_user_v1"),
+            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(signedIn.userId, signedIn.phone)));
+    }
+
     // A phone account's saved session and one item the account already has on the service. Gives its id.
     QString storeSessionWithAnItem()
     {
-        const LocalServiceFixture::Account account = service.registerPhoneAccount();
-        QCoro::waitFor(secure.write(QStringLiteral("api_token_v1"), account.token));
-        QCoro::waitFor(secure.write(QStringLiteral("api_refresh_v1"), account.refreshToken));
-        QCoro::waitFor(secure.write(
-            QStringLiteral("api_user_v1"),
-            QStringLiteral(R"({"id":"%1","phone":"%2","status":"active"})").arg(account.userId, account.phone)));
+        account = service.registerPhoneAccount();
+        storeSession(account);
         const DateTime at = clockNow().addDays(-3);
         const QJsonObject record{
             {QStringLiteral("id"), QStringLiteral("srv1")},
@@ -145,6 +159,30 @@ struct DefaultFileFixture {
         AppStartup::Options o;
         o.serviceBaseUrl = service.baseUrl();
         return o;
+    }
+
+    // Runs one statement with the key bound on the preferences file, as another build or a damaged disk would
+    // reach it; the first column of each row it gives.
+    static QStringList execOnFile(const QString& sql, const QString& key)
+    {
+        const QString name = QStringLiteral("tst_damaged_prefs_startup_file");
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(prefsPath());
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(sql);
+                q.addBindValue(key);
+                if (!q.exec())
+                    out.append(QStringLiteral("failed: ") + q.lastError().text());
+                while (q.next())
+                    out.append(q.value(0).toString());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
     }
 };
 
@@ -377,17 +415,7 @@ private slots:
                 items.append(Item(QStringLiteral("l%1").arg(i), QStringLiteral("本地事项"), at, at));
             QVERIFY(runTask(owned.storage.saveItems(items)).ok());
         }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
-            db.setDatabaseName(DefaultFileFixture::prefsPath());
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key = ?"));
-            q.addBindValue(key);
-            QVERIFY(q.exec());
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("alter"));
+        QVERIFY(DefaultFileFixture::execOnFile(kUnknownKind, key).isEmpty());
         BarCounter bars(kItemsNotReadText);
         for (int start = 0; start < 2; ++start) {
             {
@@ -401,6 +429,82 @@ private slots:
             }
             PrefsStore::closeDefault();
         }
+    }
+
+    // The item list's entry damaged after a start that synced it, and met first by another process: the
+    // reminder agent reading the file (which leaves it where it is), or a start under another account (which
+    // sets it aside). The account's next start says so once and its items come back with a pull from the
+    // start; a later start says nothing and keeps the sync cursor.
+    void anEntryMetElsewhereFirstIsToldAndPulledOnce_data()
+    {
+        QTest::addColumn<bool>("agentFirst");
+        QTest::addRow("the reminder agent read the file first") << true;
+        QTest::addRow("another account started first") << false;
+    }
+    void anEntryMetElsewhereFirstIsToldAndPulledOnce()
+    {
+        QFETCH(bool, agentFirst);
+        DefaultFileFixture f;
+        const QString userId = f.storeSessionWithAnItem();
+        const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+        const QString cursorKey = QStringLiteral("u:%1:last_sync_cursor_v1").arg(userId);
+        const QString entryKindSql = QStringLiteral("SELECT kind FROM prefs WHERE key = ?");
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        PrefsStore::closeDefault();
+        const QStringList syncedCursor =
+            DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey);
+        QCOMPARE(syncedCursor.size(), 1);
+
+        if (agentFirst) {
+            QVERIFY(DefaultFileFixture::execOnFile(kUnknownKind, key).isEmpty());
+            const QString prefs = DefaultFileFixture::prefsPath();
+            ReminderAgent agent(prefs, ReminderShownMark::besidePrefs(prefs),
+                                std::make_unique<FakeNotificationPresenter>(), [](const QString&) {});
+            agent.takeOver();
+            QCOMPARE(DefaultFileFixture::execOnFile(entryKindSql, key), QStringList{QStringLiteral("rgws")});
+        } else {
+            const LocalServiceFixture::Account other = f.service.registerPhoneAccount();
+            DefaultFileFixture::openPrefsOwnedBy(other.userId).reset();
+            QVERIFY(DefaultFileFixture::execOnFile(kUnknownKind, key).isEmpty());
+            f.storeSession(other);
+            {
+                AppStartup startup(f.options());
+                startAndWaitForTheFirstPass(startup);
+                QVERIFY(titlesOf(startup.appState()).isEmpty());
+            }
+            PrefsStore::closeDefault();
+            QVERIFY(DefaultFileFixture::execOnFile(entryKindSql, key).isEmpty());
+            DefaultFileFixture::openPrefsOwnedBy(userId).reset();
+            f.storeSession(f.account);
+        }
+
+        BarCounter bars(kItemsNotReadText);
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(bars.count, 1);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        PrefsStore::closeDefault();
+        QCOMPARE(DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey),
+                 syncedCursor);
+
+        // With the service out of reach no pass stores a cursor: the one left is the start's own.
+        const AppStartup::Options unreachable = f.options();
+        f.service.stop();
+        {
+            AppStartup startup(unreachable);
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+        }
+        PrefsStore::closeDefault();
+        QCOMPARE(bars.count, 1);
+        QCOMPARE(DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey),
+                 syncedCursor);
     }
 };
 

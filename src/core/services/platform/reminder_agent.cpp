@@ -60,7 +60,8 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     if (!QFileInfo::exists(m_prefsPath))
         return;
     QString error;
-    const std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::open(m_prefsPath, &error);
+    // Only read: an entry it cannot read is the program's to set aside and tell.
+    const std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::openForReading(m_prefsPath, &error);
     if (!store) {
         qWarning().noquote() << "reminder agent: cannot read" << m_prefsPath << error;
         return;

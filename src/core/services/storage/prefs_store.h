@@ -120,12 +120,7 @@ public:
     }
     // An entry the store could not read (a kind it does not know, or no value) is set aside when the store
     // opens, with its rows, under a name no write uses, so that no write of its key deletes what could not be
-    // read. The name it was set aside under, once: the first call for the key after that open.
-    virtual std::optional<QString> takeEntrySetAside(const QString& key)
-    {
-        Q_UNUSED(key);
-        return std::nullopt;
-    }
+    // read; a mark under StorageKeys::entrySetAsideMarkPrefix and the key names it until a load has told it.
     // The names of the key's entries set aside, at this open or an earlier one.
     virtual QStringList entriesSetAside(const QString& key) const
     {

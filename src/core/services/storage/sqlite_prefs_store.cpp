@@ -265,12 +265,20 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::open(const QString& path, QS
     if (damaged)
         *damaged = false;
     std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(path, nextConnectionName()));
-    if (!store->initialise(error, damaged))
+    if (!store->initialise(error, damaged, true))
         return nullptr;
     return store;
 }
 
-bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
+std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::openForReading(const QString& path, QString* error)
+{
+    std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(path, nextConnectionName()));
+    if (!store->initialise(error, nullptr, false))
+        return nullptr;
+    return store;
+}
+
+bool SqlitePrefsStore::initialise(QString* error, bool* damaged, bool setAsideUnreadable)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_path);
@@ -327,7 +335,9 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged)
     // An entry that cannot be read is no value of its key, but it is not nothing either: it goes aside with
     // its rows, before they could pass for rows left behind by another build.
     for (const QString& key : std::as_const(unreadable)) {
-        if (!setEntryAside(key)) {
+        if (!setAsideUnreadable) {
+            m_unreadKeys.insert(key);
+        } else if (!setEntryAside(key)) {
             m_unreadKeys.insert(key);
             qWarning().noquote() << "偏好存储里有无法识别的值，未能另存，这一项暂不写入：" << key;
         }
@@ -540,6 +550,8 @@ bool SqlitePrefsStore::setEntryAside(const QString& key)
             return false;
         name = base + QStringLiteral("#%1").arg(number);
     }
+    // The mark goes with the move: the load that tells may come in another process, or under another account.
+    const QString mark = StorageKeys::entrySetAsideMarkPrefix + key;
     try {
         Transaction transaction(m_connectionName, key);
         for (const QString& table : {QStringLiteral("prefs"), QStringLiteral("list_rows")}) {
@@ -549,24 +561,16 @@ bool SqlitePrefsStore::setEntryAside(const QString& key)
             q.addBindValue(key);
             execBound(q, key);
         }
+        write(mark, kText, name, QStringLiteral("?"));
         transaction.commit();
     } catch (const StorageError&) {
         return false;
     }
-    m_setAsideNow.insert(key, name);
+    m_values.insert(mark, name.toUtf8());
+    m_revisions.insert(mark, ++m_writes);
     m_setAside.insert(name);
     qWarning().noquote() << "偏好存储里有无法识别的值，已连同它的行另存为：" << name;
     return true;
-}
-
-std::optional<QString> SqlitePrefsStore::takeEntrySetAside(const QString& key)
-{
-    const auto it = m_setAsideNow.constFind(key);
-    if (it == m_setAsideNow.cend())
-        return std::nullopt;
-    QString name = *it;
-    m_setAsideNow.erase(it);
-    return name;
 }
 
 QStringList SqlitePrefsStore::entriesSetAside(const QString& key) const

@@ -36,6 +36,9 @@ public:
     // tells whether SQLite found the file itself unreadable (not a database, or a malformed one).
     static std::unique_ptr<SqlitePrefsStore> open(const QString& path, QString* error = nullptr,
                                                   bool* damaged = nullptr);
+    // As open(), for a process that only reads the program's file (the reminder agent): an entry it cannot read
+    // stays where it is, for the program's own open to set aside and tell.
+    static std::unique_ptr<SqlitePrefsStore> openForReading(const QString& path, QString* error = nullptr);
     ~SqlitePrefsStore() override;
 
     std::optional<PrefValue> value(const QString& key) const override;
@@ -54,15 +57,15 @@ public:
     void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override;
     std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override;
 
-    std::optional<QString> takeEntrySetAside(const QString& key) override;
     QStringList entriesSetAside(const QString& key) const override;
 
     const QString& path() const { return m_path; }
 
 private:
     SqlitePrefsStore(QString path, QString connectionName);
-    bool initialise(QString* error, bool* damaged);
-    // Moves an entry that could not be read, with its rows, to a set-aside name; false when the file refused.
+    bool initialise(QString* error, bool* damaged, bool setAsideUnreadable);
+    // Moves an entry that could not be read, with its rows, to a set-aside name and leaves its mark
+    // (StorageKeys::entrySetAsideMarkPrefix); false when the file refused.
     bool setEntryAside(const QString& key);
     // Throws StorageError for a key whose unreadable entry is still in place.
     void refuseUnread(const QString& key) const;
@@ -81,7 +84,6 @@ private:
     mutable QHash<QString, CachedValue> m_values;
     QHash<QString, quint64> m_revisions;   // the writes count at each key's last write or removal
     QSet<QString> m_strayRowKeys;          // keys with rows in the file that hold another value
-    QHash<QString, QString> m_setAsideNow; // key -> the name its unreadable entry was set aside under at this open
     QSet<QString> m_setAside;              // every set-aside name in the file
     QSet<QString> m_unreadKeys;            // unreadable entries the file would not let go aside: writes refuse them
     quint64 m_writes = 0;

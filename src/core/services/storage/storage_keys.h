@@ -73,6 +73,9 @@ struct StorageKeys {
     // A stored entry the store could not read at all, set aside as it was (its rows too): this prefix and the
     // entry's key for the first, then "#2", "#3", ...
     static inline const QString keptEntryPrefix = QStringLiteral("kept_entry_v1:");
+    // Left by whichever process set an entry aside, this prefix and the entry's key (the value: the name it went
+    // aside under), until a load of that key has told the user and restarted its account's pull.
+    static inline const QString entrySetAsideMarkPrefix = QStringLiteral("entry_set_aside_v1:");
 
     // The 24 per-user keys, in the order the hand-over, purge and clearing walk them.
     static const QStringList& userScopedKeys();

@@ -335,7 +335,8 @@ private:
     bool keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
     // Clears the sync cursor of a signed-in owner, so that the next pass pulls every record again.
     void restartPullOf(const std::optional<QString>& cursorOwner) const;
-    // When the store set the key's entry aside as unreadable at its open: told once, and pulled again.
+    // When an open of the file (in this process or another, under any account) set the key's entry aside as
+    // unreadable: told once, and pulled again.
     void noteEntrySetAside(const QString& key, const QString& owner, const QString& listName);
     // The text of the kept copy under this kept-copy key, if it holds one.
     std::optional<QString> keptTextAt(const QString& keptKey) const;

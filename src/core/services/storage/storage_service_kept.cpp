@@ -79,13 +79,17 @@ void StorageService::restartPullOf(const std::optional<QString>& cursorOwner) co
 
 void StorageService::noteEntrySetAside(const QString& key, const QString& owner, const QString& listName)
 {
-    const std::optional<QString> setAside = m_prefs.takeEntrySetAside(key);
+    // Whichever process set it aside (the reminder agent, a start under another account) left the mark.
+    const QString mark = StorageKeys::entrySetAsideMarkPrefix + key;
+    const std::optional<QString> setAside = m_prefs.text(mark);
     if (!setAside)
         return;
     qCWarning(lcStorageRecovery).noquote()
         << QStringLiteral("无法读取 ") + key + QStringLiteral(" 的存储项，已连同它的行另存为 ") + *setAside;
     try {
+        // The mark goes only once the pull is restarted: a start that ends between the two tells it again.
         restartPullOf(owner);
+        m_prefs.remove(mark);
     } catch (const StorageError& e) {
         qCWarning(lcStorageRecovery).noquote() << e.message();
     }
