@@ -6,6 +6,7 @@
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
 #include "kit/sheets/user_save_folder.h"
+#include "services/storage/storage_error.h"
 #include "services/storage/storage_service.h"
 #include "settings_groups.h"
 #include "settings_screen.h"
@@ -326,9 +327,13 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     }
     bool imported = false;
     std::exception_ptr failure;
+    // What the store could not do (a full disk) is said as it is: the file was a backup.
+    std::optional<QString> storeFailure;
     try {
         if (state)
             imported = co_await state->importBackup(std::move(text), owner);
+    } catch (const StorageError& e) {
+        storeFailure = e.message();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -336,6 +341,10 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         self->setReadingBackup(false);
     if (!messenger)
         co_return;
+    if (storeFailure) {
+        showErrorBar(messenger, QStringLiteral("导入没有成功，") + *storeFailure);
+        co_return;
+    }
     if (failure) {
         showErrorBar(messenger, QStringLiteral("导入没有成功"), failure);
         co_return;

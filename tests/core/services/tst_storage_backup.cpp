@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/held_worker_pool.h"
+#include "fakes/nearly_full_disk.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 
@@ -306,13 +307,57 @@ private slots:
         QVERIFY(!f.prefs.contains("routine_checkin_sync_v1"));
     }
 
-    void aStoreFailureDuringImportGivesFalse()
+    // A disk that fills part way through an import: nothing of it is kept, in this process or the next, and
+    // the failure says so. The unsynced item kept one row per item, the cursor, the check-ins and the purge
+    // the import would have dropped are as they were, and a later save of the item writes its row alone.
+    void aDiskThatFillsDuringAnImportKeepsTheStoreAsItWas()
     {
         StorageFixture f;
-        f.failing.failingKeys.insert(QStringLiteral("routines_v1"));
-        const auto result = waitOutcome(f.service.importJson(R"({"items": [], "routines": []})"));
-        QVERIFY(!result.failed());
-        QCOMPARE(*result.value, false);
+        storeEverything(f, QStringLiteral("alice"));
+        QVERIFY(!waitOutcome(f.service.setOwner(QStringLiteral("alice"))).failed());
+        Item unsynced = makeItem(QStringLiteral("kept"), QStringLiteral("未同步的事"));
+        unsynced.dirty = true;
+        QVERIFY(!waitOutcome(f.service.saveItems({unsynced})).failed());
+        f.service.savePendingPurges({QStringLiteral("item:b1")});
+        const auto before = snapshot(f.prefs);
+
+        // Items that fit in the room left, then focus sessions that do not.
+        QByteArray items;
+        for (int i = 0; i < 300; ++i)
+            items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                         .arg(i ? QStringLiteral(",") : QString())
+                         .arg(i + 1)
+                         .arg(QString(120, u'备'))
+                         .toUtf8();
+        QByteArray focus;
+        for (int i = 0; i < 1000; ++i)
+            focus += QStringLiteral(R"(%1{"id":"f%2","completedAt":"2025-03-01T10:00:00.000","minutes":25})")
+                         .arg(i ? QStringLiteral(",") : QString())
+                         .arg(i)
+                         .toUtf8();
+        const QString backup = QString::fromUtf8(R"({"items":[)" + items + R"(],"routines":[],"focus":[)" + focus +
+                                                 R"(],"routineCheckins":[]})");
+        const QString path = f.sqlite->path();
+        leavePrefsRoomFor(path, int(items.size() / 4096) + 8);
+
+        const auto result = waitOutcome(f.service.importJson(backup));
+        QVERIFY(snapshot(f.prefs) == before);
+        QVERIFY(result.failed());
+        QVERIFY2(result.error.contains(QStringLiteral("磁盘空间已满")), qPrintable(result.error));
+        {
+            const auto reopened = SqlitePrefsStore::open(path);
+            QVERIFY(snapshot(*reopened) == before);
+        }
+        const QList<Item> stored = *waitOutcome(f.service.loadItems()).value;
+        QCOMPARE(idsOf(stored), QStringList{QStringLiteral("kept")});
+        QVERIFY(stored.first().dirty);
+
+        unsynced.title = QStringLiteral("改过的");
+        f.failing.bytesWritten = 0;
+        QVERIFY(!waitOutcome(f.service.saveItems({unsynced}, QList<qsizetype>{0})).failed());
+        QVERIFY2(f.failing.bytesWritten < 1024, qPrintable(QString::number(f.failing.bytesWritten)));
+        const auto reopened = SqlitePrefsStore::open(path);
+        QVERIFY(reopened->listRows(QStringLiteral("u:alice:items_v1"))->text.contains("改过的"));
     }
 
     void exportFailsOnAnUndecodableList()

@@ -51,6 +51,16 @@ void FailingPrefsStore::remove(const QString& key)
     m_inner.remove(key);
 }
 
+void FailingPrefsStore::applyWrites(const QList<PrefWrite>& writes)
+{
+    for (const PrefWrite& write : writes) {
+        check(write.key);
+        if (const auto* utf8 = std::get_if<QByteArray>(&write.change))
+            bytesWritten += utf8->size();
+    }
+    m_inner.applyWrites(writes);
+}
+
 PrefsStore::Utf8TextWriter FailingPrefsStore::utf8TextWriter(const QString& key) const
 {
     Utf8TextWriter inner = m_inner.utf8TextWriter(key);

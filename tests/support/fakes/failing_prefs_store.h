@@ -22,6 +22,8 @@ public:
     void setValue(const QString& key, const PrefValue& value) override;
     void setUtf8Text(const QString& key, const QByteArray& utf8) override;
     void remove(const QString& key) override;
+    // A failing key fails the whole batch before the inner store sees any of it.
+    void applyWrites(const QList<PrefWrite>& writes) override;
     QStringList keys() const override { return m_inner.keys(); }
     bool contains(const QString& key) const override { return m_inner.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_inner.revision(key); }

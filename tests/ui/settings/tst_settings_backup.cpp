@@ -1,4 +1,5 @@
 #include "fakes/held_worker_pool.h"
+#include "fakes/nearly_full_disk.h"
 #include "kit/pages/clipboard_text.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
@@ -457,6 +458,35 @@ private slots:
         QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
         QCOMPARE(r.barAction(), QString());
         QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+    }
+
+    // A disk that fills during the import is named in the bar, not taken for a file that is no backup, and the
+    // account's data stays as it was: the stored item list and the sync cursor.
+    void aFullDiskIsToldAndTheDataStays()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003012"));
+        await(r.s.state->addItem(QStringLiteral("未同步的事")));
+        const QStringList before = r.titles();
+        r.s.storage->saveLastSyncCursor(42);
+        SettingsScreen* page = r.openSettings();
+        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
+        for (int i = 0; i < 300; ++i)
+            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                          .arg(i ? QStringLiteral(",") : QString())
+                          .arg(i)
+                          .arg(QString(120, u'备'));
+        backup += QStringLiteral("]}");
+        leavePrefsRoomFor(QStringLiteral(":memory:"), 2);
+
+        QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.barText(), QStringLiteral("导入没有成功，现有数据没有改动（写入偏好失败：磁盘空间已满）"));
+        QCOMPARE(r.titles(), before);
+        QCOMPARE(titlesOf(r.s.storedItems()), QStringList{QStringLiteral("未同步的事")});
+        QCOMPARE(r.s.storage->loadLastSyncCursor(), std::optional<qint64>(42));
     }
 
     // A pasted text over the limit is refused before anything is parsed.

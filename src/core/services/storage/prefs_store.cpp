@@ -60,6 +60,18 @@ void PrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
     setText(key, QString::fromUtf8(utf8));
 }
 
+void PrefsStore::applyWrites(const QList<PrefWrite>& writes)
+{
+    for (const PrefWrite& write : writes) {
+        if (const auto* value = std::get_if<PrefValue>(&write.change))
+            setValue(write.key, *value);
+        else if (const auto* utf8 = std::get_if<QByteArray>(&write.change))
+            setUtf8Text(write.key, *utf8);
+        else
+            remove(write.key);
+    }
+}
+
 void PrefsStore::writeListRows(const QString& key, const ListRowsWrite& write)
 {
     Q_UNUSED(write);

@@ -37,6 +37,13 @@ struct StoredListRows {
     QList<std::pair<qsizetype, qsizetype>> spans; // [begin, end) of each element in text
 };
 
+// One change of PrefsStore::applyWrites: the key's value, its text as UTF-8 (as setUtf8Text writes it), or
+// (none) its removal.
+struct PrefWrite {
+    QString key;
+    std::variant<std::monostate, PrefValue, QByteArray> change;
+};
+
 // The persistent key-value preferences store: one per process, shared by every storage handle.
 // Reads see every earlier write at once; a write that returns has reached disk. Writes throw StorageError
 // when the store cannot keep them (the earlier value stays). Reads answer from memory, except long texts
@@ -76,6 +83,10 @@ public:
     // over without converting. Same values and kinds as text()/setText().
     virtual std::optional<QByteArray> utf8Text(const QString& key) const;
     virtual void setUtf8Text(const QString& key, const QByteArray& utf8);
+    // The writes in their order, kept all together or, when the store cannot keep one of them, not at all:
+    // StorageError, and every key as it was. This default, for stores without transactions, applies them one
+    // by one, so that a failure leaves the earlier ones written.
+    virtual void applyWrites(const QList<PrefWrite>& writes);
     // Row lists. A store that keeps them answers text(), utf8Text() and value() for such a key with the joined
     // array text, and setValue/remove replace or remove the rows with the key. Stores that do not keep them
     // say so here and are given whole texts only.

@@ -133,6 +133,20 @@ bool isDamage(const QSqlError& error)
     return ok && (code == 11 || code == 26);
 }
 
+// SQLITE_FULL: the disk (or the file's size limit) has no room for the write.
+bool isFullDisk(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && code == 13;
+}
+
+StorageError writesFailure(const QSqlError& error)
+{
+    return StorageError(QStringLiteral("写入偏好失败：") +
+                        (isFullDisk(error) ? QStringLiteral("磁盘空间已满") : error.text()));
+}
+
 bool exec(QSqlQuery& query, const QString& sql, QString* error, bool* damaged)
 {
     if (query.exec(sql))
@@ -788,6 +802,71 @@ void SqlitePrefsStore::remove(const QString& key)
     m_setAside.remove(key);
     m_values.remove(key);
     m_revisions.insert(key, ++m_writes);
+}
+
+void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
+{
+    for (const PrefWrite& write : writes)
+        refuseUnread(write.key);
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery q(db);
+    const auto run = [&q] {
+        if (!q.exec())
+            throw writesFailure(q.lastError());
+    };
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw writesFailure(q.lastError());
+    try {
+        for (const PrefWrite& write : writes) {
+            if (holdsRows(write.key) || m_strayRowKeys.contains(write.key)) {
+                q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ?"));
+                q.addBindValue(write.key);
+                run();
+            }
+            const auto* value = std::get_if<PrefValue>(&write.change);
+            const auto* utf8 = std::get_if<QByteArray>(&write.change);
+            if (!value && !utf8) {
+                q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+                q.addBindValue(write.key);
+                run();
+                continue;
+            }
+            // As setValue and setUtf8Text store them: the bytes of a text go in as they are.
+            const bool bytes = utf8 && !utf8->isEmpty();
+            const auto [kind, stored] = bytes ? std::pair<QString, QVariant>(kText, *utf8)
+                                              : toRow(value ? *value : PrefValue(QString()));
+            q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ") +
+                      (bytes ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?")) +
+                      QStringLiteral(") ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+            q.addBindValue(write.key);
+            q.addBindValue(kind);
+            q.addBindValue(stored);
+            run();
+        }
+        if (!q.exec(QStringLiteral("COMMIT")))
+            throw writesFailure(q.lastError());
+    } catch (const StorageError&) {
+        // The file as it was; when SQLite rolled back on its own, this finds nothing to undo.
+        q.finish();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    // Only now, so that a failure leaves the cache as it was too.
+    for (const PrefWrite& write : writes) {
+        m_strayRowKeys.remove(write.key);
+        if (const auto* value = std::get_if<PrefValue>(&write.change)) {
+            m_values.insert(write.key, toCached(*value));
+        } else if (const auto* utf8 = std::get_if<QByteArray>(&write.change)) {
+            if (utf8->size() >= kLongTextBytes)
+                m_values.insert(write.key, OnFile{});
+            else
+                m_values.insert(write.key, *utf8);
+        } else {
+            m_setAside.remove(write.key);
+            m_values.remove(write.key);
+        }
+        m_revisions.insert(write.key, ++m_writes);
+    }
 }
 
 QStringList SqlitePrefsStore::keys() const

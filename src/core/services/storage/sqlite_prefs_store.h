@@ -46,6 +46,8 @@ public:
     std::optional<QByteArray> utf8Text(const QString& key) const override;
     void setUtf8Text(const QString& key, const QByteArray& utf8) override;
     void remove(const QString& key) override;
+    // In one transaction.
+    void applyWrites(const QList<PrefWrite>& writes) override;
     QStringList keys() const override;
     bool contains(const QString& key) const override { return m_values.contains(key); }
     std::optional<quint64> revision(const QString& key) const override { return m_revisions.value(key, 0); }

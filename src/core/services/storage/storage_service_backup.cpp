@@ -370,29 +370,33 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     if (m_owner != owner)
         throw StorageError(kImportOwnerChanged);
 
+    // One batch: a store that fails part way (a full disk) keeps none of it, and the next start finds the
+    // data as it was rather than half a backup.
+    QList<PrefWrite> writes;
+    // Items and routines are written always (the document has both); the others only when present.
+    for (const auto& [storageKey, list] : prepared.lists)
+        writes.append({_uk(storageKey), list});
+    if (prepared.checkins) {
+        writes.append({_uk(StorageKeys::routineCheckins), PrefValue(*prepared.checkins)});
+        writes.append({_uk(StorageKeys::routineCheckinTimes), prepared.times});
+        writes.append({_uk(StorageKeys::routineCheckinSync), {}});
+    }
+    writes.append({_uk(StorageKeys::lastSyncCursor), {}});
+    writes.append({_uk(StorageKeys::lastSyncedAt), {}});
+    // A purge of a restored record that has not reached the service yet would remove it there for good.
+    QStringList purges = loadPendingPurges();
+    if (purges.removeIf([&](const QString& key) {
+            return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
+        }) > 0)
+        writes.append({_uk(StorageKeys::pendingPurges), PrefValue(purges)});
     try {
-        for (const auto& [storageKey, list] : prepared.lists) {
-            // Items and routines are written always (the document has both); the others only when present.
-            prefs->setUtf8Text(_uk(storageKey), list);
-            // The user chose the backup over a list that could not be read: nothing of it to keep now.
-            m_listsNotRead.remove(_uk(storageKey));
-        }
-        if (prepared.checkins) {
-            prefs->setTextList(_uk(StorageKeys::routineCheckins), *prepared.checkins);
-            prefs->setUtf8Text(_uk(StorageKeys::routineCheckinTimes), prepared.times);
-            prefs->remove(_uk(StorageKeys::routineCheckinSync));
-        }
-        prefs->remove(_uk(StorageKeys::lastSyncCursor));
-        prefs->remove(_uk(StorageKeys::lastSyncedAt));
-        // A purge of a restored record that has not reached the service yet would remove it there for good.
-        QStringList purges = loadPendingPurges();
-        if (purges.removeIf([&](const QString& key) {
-                return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
-            }) > 0)
-            savePendingPurges(purges);
+        prefs->applyWrites(writes);
     } catch (const StorageError& e) {
         qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + e.message();
-        co_return false;
+        throw StorageError(QStringLiteral("现有数据没有改动（%1）").arg(e.message()));
     }
+    // The user chose the backup over a list that could not be read: nothing of it to keep now.
+    for (const auto& [storageKey, list] : prepared.lists)
+        m_listsNotRead.remove(_uk(storageKey));
     co_return true;
 }
