@@ -82,9 +82,9 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
             co_return;
     }
     const bool deferTail = tail == LoadTail::deferred;
-    co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail,
-                            deferTail);
-    if (!self)
+    const bool stillHeld = co_await _loadOwnerData(
+        signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail, deferTail);
+    if (!self || !stillHeld)
         co_return;
     m_loadTailOwed = deferTail;
 
@@ -284,11 +284,13 @@ QCoro::Task<bool> AppState::_awaitWholeItemsStillHere()
     co_return !self.isNull();
 }
 
-QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bool itemsInStages)
+QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bool itemsInStages)
 {
     StorageService& st = m_storage;
     QPointer<AppState> self(this);
-    ++m_ownerDataLoads;
+    const quint64 loads = ++m_ownerDataLoads;
+    // What is read for an owner after the state moved on (a sign-out) is not the state's any more.
+    const auto tookOver = [&self, this, loads] { return !self || loads != m_ownerDataLoads; };
     m_loadTailOwed = false;
     m_itemsPartial = false;
     m_partialIds.clear();
@@ -298,8 +300,8 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
         auto pick = [bounds](const StoredListRows& rows) { return FirstScreenRows::pick(rows, bounds); };
         auto reading = st.loadItemsFirst(pick);
         StorageService::FirstItems first = co_await std::move(reading);
-        if (!self)
-            co_return;
+        if (tookOver())
+            co_return false;
         m_items = std::move(first.records);
         m_items.markSaved();
         m_itemsPartial = !first.whole;
@@ -311,8 +313,8 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
         }
     } else if (withItems) {
         auto items = co_await st.loadItems();
-        if (!self)
-            co_return;
+        if (tookOver())
+            co_return false;
         m_items = std::move(items);
         m_items.markSaved();
     } else {
@@ -320,34 +322,34 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     }
     m_itemsNotLoaded = !withItems;
     auto routines = co_await st.loadRoutines();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_routines = std::move(routines);
     auto specialDays = co_await st.loadSpecialDays();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_specialDays = std::move(specialDays);
     auto lifeGoals = co_await st.loadLifeGoals();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_lifeGoals = std::move(lifeGoals);
     auto wishPlans = co_await st.loadWishPlans();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_wishPlans = std::move(wishPlans);
     auto inspirations = co_await st.loadInspirations();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_inspirations = std::move(inspirations);
     auto focusSessions = co_await st.loadFocusSessions();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
     m_focusSessions = std::move(focusSessions);
 
     if (withAiConfig) {
         auto aiConfig = co_await st.loadAiConfig();
-        if (!self)
-            co_return;
+        if (tookOver())
+            co_return false;
         m_aiConfig = std::move(aiConfig);
     } else {
         m_aiConfig = AiConfig();
@@ -385,8 +387,8 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
         _saveCheckinsWithoutCounting();
 
     co_await _purgeExpiredTombstones();
-    if (!self)
-        co_return;
+    if (tookOver())
+        co_return false;
 
     const TrashSettings trash = st.loadTrashSettings();
     m_trashAutoCleanDays = normalizedAutoCleanDays(trash.days);
@@ -394,6 +396,7 @@ QCoro::Task<void> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_pendingPurges = OrderedStringSet(st.loadPendingPurges());
 
     co_await runTrashAutoClean();
+    co_return !tookOver();
 }
 
 bool AppState::_pruneRoutineCheckins()

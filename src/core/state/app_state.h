@@ -606,7 +606,9 @@ private:
     friend struct AppStateTestAccess;
 
     // Loading and data owner
-    QCoro::Task<void> _loadOwnerData(bool withItems = true, bool withAiConfig = true, bool itemsInStages = false);
+    // False when a sign-out or another read of the owner's data took the state over while it read: it then
+    // leaves the state to that one.
+    QCoro::Task<bool> _loadOwnerData(bool withItems = true, bool withAiConfig = true, bool itemsInStages = false);
     // The deferred tail, started once; later calls give the same future.
     QFuture<void> _loadTail();
     QCoro::Task<void> _runLoadTail(std::shared_ptr<QPromise<void>> done);

@@ -218,6 +218,45 @@ private slots:
                  QStringList{outlastsTheWait ? QStringLiteral("a 原有的") : QStringLiteral("a 的备份")});
     }
 
+    // A sign-out that has waited out its bound while the import's reload still reads: the reload was the
+    // account's, so the signed-out state keeps none of it, and its next save writes only its own records.
+    void aSignOutDuringTheImportsReloadKeepsNothingOfIt()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        f.add(QStringLiteral("a 原有的"));
+        AppStateTestAccess::setImportWaitBound(*f.state, std::chrono::milliseconds(100));
+        // Long enough to be read back on a worker, which is held from the moment the import writes it.
+        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
+        for (int i = 0; i < 300; ++i)
+            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                          .arg(i ? QStringLiteral(",") : QString())
+                          .arg(i)
+                          .arg(QString(120, u'备'));
+        backup += QStringLiteral("]}");
+        std::unique_ptr<HeldWorkerPool> workers;
+        f.failing.beforeWrite = [&workers](const QString& key) {
+            if (!workers && key == QStringLiteral("u:a:items_v1"))
+                workers = std::make_unique<HeldWorkerPool>();
+        };
+
+        QCoro::Task<bool> importing = f.state->importBackup(backup);
+        QTRY_VERIFY(workers);
+        f.failing.beforeWrite = nullptr;
+        QCoro::Task<void> signingOut = f.state->detachLocalData();
+        QTRY_VERIFY(signingOut.isReady());
+        QCOMPARE(f.state->dataOwner(), QStringLiteral("local"));
+        workers.reset();
+        QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
+        QCOMPARE(f.state->items().size(), 0);
+
+        f.add(QStringLiteral("登出后的事"));
+        QCOMPARE(titlesOf(f.storedItems()), QStringList{QStringLiteral("登出后的事")});
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        QCOMPARE(f.state->items().size(), 300);
+    }
+
     // A failed save is told once and tried again, whole, until it lands; the caller still hears of it.
     void aFailedSaveIsToldAndTriedAgain()
     {

@@ -4,6 +4,8 @@
 
 void FailingPrefsStore::check(const QString& key)
 {
+    if (beforeWrite)
+        beforeWrite(key);
     if (failingKeys.contains(key))
         throw StorageError(QStringLiteral("disk full: ") + key);
     if (writesBeforeFailure == 0)

@@ -16,6 +16,8 @@ public:
     int writesBeforeFailure = -1;
     // The bytes of texts and row-list elements passed on to be written.
     qint64 bytesWritten = 0;
+    // Called with the key of each write or removal before it is passed on: a test acts at that moment.
+    std::function<void(const QString& key)> beforeWrite;
 
     std::optional<PrefValue> value(const QString& key) const override;
     std::optional<QByteArray> utf8Text(const QString& key) const override;
