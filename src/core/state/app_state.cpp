@@ -82,8 +82,8 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
             co_return;
     }
     const bool deferTail = tail == LoadTail::deferred;
-    const bool stillHeld = co_await _loadOwnerData(
-        signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(), !deferTail, deferTail);
+    const bool stillHeld = co_await _loadOwnerData(signedIn || signedOutItems == SignedOutItems::read || !st.isSeeded(),
+                                                   !deferTail, deferTail);
     if (!self || !stillHeld)
         co_return;
     m_loadTailOwed = deferTail;

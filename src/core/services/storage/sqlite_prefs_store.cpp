@@ -833,8 +833,8 @@ void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
             }
             // As setValue and setUtf8Text store them: the bytes of a text go in as they are.
             const bool bytes = utf8 && !utf8->isEmpty();
-            const auto [kind, stored] = bytes ? std::pair<QString, QVariant>(kText, *utf8)
-                                              : toRow(value ? *value : PrefValue(QString()));
+            const auto [kind, stored] =
+                bytes ? std::pair<QString, QVariant>(kText, *utf8) : toRow(value ? *value : PrefValue(QString()));
             q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ") +
                       (bytes ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?")) +
                       QStringLiteral(") ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
