@@ -102,11 +102,6 @@ ItemDetailPanel::ItemDetailPanel(AppState& state, QString itemId, QWidget* paren
     m_scroll->widget()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
-    // The two texts come from the item once; later changes elsewhere do not rewrite them.
-    if (const std::optional<Item> item = state.itemById(m_id)) {
-        m_title->setText(item->title);
-        m_note->setText(item->note.value_or(QString()));
-    }
     connect(&state, &AppState::changed, this, &ItemDetailPanel::refresh);
     refresh();
 }
@@ -285,6 +280,10 @@ void ItemDetailPanel::refresh()
         m_parentLink->setToolTip(m_parentLink->text());
     }
 
+    // A sync or another screen may change the texts while the panel is open.
+    follow(m_title, m_titleTaken, item.title);
+    follow(m_note, m_noteTaken, item.note.value_or(QString()));
+
     m_status->setCurrent(item.status == ItemStatus::done ? 2 : item.status == ItemStatus::doing ? 1 : 0);
     m_quadrants->setCurrent(item.quadrant);
 
@@ -328,13 +327,25 @@ void ItemDetailPanel::write(const ItemChanges& changes)
         (void)changeStoredItem(*m_state, m_id, changes);
 }
 
+void ItemDetailPanel::follow(GrowingTextEdit* field, TakenText& taken, const QString& stored)
+{
+    if (field->text() != taken.shown || stored == taken.stored)
+        return;
+    field->setText(stored);
+    taken = {stored, field->text()};
+}
+
 void ItemDetailPanel::commitTitle()
 {
-    if (!m_state)
+    // Text the user did not change here would only undo a newer title from elsewhere.
+    if (!m_state || m_title->text() == m_titleTaken.shown)
         return;
     const std::optional<Item> item = m_state->itemById(m_id);
     const QString title = m_title->text().trimmed();
-    if (!item || title.isEmpty() || title == item->title)
+    if (!item || title.isEmpty())
+        return;
+    m_titleTaken = {title, m_title->text()};
+    if (title == item->title)
         return;
     ItemChanges changes;
     changes.title = title;
@@ -343,11 +354,14 @@ void ItemDetailPanel::commitTitle()
 
 void ItemDetailPanel::commitNote()
 {
-    if (!m_state)
+    if (!m_state || m_note->text() == m_noteTaken.shown)
         return;
     const std::optional<Item> item = m_state->itemById(m_id);
     const QString note = m_note->text().trimmed();
-    if (!item || note == item->note.value_or(QString()))
+    if (!item)
+        return;
+    m_noteTaken = {note, m_note->text()};
+    if (note == item->note.value_or(QString()))
         return;
     ItemChanges changes;
     if (note.isEmpty())

@@ -20,8 +20,9 @@ class TagEditor;
 class TimeRowTile;
 
 // The wide shell's side panel for one item. Every change is written at once; each write takes the item as
-// stored at that moment and changes only its own fields. The title and note typed here are read from the
-// item once and committed on Enter (title), on focus loss, and when the panel closes or is replaced.
+// stored at that moment and changes only its own fields. The title and note follow the item until the user
+// changes them here; what the user changed is committed on Enter (title), on focus loss, and when the panel
+// closes or is replaced.
 class ItemDetailPanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ItemDetailPanel)
@@ -69,6 +70,15 @@ private:
     void removeTag(const QString& tag);
     void applyPreset(int index);
 
+    // What a text field last took from the item, and how the field read right after: the user changed the
+    // field once it reads otherwise.
+    struct TakenText {
+        QString stored;
+        QString shown;
+    };
+    // Shows the stored text in a field the user has not changed.
+    static void follow(GrowingTextEdit* field, TakenText& taken, const QString& stored);
+
     QPointer<AppState> m_state;
     QString m_id;
     bool m_closing = false;
@@ -86,6 +96,8 @@ private:
     QLabel* m_anchorWarning = nullptr;
     TagEditor* m_tags = nullptr;
     GrowingTextEdit* m_note = nullptr;
+    TakenText m_titleTaken;
+    TakenText m_noteTaken;
     ItemDetailChildren* m_children = nullptr;
     QToolButton* m_delete = nullptr;
     QToolButton* m_close = nullptr;

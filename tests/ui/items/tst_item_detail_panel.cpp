@@ -1,6 +1,7 @@
 #include "account/auth_form_widgets.h"
 #include "app/app_navigator.h"
 #include "app/my_app.h"
+#include "fakes/local_service_fixture.h"
 #include "fakes/memory_prefs_store.h"
 #include "items/item_detail_children.h"
 #include "items/item_detail_controller.h"
@@ -16,6 +17,8 @@
 #include "kit/sheets/confirm_dialog.h"
 #include "services/platform/window_service.h"
 #include "shell/home_shell.h"
+#include "sync/api_remote_data_source.h"
+#include "sync/sync_engine.h"
 #include "test_registry.h"
 
 #include <QLineEdit>
@@ -72,6 +75,50 @@ struct PanelFixture : ItemsFixture {
         panel->show();
         settle();
         return panel;
+    }
+};
+
+// One installation's sync client, signed in to an account of the service.
+struct PanelSyncClient {
+    QString token;
+    ApiRemoteDataSource remote;
+    SyncEngine engine{remote};
+
+    PanelSyncClient(const LocalServiceFixture& service, const QString& accountToken)
+        : token(accountToken),
+          remote([]() -> QCoro::Task<bool> { co_return false; }, [this]() -> AccessToken { return token; },
+                 service.baseUrl())
+    {
+    }
+};
+
+// Another installation of the same account, over a store of its own, editing as its screens would.
+struct OtherPanelDevice {
+    std::unique_ptr<SqlitePrefsStore> prefs = SqlitePrefsStore::open(QStringLiteral(":memory:"));
+    InMemorySecureStore secure;
+    StorageService storage{*prefs, secure};
+    std::unique_ptr<AppState> state = std::make_unique<AppState>(storage);
+    PanelSyncClient sync;
+
+    OtherPanelDevice(const LocalServiceFixture& service, const LocalServiceFixture::Account& account)
+        : sync(service, account.token)
+    {
+        prefs->setBool(QStringLiteral("seeded_v1"), true);
+        await(state->load(false));
+        await(state->bindDataOwner(account.userId));
+    }
+    ~OtherPanelDevice()
+    {
+        state.reset();
+        runTask(storage._flushPendingSaves());
+    }
+    OtherPanelDevice(const OtherPanelDevice&) = delete;
+    OtherPanelDevice& operator=(const OtherPanelDevice&) = delete;
+
+    void pass() { await(state->runSync(sync.engine)); }
+    void edit(const QString& id, const ItemChanges& changes)
+    {
+        await(state->updateItem(state->itemById(id)->copyWith(changes)));
     }
 };
 
@@ -167,6 +214,73 @@ private slots:
         f.panel = nullptr;
         QTRY_COMPARE(f.item(item.id).title, QStringLiteral("买菜、水果和牛奶"));
         QCOMPARE(f.item(item.id).note, std::optional<QString>(QStringLiteral("去超市")));
+    }
+
+    // Two devices of one account, the panel open on the second. A title or note that reaches the item through
+    // a sync shows in a field the user has not changed, a field the user typed in keeps the typed text, and
+    // only what the user changed is written back: when the panel closes, or when the note is left with Tab.
+    void syncedTextsAreNotWrittenBack_data()
+    {
+        QTest::addColumn<bool>("typeNote");
+        QTest::addColumn<bool>("typedFirst");
+        QTest::addRow("closed") << false << false;
+        QTest::addRow("note typed after the sync, then Tab") << true << false;
+        QTest::addRow("note typed before the sync, then Tab") << true << true;
+    }
+    void syncedTextsAreNotWrittenBack()
+    {
+        QFETCH(bool, typeNote);
+        QFETCH(bool, typedFirst);
+        LocalServiceFixture service;
+        const LocalServiceFixture::Account account = service.registerPhoneAccount();
+        ShellFixture f;
+        await(f.state->bindDataOwner(account.userId));
+        PanelSyncClient sync(service, account.token);
+        OtherPanelDevice other(service, account);
+        NewItemFields fields;
+        fields.note = QStringLiteral("旧备注");
+        const Item item = f.add(QStringLiteral("旧标题"), fields);
+        await(f.state->runSync(sync.engine));
+        other.pass();
+
+        ItemDetailPanel* p = f.open(item.id);
+        p->titleField()->setFocus(); // looked at, not changed
+        const QString mine = QStringLiteral("我写的备注");
+        const auto typeTheNote = [&] {
+            f.clock.advanceSecs(10);
+            typeInto(p->noteField(), mine);
+        };
+        if (typeNote && typedFirst)
+            typeTheNote();
+        f.clock.advanceSecs(10);
+        ItemChanges elsewhere;
+        elsewhere.title = QStringLiteral("新标题");
+        elsewhere.note = QStringLiteral("新备注");
+        other.edit(item.id, elsewhere);
+        other.pass();
+        await(f.state->runSync(sync.engine));
+        ItemsFixture::settle();
+        QCOMPARE(p->titleField()->text(), QStringLiteral("新标题"));
+        QCOMPARE(p->noteField()->text(), typedFirst ? mine : QStringLiteral("新备注"));
+
+        if (typeNote) {
+            if (!typedFirst)
+                typeTheNote();
+            f.clock.advanceSecs(10);
+            QTest::keyClick(p->noteField(), Qt::Key_Tab);
+            ItemsFixture::settle();
+        } else {
+            ItemDetailController::close();
+            f.settle();
+            QVERIFY(!f.shell->detailPanel());
+        }
+        const QString note = typeNote ? mine : QStringLiteral("新备注");
+        QTRY_COMPARE(f.item(item.id).note, std::optional<QString>(note));
+        QCOMPARE(f.item(item.id).title, QStringLiteral("新标题"));
+        await(f.state->runSync(sync.engine));
+        other.pass();
+        QCOMPARE(other.state->itemById(item.id)->title, QStringLiteral("新标题"));
+        QCOMPARE(other.state->itemById(item.id)->note, std::optional<QString>(note));
     }
 
     void aPickWritesOnlyItsOwnField()
