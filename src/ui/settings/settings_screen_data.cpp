@@ -353,7 +353,8 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         showErrorBar(messenger, kNotABackup);
         co_return;
     }
-    if (snapshot.isEmpty()) {
+    // Signed out meanwhile, the import landed for the account that left: nothing here to undo.
+    if (snapshot.isEmpty() || !state || state->dataOwner() != owner) {
         showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"));
         co_return;
     }

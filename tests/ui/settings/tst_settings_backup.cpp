@@ -489,6 +489,46 @@ private slots:
         QCOMPARE(r.s.storage->loadLastSyncCursor(), std::optional<qint64>(42));
     }
 
+    // Signed out while the import was read back: it landed for the account that left, whose window is gone, so
+    // the bar offers no undo (which would fail with the account changed).
+    void aSignOutDuringTheImportOffersNoUndo()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003013"));
+        SettingsScreen* page = r.openSettings();
+        AppStateTestAccess::setImportWaitBound(*r.s.state, std::chrono::milliseconds(100));
+        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
+        for (int i = 0; i < 300; ++i)
+            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                          .arg(i ? QStringLiteral(",") : QString())
+                          .arg(i)
+                          .arg(QString(120, u'备'));
+        backup += QStringLiteral("]}");
+        const QString itemsKey = QStringLiteral("u:") + r.s.state->dataOwner() + QStringLiteral(":items_v1");
+        std::unique_ptr<HeldWorkerPool> workers;
+        r.s.failing.beforeWrite = [&workers, itemsKey](const QString& key) {
+            if (!workers && key == itemsKey)
+                workers = std::make_unique<HeldWorkerPool>();
+        };
+
+        QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        // The raster engine paints large fills on the pool's threads: nothing is painted while they are held.
+        r.root->hide();
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_VERIFY(workers);
+        r.s.failing.beforeWrite = nullptr;
+        QCoro::Task<> signingOut = r.h.auth.signOut();
+        QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
+        workers.reset();
+        r.root->show();
+        QCoro::waitFor(std::move(signingOut));
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
+        QCOMPARE(r.barAction(), QString());
+        QVERIFY(r.items().isEmpty());
+    }
+
     // A pasted text over the limit is refused before anything is parsed.
     void pastedTextTooLong()
     {
