@@ -145,3 +145,17 @@ inline QStringList titlesOf(const QList<Item>& items)
         out.append(item.title);
     return out;
 }
+
+// A backup of 300 items with long titles: long enough that the store keeps the list in its file and reads it
+// back on a worker.
+inline QString longItemsBackup()
+{
+    QString backup = QStringLiteral(R"({"routines":[],"items":[)");
+    for (int i = 0; i < 300; ++i)
+        backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                      .arg(i ? QStringLiteral(",") : QString())
+                      .arg(i)
+                      .arg(QString(120, u'备'));
+    backup += QStringLiteral("]}");
+    return backup;
+}

@@ -228,13 +228,7 @@ private slots:
         f.add(QStringLiteral("a 原有的"));
         AppStateTestAccess::setImportWaitBound(*f.state, std::chrono::milliseconds(100));
         // Long enough to be read back on a worker, which is held from the moment the import writes it.
-        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
-        for (int i = 0; i < 300; ++i)
-            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
-                          .arg(i ? QStringLiteral(",") : QString())
-                          .arg(i)
-                          .arg(QString(120, u'备'));
-        backup += QStringLiteral("]}");
+        const QString backup = longItemsBackup();
         std::unique_ptr<HeldWorkerPool> workers;
         f.failing.beforeWrite = [&workers](const QString& key) {
             if (!workers && key == QStringLiteral("u:a:items_v1"))

@@ -470,13 +470,7 @@ private slots:
         const QStringList before = r.titles();
         r.s.storage->saveLastSyncCursor(42);
         SettingsScreen* page = r.openSettings();
-        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
-        for (int i = 0; i < 300; ++i)
-            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
-                          .arg(i ? QStringLiteral(",") : QString())
-                          .arg(i)
-                          .arg(QString(120, u'备'));
-        backup += QStringLiteral("]}");
+        const QString backup = longItemsBackup();
         leavePrefsRoomFor(QStringLiteral(":memory:"), 2);
 
         QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
@@ -497,13 +491,7 @@ private slots:
         r.signIn(QStringLiteral("13900003013"));
         SettingsScreen* page = r.openSettings();
         AppStateTestAccess::setImportWaitBound(*r.s.state, std::chrono::milliseconds(100));
-        QString backup = QStringLiteral(R"({"routines":[],"items":[)");
-        for (int i = 0; i < 300; ++i)
-            backup += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
-                          .arg(i ? QStringLiteral(",") : QString())
-                          .arg(i)
-                          .arg(QString(120, u'备'));
-        backup += QStringLiteral("]}");
+        const QString backup = longItemsBackup();
         const QString itemsKey = QStringLiteral("u:") + r.s.state->dataOwner() + QStringLiteral(":items_v1");
         std::unique_ptr<HeldWorkerPool> workers;
         r.s.failing.beforeWrite = [&workers, itemsKey](const QString& key) {
