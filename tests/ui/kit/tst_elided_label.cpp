@@ -82,6 +82,26 @@ private slots:
         }
     }
 
+    // A text of a million characters is measured only as far as the lines can show: the label shows what the
+    // text's beginning shows, ending in "…", and keeps the whole text.
+    void longTextIsMeasuredOnlyAsFarAsItShows()
+    {
+        const QString beginning = QString(u"整理季度汇报的数据和图表 "_s).repeated(100);
+        const QString whole = beginning.repeated(1000);
+        ElidedLabel shortLabel(2);
+        ElidedLabel longLabel(2);
+        shortLabel.setFullText(beginning);
+        longLabel.setFullText(whole);
+        for (ElidedLabel* label : {&shortLabel, &longLabel}) {
+            label->resize(300, 60);
+            label->show();
+        }
+        QVERIFY(longLabel.text().endsWith(kEllipsis));
+        QCOMPARE(longLabel.text(), shortLabel.text());
+        QVERIFY2(longLabel.measuredChars() <= 2 * 300 + 100, qPrintable(QString::number(longLabel.measuredChars())));
+        QCOMPARE(longLabel.fullText(), whole);
+    }
+
     void shortTextStaysWhole()
     {
         ElidedLabel label(2);

@@ -13,6 +13,8 @@ public:
 
     const QString& fullText() const { return m_full; }
     void setFullText(const QString& text);
+    // How many characters of the full text the last cut laid out: no more than its lines can show.
+    qsizetype measuredChars() const { return m_measured; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -27,4 +29,5 @@ private:
     QString m_full;
     int m_maxLines;
     int m_elidedWidth = -1; // the width the shown text was cut for; -1 after a change of text or font
+    qsizetype m_measured = 0;
 };
