@@ -1,6 +1,7 @@
 #include "routine_checkin.h"
 
 #include "json_fields.h"
+#include "utils/wire_limits.h"
 
 CheckinSync::CheckinSync(DateTime updatedAt, bool deleted, bool dirty)
     : updatedAt(std::move(updatedAt)), deleted(deleted), dirty(dirty)
@@ -31,6 +32,16 @@ QJsonObject CheckinSync::toJson() const
 QString CheckinSync::keyFor(QDate day, const QString& routineId)
 {
     return dateKey(day) + u"|" + routineId;
+}
+
+bool CheckinSync::isKey(const QString& key)
+{
+    constexpr qsizetype dayChars = 10; // yyyy-MM-dd
+    if (key.size() <= dayChars + 1 || key.size() > WireLimits::kRecordNameChars || key.at(dayChars) != u'|' ||
+        !QStringView(key).isValidUtf16())
+        return false;
+    const QDate day = QDate::fromString(key.left(dayChars), QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() && dateKey(day) == QStringView(key).left(dayChars);
 }
 
 std::optional<QString> CheckinSync::routineIdOf(const QString& key)

@@ -19,6 +19,9 @@ public:
     QJsonObject toJson() const;
 
     static QString keyFor(QDate day, const QString& routineId);
+    // Whether the key is one keyFor could have made: a real day, "|" and a routine id, and no longer than a
+    // record id the service keeps.
+    static bool isKey(const QString& key);
     // Everything after the first "|"; none when there is no "|" or it is the first or last character.
     static std::optional<QString> routineIdOf(const QString& key);
     // The text before the first "|" read as a date-time (a day key gives local midnight).

@@ -2,6 +2,7 @@
 
 // The settings area: the settings page and its groups, theme packs, help, about and the legal documents.
 
+#include "services/storage/backup_summary.h"
 #include "utils/date_time.h"
 
 #include <QByteArrayView>
@@ -51,9 +52,10 @@ class SettingsScreen final : public QWidget {
     Q_DISABLE_COPY_MOVE(SettingsScreen)
 public:
     // A file or pasted text is read up to kMaxBackupSize, or up to kMaxOwnBackupSize when it begins as the
-    // program's own backups do; the export refuses a backup over that, so whatever it saves can be imported.
+    // program's own backups do; the export refuses a backup over that, and the import one that would export
+    // over it, so whatever it saves can be imported.
     static constexpr qint64 kMaxBackupSize = 20 * 1024 * 1024;
-    static constexpr qint64 kMaxOwnBackupSize = 256 * 1024 * 1024;
+    static constexpr qint64 kMaxOwnBackupSize = kMaxOwnBackupBytes;
     static qint64 importLimitFor(QByteArrayView head);
     static inline const QString kNotABackup = QStringLiteral("导入失败，这不是一份完整的「Plindo」备份");
     static inline const QString kReadingBackup = QStringLiteral("正在读取备份…");

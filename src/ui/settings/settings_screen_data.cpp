@@ -15,12 +15,15 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
@@ -47,17 +50,81 @@ void writeWhole(const QString& path, const QByteArray& bytes)
         throw BackupFileError(QStringLiteral("备份文件没有写完（%1）").arg(file.errorString()));
 }
 
-// The exported text as it is saved or copied; an empty text or one the import would refuse is a failure.
-QByteArray importableBackup(const QString& text)
+// An own backup the import does not read; its size rounded up, so that it never reads as the limit itself.
+QString overTheLimit(qint64 bytes)
+{
+    constexpr qint64 mb = 1024 * 1024;
+    return QStringLiteral("备份有 %1 MB，超过了导入能读的 %2 MB")
+        .arg((bytes + mb - 1) / mb)
+        .arg(SettingsScreen::kMaxOwnBackupSize / mb);
+}
+
+// An exported text of `bytes` UTF-8 bytes as it is saved, copied or kept for an undo; an empty text or one
+// the import would refuse is a failure.
+void checkImportable(const QString& text, qsizetype bytes)
 {
     if (text.isEmpty())
         throw BackupFileError(QStringLiteral("没有读到数据"));
+    if (bytes > SettingsScreen::importLimitFor(QStringView(text).left(64).toUtf8()))
+        throw BackupFileError(overTheLimit(bytes));
+}
+
+QByteArray importableBackup(const QString& text)
+{
     QByteArray bytes = text.toUtf8();
-    if (bytes.size() > SettingsScreen::importLimitFor(bytes))
-        throw BackupFileError(QStringLiteral("备份有 %1 MB，超过了导入能读的 %2 MB")
-                                  .arg(bytes.size() / (1024 * 1024))
-                                  .arg(SettingsScreen::kMaxOwnBackupSize / (1024 * 1024)));
+    checkImportable(text, bytes.size());
     return bytes;
+}
+
+// The size of a text in UTF-8, counted without making it.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = text.size();
+    for (const QChar c : text) {
+        // Each half of a surrogate pair adds one byte to its own: four for the pair.
+        if (c.unicode() >= 0x80)
+            bytes += c.unicode() >= 0x800 && !c.isSurrogate() ? 2 : 1;
+    }
+    return bytes;
+}
+
+// A backup file as read for the import: its text, or why there is none.
+struct BackupFileRead {
+    QString text;
+    QString refusal;            // a file too large to read
+    std::exception_ptr failure; // one that could not be read
+};
+
+BackupFileRead readBackupFile(const QString& path)
+{
+    BackupFileRead read;
+    try {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            throw BackupFileError(QStringLiteral("找不到这个文件"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw BackupFileError(QStringLiteral("文件打不开（%1）").arg(file.errorString()));
+        // The size is asked before anything more than its beginning is read: a huge file never reaches memory.
+        const qint64 limit = SettingsScreen::importLimitFor(file.peek(64));
+        const auto refuse = [&](qint64 size) {
+            read.refusal = limit == SettingsScreen::kMaxOwnBackupSize ? overTheLimit(size) : kTooLarge;
+        };
+        if (info.size() > limit) {
+            refuse(info.size());
+            return read;
+        }
+        // A buffer of the file's size, not of the limit; one byte more tells a file that grew past the limit.
+        const QByteArray bytes = file.read(std::min(info.size(), limit) + 1);
+        if (bytes.size() > limit) {
+            refuse(bytes.size());
+            return read;
+        }
+        read.text = QString::fromUtf8(bytes).trimmed();
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    return read;
 }
 
 // The expandable tile "通过剪贴板备份" with its two small tiles, closed when made.
@@ -193,31 +260,23 @@ QCoro::Task<void> SettingsScreen::_importFile()
     if (!path || !self)
         co_return;
 
-    const QFileInfo info(*path);
-    QString text;
-    try {
-        if (!info.isFile())
-            throw BackupFileError(QStringLiteral("找不到这个文件"));
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw BackupFileError(QStringLiteral("文件打不开（%1）").arg(file.errorString()));
-        // The size is asked before anything more than its beginning is read: a huge file never reaches memory.
-        const qint64 limit = importLimitFor(file.peek(64));
-        if (info.size() > limit) {
-            showErrorBar(this, kTooLarge);
-            co_return;
-        }
-        const QByteArray bytes = file.read(limit + 1);
-        if (bytes.size() > limit) {
-            showErrorBar(this, kTooLarge);
-            co_return;
-        }
-        text = QString::fromUtf8(bytes).trimmed();
-    } catch (...) {
-        showErrorBar(this, QStringLiteral("读取文件失败"), std::current_exception());
+    // Reading and decoding a file of many megabytes would hold the window: a pool thread does it while the
+    // tile says so.
+    setReadingBackup(true);
+    QFuture<BackupFileRead> reading = QtConcurrent::run([file = *path] { return readBackupFile(file); });
+    BackupFileRead read = co_await reading;
+    if (!self)
+        co_return;
+    setReadingBackup(false);
+    if (read.failure) {
+        showErrorBar(this, QStringLiteral("读取文件失败"), read.failure);
         co_return;
     }
-    co_await _confirmAndImport(text, info.fileName());
+    if (!read.refusal.isEmpty()) {
+        showErrorBar(this, read.refusal);
+        co_return;
+    }
+    co_await _confirmAndImport(std::move(read.text), QFileInfo(*path).fileName());
 }
 
 QCoro::Task<void> SettingsScreen::_export()
@@ -304,7 +363,10 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     std::exception_ptr snapshotFailure;
     try {
         snapshot = co_await state->exportBackup();
-        importableBackup(snapshot);
+        // Counted on a pool thread: going through the text of a large backup takes a while.
+        QFuture<qsizetype> counting = QtConcurrent::run([snapshot] { return utf8Size(snapshot); });
+        const qsizetype bytes = co_await counting;
+        checkImportable(snapshot, bytes);
     } catch (...) {
         snapshotFailure = std::current_exception();
         snapshot.clear();

@@ -3,6 +3,7 @@
 #include "fakes/nearly_full_disk.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
+#include "utils/wire_limits.h"
 
 #include <QJsonObject>
 
@@ -150,9 +151,15 @@ private slots:
         QTest::addRow("items missing") << R"({"routines": []})" << std::optional<BackupSummary>();
         QTest::addRow("not json") << "备份" << std::optional<BackupSummary>();
         QTest::addRow("empty") << R"({"items": [], "routines": []})" << std::optional<BackupSummary>(BackupSummary{});
-        QTest::addRow("counts, non-arrays count 0")
-            << R"({"items": [1, 2], "routines": [], "focus": [1], "specialDays": {}, "wishPlans": [1, 1, 1]})"
-            << std::optional<BackupSummary>(BackupSummary{2, 0, 0, 0, 3, 0, 1});
+        QTest::addRow("counts") << R"({"items": [{"id": "a"}, {"id": "b"}], "routines": [], "focus": [{"id": "f"}],)"
+                                   R"( "wishPlans": [{}, {}, {}]})"
+                                << std::optional<BackupSummary>(BackupSummary{2, 0, 0, 0, 3, 0, 1});
+        // What the import would refuse is offered as nothing: zeros are no items, an object is no list.
+        QTest::addRow("zeros as items") << R"({"items": [0, 0, 0], "routines": []})" << std::optional<BackupSummary>();
+        QTest::addRow("days an object") << R"({"items": [{"id": "a"}], "routines": [], "specialDays": {}})"
+                                        << std::optional<BackupSummary>();
+        QTest::addRow("check-ins holding a number")
+            << R"({"items": [], "routines": [], "routineCheckins": [5]})" << std::optional<BackupSummary>();
     }
     void inspecting()
     {
@@ -169,6 +176,10 @@ private slots:
         QTest::addRow("items and days") << BackupSummary{12, 0, 3, 0, 0, 0, 0} << "备份里有 12 条待办、3 个日子";
         QTest::addRow("all") << BackupSummary{1, 2, 3, 4, 5, 6, 7}
                              << "备份里有 1 条待办、2 条例行、3 个日子、4 个愿望、5 份心愿计划、6 条灵感、7 条专注记录";
+        QTest::addRow("items and too large") << BackupSummary{2, 0, 0, 0, 0, 0, 0, 1}
+                                             << "备份里有 2 条待办；另有 1 条记录超过 256 KB，无法同步，不会导入";
+        QTest::addRow("only too large") << BackupSummary{0, 0, 0, 0, 0, 0, 0, 3}
+                                        << "备份里没有能导入的记录：3 条记录超过 256 KB，无法同步，不会导入";
     }
     void describing()
     {
@@ -294,6 +305,80 @@ private slots:
         const auto exported = waitOutcome(std::move(exporting));
         QVERIFY(!exported.failed());
         QCOMPARE(QJsonDocument::fromJson(exported.value->toUtf8()).object().value(u"items").toArray().size(), 1);
+    }
+
+    // The service keeps no record over 256 KiB as it would be stored: such a record is left out of the import
+    // and counted in the summary, the rest is imported. The edge is the record as the import writes it.
+    void recordsTheServiceWouldRefuseAreLeftOut()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
+        auto itemOfSize = [](const QString& id, qsizetype bytes) {
+            QJsonObject item{{"id", id}, {"title", ""}, {"dirty", true}, {"updatedAt", clockNow().toIsoString()}};
+            const qsizetype bare = QJsonDocument(item).toJson(QJsonDocument::Compact).size();
+            item.insert("title", QString(bytes - bare, u'x'));
+            item.remove("dirty");
+            return item;
+        };
+        const QJsonObject document{
+            {"items", QJsonArray{QJsonObject{{"id", "small"}}, itemOfSize("edge", WireLimits::kRecordDataBytes),
+                                 itemOfSize("over", WireLimits::kRecordDataBytes + 1)}},
+            {"routines", QJsonArray{}},
+            {"inspirations", QJsonArray{itemOfSize("note", 300 * 1024)}}};
+        const QString text = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+        QCOMPARE(StorageService::inspectBackup(text), (BackupSummary{2, 0, 0, 0, 0, 0, 0, 2}));
+
+        StorageFixture f;
+        QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
+        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), QStringList({"small", "edge"}));
+        QCOMPARE(f.storedJson("inspirations_v1").array(), QJsonArray());
+    }
+
+    // Check-in keys are taken only as the program makes them (a real day, "|", a routine id, short enough to
+    // sync), each once; times only of kept keys, written as the program writes them.
+    void checkinsAreTakenInTheProgramsForm()
+    {
+        StorageFixture f;
+        // As long as a record id the service keeps may be, and one character longer.
+        const QString longest = QStringLiteral("2025-03-03|") + QString(245, u'r');
+        const QString tooLong = QStringLiteral("2025-03-02|") + QString(246, u'r');
+        const QStringList keys{"2025-03-01|r1", "2025-03-01|r1", "junk",          "2025-3-01|r1",
+                               "2025-02-30|r1", "2025-03-01|",   "|r1",           "2025-03-01r1",
+                               "20250301|r1",   tooLong,         "2025-03-02|r2", longest};
+        const QJsonObject times{{"2025-03-01|r1", "2025-03-01T07:00:00"},
+                                {"2025-03-02|r2", "七点"},
+                                {"junk", "2025-03-01T07:00:00.000"},
+                                {longest, "2025-03-03T07:00:00.000"}};
+        const QJsonObject document{{"items", QJsonArray{}},
+                                   {"routines", QJsonArray{}},
+                                   {"routineCheckins", QJsonArray::fromStringList(keys)},
+                                   {"routineCheckinTimes", times}};
+        QCOMPARE(*waitOutcome(f.service.importJson(QJsonDocument(document).toJson())).value, true);
+        QCOMPARE(f.prefs.textList("routine_checkins_v1"), QStringList({"2025-03-01|r1", "2025-03-02|r2", longest}));
+        QCOMPARE(f.storedJson("routine_checkin_times_v1").object(),
+                 (QJsonObject{{"2025-03-01|r1", "2025-03-01T07:00:00.000"}, {longest, "2025-03-03T07:00:00.000"}}));
+    }
+
+    // What an import stores, the export writes whole in this build's form: a document of bare items, which
+    // grow many times over once written in full, is refused when its export would pass what an import reads,
+    // and the store stays as it was.
+    void anImportThatWouldExportOverTheLimitIsRefused()
+    {
+        StorageFixture f;
+        storeEverything(f, QStringLiteral("local"));
+        const auto before = snapshot(f.prefs);
+        Item bare = *Item::fromJson(QJsonObject{{"id", "i0000000"}});
+        bare.dirty = true;
+        bare.updatedAt = clockNow();
+        QByteArray written;
+        bare.appendJson(written);
+        QByteArray text = R"({"routines":[],"items":[)";
+        for (qsizetype i = 0; i <= kMaxOwnBackupBytes / written.size(); ++i)
+            text += (i > 0 ? ",{\"id\":\"i" : "{\"id\":\"i") + QByteArray::number(1000000 + i) + "\"}";
+        text += "]}";
+        const auto result = waitOutcome(f.service.importJson(QString::fromUtf8(text)));
+        QVERIFY(result.failed());
+        QVERIFY2(result.error.endsWith(QStringLiteral("超过了导入能读的 64 MB")), qPrintable(result.error));
+        QVERIFY(snapshot(f.prefs) == before);
     }
 
     void checkinsWithoutTimesClearTheStoredTimes()

@@ -225,6 +225,10 @@ private slots:
         QTest::addRow("over the limit, beginning as a foreign document")
             << QByteArray(R"({"items":[],"routines":[]})").leftJustified(limit + 1, ' ')
             << QStringLiteral("这个文件太大了，不像是「Plindo」的备份");
+        // The program's own backups are read up to what an import can hold, and one over it says so.
+        QTest::addRow("own backup over its limit") << QByteArray(R"({"version":6,"items":[],"routines":[]})")
+                                                          .leftJustified(SettingsScreen::kMaxOwnBackupSize + 1, ' ')
+                                                   << QStringLiteral("备份有 65 MB，超过了导入能读的 64 MB");
         QTest::addRow("foreign JSON") << QByteArray(R"({"version":6,"items":{}})") << SettingsScreen::kNotABackup;
         QTest::addRow("not JSON") << QByteArray("Plindo") << SettingsScreen::kNotABackup;
     }

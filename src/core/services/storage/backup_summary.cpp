@@ -13,7 +13,10 @@ QString BackupSummary::describe() const
         if (count > 0)
             parts.append(QString::number(count) + QString::fromUtf16(suffix));
     }
+    const QString tooLargeText = QString::number(tooLarge) + QStringLiteral(" 条记录超过 256 KB，无法同步，不会导入");
     if (parts.isEmpty())
-        return QStringLiteral("这份备份是空的");
-    return QStringLiteral("备份里有 ") + parts.join(QStringLiteral("、"));
+        return tooLarge > 0 ? QStringLiteral("备份里没有能导入的记录：") + tooLargeText
+                            : QStringLiteral("这份备份是空的");
+    const QString taken = QStringLiteral("备份里有 ") + parts.join(QStringLiteral("、"));
+    return tooLarge > 0 ? taken + QStringLiteral("；另有 ") + tooLargeText : taken;
 }

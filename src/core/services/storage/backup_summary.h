@@ -3,7 +3,12 @@
 #include <QString>
 #include <optional>
 
-// What a backup document holds: the number of elements of each record array (0 when missing).
+// The largest backup the program writes and reads back. An import at this size costs the window about
+// 1 GB at its peak (the text, the document read from it, the undo snapshot and the state loaded again).
+inline constexpr qint64 kMaxOwnBackupBytes = 64 * 1024 * 1024;
+
+// What an import of a backup document takes: the number of records of each kind (0 when missing), and the
+// records it leaves out for being larger than the service keeps.
 struct BackupSummary {
     int items = 0;
     int routines = 0;
@@ -12,8 +17,9 @@ struct BackupSummary {
     int wishPlans = 0;
     int inspirations = 0;
     int focus = 0;
+    int tooLarge = 0;
 
-    // One line of the non-zero counts, such as "备份里有 12 条待办、3 个日子".
+    // One line of the non-zero counts, such as "备份里有 12 条待办、3 个日子", and of the records left out.
     QString describe() const;
     friend bool operator==(const BackupSummary&, const BackupSummary&) = default;
 };

@@ -11,6 +11,7 @@
 #include "sync/revived_ids.h"
 #include "sync/sync_record.h"
 #include "utils/clock.h"
+#include "utils/wire_limits.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonObject>
@@ -23,38 +24,57 @@
 namespace {
 constexpr int kBackupVersion = 6;
 
-// A record array of the document, its stored key, and the reader that must accept each element.
+// The reader that must accept an element of a record array: the size of the record in the form the export
+// writes, once imported (dirty, and stamped `restoredAt` when alive); none when the element is refused.
+using RecordReader = std::function<std::optional<qsizetype>(const QJsonObject&, const DateTime&, QString*)>;
+
+// A record array of the document, its stored key, its reader and its count in the summary.
 struct RecordSection {
     QString documentKey;
     QString storageKey;
-    std::function<bool(const QJsonObject&, QString*)> accepts;
+    RecordReader accepts;
     SyncEntity entity;
+    int BackupSummary::*count;
 };
 
-template <typename R> std::function<bool(const QJsonObject&, QString*)> readerOf()
+template <typename R> RecordReader readerOf()
 {
-    return [](const QJsonObject& json, QString* error) { return R::fromJson(json, error).has_value(); };
+    return [](const QJsonObject& json, const DateTime& restoredAt, QString* error) -> std::optional<qsizetype> {
+        std::optional<R> record = R::fromJson(json, error);
+        if (!record)
+            return std::nullopt;
+        record->dirty = true;
+        if (!record->deletedAt)
+            record->updatedAt = restoredAt;
+        if constexpr (RecordListCodec::detail::WritesJsonText<R>) {
+            QByteArray text;
+            record->appendJson(text);
+            return text.size();
+        } else {
+            return QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
+        }
+    };
 }
 
 // In import order: items, routines, focus, special days, life goals, wish plans, inspirations.
 const QList<RecordSection>& recordSections()
 {
     static const QList<RecordSection> sections{
-        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item},
-        {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>(), SyncEntity::Routine},
-        {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>(), SyncEntity::FocusSession},
-        {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>(), SyncEntity::SpecialDay},
-        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>(), SyncEntity::LifeGoal},
-        {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>(), SyncEntity::WishPlan},
-        {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>(), SyncEntity::Inspiration},
+        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item, &BackupSummary::items},
+        {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>(), SyncEntity::Routine,
+         &BackupSummary::routines},
+        {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>(), SyncEntity::FocusSession,
+         &BackupSummary::focus},
+        {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>(), SyncEntity::SpecialDay,
+         &BackupSummary::specialDays},
+        {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>(), SyncEntity::LifeGoal,
+         &BackupSummary::lifeGoals},
+        {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>(), SyncEntity::WishPlan,
+         &BackupSummary::wishPlans},
+        {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>(), SyncEntity::Inspiration,
+         &BackupSummary::inspirations},
     };
     return sections;
-}
-
-int arraySize(const QJsonObject& document, QStringView key)
-{
-    const QJsonValue v = document.value(key);
-    return v.isArray() ? int(v.toArray().size()) : 0;
 }
 
 // Present: not missing and not null.
@@ -64,11 +84,6 @@ std::optional<QJsonValue> present(const QJsonObject& document, const QString& ke
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     return v;
-}
-
-QByteArray compactUtf8(const QJsonArray& array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 // What an export made of the stored lists, for a pool thread to make the document of.
@@ -129,25 +144,24 @@ struct ExportedList {
     QCoro::Task<QByteArray> (*exportable)(QByteArray text, std::optional<StoredListRows> rows);
 };
 
-// An accepted document as it is to be written: each list's text by its bare key, with every check done.
+// An accepted document as it is to be written: each list's text by its bare key, with every check done,
+// and the counts of what it takes.
 struct PreparedImport {
     bool accepted = false;
+    BackupSummary summary;
     QList<std::pair<QString, QByteArray>> lists; // UTF-8 texts
     std::optional<QStringList> checkins;         // present in the document
     QByteArray times;                            // written with the check-ins
     QSet<QString> restoredKeys;                  // "<entity>:<id>" of the records brought back alive
+    qint64 exportBytes = 0;                      // what an export of the document's records would write
 };
 
-// The document's checks in the order the format gives them; touches no store.
-PreparedImport prepareImport(const QString& text, const QString& restoredAt)
+// What the import takes of a backup document, in the order the format gives its checks; touches no store.
+// A record larger than the service keeps is left out and counted, check-in keys and times only in the form
+// the program writes are taken. With `withTexts` false only the counts are made, without the records'
+// readers: what a look before the import can tell.
+PreparedImport takeDocument(const QJsonObject& document, const QString& restoredAt, bool withTexts)
 {
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
-        !StorageService::_looksLikeBackup(doc.object()))
-        return {};
-    const QJsonObject document = doc.object();
-
     QList<std::pair<const RecordSection*, QJsonArray>> sections;
     for (const RecordSection& section : recordSections()) {
         const auto value = present(document, section.documentKey);
@@ -163,14 +177,20 @@ PreparedImport prepareImport(const QString& text, const QString& restoredAt)
         return {};
 
     const DateTime::ZoneHold zone;
+    const DateTime restoredTime = DateTime::parseOrNull(restoredAt);
     PreparedImport prepared;
-    for (auto& [section, array] : sections) {
+    for (const auto& [section, array] : sections) {
+        // Each element is written on its own, so the document's arrays are never copied whole.
+        QByteArray text = "[";
+        int taken = 0;
         for (qsizetype i = 0; i < array.size(); ++i) {
-            if (!array.at(i).isObject())
+            const QJsonValue value = array.at(i);
+            if (!value.isObject())
                 return {};
-            QJsonObject element = array.at(i).toObject();
+            QJsonObject element = value.toObject();
             QString error;
-            if (!section->accepts(element, &error)) {
+            std::optional<qsizetype> exported;
+            if (withTexts && !(exported = section->accepts(element, restoredTime, &error))) {
                 qCInfo(lcStorage).noquote()
                     << QStringLiteral("备份里的 %1 第 %2 条无法解析：").arg(section->documentKey).arg(i + 1) + error;
                 return {};
@@ -180,35 +200,83 @@ PreparedImport prepareImport(const QString& text, const QString& restoredAt)
             // A record the backup brings back alive is this moment's change, whatever its old stamp: the
             // service's deletion since the export would otherwise win the next sync and undo the restore.
             const QJsonValue deletedAt = element.value(u"deletedAt");
-            if (deletedAt.isUndefined() || deletedAt.isNull()) {
+            const bool restored = deletedAt.isUndefined() || deletedAt.isNull();
+            if (restored)
                 element.insert(QStringLiteral("updatedAt"), restoredAt);
-                prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
+            const QByteArray json = QJsonDocument(element).toJson(QJsonDocument::Compact);
+            // The service would refuse it for good: it could never sync, and a title that long freezes a list.
+            if (json.size() > WireLimits::kRecordDataBytes) {
+                qCInfo(lcStorage).noquote()
+                    << QStringLiteral("备份里的 %1 第 %2 条超过 256 KB，不导入").arg(section->documentKey).arg(i + 1);
+                ++prepared.summary.tooLarge;
+                continue;
             }
-            array.replace(i, element);
+            if (!withTexts) {
+                ++taken;
+                continue;
+            }
+            if (taken++ > 0)
+                text += ',';
+            text += json;
+            prepared.exportBytes += *exported + 1;
+            if (restored)
+                prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
+        }
+        prepared.summary.*section->count = taken;
+        if (withTexts) {
+            text += ']';
+            prepared.lists.append({section->storageKey, std::move(text)});
         }
     }
     QStringList checkinKeys;
+    QSet<QString> keptKeys;
     if (checkins) {
         for (const QJsonValue& key : checkins->toArray()) {
             if (!key.isString())
                 return {};
-            checkinKeys.append(key.toString());
+            // Each key once, as the program keeps them.
+            const QString text = key.toString();
+            if (CheckinSync::isKey(text) && !keptKeys.contains(text)) {
+                keptKeys.insert(text);
+                checkinKeys.append(text);
+            }
         }
     }
     const QJsonObject timesObject = times ? times->toObject() : QJsonObject();
+    QJsonObject keptTimes;
     for (auto it = timesObject.constBegin(); it != timesObject.constEnd(); ++it) {
         if (!it.value().isString())
             return {};
+        // Times of kept keys only, written as the program writes them.
+        if (!withTexts || !keptKeys.contains(it.key()))
+            continue;
+        if (const OptDateTime at = DateTime::parse(it.value().toString()))
+            keptTimes.insert(it.key(), at->toIsoString());
     }
 
-    for (const auto& [section, array] : sections)
-        prepared.lists.append({section->storageKey, compactUtf8(array)});
-    if (checkins) {
+    if (checkins && withTexts) {
+        prepared.times = QJsonDocument(keptTimes).toJson(QJsonDocument::Compact);
+        prepared.exportBytes += prepared.times.size();
+        for (const QString& key : checkinKeys)
+            prepared.exportBytes += key.toUtf8().size() + 3;
         prepared.checkins = std::move(checkinKeys);
-        prepared.times = QJsonDocument(timesObject).toJson(QJsonDocument::Compact);
     }
     prepared.accepted = true;
     return prepared;
+}
+
+// The import of a document: every check, and the texts to be written. The text is let go once read.
+PreparedImport prepareImport(QString text, const QString& restoredAt)
+{
+    QJsonParseError parseError{};
+    QByteArray utf8 = text.toUtf8();
+    text = QString();
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parseError);
+    utf8 = QByteArray();
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
+        !StorageService::_looksLikeBackup(doc.object()))
+        return {};
+    return takeDocument(doc.object(), restoredAt, true);
 }
 // The queued purges (`queued`) of the records a backup brings back (`restored`), under their own keys or
 // under any id a revival gives them: each would remove the restored record for good.
@@ -268,16 +336,11 @@ BackupInspection StorageService::inspectBackupText(const QString& text)
     if (!doc.isObject() || !_looksLikeBackup(doc.object()))
         return {};
     // Neither "version" nor "exportedAt" is looked at: a document of any version is read by its content.
-    const QJsonObject o = doc.object();
-    BackupSummary summary;
-    summary.items = arraySize(o, u"items");
-    summary.routines = arraySize(o, u"routines");
-    summary.specialDays = arraySize(o, u"specialDays");
-    summary.lifeGoals = arraySize(o, u"lifeGoals");
-    summary.wishPlans = arraySize(o, u"wishPlans");
-    summary.inspirations = arraySize(o, u"inspirations");
-    summary.focus = arraySize(o, u"focus");
-    return {summary};
+    // The counts are those of what the import would take.
+    const PreparedImport taken = takeDocument(doc.object(), clockNow().toIsoString(), false);
+    if (!taken.accepted)
+        return {};
+    return {taken.summary};
 }
 
 QCoro::Task<QString> StorageService::exportJson()
@@ -346,12 +409,17 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
     JsonWorker::countBackgroundJob();
-    QFuture<PreparedImport> preparing =
-        QtConcurrent::run([text = std::move(text), restoredAt] { return prepareImport(text, restoredAt); });
+    QFuture<PreparedImport> preparing = QtConcurrent::run(
+        [text = std::move(text), restoredAt]() mutable { return prepareImport(std::move(text), restoredAt); });
     const PreparedImport prepared = co_await preparing;
     // A refused document leaves the store as it was.
     if (!prepared.accepted)
         co_return false;
+    // What the import stores, an export must be able to write and a later import to read again.
+    if (prepared.exportBytes > kMaxOwnBackupBytes)
+        throw StorageError(QStringLiteral("备份里的记录导入后有 %1 MB，超过了导入能读的 %2 MB")
+                               .arg(prepared.exportBytes / (1024 * 1024))
+                               .arg(kMaxOwnBackupBytes / (1024 * 1024)));
 
     PrefsStore* prefs = &m_prefs;
     QPointer<StorageService> self(this);
