@@ -3,8 +3,9 @@
 #include <QString>
 #include <optional>
 
-// The largest backup the program writes and reads back. An import at this size costs the window about
-// 1 GB at its peak (the text, the document read from it, the undo snapshot and the state loaded again).
+// The largest backup the program writes and reads back. An import at this size peaks at about 0.8 GB (the
+// text, the document read from it, the undo snapshot and the state loaded again; bench_backup_file), which
+// leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000 items is 40-52 MB.
 inline constexpr qint64 kMaxOwnBackupBytes = 64 * 1024 * 1024;
 
 // What an import of a backup document takes: the number of records of each kind (0 when missing), and the

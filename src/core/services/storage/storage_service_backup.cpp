@@ -11,6 +11,7 @@
 #include "sync/revived_ids.h"
 #include "sync/sync_record.h"
 #include "utils/clock.h"
+#include "utils/heap_trim.h"
 #include "utils/wire_limits.h"
 
 #include <QCoro/QCoroFuture>
@@ -319,8 +320,13 @@ QCoro::Task<BackupInspection> StorageService::inspectBackupInBackground(QString 
 {
     JsonWorker::countBackgroundJob();
     // The future is named: g++ 12 destroys a temporary lambda inside a co_await expression twice.
-    QFuture<BackupInspection> job =
-        QtConcurrent::run([text = std::move(text)] { return StorageService::inspectBackupText(text); });
+    // The document read for the look is let go before the import reads it again: the memory its many small
+    // blocks held goes back to the system rather than stay with this pool thread.
+    QFuture<BackupInspection> job = QtConcurrent::run([text = std::move(text)] {
+        BackupInspection inspection = StorageService::inspectBackupText(text);
+        returnFreedHeapMemory();
+        return inspection;
+    });
     BackupInspection inspection = co_await job;
     co_return inspection;
 }
@@ -409,8 +415,13 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
     JsonWorker::countBackgroundJob();
-    QFuture<PreparedImport> preparing = QtConcurrent::run(
-        [text = std::move(text), restoredAt]() mutable { return prepareImport(std::move(text), restoredAt); });
+    // The memory the document's many small blocks held goes back to the system before the store is written
+    // and the state loaded again.
+    QFuture<PreparedImport> preparing = QtConcurrent::run([text = std::move(text), restoredAt]() mutable {
+        PreparedImport prepared = prepareImport(std::move(text), restoredAt);
+        returnFreedHeapMemory();
+        return prepared;
+    });
     const PreparedImport prepared = co_await preparing;
     // A refused document leaves the store as it was.
     if (!prepared.accepted)
