@@ -7,6 +7,7 @@
 // import with its reload) for 100,000 items and for one item with a 19 MB title, with the longest time the
 // window's thread went without running its event loop ("stall_ms"): the JSON work runs on pool threads,
 // the store's own writes of the lists (each synced to disk before it returns) stay on that thread.
+#include "bench_probes.h"
 #include "seeded_state.h"
 #include "services/platform/notification_service.h"
 #include "services/storage/in_memory_secure_store.h"
@@ -69,29 +70,6 @@ struct Account {
         // Kept one row per item, as the program keeps them after its first save.
         QCoro::waitFor(storage->saveItems(state->items()));
     }
-};
-
-// The longest time the thread it lives on went without running its event loop while it watched.
-class StallProbe final {
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longestMs()
-    {
-        m_longest = std::max(m_longest, m_since.elapsed());
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
 };
 
 // What the settings page awaits once the user chose a file: the inspection on a pool thread, then after the
