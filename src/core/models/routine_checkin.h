@@ -18,6 +18,9 @@ public:
     static std::optional<CheckinSync> fromJson(const QJsonValue& value);
     QJsonObject toJson() const;
 
+    // The days of check-ins a load keeps: from this many days before the logical today.
+    static constexpr int kKeepDays = 92;
+
     static QString keyFor(QDate day, const QString& routineId);
     // Whether the key is one keyFor could have made: a real day, "|" and a routine id, and no longer than a
     // record id the service keeps.

@@ -128,7 +128,7 @@ public:
     static inline const QString localOwner = QStringLiteral("local");
     static constexpr int kDefaultDigestMinutes = 480;
     static constexpr int kDefaultLifeExpectancyYears = 78;
-    static constexpr int kCheckinKeepDays = 92;
+    static constexpr int kCheckinKeepDays = CheckinSync::kKeepDays;
     static constexpr int kTombstoneKeepDays = 30;
     static constexpr int kDeadlineLeadMinutes = 60;
 

@@ -333,27 +333,37 @@ private slots:
         QCOMPARE(f.storedJson("inspirations_v1").array(), QJsonArray());
     }
 
-    // Check-in keys are taken only as the program makes them (a real day, "|", a routine id, short enough to
-    // sync), each once; times only of kept keys, written as the program writes them.
+    // Check-in keys are taken only as the program holds them (a real day, "|", a routine the backup brings, short
+    // enough to sync, a day a load keeps, up to tomorrow), each once; times only of kept keys, written as the
+    // program writes them.
     void checkinsAreTakenInTheProgramsForm()
     {
+        FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
         StorageFixture f;
         // As long as a record id the service keeps may be, and one character longer.
-        const QString longest = QStringLiteral("2025-03-03|") + QString(245, u'r');
-        const QString tooLong = QStringLiteral("2025-03-02|") + QString(246, u'r');
-        const QStringList keys{"2025-03-01|r1", "2025-03-01|r1", "junk",          "2025-3-01|r1",
-                               "2025-02-30|r1", "2025-03-01|",   "|r1",           "2025-03-01r1",
-                               "20250301|r1",   tooLong,         "2025-03-02|r2", longest};
+        const QString longId(245, u'r');
+        const QString longest = QStringLiteral("2025-03-03|") + longId;
+        const QString tooLong = QStringLiteral("2025-03-02|") + longId + u'r';
+        const QStringList keys{"2025-03-01|r1", "2025-03-01|r1", "junk",          "2025-3-01|r1",  "2025-02-30|r1",
+                               "2025-03-01|",   "|r1",           "2025-03-01r1",  "20250301|r1",   tooLong,
+                               "2025-03-02|r2", longest,         "2025-03-01|r9", "2024-12-09|r1", "2024-12-10|r1",
+                               "2025-03-13|r1", "2025-03-14|r1"};
         const QJsonObject times{{"2025-03-01|r1", "2025-03-01T07:00:00"},
                                 {"2025-03-02|r2", "七点"},
                                 {"junk", "2025-03-01T07:00:00.000"},
+                                {"2025-03-01|r9", "2025-03-01T07:00:00.000"},
                                 {longest, "2025-03-03T07:00:00.000"}};
+        QJsonArray routines;
+        for (const QString& id : {QStringLiteral("r1"), QStringLiteral("r2"), longId})
+            routines.append(Routine(id, QStringLiteral("例行"), RecurrenceType::daily, {}, 7, 30, clockNow()).toJson());
         const QJsonObject document{{"items", QJsonArray{}},
-                                   {"routines", QJsonArray{}},
+                                   {"routines", routines},
                                    {"routineCheckins", QJsonArray::fromStringList(keys)},
                                    {"routineCheckinTimes", times}};
         QCOMPARE(*waitOutcome(f.service.importJson(QJsonDocument(document).toJson())).value, true);
-        QCOMPARE(f.prefs.textList("routine_checkins_v1"), QStringList({"2025-03-01|r1", "2025-03-02|r2", longest}));
+        // Not of a routine it brings (r9), older than a load keeps (92 days) or later than tomorrow: left out.
+        QCOMPARE(f.prefs.textList("routine_checkins_v1"),
+                 QStringList({"2025-03-01|r1", "2025-03-02|r2", longest, "2024-12-10|r1", "2025-03-13|r1"}));
         QCOMPARE(f.storedJson("routine_checkin_times_v1").object(),
                  (QJsonObject{{"2025-03-01|r1", "2025-03-01T07:00:00.000"}, {longest, "2025-03-03T07:00:00.000"}}));
     }

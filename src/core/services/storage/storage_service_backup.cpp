@@ -12,6 +12,7 @@
 #include "sync/sync_record.h"
 #include "utils/clock.h"
 #include "utils/heap_trim.h"
+#include "utils/logical_day.h"
 #include "utils/wire_limits.h"
 
 #include <QCoro/QCoroFuture>
@@ -161,7 +162,15 @@ struct PreparedImport {
 // A record larger than the service keeps is left out and counted, check-in keys and times only in the form
 // the program writes are taken. With `withTexts` false only the counts are made, without the records'
 // readers: what a look before the import can tell.
-PreparedImport takeDocument(const QJsonObject& document, const QString& restoredAt, bool withTexts)
+// The days whose check-ins an import takes: those a load keeps, up to tomorrow (another device's clock may run
+// a little ahead).
+struct CheckinDays {
+    QDate first;
+    QDate last;
+};
+
+PreparedImport takeDocument(const QJsonObject& document, const QString& restoredAt, bool withTexts,
+                            const CheckinDays& checkinDays = {})
 {
     QList<std::pair<const RecordSection*, QJsonArray>> sections;
     for (const RecordSection& section : recordSections()) {
@@ -180,6 +189,7 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
     const DateTime::ZoneHold zone;
     const DateTime restoredTime = DateTime::parseOrNull(restoredAt);
     PreparedImport prepared;
+    QSet<QString> routineIds; // of the routines taken, which the check-ins taken must name
     for (const auto& [section, array] : sections) {
         // Each element is written on its own, so the document's arrays are never copied whole.
         QByteArray text = "[";
@@ -222,6 +232,8 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
             prepared.exportBytes += *exported + 1;
             if (restored)
                 prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
+            if (section->entity == SyncEntity::Routine)
+                routineIds.insert(element.value(u"id").toString());
         }
         prepared.summary.*section->count = taken;
         if (withTexts) {
@@ -235,12 +247,17 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
         for (const QJsonValue& key : checkins->toArray()) {
             if (!key.isString())
                 return {};
-            // Each key once, as the program keeps them.
+            // Each key once, of a routine the backup brings and a day a load keeps, as the program holds them:
+            // any other would never show and only cost every start.
             const QString text = key.toString();
-            if (CheckinSync::isKey(text) && !keptKeys.contains(text)) {
-                keptKeys.insert(text);
-                checkinKeys.append(text);
-            }
+            if (!withTexts || !CheckinSync::isKey(text) || keptKeys.contains(text) ||
+                !routineIds.contains(text.mid(text.indexOf(u'|') + 1)))
+                continue;
+            const QDate day = QDate::fromString(text.left(text.indexOf(u'|')), QStringLiteral("yyyy-MM-dd"));
+            if (day < checkinDays.first || day > checkinDays.last)
+                continue;
+            keptKeys.insert(text);
+            checkinKeys.append(text);
         }
     }
     const QJsonObject timesObject = times ? times->toObject() : QJsonObject();
@@ -267,7 +284,7 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
 }
 
 // The import of a document: every check, and the texts to be written. The text is let go once read.
-PreparedImport prepareImport(QString text, const QString& restoredAt)
+PreparedImport prepareImport(QString text, const QString& restoredAt, const CheckinDays& checkinDays)
 {
     QJsonParseError parseError{};
     QByteArray utf8 = text.toUtf8();
@@ -277,7 +294,7 @@ PreparedImport prepareImport(QString text, const QString& restoredAt)
     if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
         !StorageService::_looksLikeBackup(doc.object()))
         return {};
-    return takeDocument(doc.object(), restoredAt, true);
+    return takeDocument(doc.object(), restoredAt, true, checkinDays);
 }
 // The queued purges (`queued`) of the records a backup brings back (`restored`), under their own keys or
 // under any id a revival gives them: each would remove the restored record for good.
@@ -414,11 +431,13 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     const QString owner = m_owner;
     // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
+    const QDate today = LogicalDay::today();
+    const CheckinDays checkinDays{today.addDays(-CheckinSync::kKeepDays), today.addDays(1)};
     JsonWorker::countBackgroundJob();
     // The memory the document's many small blocks held goes back to the system before the store is written
     // and the state loaded again.
-    QFuture<PreparedImport> preparing = QtConcurrent::run([text = std::move(text), restoredAt]() mutable {
-        PreparedImport prepared = prepareImport(std::move(text), restoredAt);
+    QFuture<PreparedImport> preparing = QtConcurrent::run([text = std::move(text), restoredAt, checkinDays]() mutable {
+        PreparedImport prepared = prepareImport(std::move(text), restoredAt, checkinDays);
         returnFreedHeapMemory();
         return prepared;
     });
