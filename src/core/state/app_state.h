@@ -309,6 +309,9 @@ public:
     void warmQueryIndex();
     // Moves on with every write to the item list: a view of the items alone need not redraw while it stays.
     quint64 itemsRevision() const { return m_items.revision(); }
+    // The list every item view is taken from, hidden items included: for taking a view back
+    // (ItemView::takeBack). A copy held would make the next change copy every item.
+    const QList<Item>& itemSource() const { return m_items.list(); }
     bool isWarmingQueryIndex() const { return m_queryIndexWarming; }
     ItemView itemsInQuadrant(Quadrant quadrant) const;
     std::optional<Quadrant> quadrantOfItem(const QString& id) const;

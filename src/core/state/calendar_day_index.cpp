@@ -65,7 +65,7 @@ QList<Item> CalendarDayIndex::scheduledOn(QDate day) const
 {
     QList<Item> out;
     const auto found = m_scheduled.constFind(day);
-    if (found == m_scheduled.cend())
+    if (found == m_scheduled.cend() || m_letGo)
         return out;
     out.reserve(found->size());
     for (const qsizetype i : *found)
@@ -77,7 +77,7 @@ QList<const Item*> CalendarDayIndex::scheduledRefs(QDate day) const
 {
     QList<const Item*> out;
     const auto found = m_scheduled.constFind(day);
-    if (found == m_scheduled.cend())
+    if (found == m_scheduled.cend() || m_letGo)
         return out;
     out.reserve(found->size());
     for (const qsizetype i : *found)

@@ -26,8 +26,21 @@ public:
     // True when an item is due on the date while its schedule time is absent or on another date.
     bool hasDeadlineRing(QDate day) const { return m_ringDays.contains(day); }
 
+    // As ItemView::letGo / takeBack: while let go, the days keep their counts and rings but give no items.
+    void letGo()
+    {
+        m_items.letGo();
+        m_letGo = true;
+    }
+    bool takeBack(const QList<Item>& list)
+    {
+        m_letGo = !m_items.takeBack(list);
+        return !m_letGo;
+    }
+
 private:
     ItemView m_items;
     QHash<QDate, QList<qsizetype>> m_scheduled;
     QSet<QDate> m_ringDays;
+    bool m_letGo = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <iterator>
+#include <utility>
 
 // Items picked out of the central state's list, in order, without copying them. The view shares the list
 // it was taken from and points into it, so the state's later changes never reach a view already taken
@@ -83,6 +84,26 @@ public:
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
+    // Lets go of the list while keeping the picks aside: the list's next change then need not copy it for
+    // this view, which reads as empty until it takes the list back.
+    void letGo()
+    {
+        m_letGoOf = m_source.constData();
+        m_source = QList<Item>();
+        m_keptPicks = std::exchange(m_picked, QList<const Item*>());
+    }
+    // Takes back the list let go of, with the same picks: only the caller knows the list did not change
+    // meanwhile (its revision). False when `list` is another list; the view then stays empty.
+    bool takeBack(const QList<Item>& list)
+    {
+        if (list.constData() != m_letGoOf)
+            return false;
+        m_source = list;
+        m_picked = std::exchange(m_keptPicks, QList<const Item*>());
+        m_letGoOf = nullptr;
+        return true;
+    }
+
     QList<Item> toList() const
     {
         QList<Item> out;
@@ -97,4 +118,7 @@ public:
 private:
     QList<Item> m_source;
     QList<const Item*> m_picked;
+    // While let go: where the list's elements were, and the picks into them (not to be read).
+    const Item* m_letGoOf = nullptr;
+    QList<const Item*> m_keptPicks;
 };

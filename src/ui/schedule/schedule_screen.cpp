@@ -503,7 +503,7 @@ void ScheduleScreen::onStateChanged()
 
 void ScheduleScreen::showEvent(QShowEvent* event)
 {
-    if (m_released)
+    if (m_released && !takeViewsBack())
         rebuild();
     QWidget::showEvent(event);
 }
@@ -512,15 +512,31 @@ void ScheduleScreen::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // The day index and the lists are views sharing the central state's item list: held while nobody sees
-    // them, they would make its next change copy every item. The rows stay; the views are taken again on
-    // the next showing.
-    m_calendar->setDayIndex(nullptr);
-    m_index.reset();
-    m_dayScheduled = ItemView();
-    m_dayDeadlines = ItemView();
-    m_waitingItems = ItemView();
-    m_builtFrom.reset();
+    // them, they would make its next change copy every item. The rows stay; the views are taken back on the
+    // next showing, or built again if the items or the day changed meanwhile. The calendar keeps the index:
+    // hidden with the screen, it paints nothing, and its picture of the markers stays good for the return.
+    if (m_index)
+        m_index->letGo();
+    m_dayScheduled.letGo();
+    m_dayDeadlines.letGo();
+    m_waitingItems.letGo();
     m_released = true;
+}
+
+bool ScheduleScreen::takeViewsBack()
+{
+    if (!m_state || !m_index || m_builtFrom != std::pair(m_state->itemsRevision(), LogicalDay::today()))
+        return false;
+    const QList<Item>& list = m_state->itemSource();
+    bool taken = m_index->takeBack(list);
+    for (ItemView* view : {&m_dayScheduled, &m_dayDeadlines, &m_waitingItems})
+        taken = view->takeBack(list) && taken;
+    if (!taken)
+        return false;
+    m_released = false;
+    // Read while the lists were let go, the narrow layout may have shown the waiting list too early.
+    placeWaitingList();
+    return true;
 }
 
 void ScheduleScreen::rebuild()

@@ -117,6 +117,8 @@ private:
     void onDayTapped(QDate day, QDate shownDay);
     void onItemDropped(const QString& itemId, QDate day);
     void rebuild();
+    // Shown again with the items and the day the lists were built for: takes the views back instead.
+    bool takeViewsBack();
     // On a change of the central state: the lists show items alone, so a change elsewhere leaves them.
     void onStateChanged();
     void rebuildDayList();

@@ -89,21 +89,33 @@ void MatrixBody::onStateChanged()
 
 void MatrixBody::showEvent(QShowEvent* event)
 {
-    if (m_released)
+    if (m_released && !takeViewsBack())
         rebuild();
     QWidget::showEvent(event);
+}
+
+bool MatrixBody::takeViewsBack()
+{
+    if (!m_state || m_builtFrom != std::pair(m_state->itemsRevision(), LogicalDay::today()))
+        return false;
+    const QList<Item>& list = m_state->itemSource();
+    bool taken = m_tray->takeItemsBack(list);
+    for (MatrixContainer* cell : std::as_const(m_cells))
+        taken = cell->takeItemsBack(list) && taken;
+    m_released = !taken;
+    return taken;
 }
 
 void MatrixBody::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // The containers' views share the central state's item list: held while nobody sees them, they would
-    // make its next change copy every item. The chips stay; the views are taken again on the next showing.
+    // make its next change copy every item. The chips stay; the views are taken back on the next showing,
+    // or built again if the items or the day changed meanwhile.
     m_drag->cancel();
     m_tray->releaseItems();
     for (MatrixContainer* cell : std::as_const(m_cells))
         cell->releaseItems();
-    m_builtFrom.reset();
     m_released = true;
 }
 

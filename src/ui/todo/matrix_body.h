@@ -37,6 +37,8 @@ protected:
 
 private:
     void rebuild();
+    // Shown again with the items and the day the chips were built for: takes the views back instead.
+    bool takeViewsBack();
     // On a change of the central state: the matrix shows items alone, so a change elsewhere leaves it.
     void onStateChanged();
 

@@ -39,7 +39,9 @@ public:
     void setItems(ItemView items);
     const ItemView& items() const { return m_items; }
     // Lets go of the items' view (it shares the central state's list); the chips stay until the next setItems.
-    void releaseItems() { m_items = ItemView(); }
+    void releaseItems() { m_items.letGo(); }
+    // The view let go of, over the same unchanged list (ItemView::takeBack).
+    bool takeItemsBack(const QList<Item>& list) { return m_items.takeBack(list); }
     // Chips made since the container was.
     int chipsMade() const { return m_chipsMade; }
     QList<MatrixChip*> chips() const;

@@ -81,6 +81,37 @@ private slots:
         QCOMPARE(shown(f.schedule), shown(fresh));
     }
 
+    // Shown again with nothing changed, the tab takes its views back: the headings, rows and the calendar's
+    // day index made for the first showing stay. A new day meanwhile builds the lists again.
+    void returnWithNothingChangedKeepsWhatWasMade()
+    {
+        ScheduleFixture f;
+        const Item meeting = f.scheduled(QStringLiteral("开会"), FakeClock::at(2025, 3, 10, 10, 0));
+        f.add(QStringLiteral("买菜"));
+        f.settle();
+        const QPointer<QLabel> heading = f.schedule->findChild<QLabel*>(QStringLiteral("dayHeading"));
+        const QPointer<ScheduleRow> row = f.row(ScheduleRow::Kind::scheduled, meeting.id);
+        const CalendarDayIndex* index = f.schedule->dayIndex();
+        QVERIFY(heading && row && index);
+        f.schedule->hide();
+        f.schedule->show();
+        f.settle();
+        QVERIFY(heading); // a rebuild makes the headings anew
+        QCOMPARE(f.row(ScheduleRow::Kind::scheduled, meeting.id), row.data());
+        QCOMPARE(f.schedule->dayIndex(), index);
+        QCOMPARE(f.calendar()->markersOf(marchScheduleScreen(10)).dots().size(), 1);
+        QCOMPARE(f.schedule->waitingHeading(), QStringLiteral("待排期 1"));
+
+        f.schedule->hide();
+        f.clock.advanceDays(1);
+        f.schedule->show();
+        f.settle();
+        QVERIFY(!heading);
+        QVERIFY(!row); // another day's look
+        QVERIFY(f.row(ScheduleRow::Kind::scheduled, meeting.id));
+        QCOMPARE(f.calendar()->markersOf(marchScheduleScreen(10)).dots().size(), 1);
+    }
+
     // Some minutes later a change remakes the rows of the changed item and those of an item whose deadline
     // passed meanwhile (they turn red); the lists then show what fresh ones show.
     void aLaterChangeRemakesOnlyRowsTheClockOrTheChangeReached()

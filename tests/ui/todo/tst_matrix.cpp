@@ -321,6 +321,36 @@ private slots:
         QCOMPARE(matrixChipFaces(screen->body()), matrixChipFaces(fresh));
     }
 
+    // Shown again with nothing changed, the matrix takes back the views its chips were built from instead of
+    // building them again; a new day meanwhile builds them again, as a fresh matrix shows them.
+    void returnWithNothingChangedTakesTheViewsBack()
+    {
+        ItemsFixture f;
+        NewItemFields evening = inQuadrant(Quadrant::importantUrgent);
+        evening.scheduledAt = ItemsFixture::at(3, 10, 18, 0);
+        f.add(QStringLiteral("甲"), evening);
+        f.add(QStringLiteral("乙"));
+        auto* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixBody* body = screen->body();
+        // Held here, the views built for the first showing keep their picks: views built anew get others.
+        const ItemView built = body->cell(Quadrant::importantUrgent)->items();
+        const QStringList faces = matrixChipFaces(body);
+        screen->hide();
+        screen->show();
+        ItemsFixture::settle();
+        QVERIFY(body->cell(Quadrant::importantUrgent)->items().begin() == built.begin());
+        QCOMPARE(matrixChipFaces(body), faces);
+
+        screen->hide();
+        f.clock.advanceDays(1);
+        screen->show();
+        ItemsFixture::settle();
+        QVERIFY(body->cell(Quadrant::importantUrgent)->items().begin() != built.begin());
+        QVERIFY(matrixChipFaces(body) != faces); // 甲 is behind now
+        MatrixBody* fresh = showScreen(f, new MatrixScreen(f.state.get()))->body();
+        QCOMPARE(matrixChipFaces(body), matrixChipFaces(fresh));
+    }
+
     void longContainersGrowAsTheyAreRead()
     {
         ItemsFixture f;
