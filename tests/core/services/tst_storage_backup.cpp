@@ -1,4 +1,5 @@
 #include "fake_clock.h"
+#include "fakes/held_sqlite_writer.h"
 #include "fakes/held_worker_pool.h"
 #include "fakes/nearly_full_disk.h"
 #include "storage_fixture.h"
@@ -453,6 +454,78 @@ private slots:
         QVERIFY2(f.failing.bytesWritten < 1024, qPrintable(QString::number(f.failing.bytesWritten)));
         const auto reopened = SqlitePrefsStore::open(path);
         QVERIFY(reopened->listRows(QStringLiteral("u:alice:items_v1"))->text.contains("改过的"));
+    }
+
+    // The store's write of an import runs on another thread, over a connection of its own, while the window's
+    // thread goes on. An item save made meanwhile holds the list the import replaces: once the import landed the
+    // save is dropped; when the import fails (a full disk), the save lands.
+    void aListSavedWhileTheImportWritesDoesNotLandOverIt_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addRow("import lands") << false;
+        QTest::addRow("disk full") << true;
+    }
+    void aListSavedWhileTheImportWritesDoesNotLandOverIt()
+    {
+        QFETCH(bool, diskFull);
+        StorageFixture f;
+        Item mine = makeItem(QStringLiteral("mine"), QStringLiteral("我的"));
+        QVERIFY(!waitOutcome(f.service.saveItems({mine})).failed());
+        const auto before = snapshot(f.prefs);
+        // More than the room a full disk leaves.
+        QByteArray items;
+        for (int i = 0; i < 300; ++i)
+            items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                         .arg(i ? QStringLiteral(",") : QString())
+                         .arg(i + 1)
+                         .arg(QString(120, u'备'))
+                         .toUtf8();
+        const QString backup = QString::fromUtf8(R"({"items":[)" + items + R"(],"routines":[]})");
+        const QString path = f.sqlite->path();
+        if (diskFull)
+            leavePrefsRoomFor(path, 8);
+
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::Opening);
+        auto importing = f.service.importJson(backup);
+        QVERIFY(held.waitUntilHeld());
+        QVERIFY(!importing.isReady());
+        QVERIFY(snapshot(f.prefs) == before);
+        mine.title = QStringLiteral("改过的");
+        auto saving = f.service.saveItems({mine}, QList<qsizetype>{0});
+        held.release();
+        const auto imported = waitOutcome(std::move(importing));
+        QVERIFY(!waitOutcome(std::move(saving)).failed());
+
+        QCOMPARE(imported.failed(), diskFull);
+        const QList<Item> stored = *waitOutcome(f.service.loadItems()).value;
+        if (diskFull) {
+            QCOMPARE(idsOf(stored), QStringList{QStringLiteral("mine")});
+            QCOMPARE(stored.first().title, QStringLiteral("改过的"));
+        } else {
+            QCOMPARE(stored.size(), 300);
+            QCOMPARE(stored.first().id, QStringLiteral("b1"));
+        }
+        QVERIFY(snapshot(*SqlitePrefsStore::open(path)) == snapshot(f.prefs));
+    }
+
+    // A value the window's thread writes while the import's write runs elsewhere may land before that write or
+    // after it: the import's value stands (as when both ran here), in the store's memory and in the file.
+    void aValueWrittenWhileTheImportWritesKeepsMemoryAndFileAgreeing()
+    {
+        StorageFixture f;
+        f.service.savePendingPurges({QStringLiteral("item:b1"), QStringLiteral("item:gone")});
+        const QString path = f.sqlite->path();
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::AfterCommit);
+        auto importing = f.service.importJson(QStringLiteral(R"({"items":[{"id":"b1"}],"routines":[]})"));
+        QVERIFY(held.waitUntilHeld());
+        // After the import's transaction, before the import hears that it landed.
+        f.service.savePendingPurges({QStringLiteral("item:gone"), QStringLiteral("item:later")});
+        held.release();
+        QCOMPARE(waitOutcome(std::move(importing)).value, std::optional(true));
+
+        QCOMPARE(f.service.loadPendingPurges(), QStringList{QStringLiteral("item:gone")});
+        const auto reopened = SqlitePrefsStore::open(path);
+        QCOMPARE(reopened->textList(QStringLiteral("pending_purges_v1")), f.prefs.textList("pending_purges_v1"));
     }
 
     void exportFailsOnAnUndecodableList()

@@ -73,6 +73,18 @@ PrefsStore::Utf8TextWriter FailingPrefsStore::utf8TextWriter(const QString& key)
     };
 }
 
+PrefsStore::WritesApplier FailingPrefsStore::writesApplier(const QList<PrefWrite>& writes) const
+{
+    if (beforeWrite || writesBeforeFailure >= 0)
+        return {};
+    WritesApplier inner = m_inner.writesApplier(writes);
+    for (const PrefWrite& write : writes) {
+        if (inner && failingKeys.contains(write.key))
+            return [key = write.key]() -> std::optional<QString> { return QStringLiteral("disk full: ") + key; };
+    }
+    return inner;
+}
+
 void FailingPrefsStore::writeListRows(const QString& key, const ListRowsWrite& write)
 {
     check(key);

@@ -53,6 +53,10 @@ public:
     {
         m_inner.noteUtf8TextWritten(key, utf8);
     }
+    // A batch written elsewhere as the inner store writes it; one with a failing key fails there too. While a
+    // test acts before writes or counts them down, the batch is applied here, where those run.
+    WritesApplier writesApplier(const QList<PrefWrite>& writes) const override;
+    void noteWritesApplied(const QList<PrefWrite>& writes) override { m_inner.noteWritesApplied(writes); }
 
 private:
     void check(const QString& key);

@@ -129,6 +129,18 @@ public:
         Q_UNUSED(key);
         Q_UNUSED(utf8);
     }
+    // applyWrites(writes) as a job that may run on another thread, over a connection of its own, so that the
+    // thread that uses the store is not held up by a long batch: all of them in one transaction or none; the
+    // job gives its error, none when it succeeded. The store hears of a job that succeeded through
+    // noteWritesApplied(), on its own thread. Empty when the store cannot be written from elsewhere.
+    using WritesApplier = std::function<std::optional<QString>()>;
+    virtual WritesApplier writesApplier(const QList<PrefWrite>& writes) const
+    {
+        Q_UNUSED(writes);
+        return {};
+    }
+    // What such a job left in the file: reads and revision() count it from now on.
+    virtual void noteWritesApplied(const QList<PrefWrite>& writes) { Q_UNUSED(writes); }
     // An entry the store could not read (a kind it does not know, or no value) is set aside when the store
     // opens, with its rows, under a name no write uses, so that no write of its key deletes what could not be
     // read; a mark under StorageKeys::entrySetAsideMarkPrefix and the key names it until a load has told it.

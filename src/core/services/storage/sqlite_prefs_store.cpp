@@ -804,11 +804,12 @@ void SqlitePrefsStore::remove(const QString& key)
     m_revisions.insert(key, ++m_writes);
 }
 
-void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
+namespace {
+// The writes of a batch in one transaction over `db`, rolled back when one fails (StorageError); a key for which
+// `dropsRows` answers true loses its rows with it.
+void applyWritesOver(const QSqlDatabase& db, const QList<PrefWrite>& writes,
+                     const std::function<bool(const QString& key)>& dropsRows)
 {
-    for (const PrefWrite& write : writes)
-        refuseUnread(write.key);
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery q(db);
     const auto run = [&q] {
         if (!q.exec())
@@ -818,7 +819,7 @@ void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
         throw writesFailure(q.lastError());
     try {
         for (const PrefWrite& write : writes) {
-            if (holdsRows(write.key) || m_strayRowKeys.contains(write.key)) {
+            if (dropsRows(write.key)) {
                 q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ?"));
                 q.addBindValue(write.key);
                 run();
@@ -851,7 +852,50 @@ void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+} // namespace
+
+void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
+{
+    for (const PrefWrite& write : writes)
+        refuseUnread(write.key);
+    applyWritesOver(QSqlDatabase::database(m_connectionName, false), writes,
+                    [this](const QString& key) { return holdsRows(key) || m_strayRowKeys.contains(key); });
     // Only now, so that a failure leaves the cache as it was too.
+    noteWritesApplied(writes);
+}
+
+PrefsStore::WritesApplier SqlitePrefsStore::writesApplier(const QList<PrefWrite>& writes) const
+{
+    QSet<QString> rowKeys;
+    for (const PrefWrite& write : writes) {
+        // Such a batch is refused by applyWrites, here on the store's thread.
+        if (m_unreadKeys.contains(write.key))
+            return {};
+        if (holdsRows(write.key) || m_strayRowKeys.contains(write.key))
+            rowKeys.insert(write.key);
+    }
+    if (m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, writes, rowKeys]() -> std::optional<QString> {
+        return overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
+            if (!db.isOpen())
+                return writesFailure(db.lastError()).message();
+            // As the store's own connection writes: on disk before it returns.
+            if (QSqlQuery q(db); !q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+                return writesFailure(q.lastError()).message();
+            try {
+                applyWritesOver(db, writes, [&rowKeys](const QString& key) { return rowKeys.contains(key); });
+            } catch (const StorageError& e) {
+                return e.message();
+            }
+            return std::nullopt;
+        });
+    };
+}
+
+void SqlitePrefsStore::noteWritesApplied(const QList<PrefWrite>& writes)
+{
     for (const PrefWrite& write : writes) {
         m_strayRowKeys.remove(write.key);
         if (const auto* value = std::get_if<PrefValue>(&write.change)) {

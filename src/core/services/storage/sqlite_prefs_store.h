@@ -58,6 +58,8 @@ public:
     Utf8TextWriter utf8TextWriter(const QString& key) const override;
     void noteUtf8TextWritten(const QString& key, const std::optional<QByteArray>& utf8) override;
     std::function<std::optional<QByteArray>()> utf8TextReader(const QString& key) const override;
+    WritesApplier writesApplier(const QList<PrefWrite>& writes) const override;
+    void noteWritesApplied(const QList<PrefWrite>& writes) override;
 
     QStringList entriesSetAside(const QString& key) const override;
 

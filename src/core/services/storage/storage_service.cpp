@@ -119,6 +119,8 @@ QCoro::Task<void> StorageService::enqueueWrite(QString key, WriteStep step, bool
     // The chain: this write starts when the previous write of the key has finished, whatever its
     // outcome, and the next one waits for this one the same way.
     QFuture<void> previous = m_pendingSaves.value(key);
+    const std::shared_ptr<const QHash<QString, quint64>> importWrites = m_importWrites;
+    const quint64 importsBefore = importWrites->value(key);
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     m_pendingSaves.insert(key, done->future());
@@ -130,6 +132,9 @@ QCoro::Task<void> StorageService::enqueueWrite(QString key, WriteStep step, bool
     // Only the process-wide store is touched after a suspension, so the service may go away meanwhile.
     if (!previous.isFinished())
         co_await previous;
+    // An import wrote the key since this save was made: it would put the replaced list back.
+    if (importWrites->value(key) != importsBefore)
+        co_return;
     co_await step();
 }
 

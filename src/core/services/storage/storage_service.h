@@ -300,7 +300,8 @@ private:
     using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
     using WriteStep = std::function<QCoro::Task<void>()>;
     // The chain behind every list save: a step starts once the previous write of the key has finished,
-    // whatever its outcome. A list a load could not read is first kept (checkNotRead).
+    // whatever its outcome; it is dropped when an import wrote the key meanwhile. A list a load could not
+    // read is first kept (checkNotRead).
     QCoro::Task<void> enqueueWrite(QString key, WriteStep step, bool checkNotRead = true);
     QCoro::Task<void> enqueueRowsWrite(QString key, WriteStep step, std::shared_ptr<ListRowMirror> mirror);
     // `setAside`: the stored positions of rows that gave no record (none in items or ids); they stay stored.
@@ -351,6 +352,9 @@ private:
     // Whose check-in blobs are live: the owner last switched to; none before the first switch.
     QString m_checkinOwner;
     QHash<QString, QFuture<void>> m_pendingSaves;
+    // How many imports wrote each full key: a save queued before an import wrote its key, and due after it,
+    // holds the list the import replaced. Shared with the queued saves, which may outlive the service.
+    std::shared_ptr<QHash<QString, quint64>> m_importWrites = std::make_shared<QHash<QString, quint64>>();
     QStringList m_listsNotReadNotice;
     // What each row-kept item list holds, by full key, and the key the last item save or load was for.
     QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
@@ -487,14 +489,67 @@ QCoro::Task<bool> StorageService::importJson(QString text)
             return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
         }) > 0)
         writes.append({_uk(StorageKeys::pendingPurges), PrefValue(purges)});
-    try {
-        prefs->applyWrites(writes);
-    } catch (const StorageError& e) {
-        qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + e.message();
-        throw StorageError(QStringLiteral("现有数据没有改动（%1）").arg(e.message()));
+    QList<std::optional<quint64>> revisions;
+    for (const PrefWrite& write : writes)
+        revisions.append(prefs->revision(write.key));
+
+    // The write takes its turn in the chain of every key it writes: saves queued before it land first, and
+    // those queued meanwhile wait for it (and are dropped once it landed: they hold the lists it replaced).
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    const auto turnEnded = qScopeGuard([turn] { turn->finish(); });
+    QList<QFuture<void>> earlier;
+    for (const PrefWrite& write : writes) {
+        earlier.append(m_pendingSaves.value(write.key));
+        m_pendingSaves.insert(write.key, turn->future());
     }
+    for (QFuture<void>& save : earlier) {
+        if (!save.isFinished())
+            co_await save;
+    }
+    if (!self)
+        co_return false;
+    if (m_owner != owner)
+        throw StorageError(kImportOwnerChanged);
+
+    const std::shared_ptr<QHash<QString, quint64>> importWrites = m_importWrites;
+    std::optional<QString> failure;
+    if (PrefsStore::WritesApplier apply = prefs->writesApplier(writes)) {
+        // SQLite takes a second or more to write a large backup: a pool thread does it, over its own connection.
+        QFuture<std::optional<QString>> applying = QtConcurrent::run(std::move(apply));
+        failure = co_await applying;
+        if (!failure) {
+            // A value this thread wrote meanwhile may have landed before the import or after it: the import's
+            // value is written again, so that the store's memory and the file agree.
+            QList<PrefWrite> landed;
+            QList<PrefWrite> again;
+            for (qsizetype i = 0; i < writes.size(); ++i)
+                (prefs->revision(writes.at(i).key) == revisions.at(i) ? landed : again).append(writes.at(i));
+            prefs->noteWritesApplied(landed);
+            try {
+                if (!again.isEmpty())
+                    prefs->applyWrites(again);
+            } catch (const StorageError& e) {
+                qCWarning(lcStorage).noquote() << QStringLiteral("导入备份后重写偏好失败：") + e.message();
+            }
+        }
+    } else {
+        try {
+            prefs->applyWrites(writes);
+        } catch (const StorageError& e) {
+            failure = e.message();
+        }
+    }
+    if (failure) {
+        qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + *failure;
+        throw StorageError(QStringLiteral("现有数据没有改动（%1）").arg(*failure));
+    }
+    for (const PrefWrite& write : writes)
+        ++(*importWrites)[write.key];
     // The user chose the backup over a list that could not be read: nothing of it to keep now.
-    for (const auto& [storageKey, list] : prepared.lists)
-        m_listsNotRead.remove(_uk(storageKey));
+    if (self) {
+        for (const PrefWrite& write : writes)
+            m_listsNotRead.remove(write.key);
+    }
     co_return true;
 }
