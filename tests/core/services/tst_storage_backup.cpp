@@ -491,7 +491,7 @@ private slots:
         QVERIFY(!importing.isReady());
         QVERIFY(snapshot(f.prefs) == before);
         mine.title = QStringLiteral("改过的");
-        auto saving = f.service.saveItems({mine}, QList<qsizetype>{0});
+        auto saving = f.service.saveItems({mine});
         held.release();
         const auto imported = waitOutcome(std::move(importing));
         QVERIFY(!waitOutcome(std::move(saving)).failed());
