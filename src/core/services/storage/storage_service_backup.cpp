@@ -467,6 +467,23 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         if (!self)
             co_return false;
     }
+    // The write takes its turn in the chain of every list it writes (the other keys are written at once, not
+    // through it): saves queued before it land first, and those queued meanwhile wait for it (and are dropped
+    // once it landed: they hold the lists it replaced).
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    const auto turnEnded = qScopeGuard([turn] { turn->finish(); });
+    QList<QFuture<void>> earlier;
+    for (const auto& [storageKey, list] : prepared.lists) {
+        earlier.append(m_pendingSaves.value(_uk(storageKey)));
+        m_pendingSaves.insert(_uk(storageKey), turn->future());
+    }
+    for (QFuture<void>& save : earlier) {
+        if (!save.isFinished())
+            co_await save;
+    }
+    if (!self)
+        co_return false;
     if (m_owner != owner)
         throw StorageError(kImportOwnerChanged);
 
@@ -493,25 +510,6 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     for (const PrefWrite& write : writes)
         revisions.append(prefs->revision(write.key));
 
-    // The write takes its turn in the chain of every key it writes: saves queued before it land first, and
-    // those queued meanwhile wait for it (and are dropped once it landed: they hold the lists it replaced).
-    auto turn = std::make_shared<QPromise<void>>();
-    turn->start();
-    const auto turnEnded = qScopeGuard([turn] { turn->finish(); });
-    QList<QFuture<void>> earlier;
-    for (const PrefWrite& write : writes) {
-        earlier.append(m_pendingSaves.value(write.key));
-        m_pendingSaves.insert(write.key, turn->future());
-    }
-    for (QFuture<void>& save : earlier) {
-        if (!save.isFinished())
-            co_await save;
-    }
-    if (!self)
-        co_return false;
-    if (m_owner != owner)
-        throw StorageError(kImportOwnerChanged);
-
     const std::shared_ptr<QHash<QString, quint64>> importWrites = m_importWrites;
     std::optional<QString> failure;
     if (PrefsStore::WritesApplier apply = prefs->writesApplier(writes)) {
@@ -523,8 +521,12 @@ QCoro::Task<bool> StorageService::importJson(QString text)
             // value is written again, so that the store's memory and the file agree.
             QList<PrefWrite> landed;
             QList<PrefWrite> again;
-            for (qsizetype i = 0; i < writes.size(); ++i)
-                (prefs->revision(writes.at(i).key) == revisions.at(i) ? landed : again).append(writes.at(i));
+            for (qsizetype i = 0; i < writes.size(); ++i) {
+                if (prefs->revision(writes.at(i).key) == revisions.at(i))
+                    landed.append(writes.at(i));
+                else
+                    again.append(writes.at(i));
+            }
             prefs->noteWritesApplied(landed);
             try {
                 if (!again.isEmpty())
