@@ -31,18 +31,10 @@
 
 namespace {
 
-QString itemsText(int count)
-{
-    QJsonArray list;
-    for (const Item& item : sampleItems(count))
-        list.append(item.toJson());
-    return storedItemsText(list);
-}
-
 // The export of an account of `count` items, as the page saves it.
 QByteArray ownBackupOf(int count)
 {
-    SeededState account(itemsText(count));
+    SeededState account(sampleItemsText(count));
     return QCoro::waitFor(account.state->exportBackup()).toUtf8();
 }
 
@@ -64,7 +56,7 @@ QString barText(QWidget* window)
 void BM_ImportOwnBackupFile(benchmark::State& state)
 {
     const int items = state.range(0) > 0 ? int(state.range(0)) : itemsForBackupOf(SettingsScreen::kMaxOwnBackupSize);
-    SeededState account(itemsText(items));
+    SeededState account(sampleItemsText(items));
     // Kept one row per item, as the program keeps them after its first save.
     QCoro::waitFor(account.storage->saveItems(account.state->items()));
     const qsizetype shown = account.state->items().size();

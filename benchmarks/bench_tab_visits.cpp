@@ -22,17 +22,9 @@
 
 namespace {
 
-QString sampleItemsJson(int count)
-{
-    QJsonArray list;
-    for (const Item& item : sampleItems(count))
-        list.append(item.toJson());
-    return storedItemsText(list);
-}
-
 SeededState& loaded()
 {
-    static SeededState* const state = new SeededState(sampleItemsJson(10'000));
+    static SeededState* const state = new SeededState(sampleItemsText(10'000));
     return *state;
 }
 

@@ -31,6 +31,19 @@ const QString kWishPlans = QStringLiteral(
 const QString kInspirations = QStringLiteral(
     R"([{"id":"n1","title":"想法","dirty":false,"createdAt":"2025-03-01T09:00:00.000","updatedAt":"2025-03-01T09:00:00.000"}])");
 
+// 300 items with long titles, as the elements of an array: more than a full disk leaves room for.
+QByteArray longItemElements()
+{
+    QByteArray items;
+    for (int i = 0; i < 300; ++i)
+        items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                     .arg(i ? QStringLiteral(",") : QString())
+                     .arg(i + 1)
+                     .arg(QString(120, u'备'))
+                     .toUtf8();
+    return items;
+}
+
 void storeEverything(StorageFixture& f, const QString& owner)
 {
     const QString prefix = owner == QStringLiteral("local") ? QString() : QStringLiteral("u:") + owner + u':';
@@ -418,13 +431,7 @@ private slots:
         const auto before = snapshot(f.prefs);
 
         // Items that fit in the room left, then focus sessions that do not.
-        QByteArray items;
-        for (int i = 0; i < 300; ++i)
-            items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
-                         .arg(i ? QStringLiteral(",") : QString())
-                         .arg(i + 1)
-                         .arg(QString(120, u'备'))
-                         .toUtf8();
+        const QByteArray items = longItemElements();
         QByteArray focus;
         for (int i = 0; i < 1000; ++i)
             focus += QStringLiteral(R"(%1{"id":"f%2","completedAt":"2025-03-01T10:00:00.000","minutes":25})")
@@ -473,13 +480,7 @@ private slots:
         QVERIFY(!waitOutcome(f.service.saveItems({mine})).failed());
         const auto before = snapshot(f.prefs);
         // More than the room a full disk leaves.
-        QByteArray items;
-        for (int i = 0; i < 300; ++i)
-            items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
-                         .arg(i ? QStringLiteral(",") : QString())
-                         .arg(i + 1)
-                         .arg(QString(120, u'备'))
-                         .toUtf8();
+        const QByteArray items = longItemElements();
         const QString backup = QString::fromUtf8(R"({"items":[)" + items + R"(],"routines":[]})");
         const QString path = f.sqlite->path();
         if (diskFull)
