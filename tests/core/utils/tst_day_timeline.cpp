@@ -1,3 +1,4 @@
+#include "date_time_meta_type.h"
 #include "lookback/day_timeline.h"
 #include "models/item.h"
 #include "models/routine.h"
