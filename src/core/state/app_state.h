@@ -255,6 +255,8 @@ public:
     QCoro::Task<bool> importBackup(QString text, std::optional<QString> owner = std::nullopt);
     static constexpr std::chrono::milliseconds kImportWaitBound{30'000};
     bool importing() const { return m_importing; }
+    // A sign-out or sign-in waits for the import under way: what the import lands goes with the account.
+    bool ownerChangeWaiting() const { return m_ownerChangesWaiting > 0; }
 
     // ---- Item operations ---------------------------------------------------------------------------------
 
@@ -813,6 +815,7 @@ private:
     bool m_importing = false;
     // Imports started and not yet ended, from their first wait on; owner switches wait for them.
     int m_importsUnderWay = 0;
+    int m_ownerChangesWaiting = 0; // owner changes in _letImportsEnd
     std::chrono::milliseconds m_importWaitBound = kImportWaitBound;
     QString m_dataOwner = localOwner;
     std::optional<int> m_trashAutoCleanDays;

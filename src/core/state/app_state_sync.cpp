@@ -642,8 +642,11 @@ QCoro::Task<void> AppState::_letImportsEnd()
 {
     QPointer<AppState> self(this);
     const QDeadlineTimer deadline(m_importWaitBound);
+    ++m_ownerChangesWaiting;
     while (self && m_importsUnderWay > 0 && !deadline.hasExpired())
         co_await QCoro::sleepFor(std::chrono::milliseconds(15));
+    if (self)
+        --m_ownerChangesWaiting;
 }
 
 QCoro::Task<bool> AppState::_waitUntilSyncIdle()

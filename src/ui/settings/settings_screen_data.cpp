@@ -415,8 +415,9 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         showErrorBar(messenger, kNotABackup);
         co_return;
     }
-    // Signed out meanwhile, the import landed for the account that left: nothing here to undo.
-    if (snapshot.isEmpty() || !state || state->dataOwner() != owner) {
+    // Signed out meanwhile, or about to be once the import ended, the import landed for the account that
+    // leaves: nothing here to undo.
+    if (snapshot.isEmpty() || !state || state->dataOwner() != owner || state->ownerChangeWaiting()) {
         showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"));
         co_return;
     }

@@ -487,14 +487,23 @@ private slots:
         QCOMPARE(r.s.storage->loadLastSyncCursor(), std::optional<qint64>(42));
     }
 
-    // Signed out while the import was read back: it landed for the account that left, whose window is gone, so
-    // the bar offers no undo (which would fail with the account changed).
+    // Signed out during the import: it landed for the account that left, whose window is gone, so the bar
+    // offers no undo (which would fail with the account changed). The sign-out either gave up waiting before
+    // the import was read back, or waits for it and leaves once it ends.
+    void aSignOutDuringTheImportOffersNoUndo_data()
+    {
+        QTest::addColumn<bool>("outwaited");
+        QTest::addRow("the sign-out gave up waiting") << true;
+        QTest::addRow("the sign-out waits for the import") << false;
+    }
     void aSignOutDuringTheImportOffersNoUndo()
     {
+        QFETCH(bool, outwaited);
         BackupRig r;
         r.signIn(QStringLiteral("13900003013"));
         SettingsScreen* page = r.openSettings();
-        AppStateTestAccess::setImportWaitBound(*r.s.state, std::chrono::milliseconds(100));
+        if (outwaited)
+            AppStateTestAccess::setImportWaitBound(*r.s.state, std::chrono::milliseconds(100));
         const QString backup = longItemsBackup();
         const QString itemsKey = QStringLiteral("u:") + r.s.state->dataOwner() + QStringLiteral(":items_v1");
         std::unique_ptr<HeldWorkerPool> workers;
@@ -511,13 +520,17 @@ private slots:
         QTRY_VERIFY(workers);
         r.s.failing.beforeWrite = nullptr;
         QCoro::Task<> signingOut = r.h.auth.signOut();
-        QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
+        if (outwaited)
+            QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
+        else
+            QTRY_VERIFY(r.s.state->ownerChangeWaiting());
         workers.reset();
         r.root->show();
         QCoro::waitFor(std::move(signingOut));
         QCoro::waitFor(std::move(import));
         QCOMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
         QCOMPARE(r.barAction(), QString());
+        QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
         QVERIFY(r.items().isEmpty());
     }
 
