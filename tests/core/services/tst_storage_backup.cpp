@@ -382,26 +382,35 @@ private slots:
                  (QJsonObject{{"2025-03-01|r1", "2025-03-01T07:00:00.000"}, {longest, "2025-03-03T07:00:00.000"}}));
     }
 
-    // What an import stores, the export writes whole in this build's form: a document of bare items, which
-    // grow many times over once written in full, is refused when its export would pass what an import reads,
-    // and the store stays as it was.
+    // What an import stores, the export writes whole in this build's form, as it is once synced: a document
+    // of bare items, which grow many times over once written in full, is refused when its export would pass
+    // what an import reads, now or after the sync marks the items clean, and the store stays as it was.
+    void anImportThatWouldExportOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<bool>("overOnlyOnceSynced");
+        QTest::addRow("over the limit as imported") << false;
+        QTest::addRow("over the limit once synced") << true;
+    }
     void anImportThatWouldExportOverTheLimitIsRefused()
     {
+        QFETCH(bool, overOnlyOnceSynced);
         StorageFixture f;
         storeEverything(f, QStringLiteral("local"));
         const auto before = snapshot(f.prefs);
         Item bare = *Item::fromJson(QJsonObject{{"id", "i0000000"}});
         bare.dirty = true;
         bare.updatedAt = clockNow();
-        QByteArray written;
-        bare.appendJson(written);
+        QByteArray unsynced;
+        bare.appendJson(unsynced);
+        // The items and their commas as imported: within the limit for the second row, over it for the first.
+        const qsizetype count = kMaxOwnBackupBytes / (unsynced.size() + 1) + (overOnlyOnceSynced ? 0 : 1);
         QByteArray text = R"({"routines":[],"items":[)";
-        for (qsizetype i = 0; i <= kMaxOwnBackupBytes / written.size(); ++i)
+        for (qsizetype i = 0; i < count; ++i)
             text += (i > 0 ? ",{\"id\":\"i" : "{\"id\":\"i") + QByteArray::number(1000000 + i) + "\"}";
         text += "]}";
         const auto result = waitOutcome(f.service.importJson(QString::fromUtf8(text)));
         QVERIFY(result.failed());
-        QVERIFY2(result.error.endsWith(QStringLiteral("超过了导入能读的 64 MB")), qPrintable(result.error));
+        QCOMPARE(result.error, QStringLiteral("备份里的记录导入后有 65 MB，超过了导入能读的 64 MB"));
         QVERIFY(snapshot(f.prefs) == before);
     }
 

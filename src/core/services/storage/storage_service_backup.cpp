@@ -29,7 +29,8 @@ namespace {
 constexpr int kBackupVersion = 6;
 
 // The reader that must accept an element of a record array: the size of the record in the form the export
-// writes, once imported (dirty, and stamped `restoredAt` when alive); none when the element is refused.
+// writes once imported (stamped `restoredAt` when alive) and synced, its longest; none when the element is
+// refused.
 using RecordReader = std::function<std::optional<qsizetype>(const QJsonObject&, const DateTime&, QString*)>;
 
 // A record array of the document, its stored key, its reader and its count in the summary.
@@ -47,7 +48,9 @@ template <typename R> RecordReader readerOf()
         std::optional<R> record = R::fromJson(json, error);
         if (!record)
             return std::nullopt;
-        record->dirty = true;
+        // Written `"dirty":false` once synced, a byte longer than as imported: an export the import allowed
+        // must stay within the limit after the sync too.
+        record->dirty = false;
         if (!record->deletedAt)
             record->updatedAt = restoredAt;
         if constexpr (RecordListCodec::detail::WritesJsonText<R>) {
@@ -450,7 +453,7 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     // What the import stores, an export must be able to write and a later import to read again.
     if (prepared.exportBytes > kMaxOwnBackupBytes)
         throw StorageError(QStringLiteral("备份里的记录导入后有 %1 MB，超过了导入能读的 %2 MB")
-                               .arg(prepared.exportBytes / (1024 * 1024))
+                               .arg((prepared.exportBytes + 1024 * 1024 - 1) / (1024 * 1024))
                                .arg(kMaxOwnBackupBytes / (1024 * 1024)));
 
     PrefsStore* prefs = &m_prefs;
