@@ -3,6 +3,7 @@
 #include "app_startup.h"
 #include "config/app_version.h"
 #include "first_paint_mark.h"
+#include "kit/controls/scroll_area_accessible.h"
 #include "my_app.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/reminder_agent_setup.h"
@@ -60,6 +61,7 @@ int runPlindoApp(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Norvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(kAppVersionText));
     QApplication::setWindowIcon(applicationIcon());
+    installScrollAreaAccessibility();
 
     QPointer<QWidget> mainWindow;
     SingleInstance instance;

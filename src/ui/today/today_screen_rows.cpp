@@ -11,6 +11,7 @@
 #include "state/app_state.h"
 #include "state/capture_list.h"
 #include "state/checkin_state.h"
+#include "state/focus_timer_state.h"
 #include "today_cards.h"
 #include "today_checkins.h"
 #include "today_nav.h"
