@@ -345,7 +345,8 @@ private slots:
         QVERIFY(tile);
         QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
         QCoro::waitFor(page->_confirmAndImport(text, std::nullopt)); // ignored while the first one reads
-        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        // Reading 40,000 records under ASan on a busy two-core runner has taken over 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 30000);
         QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「大备份.json」。备份里有 40000 条灵感。")));
         QVERIFY(!page->readingBackup());
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
