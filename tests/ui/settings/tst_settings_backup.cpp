@@ -345,8 +345,9 @@ private slots:
         QVERIFY(tile);
         QCOMPARE(tile->subtitle(), SettingsScreen::kReadingBackup);
         QCoro::waitFor(page->_confirmAndImport(text, std::nullopt)); // ignored while the first one reads
-        // Reading 40,000 records under ASan on a busy two-core runner has taken over 5 s.
-        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 30000);
+        // These waits only catch a hang: reading and writing 40,000 records under ASan on a busy runner has
+        // taken over 20 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 60000);
         QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「大备份.json」。备份里有 40000 条灵感。")));
         QVERIFY(!page->readingBackup());
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
@@ -373,7 +374,7 @@ private slots:
         text += "]}";
         r.chosen = r.writeFile(QStringLiteral("备份.json"), text);
         QCoro::Task<void> import = page->_importFile();
-        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 60000);
 
         r.overlay<DangerConfirmDialog>()->confirmButton()->click();
         QTRY_VERIFY(page->readingBackup());
@@ -381,7 +382,7 @@ private slots:
         r.chosen = r.writeFile(QStringLiteral("另一份.json"), R"({"items":[],"routines":[]})");
         QCoro::waitFor(page->_importFile()); // ignored while the first one is imported
         QVERIFY(!r.overlay<DangerConfirmDialog>());
-        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 60000);
         QCoro::waitFor(std::move(import));
         QVERIFY(!page->readingBackup());
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
@@ -414,7 +415,7 @@ private slots:
         await(r.s.state->addItem(QStringLiteral("导入后会消失的事")));
         r.chosen = path;
         QCoro::Task<void> import = page->_importFile();
-        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 60000);
         r.overlay<DangerConfirmDialog>()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 60000);
         QCoro::waitFor(std::move(import));
