@@ -5,8 +5,6 @@
 #include "models/item.h"
 #include "utils/clock.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QList>
 #include <random>
 
@@ -47,13 +45,4 @@ inline QList<Item> sampleItems(int count)
         items.append(std::move(item));
     }
     return items;
-}
-
-// The stored text ("items_v1") of sampleItems(count).
-inline QString sampleItemsText(int count)
-{
-    QJsonArray list;
-    for (const Item& item : sampleItems(count))
-        list.append(item.toJson());
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }

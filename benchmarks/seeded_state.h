@@ -3,6 +3,7 @@
 // What the benchmarks over the central state share: a real SQLite preferences file seeded with stored items
 // and loaded into the central state, and the Qt application they run in.
 #include "bench_main.h"
+#include "sample_items.h"
 #include "services/platform/notification_service.h"
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
@@ -19,6 +20,15 @@
 inline QString storedItemsText(const QJsonArray& items)
 {
     return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+// The stored text of sampleItems(count).
+inline QString sampleItemsText(int count)
+{
+    QJsonArray list;
+    for (const Item& item : sampleItems(count))
+        list.append(item.toJson());
+    return storedItemsText(list);
 }
 
 // The central state loaded from a fresh preferences file holding `itemsText` as its items.
