@@ -93,11 +93,13 @@ private slots:
         const auto sent = rig.requests(kLists);
         QCOMPARE(sent.size(), 3);
         // Each gap is the attempt's time-out (a coarse timer, up to 5 % early) plus the wait: 500-749 ms,
-        // then 1000-1249 ms.
+        // then 1000-1249 ms. The service stamps a request once it has read it, which on a busy machine can
+        // come tens of milliseconds after the client's timer started, so a gap may look that much shorter.
+        constexpr qint64 kStampLag = 50;
         const qint64 first = sent[1].receivedAtMs - sent[0].receivedAtMs;
         const qint64 second = sent[2].receivedAtMs - sent[1].receivedAtMs;
-        QVERIFY2(first >= 285 + 500 && first < 300 + 850, qPrintable(QString::number(first)));
-        QVERIFY2(second >= 285 + 1000 && second < 300 + 1350, qPrintable(QString::number(second)));
+        QVERIFY2(first >= 285 + 500 - kStampLag && first < 300 + 850, qPrintable(QString::number(first)));
+        QVERIFY2(second >= 285 + 1000 - kStampLag && second < 300 + 1350, qPrintable(QString::number(second)));
     }
 
     void connectionDropsThenSuccess()
