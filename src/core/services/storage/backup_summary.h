@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/record_limits.h"
+
 #include <QString>
 #include <optional>
 
@@ -7,6 +9,14 @@
 // text, the document read from it, the undo snapshot and the state loaded again; bench_backup_file), which
 // leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000 items is 40-52 MB.
 inline constexpr qint64 kMaxOwnBackupBytes = 64 * 1024 * 1024;
+// An account the program holds always exports into a backup it can read again: the lists' bounds, with room for
+// the document's own keys.
+static_assert(RecordLimits::kItems.bytes + RecordLimits::kRoutines.bytes + RecordLimits::kFocusSessions.bytes +
+                      RecordLimits::kSpecialDays.bytes + RecordLimits::kLifeGoals.bytes +
+                      RecordLimits::kWishPlans.bytes + RecordLimits::kInspirations.bytes +
+                      RecordLimits::kCheckinBytes <
+                  kMaxOwnBackupBytes - 1024 * 1024,
+              "the lists' bounds pass what a backup may hold");
 
 // What an import of a backup document takes: the number of records of each kind (0 when missing), and the
 // records it leaves out for being larger than the service keeps.

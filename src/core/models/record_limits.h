@@ -1,0 +1,81 @@
+#pragma once
+
+#include "utils/wire_limits.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <optional>
+#include <span>
+
+class Item;
+
+// What the program holds at most, in one table: for each kind of record it stores, the most of each part that
+// grows, and for what other people write into shared lists and circles. Every way a record comes in applies it:
+// a backup's import leaves a record over it out (and counts it), or refuses the file when a list would hold more;
+// a pull and the data other people write set such a record aside and tell it; the editors stop typing at it.
+// Each bound is what a person could make with room to spare and what the screens can show at once. The lists'
+// sizes add up to less than a backup the import reads (kMaxOwnBackupBytes), so an account held within them can
+// always be exported and imported again. Texts are counted in UTF-16 code units.
+namespace RecordLimits {
+// A title (of any record, or a part of one: a plan's phase or task, a focus session's item): rows show one to
+// three lines of it, the detail panel a few more; a person names a thing in far fewer characters.
+inline constexpr int kTitleChars = 500;
+// A note, and any other text of a record: a few pages, which the detail panel lays out whole in its editor.
+inline constexpr int kNoteChars = 10000;
+// An item's tags: the editor offers a handful; each is a word or two.
+inline constexpr int kTagsPerItem = 20;
+inline constexpr int kTagChars = 20;
+// The tag bar shows the most used tags of the account, one chip each, in one row.
+inline constexpr int kTagChipsShown = 200;
+// Any list or object inside a record (a plan's phases, tasks, weeks, revisions; a day's reminders): far more than a
+// plan the wizard makes, few enough that a page showing them all stays quick.
+inline constexpr int kEntriesPerList = 1000;
+// How deeply a record's JSON nests: the deepest the program writes (a plan's revision holding a record's earlier
+// form) is well under it, and the push wraps a record three levels deeper, far inside what the service reads.
+inline constexpr int kDepth = 32;
+// Fields a newer build wrote that this one keeps as they are: their nesting below the record, and their size as
+// compact JSON.
+inline constexpr int kUnknownDepth = 16;
+inline constexpr qsizetype kUnknownBytes = 16 * 1024;
+// One record in the form the push sends it: larger ones the service refuses for good.
+inline constexpr qsizetype kRecordBytes = WireLimits::kRecordDataBytes;
+
+// A list of the account's records: how many, and all of them in the push's form.
+struct ListLimits {
+    int records;
+    qsizetype bytes;
+};
+// 100,000 items is years of a busy planner's lists, done ones included; 40 MiB holds them at some 400 bytes each.
+inline constexpr ListLimits kItems{100'000, 40 * 1024 * 1024};
+// Today makes a row per routine: a person keeps a few dozen.
+inline constexpr ListLimits kRoutines{200, 1024 * 1024};
+// Ten sessions a day for eight years.
+inline constexpr ListLimits kFocusSessions{30'000, 8 * 1024 * 1024};
+inline constexpr ListLimits kSpecialDays{1000, 2 * 1024 * 1024};
+inline constexpr ListLimits kLifeGoals{500, 1024 * 1024};
+// A plan keeps its last revisions with what they changed: tens of kilobytes each.
+inline constexpr ListLimits kWishPlans{200, 4 * 1024 * 1024};
+inline constexpr ListLimits kInspirations{10'000, 4 * 1024 * 1024};
+// Routine check-ins: one a day per routine over the days a load keeps, keys and times together.
+inline constexpr qsizetype kCheckinBytes = 2 * 1024 * 1024;
+
+// Shared lists and circles, written by other people and read from the service.
+inline constexpr int kSharedLists = 50;
+// A list's page makes a row per task.
+inline constexpr int kSharedTasksPerList = 1000;
+inline constexpr int kMembers = 100;
+// A display name: the account editor takes 20 characters.
+inline constexpr int kNameChars = 100;
+inline constexpr int kCircleGoals = 200;
+
+// What of a record's JSON form is past the bounds, as a phrase for the user such as "标题超过 500 字"; none when
+// it is within them. `knownKeys`: the kind's own top-level fields; every other one is a field of another build.
+// "title" and keys ending in "Title" are titles, "note" a note, "tags" an item's tags, at any depth.
+std::optional<QString> overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys);
+// The same for an item as held, without making its JSON form.
+std::optional<QString> overLimits(const Item& item);
+// The phrase for a record whose push form has `bytes`, when that is over kRecordBytes.
+std::optional<QString> overRecordBytes(qsizetype bytes);
+} // namespace RecordLimits
