@@ -6,7 +6,10 @@
 #include "test_registry.h"
 #include "utils/wire_limits.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 namespace {
 QJsonArray parseArray(const QString& text)
@@ -472,6 +475,29 @@ private slots:
         QVERIFY(reopened->listRows(QStringLiteral("u:alice:items_v1"))->text.contains("改过的"));
     }
 
+    // A large import that the disk cannot hold spills pages into the database's log before it fails: the log
+    // gives that room back, or the disk would stay full.
+    void aFailedImportGivesItsLogsRoomBack()
+    {
+        StorageFixture f;
+        QByteArray items;
+        for (int i = 0; i < 20'000; ++i)
+            items += QStringLiteral(R"(%1{"id":"b%2","title":"%3"})")
+                         .arg(i ? QStringLiteral(",") : QString())
+                         .arg(i + 1)
+                         .arg(QString(120, u'备'))
+                         .toUtf8();
+        const QString path = f.sqlite->path();
+        // Room for half of it: more than the writer's page cache, which spills into the log.
+        leavePrefsRoomFor(path, int(items.size() / 4096 / 2));
+        const auto result = waitOutcome(f.service.importJson(QString::fromUtf8(R"({"items":[)" + items +
+                                                                              R"(],"routines":[]})")));
+        QVERIFY(result.failed());
+        QVERIFY2(result.error.contains(QStringLiteral("磁盘空间已满")), qPrintable(result.error));
+        const qint64 log = QFileInfo(path + QStringLiteral("-wal")).size();
+        QVERIFY2(log < 512 * 1024, qPrintable(QString::number(log)));
+    }
+
     // The store's write of an import runs on another thread, over a connection of its own, while the window's
     // thread goes on. An item save made meanwhile holds the list the import replaces: once the import landed the
     // save is dropped; when the import fails (a full disk), the save lands.
@@ -536,6 +562,67 @@ private slots:
         QCOMPARE(f.service.loadPendingPurges(), QStringList{QStringLiteral("item:gone")});
         const auto reopened = SqlitePrefsStore::open(path);
         QCOMPARE(reopened->textList(QStringLiteral("pending_purges_v1")), f.prefs.textList("pending_purges_v1"));
+    }
+
+    // The import's write holds the file's lock for as long as it takes: a value the window's thread writes
+    // meanwhile is held by the store (and read back at once) instead of waiting for the lock, and lands once the
+    // import has. A value the import writes too gives way to the import's.
+    void aValueWrittenWhileTheImportHoldsTheFileNeitherWaitsNorFails()
+    {
+        StorageFixture f;
+        f.service.savePendingPurges({QStringLiteral("item:b1"), QStringLiteral("item:gone")});
+        const QString path = f.sqlite->path();
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::InTransaction);
+        auto importing = f.service.importJson(QStringLiteral(R"({"items":[{"id":"b1"}],"routines":[]})"));
+        QVERIFY(held.waitUntilHeld());
+        QElapsedTimer clock;
+        clock.start();
+        f.service.saveThemeMode(ThemeMode::dark);
+        f.service.savePendingPurges({QStringLiteral("item:gone"), QStringLiteral("item:later")});
+        // SQLite's wait for a lock is two seconds here.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.service.loadThemeMode(), ThemeMode::dark);
+        QVERIFY(f.prefs.holdsWrites());
+        held.release();
+        QCOMPARE(waitOutcome(std::move(importing)).value, std::optional(true));
+
+        QVERIFY(!f.prefs.holdsWrites());
+        QCOMPARE(f.service.loadPendingPurges(), QStringList{QStringLiteral("item:gone")});
+        const auto reopened = SqlitePrefsStore::open(path);
+        QCOMPARE(reopened->text(QStringLiteral("theme_mode_v1")), QStringLiteral("dark"));
+        QVERIFY(snapshot(*reopened) == snapshot(f.prefs));
+    }
+
+    // A held value that the file does not take once the import has landed (the disk filled meanwhile) stays
+    // held, readable, and is told; it lands when the file has room again.
+    void aHeldValueTheFileRefusesIsToldAndKept()
+    {
+        StorageFixture f;
+        const QString path = f.sqlite->path();
+        const QString key = QStringLiteral("held_v1");
+        const QString text(300'000, u'字');
+        QSignalSpy told(&f.service, &StorageService::heldWritesNotStored);
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::InTransaction);
+        auto importing = f.service.importJson(QStringLiteral(R"({"items":[{"id":"b1"}],"routines":[]})"));
+        QVERIFY(held.waitUntilHeld());
+        f.prefs.setText(key, text);
+        leavePrefsRoomFor(path, 8);
+        held.release();
+        QCOMPARE(waitOutcome(std::move(importing)).value, std::optional(true));
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY(f.prefs.holdsWrites());
+        QCOMPARE(f.prefs.text(key), text);
+        try {
+            f.service.storeHeldWrites();
+            QFAIL("a full disk took the held write");
+        } catch (const StorageError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("磁盘空间已满")), qPrintable(e.message()));
+        }
+        leavePrefsRoomFor(path, 1000);
+        f.service.storeHeldWrites();
+        QVERIFY(!f.prefs.holdsWrites());
+        QCOMPARE(SqlitePrefsStore::open(path)->text(key), text);
     }
 
     void exportFailsOnAnUndecodableList()

@@ -8,8 +8,9 @@ void FailingPrefsStore::check(const QString& key)
         beforeWrite(key);
     if (failingKeys.contains(key))
         throw StorageError(QStringLiteral("disk full: ") + key);
+    // In the words the SQLite store uses for a full disk.
     if (writesBeforeFailure == 0)
-        throw StorageError(QStringLiteral("disk full"));
+        throw StorageError(QStringLiteral("写入偏好失败：磁盘空间已满"));
     if (writesBeforeFailure > 0)
         --writesBeforeFailure;
 }
@@ -82,6 +83,21 @@ PrefsStore::WritesApplier FailingPrefsStore::writesApplier(const QList<PrefWrite
         if (inner && failingKeys.contains(write.key))
             return [key = write.key]() -> std::optional<QString> { return QStringLiteral("disk full: ") + key; };
     }
+    return inner;
+}
+
+PrefsStore::RowsWriter FailingPrefsStore::listRowsWriter(const QString& key, const ListRowsWrite& write) const
+{
+    if (beforeWrite || writesBeforeFailure >= 0 || failingKeys.contains(key))
+        return {};
+    RowsWriter inner = m_inner.listRowsWriter(key, write);
+    if (!inner)
+        return {};
+    qint64 bytes = 0;
+    for (const ListRow& row : write.upserts)
+        bytes += row.element.size();
+    // Counted as the job is made: the count is read on this thread.
+    bytesWritten += bytes;
     return inner;
 }
 

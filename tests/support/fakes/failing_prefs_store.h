@@ -15,7 +15,7 @@ public:
     // Fails every write after this many more have succeeded (negative: never).
     int writesBeforeFailure = -1;
     // The bytes of texts and row-list elements passed on to be written.
-    qint64 bytesWritten = 0;
+    mutable qint64 bytesWritten = 0;
     // Called with the key of each write or removal before it is passed on: a test acts at that moment.
     std::function<void(const QString& key)> beforeWrite;
 
@@ -32,6 +32,10 @@ public:
     bool keepsListRows() const override { return m_inner.keepsListRows(); }
     QStringList entriesSetAside(const QString& key) const override { return m_inner.entriesSetAside(key); }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
+    // Written elsewhere as the inner store writes it, but for a failing key or while a test acts before writes or
+    // counts them down: then here, where those run.
+    RowsWriter listRowsWriter(const QString& key, const ListRowsWrite& write) const override;
+    void noteListRowsWritten(const QString& key) override { m_inner.noteListRowsWritten(key); }
     std::optional<StoredListRows> listRows(const QString& key) const override;
     // Read elsewhere as the inner store reads it; a failing key's reading fails there too.
     std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override
@@ -57,6 +61,8 @@ public:
     // test acts before writes or counts them down, the batch is applied here, where those run.
     WritesApplier writesApplier(const QList<PrefWrite>& writes) const override;
     void noteWritesApplied(const QList<PrefWrite>& writes) override { m_inner.noteWritesApplied(writes); }
+    void flushHeldWrites() override { m_inner.flushHeldWrites(); }
+    bool holdsWrites() const override { return m_inner.holdsWrites(); }
 
 private:
     void check(const QString& key);

@@ -59,6 +59,19 @@ int holdAfterFirstCommit(unsigned event, void* gates, void* statement, void* sql
     return 0;
 }
 
+// A statement inside the connection's first transaction: the transaction holds the file's write lock by now.
+int holdInTransaction(unsigned event, void* gates, void* statement, void* sql)
+{
+    Q_UNUSED(event);
+    Q_UNUSED(sql);
+    sqlite3* db = sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement));
+    if (sqlite3_get_autocommit(db) != 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_WRITE)
+        return 0;
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    waitAtTheGates(*static_cast<HeldSqliteWriter::Gates*>(gates));
+    return 0;
+}
+
 // Run by SQLite as each connection of the process opens.
 int holdOpeningWriter(sqlite3* db, char** error, const sqlite3_api_routines* api)
 {
@@ -79,6 +92,8 @@ int holdOpeningWriter(sqlite3* db, char** error, const sqlite3_api_routines* api
     }
     if (gates->point == HeldSqliteWriter::Point::Opening)
         waitAtTheGates(*gates);
+    else if (gates->point == HeldSqliteWriter::Point::InTransaction)
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &holdInTransaction, gates);
     else
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &holdAfterFirstCommit, gates);
     return SQLITE_OK;

@@ -282,6 +282,7 @@ void LinuxNotificationFacility::onSaveDone(quint64 generation, const Notificatio
                                            const SaveResult& result)
 {
     // An older save either wrote before the newest one does, or wrote nothing: the newest one reports.
+    m_store.flushHeldWrites();
     if (generation != m_saveGeneration)
         return;
     m_onItsWay.reset();

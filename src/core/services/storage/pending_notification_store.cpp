@@ -165,6 +165,15 @@ bool PendingNotificationStore::saveEncoded(const QByteArray& utf8, bool empty)
     }
 }
 
+void PendingNotificationStore::flushHeldWrites()
+{
+    try {
+        m_prefs.flushHeldWrites();
+    } catch (const StorageError& error) {
+        qWarning().noquote() << QStringLiteral("写入暂存的偏好失败：") + error.message();
+    }
+}
+
 PrefsStore::Utf8TextWriter PendingNotificationStore::writerElsewhere() const
 {
     if (m_notRead)

@@ -35,6 +35,9 @@ public:
     void notedWrittenElsewhere(const std::optional<QByteArray>& utf8);
     // Forgets which list is stored (a write failed, or was made elsewhere and not yet heard of).
     void forgetLastList() { m_lastListRevision.reset(); }
+    // Once a write made elsewhere has ended: what the store held meanwhile goes to the file (logged when it
+    // cannot; the next write tries again).
+    void flushHeldWrites();
     // Whether the stored value is still exactly what save() would write for the list load() gave or save()
     // was last given: known when load() found the text in the written form (or nothing stored) or save()
     // wrote that list as given, and only while the store has counted no write of the key since.

@@ -94,6 +94,18 @@ public:
     // Throws StorageError (the list as it was) when the store cannot keep the write. A key that held another
     // value becomes a row list, in the same transaction, only with replaceAll.
     virtual void writeListRows(const QString& key, const ListRowsWrite& write);
+    // writeListRows(key, write) as a job that may run on another thread, over a connection of its own, so that a
+    // long write does not hold up the thread that uses the store; the job gives its error, none when it
+    // succeeded, and the store hears of one that succeeded through noteListRowsWritten(), on its own thread.
+    // Empty when the store cannot be written from elsewhere, or writeListRows would refuse the write.
+    using RowsWriter = std::function<std::optional<QString>()>;
+    virtual RowsWriter listRowsWriter(const QString& key, const ListRowsWrite& write) const
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(write);
+        return {};
+    }
+    virtual void noteListRowsWritten(const QString& key) { Q_UNUSED(key); }
     // None when the key is not a row list; throws StorageError when the rows cannot be read.
     virtual std::optional<StoredListRows> listRows(const QString& key) const;
     // listRows(key) as a reading that may run on another thread, over a connection of its own (so the
@@ -139,8 +151,15 @@ public:
         Q_UNUSED(writes);
         return {};
     }
-    // What such a job left in the file: reads and revision() count it from now on.
+    // What such a job left in the file: reads and revision() count it from now on. A write of the same keys held
+    // meanwhile (below) is dropped: the job's value stands.
     virtual void noteWritesApplied(const QList<PrefWrite>& writes) { Q_UNUSED(writes); }
+    // While a job of this store writes elsewhere it holds the file's lock, for seconds when it is an import: a write
+    // made here meanwhile is held in memory (reads see it at once) rather than waiting on the lock, and goes to the
+    // file in one transaction once no job writes. That happens at the next write, or here: throws StorageError when
+    // the file does not take them (they stay held, for the next try); nothing while a job still writes.
+    virtual void flushHeldWrites() {}
+    virtual bool holdsWrites() const { return false; }
     // An entry the store could not read (a kind it does not know, or no value) is set aside when the store
     // opens, with its rows, under a name no write uses, so that no write of its key deletes what could not be
     // read; a mark under StorageKeys::entrySetAsideMarkPrefix and the key names it until a load has told it.

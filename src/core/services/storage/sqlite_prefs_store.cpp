@@ -35,6 +35,19 @@ QString nextConnectionName()
 const QString kOwnReadOptions = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000");
 const QString kOwnWriteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
 
+// Counts a job of the store as writing elsewhere for as long as it lives: the store's own thread holds its
+// writes meanwhile rather than wait on the file's lock.
+class WritingElsewhere final {
+public:
+    explicit WritingElsewhere(std::shared_ptr<std::atomic<int>> count) : m_count(std::move(count)) { ++*m_count; }
+    ~WritingElsewhere() { --*m_count; }
+    WritingElsewhere(const WritingElsewhere&) = delete;
+    WritingElsewhere& operator=(const WritingElsewhere&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> m_count;
+};
+
 // `use(db)` over a connection of its own to the file, opened (or not: `use` asks db.isOpen()) on the calling
 // thread and gone again before this returns: a connection belongs to the thread that opened it.
 template <typename Use>
@@ -133,18 +146,49 @@ bool isDamage(const QSqlError& error)
     return ok && (code == 11 || code == 26);
 }
 
-// SQLITE_FULL: the disk (or the file's size limit) has no room for the write.
-bool isFullDisk(const QSqlError& error)
+// What SQLite's result code means to the user, in the words of the program: SQLite's own texts are English.
+QString reasonOfCode(int extendedCode)
+{
+    switch (extendedCode & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间已满");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据文件正被另一个程序占用");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写磁盘出错");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("数据文件不能写入");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("数据文件打不开");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据文件已损坏");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("数据过大");
+    default:
+        return QStringLiteral("数据库出错（代码 %1）").arg(extendedCode);
+    }
+}
+
+QString reasonOf(const QSqlError& error)
 {
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && code == 13;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok) {
+        // The driver's own failures (no connection, a statement it could not prepare) carry no SQLite code.
+        qWarning().noquote() << "SQLite:" << error.text();
+        return QStringLiteral("数据库出错");
+    }
+    return reasonOfCode(code);
 }
 
 StorageError writesFailure(const QSqlError& error)
 {
-    return StorageError(QStringLiteral("写入偏好失败：") +
-                        (isFullDisk(error) ? QStringLiteral("磁盘空间已满") : error.text()));
+    return StorageError(QStringLiteral("写入偏好失败：") + reasonOf(error));
 }
 
 bool exec(QSqlQuery& query, const QString& sql, QString* error, bool* damaged)
@@ -181,7 +225,7 @@ public:
 
     bool prepared() const { return m_statement != nullptr; }
     sqlite3_stmt* get() const { return m_statement; }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    QString error() const { return reasonOfCode(sqlite3_extended_errcode(m_db)); }
 
 private:
     sqlite3* m_db;
@@ -239,14 +283,14 @@ StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key
     q.prepare(QStringLiteral("SELECT count(*), total(length(element)) FROM list_rows WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec() || !q.next())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
     const qsizetype rowCount = q.value(0).toLongLong();
     const qsizetype elementBytes = qsizetype(q.value(1).toDouble());
     q.finish();
     q.prepare(QStringLiteral("SELECT slot, element FROM list_rows WHERE key = ? ORDER BY slot"));
     q.addBindValue(key);
     if (!q.exec())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
     StoredListRows out;
     out.text.reserve(elementBytes + rowCount + 2);
     preferHugePages(out.text.constData(), out.text.capacity());
@@ -263,7 +307,7 @@ StoredListRows readRowsOverConnection(const QSqlDatabase& db, const QString& key
     }
     // A step that failed half-way must not pass for a shorter list.
     if (q.lastError().isValid())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
     out.text.append(']');
     return out;
 }
@@ -382,6 +426,11 @@ bool SqlitePrefsStore::initialise(QString* error, bool* damaged, bool setAsideUn
 
 SqlitePrefsStore::~SqlitePrefsStore()
 {
+    try {
+        flushHeldWrites();
+    } catch (const StorageError& e) {
+        qWarning().noquote() << QStringLiteral("关闭前写入暂存的偏好失败：") + e.message();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -420,7 +469,8 @@ std::optional<QByteArray> SqlitePrefsStore::utf8Text(const QString& key) const
     auto* utf8 = std::get_if<QByteArray>(&*it);
     if (!utf8)
         return std::nullopt;
-    if (utf8->size() < kLongTextBytes)
+    // A held text is not in the file yet: memory keeps it until it lands.
+    if (utf8->size() < kLongTextBytes || m_heldKeys.contains(key))
         return *utf8;
     // The one read after the open hands the text over; later ones go to the file.
     QByteArray handed = std::move(*utf8);
@@ -434,10 +484,10 @@ QByteArray SqlitePrefsStore::readText(const QString& key) const
     q.prepare(QStringLiteral("SELECT kind, CAST(value AS BLOB) FROM prefs WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec())
-        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
     if (!q.next()) {
         // A failed step and a missing row both mean the text is not there to give: never an empty value.
-        const QString reason = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("文件里已没有这一项");
+        const QString reason = q.lastError().isValid() ? reasonOf(q.lastError()) : QStringLiteral("文件里已没有这一项");
         throw StorageError(QStringLiteral("读取偏好 %1 失败：%2").arg(key, reason));
     }
     if (q.value(0).toString() != kText || q.value(1).isNull())
@@ -456,7 +506,7 @@ void SqlitePrefsStore::write(const QString& key, const QString& kind, const QVar
     q.addBindValue(kind);
     q.addBindValue(stored);
     if (!q.exec())
-        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
 }
 
 bool SqlitePrefsStore::holdsRows(const QString& key) const
@@ -473,7 +523,7 @@ public:
         : m_db(QSqlDatabase::database(connectionName, false)), m_key(key)
     {
         if (!m_db.transaction())
-            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, m_db.lastError().text()));
+            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, reasonOf(m_db.lastError())));
     }
     ~Transaction()
     {
@@ -486,7 +536,7 @@ public:
     void commit()
     {
         if (!m_db.commit())
-            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(m_key, m_db.lastError().text()));
+            throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(m_key, reasonOf(m_db.lastError())));
         m_done = true;
     }
 
@@ -499,7 +549,7 @@ private:
 void execBound(QSqlQuery& q, const QString& key)
 {
     if (!q.exec())
-        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
 }
 
 // The rows of a write straight through SQLite, in the caller's transaction: a first sync writes a row per
@@ -620,20 +670,17 @@ void SqlitePrefsStore::replaceValue(const QString& key, const QString& kind, con
     m_strayRowKeys.remove(key);
 }
 
-void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& rows)
+namespace {
+// The statements of a rows write, in the caller's transaction over `db`.
+void writeRowsIn(QSqlDatabase& db, const QString& key, const ListRowsWrite& rows, bool wasRows)
 {
-    refuseUnread(key);
-    const bool wasRows = holdsRows(key);
-    if (!rows.replaceAll && !wasRows)
-        throw StorageError(QStringLiteral("写入偏好 %1 失败：它还不是按行保存的列表").arg(key));
-    Transaction transaction(m_connectionName, key);
     // Also when the key holds another value now: a build that kept it as text left its rows behind.
     if (rows.replaceAll)
-        deleteRows(transaction.db(), key, rows.kept);
-    if (!rows.upserts.isEmpty() && sqliteHandleOf(transaction.db())) {
-        upsertRowsThroughSqlite(sqliteHandleOf(transaction.db()), key, rows.upserts);
+        deleteRows(db, key, rows.kept);
+    if (!rows.upserts.isEmpty() && sqliteHandleOf(db)) {
+        upsertRowsThroughSqlite(sqliteHandleOf(db), key, rows.upserts);
     } else if (!rows.upserts.isEmpty()) {
-        QSqlQuery q(transaction.db());
+        QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO list_rows (key, slot, element) VALUES (?, ?, ?) "
                                  "ON CONFLICT(key, slot) DO UPDATE SET element = excluded.element"));
         for (const ListRow& row : rows.upserts) {
@@ -644,7 +691,7 @@ void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& ro
         }
     }
     if (!rows.removed.isEmpty()) {
-        QSqlQuery q(transaction.db());
+        QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM list_rows WHERE key = ? AND slot = ?"));
         for (const qint64 slot : rows.removed) {
             q.bindValue(0, key);
@@ -652,9 +699,65 @@ void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& ro
             execBound(q, key);
         }
     }
-    if (!wasRows)
-        write(key, kRows, QString(QLatin1String("")), QStringLiteral("?"));
+    if (!wasRows) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, ?) "
+                                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
+        q.addBindValue(key);
+        q.addBindValue(kRows);
+        q.addBindValue(QString(QLatin1String("")));
+        execBound(q, key);
+    }
+}
+} // namespace
+
+void SqlitePrefsStore::writeListRows(const QString& key, const ListRowsWrite& rows)
+{
+    refuseUnread(key);
+    // Rows are never held (the file is where they are read from): the lists a job writes wait for it in their
+    // save chains instead.
+    if (m_writingElsewhere->load() == 0)
+        flushHeldFirst();
+    const bool wasRows = holdsRows(key);
+    if (!rows.replaceAll && !wasRows)
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：它还不是按行保存的列表").arg(key));
+    Transaction transaction(m_connectionName, key);
+    writeRowsIn(transaction.db(), key, rows, wasRows);
     transaction.commit();
+    noteListRowsWritten(key);
+}
+
+PrefsStore::RowsWriter SqlitePrefsStore::listRowsWriter(const QString& key, const ListRowsWrite& rows) const
+{
+    const bool wasRows = holdsRows(key);
+    if (m_unreadKeys.contains(key) || (!rows.replaceAll && !wasRows) || m_path == QLatin1String(":memory:"))
+        return {};
+    return [path = m_path, key, rows, wasRows, writing = m_writingElsewhere]() -> std::optional<QString> {
+        const WritingElsewhere counted(writing);
+        return overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
+            if (!db.isOpen())
+                return writesFailure(db.lastError()).message();
+            QSqlQuery q(db);
+            // As the store's own connection writes: on disk before it returns.
+            if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                return writesFailure(q.lastError()).message();
+            try {
+                writeRowsIn(db, key, rows, wasRows);
+                if (!q.exec(QStringLiteral("COMMIT")))
+                    throw writesFailure(q.lastError());
+            } catch (const StorageError& e) {
+                q.finish();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                return e.message();
+            }
+            return std::nullopt;
+        });
+    };
+}
+
+void SqlitePrefsStore::noteListRowsWritten(const QString& key)
+{
     m_values.insert(key, RowList{});
     m_revisions.insert(key, ++m_writes);
     m_strayRowKeys.remove(key);
@@ -697,7 +800,7 @@ std::optional<QString> writeTextOverConnection(QSqlDatabase& db, const QString& 
     QSqlQuery q(db);
     // As the store's own connection writes: on disk before it returns.
     if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
-        return q.lastError().text();
+        return reasonOf(q.lastError());
     if (utf8) {
         q.prepare(QStringLiteral("INSERT INTO prefs (key, kind, value) VALUES (?, ?, CAST(? AS TEXT)) "
                                  "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"));
@@ -709,7 +812,7 @@ std::optional<QString> writeTextOverConnection(QSqlDatabase& db, const QString& 
         q.addBindValue(key);
     }
     if (!q.exec())
-        return q.lastError().text();
+        return reasonOf(q.lastError());
     return std::nullopt;
 }
 } // namespace
@@ -718,10 +821,12 @@ PrefsStore::Utf8TextWriter SqlitePrefsStore::utf8TextWriter(const QString& key) 
 {
     if (holdsRows(key) || m_unreadKeys.contains(key) || m_path == QLatin1String(":memory:"))
         return {};
-    return [path = m_path, key](const std::optional<QByteArray>& utf8) -> std::optional<QString> {
+    return [path = m_path, key, writing = m_writingElsewhere](const std::optional<QByteArray>& utf8)
+               -> std::optional<QString> {
+        const WritingElsewhere counted(writing);
         const std::optional<QString> error =
             overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
-                return db.isOpen() ? writeTextOverConnection(db, key, utf8) : db.lastError().text();
+                return db.isOpen() ? writeTextOverConnection(db, key, utf8) : reasonOf(db.lastError());
             });
         if (!error)
             return std::nullopt;
@@ -760,8 +865,70 @@ std::function<std::optional<QByteArray>()> SqlitePrefsStore::utf8TextReader(cons
     };
 }
 
+namespace {
+void applyWritesOver(const QSqlDatabase& db, const QList<PrefWrite>& writes,
+                     const std::function<bool(const QString& key)>& dropsRows);
+} // namespace
+
+bool SqlitePrefsStore::holding() const
+{
+    return m_writingElsewhere->load() > 0;
+}
+
+void SqlitePrefsStore::hold(const PrefWrite& write)
+{
+    const QString& key = write.key;
+    if (holdsRows(key) || m_strayRowKeys.contains(key))
+        m_heldDropsRows.insert(key);
+    m_held.append(write);
+    m_heldKeys.insert(key);
+    if (const auto* value = std::get_if<PrefValue>(&write.change)) {
+        m_values.insert(key, toCached(*value));
+    } else if (const auto* utf8 = std::get_if<QByteArray>(&write.change)) {
+        m_values.insert(key, *utf8);
+    } else {
+        m_setAside.remove(key);
+        m_values.remove(key);
+    }
+    m_revisions.insert(key, ++m_writes);
+}
+
+void SqlitePrefsStore::flushHeldFirst()
+{
+    if (!m_held.isEmpty())
+        flushHeldWrites();
+}
+
+void SqlitePrefsStore::flushHeldWrites()
+{
+    if (m_held.isEmpty() || holding())
+        return;
+    applyWritesOver(QSqlDatabase::database(m_connectionName, false), m_held,
+                    [this](const QString& key) { return m_heldDropsRows.contains(key); });
+    const QList<PrefWrite> landed = std::exchange(m_held, {});
+    m_heldKeys.clear();
+    for (const QString& key : std::as_const(m_heldDropsRows))
+        m_strayRowKeys.remove(key);
+    m_heldDropsRows.clear();
+    // A long text is in the file now, and read from there as setUtf8Text leaves it.
+    for (const PrefWrite& write : landed) {
+        const auto* utf8 = std::get_if<QByteArray>(&write.change);
+        const auto it = m_values.find(write.key);
+        if (utf8 && utf8->size() >= kLongTextBytes && it != m_values.end()) {
+            if (const auto* held = std::get_if<QByteArray>(&*it); held && held->size() >= kLongTextBytes)
+                *it = OnFile{};
+        }
+    }
+}
+
 void SqlitePrefsStore::setValue(const QString& key, const PrefValue& value)
 {
+    if (holding()) {
+        refuseUnread(key);
+        hold({key, value});
+        return;
+    }
+    flushHeldFirst();
     const auto [kind, stored] = toRow(value);
     replaceValue(key, kind, stored, QStringLiteral("?"));
     m_values.insert(key, toCached(value));
@@ -774,6 +941,12 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
         setValue(key, PrefValue(QString()));
         return;
     }
+    if (holding()) {
+        refuseUnread(key);
+        hold({key, utf8});
+        return;
+    }
+    flushHeldFirst();
     // The bytes go in as they are and are stored as text, the form every other write leaves.
     replaceValue(key, kText, QVariant(utf8), QStringLiteral("CAST(? AS TEXT)"));
     if (utf8.size() >= kLongTextBytes)
@@ -786,6 +959,11 @@ void SqlitePrefsStore::setUtf8Text(const QString& key, const QByteArray& utf8)
 void SqlitePrefsStore::remove(const QString& key)
 {
     refuseUnread(key);
+    if (holding()) {
+        hold({key, {}});
+        return;
+    }
+    flushHeldFirst();
     std::optional<Transaction> transaction;
     if (holdsRows(key) || m_strayRowKeys.contains(key)) {
         transaction.emplace(m_connectionName, key);
@@ -795,7 +973,7 @@ void SqlitePrefsStore::remove(const QString& key)
     q.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
     q.addBindValue(key);
     if (!q.exec())
-        throw StorageError(QStringLiteral("删除偏好 %1 失败：%2").arg(key, q.lastError().text()));
+        throw StorageError(QStringLiteral("删除偏好 %1 失败：%2").arg(key, reasonOf(q.lastError())));
     if (transaction)
         transaction->commit();
     m_strayRowKeys.remove(key);
@@ -859,6 +1037,12 @@ void SqlitePrefsStore::applyWrites(const QList<PrefWrite>& writes)
 {
     for (const PrefWrite& write : writes)
         refuseUnread(write.key);
+    if (holding()) {
+        for (const PrefWrite& write : writes)
+            hold(write);
+        return;
+    }
+    flushHeldFirst();
     applyWritesOver(QSqlDatabase::database(m_connectionName, false), writes,
                     [this](const QString& key) { return holdsRows(key) || m_strayRowKeys.contains(key); });
     // Only now, so that a failure leaves the cache as it was too.
@@ -877,7 +1061,8 @@ PrefsStore::WritesApplier SqlitePrefsStore::writesApplier(const QList<PrefWrite>
     }
     if (m_path == QLatin1String(":memory:"))
         return {};
-    return [path = m_path, writes, rowKeys]() -> std::optional<QString> {
+    return [path = m_path, writes, rowKeys, writing = m_writingElsewhere]() -> std::optional<QString> {
+        const WritingElsewhere counted(writing);
         return overOwnConnection(path, kOwnWriteOptions, [&](QSqlDatabase& db) -> std::optional<QString> {
             if (!db.isOpen())
                 return writesFailure(db.lastError()).message();
@@ -887,6 +1072,9 @@ PrefsStore::WritesApplier SqlitePrefsStore::writesApplier(const QList<PrefWrite>
             try {
                 applyWritesOver(db, writes, [&rowKeys](const QString& key) { return rowKeys.contains(key); });
             } catch (const StorageError& e) {
+                // What a large batch spilled into the log before it was rolled back would keep its room on a disk
+                // that is full already.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
                 return e.message();
             }
             return std::nullopt;
@@ -896,6 +1084,15 @@ PrefsStore::WritesApplier SqlitePrefsStore::writesApplier(const QList<PrefWrite>
 
 void SqlitePrefsStore::noteWritesApplied(const QList<PrefWrite>& writes)
 {
+    QSet<QString> written;
+    for (const PrefWrite& write : writes)
+        written.insert(write.key);
+    if (m_held.removeIf([&written](const PrefWrite& held) { return written.contains(held.key); }) > 0) {
+        m_heldKeys.clear();
+        for (const PrefWrite& held : std::as_const(m_held))
+            m_heldKeys.insert(held.key);
+        m_heldDropsRows.intersect(m_heldKeys);
+    }
     for (const PrefWrite& write : writes) {
         m_strayRowKeys.remove(write.key);
         if (const auto* value = std::get_if<PrefValue>(&write.change)) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVariant>
+#include <atomic>
 #include <QString>
 #include <memory>
 #include <variant>
@@ -53,6 +54,8 @@ public:
     std::optional<quint64> revision(const QString& key) const override { return m_revisions.value(key, 0); }
     bool keepsListRows() const override { return true; }
     void writeListRows(const QString& key, const ListRowsWrite& write) override;
+    RowsWriter listRowsWriter(const QString& key, const ListRowsWrite& write) const override;
+    void noteListRowsWritten(const QString& key) override;
     std::optional<StoredListRows> listRows(const QString& key) const override;
     std::function<std::optional<StoredListRows>()> listRowsReader(const QString& key) const override;
     Utf8TextWriter utf8TextWriter(const QString& key) const override;
@@ -62,6 +65,8 @@ public:
     void noteWritesApplied(const QList<PrefWrite>& writes) override;
 
     QStringList entriesSetAside(const QString& key) const override;
+    void flushHeldWrites() override;
+    bool holdsWrites() const override { return !m_held.isEmpty(); }
 
     const QString& path() const { return m_path; }
 
@@ -84,6 +89,13 @@ private:
     // The stored text of a key whose text is not held; throws StorageError when the file does not give it.
     QByteArray readText(const QString& key) const;
 
+    // Whether a write made now is held (a job of this store writes elsewhere, or writes are held already), and
+    // the holding of one: memory changed as the file will be.
+    bool holding() const;
+    void hold(const PrefWrite& write);
+    // Held writes go first, so that the file takes writes in the order they were made.
+    void flushHeldFirst();
+
     // A UTF-8 read hands a long text over and lets go of it.
     mutable QHash<QString, CachedValue> m_values;
     QHash<QString, quint64> m_revisions;   // the writes count at each key's last write or removal
@@ -91,4 +103,9 @@ private:
     QSet<QString> m_setAside;              // every set-aside name in the file
     QSet<QString> m_unreadKeys;            // unreadable entries the file would not let go aside: writes refuse them
     quint64 m_writes = 0;
+    // Jobs of this store writing over connections of their own right now, counted by the jobs themselves.
+    std::shared_ptr<std::atomic<int>> m_writingElsewhere = std::make_shared<std::atomic<int>>(0);
+    QList<PrefWrite> m_held;
+    QSet<QString> m_heldKeys;
+    QSet<QString> m_heldDropsRows; // keys whose rows (or stray rows) go with their held write
 };

@@ -130,12 +130,35 @@ QCoro::Task<void> StorageService::enqueueWrite(QString key, WriteStep step, bool
     } finishOnExit{done};
 
     // Only the process-wide store is touched after a suspension, so the service may go away meanwhile.
+    QPointer<StorageService> self(this);
     if (!previous.isFinished())
         co_await previous;
     // An import wrote the key since this save was made: it would put the replaced list back.
     if (importWrites->value(key) != importsBefore)
         co_return;
-    co_await step();
+    std::exception_ptr failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A step that wrote elsewhere had the store hold what this thread wrote meanwhile.
+    if (self)
+        self->flushHeldWritesOrTell();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void StorageService::flushHeldWritesOrTell()
+{
+    if (!m_prefs.holdsWrites())
+        return;
+    try {
+        m_prefs.flushHeldWrites();
+    } catch (const StorageError& e) {
+        qCWarning(lcStorage).noquote() << QStringLiteral("暂存的偏好没能写入：") + e.message();
+        emit heldWritesNotStored();
+    }
 }
 
 QCoro::Task<std::optional<QJsonArray>> StorageService::_loadListJson(QString key)

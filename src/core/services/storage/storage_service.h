@@ -292,11 +292,20 @@ public:
     // Why an import wrote nothing: the owner it was started for is no longer the current one.
     static inline const QString kImportOwnerChanged = QStringLiteral("导入期间账号已切换，这次没有导入");
 
+    // Writes the preferences store held while a job of its own wrote elsewhere (an import) go to the file now;
+    // throws StorageError when it does not take them (they stay held, and reads see them).
+    void storeHeldWrites();
+
 signals:
     void listNotRead();
+    // The store holds writes that could not go to the file once the import had written: whoever tells of failed
+    // saves tries them again (storeHeldWrites).
+    void heldWritesNotStored();
 
 private:
     void noteListNotRead(const QString& listName);
+    // storeHeldWrites; a failure is logged and told through heldWritesNotStored.
+    void flushHeldWritesOrTell();
     using TextProducer = std::function<QCoro::Task<QByteArray>()>; // UTF-8
     using WriteStep = std::function<QCoro::Task<void>()>;
     // The chain behind every list save: a step starts once the previous write of the key has finished,

@@ -509,35 +509,19 @@ QCoro::Task<bool> StorageService::importJson(QString text)
             return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
         }) > 0)
         writes.append({_uk(StorageKeys::pendingPurges), PrefValue(purges)});
-    QList<std::optional<quint64>> revisions;
-    for (const PrefWrite& write : writes)
-        revisions.append(prefs->revision(write.key));
-
     const std::shared_ptr<QHash<QString, quint64>> importWrites = m_importWrites;
     std::optional<QString> failure;
     if (PrefsStore::WritesApplier apply = prefs->writesApplier(writes)) {
-        // SQLite takes a second or more to write a large backup: a pool thread does it, over its own connection.
+        // SQLite takes a second or more to write a large backup: a pool thread does it, over its own connection,
+        // while this thread's writes are held by the store rather than wait for its lock.
         QFuture<std::optional<QString>> applying = QtConcurrent::run(std::move(apply));
         failure = co_await applying;
-        if (!failure) {
-            // A value this thread wrote meanwhile may have landed before the import or after it: the import's
-            // value is written again, so that the store's memory and the file agree.
-            QList<PrefWrite> landed;
-            QList<PrefWrite> again;
-            for (qsizetype i = 0; i < writes.size(); ++i) {
-                if (prefs->revision(writes.at(i).key) == revisions.at(i))
-                    landed.append(writes.at(i));
-                else
-                    again.append(writes.at(i));
-            }
-            prefs->noteWritesApplied(landed);
-            try {
-                if (!again.isEmpty())
-                    prefs->applyWrites(again);
-            } catch (const StorageError& e) {
-                qCWarning(lcStorage).noquote() << QStringLiteral("导入备份后重写偏好失败：") + e.message();
-            }
-        }
+        // A value written here meanwhile of a key the import wrote gives way to the import's (the state puts
+        // what it changed meanwhile on top once it has loaded the import); the others go to the file now.
+        if (!failure)
+            prefs->noteWritesApplied(writes);
+        if (self)
+            flushHeldWritesOrTell();
     } else {
         try {
             prefs->applyWrites(writes);

@@ -491,3 +491,8 @@ std::optional<QString> StorageService::loadSharedPending(const QString& ownerId)
 {
     return m_prefs.text(StorageKeys::sharedPending + QStringLiteral(":") + ownerId);
 }
+
+void StorageService::storeHeldWrites()
+{
+    m_prefs.flushHeldWrites();
+}
