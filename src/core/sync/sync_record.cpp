@@ -121,3 +121,9 @@ std::optional<SyncRecord> SyncRecord::fromJson(const QJsonObject& object, QStrin
     const bool purged = object.value(QStringLiteral("purged")) == QJsonValue(true);
     return SyncRecord(id.toString(), entity, data.toObject(), *updatedAt, deleted.toBool(false), entityName, purged);
 }
+
+template <> SyncRecord syncRecordOf<Item>(SyncEntity entity, const Item& record)
+{
+    Q_UNUSED(entity); // only ever an item
+    return SyncRecord::ofReadItem(record.id, record, record.updatedAt, record.deletedAt.has_value(), false);
+}

@@ -85,3 +85,6 @@ template <typename Record> SyncRecord syncRecordOf(SyncEntity entity, const Reco
 {
     return SyncRecord(record.id, entity, record.toJson(), record.updatedAt, record.deletedAt.has_value());
 }
+// An item travels as itself, its text written straight out by the push: the JSON objects of every item of a
+// large list, all dirty after an import, would hold the window for seconds.
+template <> SyncRecord syncRecordOf<Item>(SyncEntity entity, const Item& record);

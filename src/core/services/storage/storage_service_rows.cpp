@@ -71,21 +71,44 @@ StorageError listChangedElsewhere(const QString& key)
     return StorageError(QStringLiteral("保存 %1 失败：列表在别处被改写，改动将随下一次保存整体写入").arg(key));
 }
 
-void writeRows(PrefsStore& prefs, const QString& key, ListRowMirror& mirror, ListRowsWrite write, ListRowMirror next)
+// A write of many rows takes SQLite a second or more: a pool thread does it, over a connection of its own, while
+// the window's thread goes on (and its own writes are held by the store meanwhile). Throws StorageError.
+QCoro::Task<void> writeListRowsAnywhere(PrefsStore* prefs, QString key, ListRowsWrite write)
+{
+    PrefsStore::RowsWriter writer;
+    if (write.upserts.size() + write.removed.size() >= JsonWorker::kBackgroundEncodeRecords)
+        writer = prefs->listRowsWriter(key, write);
+    if (!writer) {
+        prefs->writeListRows(key, write);
+        co_return;
+    }
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(std::move(writer));
+    const std::optional<QString> failure = co_await writing;
+    if (failure)
+        throw StorageError(*failure);
+    prefs->noteListRowsWritten(key);
+}
+
+QCoro::Task<void> writeRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror, ListRowsWrite write,
+                            ListRowMirror next)
 {
     if (write.upserts.isEmpty() && write.removed.isEmpty() && !write.replaceAll) {
-        mirror = std::move(next);
-        return;
+        *mirror = std::move(next);
+        co_return;
     }
+    std::exception_ptr failure;
     try {
-        prefs.writeListRows(key, write);
-    } catch (const StorageError&) {
-        mirror = std::move(next);
-        mirror.failed(write);
-        throw;
+        QCoro::Task<void> writing = writeListRowsAnywhere(prefs, key, write);
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    mirror = std::move(next);
-    mirror.stored(prefs.revision(key).value_or(0));
+    *mirror = std::move(next);
+    if (failure) {
+        mirror->failed(write);
+        std::rethrow_exception(failure);
+    }
+    mirror->stored(prefs->revision(key).value_or(0));
 }
 
 // The steps below run in the key's write chain, after every earlier write of it; they touch only the
@@ -104,13 +127,45 @@ QCoro::Task<void> writeChangedRows(PrefsStore* prefs, QString key, std::shared_p
     }
     if (write->upserts.isEmpty())
         co_return;
+    std::exception_ptr failure;
     try {
-        prefs->writeListRows(key, *write);
-    } catch (const StorageError&) {
+        QCoro::Task<void> writing = writeListRowsAnywhere(prefs, key, *write);
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         mirror->failed(*write);
-        throw;
+        std::rethrow_exception(failure);
     }
     mirror->stored(prefs->revision(key).value_or(0));
+}
+
+// The changed items' texts, made on a pool thread when there are many (a pass that synced every item marks them
+// all), then written as writeChangedRows does.
+QCoro::Task<void> encodeAndWriteChangedRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror,
+                                            QList<Item> items, QList<qsizetype> positions)
+{
+    auto encode = [items, positions] {
+        QList<Element> elements;
+        elements.reserve(positions.size());
+        QByteArray scratch = encodeScratch();
+        for (const qsizetype p : positions) {
+            if (p >= 0 && p < items.size())
+                elements.append(encodeElement(items.at(p), p, scratch));
+        }
+        return elements;
+    };
+    QList<Element> elements;
+    if (positions.size() < JsonWorker::kBackgroundEncodeRecords) {
+        elements = encode();
+    } else {
+        QFuture<QList<Element>> encoding = QtConcurrent::run(std::move(encode));
+        elements = co_await encoding;
+    }
+    QCoro::Task<void> writing = writeChangedRows(prefs, std::move(key), std::move(mirror), std::move(elements),
+                                                 items.size());
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> writeAllRows(PrefsStore* prefs, QString key, std::shared_ptr<ListRowMirror> mirror, QList<Item> items)
@@ -132,7 +187,8 @@ QCoro::Task<void> writeAllRows(PrefsStore* prefs, QString key, std::shared_ptr<L
         QFuture<Plan> planning = QtConcurrent::run(plan);
         planned = co_await planning;
     }
-    writeRows(*prefs, key, *mirror, std::move(planned.first), std::move(planned.second));
+    QCoro::Task<void> writing = writeRows(prefs, key, mirror, std::move(planned.first), std::move(planned.second));
+    co_await std::move(writing);
 }
 } // namespace
 
@@ -156,15 +212,10 @@ QCoro::Task<void> StorageService::saveItems(const QList<Item>& items, std::optio
         QList<qsizetype> positions = std::move(*changed);
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        QList<Element> elements;
-        elements.reserve(positions.size());
-        QByteArray scratch = encodeScratch();
-        for (const qsizetype p : std::as_const(positions)) {
-            if (p >= 0 && p < items.size())
-                elements.append(encodeElement(items.at(p), p, scratch));
-        }
-        step = [prefs, key, mirror, elements = std::move(elements), size = items.size()] {
-            return writeChangedRows(prefs, key, mirror, elements, size);
+        // The list is copied now (shared until the caller changes its own), so later changes never reach
+        // this save.
+        step = [prefs, key, mirror, items, positions = std::move(positions)] {
+            return encodeAndWriteChangedRows(prefs, key, mirror, items, positions);
         };
     } else {
         // The list is copied now (shared until the caller changes its own), so later changes never reach
