@@ -47,6 +47,10 @@ OptDateTime checkinDay(const QString& key)
 AppState::AppState(StorageService& storage, QObject* parent)
     : QObject(parent), m_storage(storage), m_themePackId(knownThemePackId(QString()))
 {
+    // What the store held while an import wrote and could not write after it is owed as any value's save.
+    connect(&m_storage, &StorageService::heldWritesNotStored, this, [this] {
+        watchValueSave(QStringLiteral("heldWrites"), [storage = &m_storage] { storage->storeHeldWrites(); });
+    });
 }
 
 AppState::~AppState() = default;
@@ -69,7 +73,7 @@ QCoro::Task<void> AppState::load(bool signedIn, SignedOutItems signedOutItems, L
     m_dataOwner = st.loadDataOwner();
     if (!signedIn && m_dataOwner != localOwner) {
         m_dataOwner = localOwner;
-        st.saveDataOwner(localOwner);
+        watchValueSave(QStringLiteral("dataOwner"), [storage = &st] { storage->saveDataOwner(localOwner); });
     }
 
     QPointer<AppState> self(this);
@@ -364,10 +368,13 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     if (!legacyQuote.isEmpty()) {
         if (!m_customLifeQuotes) {
             m_customLifeQuotes = QStringList{legacyQuote} + LifeQuotes::builtIn();
-            st.saveLifeQuotes(m_customLifeQuotes);
+            _saveOwnerValue(QStringLiteral("lifeQuotes"),
+                            [storage = &st, quotes = m_customLifeQuotes] { storage->saveLifeQuotes(quotes); });
         }
-        st.saveLifeCustomQuote(QString());
-        st.saveLifePinCustomQuote(false);
+        _saveOwnerValue(QStringLiteral("legacyQuote"), [storage = &st] {
+            storage->saveLifeCustomQuote(QString());
+            storage->saveLifePinCustomQuote(false);
+        });
     }
 
     m_lastSyncCursor = st.loadLastSyncCursor();
@@ -437,9 +444,12 @@ bool AppState::_backfillCheckinSync()
 
 void AppState::_saveCheckinsWithoutCounting()
 {
-    m_storage.saveRoutineCheckins(m_routineCheckins.values());
+    _saveOwnerValue(QStringLiteral("routineCheckins"), [storage = &m_storage, keys = m_routineCheckins.values()] {
+        storage->saveRoutineCheckins(keys);
+    });
     _saveRoutineCheckinTimes();
-    m_storage.saveRoutineCheckinSync(m_routineCheckinSync);
+    _saveOwnerValue(QStringLiteral("routineCheckinSync"),
+                    [storage = &m_storage, states = m_routineCheckinSync] { storage->saveRoutineCheckinSync(states); });
 }
 
 bool AppState::_purgeableTombstone(const OptDateTime& deletedAt, bool dirty, const DateTime& cutoff) const
@@ -496,7 +506,7 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     co_await m_storage.setOwner(owner);
     if (!self)
         co_return;
-    m_storage.saveDataOwner(owner);
+    watchValueSave(QStringLiteral("dataOwner"), [storage = &m_storage, owner] { storage->saveDataOwner(owner); });
     m_dataOwner = owner;
     co_await _loadOwnerData();
     if (!self)
@@ -524,7 +534,7 @@ QCoro::Task<void> AppState::detachLocalData()
     co_await m_storage.setOwner(localOwner);
     if (!self)
         co_return;
-    m_storage.saveDataOwner(localOwner);
+    watchValueSave(QStringLiteral("dataOwner"), [storage = &m_storage] { storage->saveDataOwner(localOwner); });
     m_dataOwner = localOwner;
     _resetOwnerDataInMemory();
     NotificationService::instance()->cancelAll();

@@ -209,6 +209,9 @@ public:
     // collection's is (by calling `save` again), and before the process ends; a later save under the same name
     // that lands settles it. Never throws.
     void watchValueSave(const QString& name, ValueSave save);
+    // watchValueSave for a value of the data owner: a try that comes after that owner's data left memory (a
+    // switch, a clearing, an import's reload) writes nothing.
+    void _saveOwnerValue(const QString& name, ValueSave save);
     // watchValueSave for as long as this state lives; a plain save after.
     ValueSaveWatch valueSaveWatch();
     // Before the process ends: the rest of a partial item list is read and the edits made meanwhile saved,
@@ -252,7 +255,16 @@ public:
     // The import belongs to `owner` (the current one when none is given): a sign-out or sign-in waits up to
     // kImportWaitBound for it; when the data owner is another one by then, nothing is written and it fails
     // with StorageService::kImportOwnerChanged.
-    QCoro::Task<bool> importBackup(QString text, std::optional<QString> owner = std::nullopt);
+    // What the user changes after `since` (the import's own start when none is given) goes on top of the import
+    // once it has landed: a page that confirms the import and then reads its undo snapshot first marks the
+    // moment of the confirmation (importMark).
+    struct ImportMark {
+        DateTime at;
+        OrderedStringSet purges;
+    };
+    ImportMark importMark() const;
+    QCoro::Task<bool> importBackup(QString text, std::optional<QString> owner = std::nullopt,
+                                   std::optional<ImportMark> since = std::nullopt);
     static constexpr std::chrono::milliseconds kImportWaitBound{30'000};
     bool importing() const { return m_importing; }
     // A sign-out or sign-in waits for the import under way: what the import lands goes with the account.
@@ -769,6 +781,16 @@ private:
     void _applyRemoteCheckin(const SyncRecord& record);
     QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
+    // What the user changed while an import ran, which its reload does not hold: the records (check-ins too)
+    // changed since `since`, and the purges queued since.
+    struct ChangesMeanwhile {
+        QList<SyncRecord> records;
+        QStringList purges;
+        bool isEmpty() const { return records.isEmpty() && purges.isEmpty(); }
+    };
+    ChangesMeanwhile _changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const;
+    // Puts them back over the reloaded lists, still to be pushed; gives the kinds to save.
+    QList<SyncEntity> _putBackChanges(const ChangesMeanwhile& changes);
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
     QCoro::Task<void> _persistAll();
     // False when the state went away while waiting.

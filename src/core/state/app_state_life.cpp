@@ -369,11 +369,12 @@ void AppState::setLifeSettings(std::optional<QDate> birthDate, int years)
 {
     if (birthDate && birthDate->isValid()) {
         m_lifeBirthDate = *birthDate;
-        m_storage.saveLifeBirthDate(DateTime::local(*birthDate));
+        _saveOwnerValue(QStringLiteral("lifeBirthDate"),
+                        [storage = &m_storage, date = DateTime::local(*birthDate)] { storage->saveLifeBirthDate(date); });
     }
     if (years > 0) {
         m_lifeExpectancyYears = years;
-        m_storage.saveLifeExpectancyYears(years);
+        _saveOwnerValue(QStringLiteral("lifeExpectancy"), [storage = &m_storage, years] { storage->saveLifeExpectancyYears(years); });
     }
     emit changed();
 }
@@ -381,7 +382,7 @@ void AppState::setLifeSettings(std::optional<QDate> birthDate, int years)
 void AppState::clearLifeSettings()
 {
     m_lifeBirthDate.reset();
-    m_storage.saveLifeBirthDate(std::nullopt);
+    _saveOwnerValue(QStringLiteral("lifeBirthDate"), [storage = &m_storage] { storage->saveLifeBirthDate(std::nullopt); });
     emit changed();
 }
 
@@ -447,14 +448,14 @@ void AppState::setLifeQuotes(const QStringList& quotes)
         return;
     }
     m_customLifeQuotes = cleaned;
-    m_storage.saveLifeQuotes(m_customLifeQuotes);
+    _saveOwnerValue(QStringLiteral("lifeQuotes"), [storage = &m_storage, quotes = m_customLifeQuotes] { storage->saveLifeQuotes(quotes); });
     emit changed();
 }
 
 void AppState::resetLifeQuotes()
 {
     m_customLifeQuotes.reset();
-    m_storage.saveLifeQuotes(std::nullopt);
+    _saveOwnerValue(QStringLiteral("lifeQuotes"), [storage = &m_storage] { storage->saveLifeQuotes(std::nullopt); });
     emit changed();
 }
 

@@ -232,7 +232,7 @@ void AppState::setWishPlanEnabled(bool enabled)
     if (m_wishPlanEnabled == enabled)
         return;
     m_wishPlanEnabled = enabled;
-    m_storage.saveWishPlanEnabled(enabled);
+    watchValueSave(QStringLiteral("wishPlanEnabled"), [storage = &m_storage, enabled] { storage->saveWishPlanEnabled(enabled); });
     emit changed();
 }
 

@@ -113,6 +113,14 @@ void AppState::watchValueSave(const QString& name, ValueSave save)
         m_saveRetryDelay = kSaveRetryFirstDelay;
 }
 
+void AppState::_saveOwnerValue(const QString& name, ValueSave save)
+{
+    watchValueSave(name, [self = QPointer<AppState>(this), loads = m_ownerDataLoads, save = std::move(save)] {
+        if (self && self->m_ownerDataLoads == loads)
+            save();
+    });
+}
+
 ValueSaveWatch AppState::valueSaveWatch()
 {
     return [self = QPointer<AppState>(this)](const QString& name, ValueSave save) {

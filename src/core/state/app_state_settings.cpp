@@ -2,28 +2,30 @@
 #include "config/theme_pack_ids.h"
 #include "services/storage/storage_error.h"
 #include "services/storage/storage_service.h"
+#include "utils/clock.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QScopeGuard>
 
 void AppState::setThemeMode(ThemeMode mode)
 {
     m_themeMode = mode;
-    m_storage.saveThemeMode(mode);
+    watchValueSave(QStringLiteral("themeMode"), [storage = &m_storage, mode] { storage->saveThemeMode(mode); });
     emit changed();
 }
 
 void AppState::setThemePack(const QString& packId)
 {
     m_themePackId = knownThemePackId(packId);
-    m_storage.saveThemePackId(m_themePackId);
+    watchValueSave(QStringLiteral("themePack"), [storage = &m_storage, id = m_themePackId] { storage->saveThemePackId(id); });
     emit changed();
 }
 
 void AppState::setDigestEnabled(bool enabled)
 {
     m_digestEnabled = enabled;
-    m_storage.saveDigestEnabled(enabled);
+    watchValueSave(QStringLiteral("digestEnabled"), [storage = &m_storage, enabled] { storage->saveDigestEnabled(enabled); });
     _syncDailyDigest();
     emit changed();
 }
@@ -33,7 +35,8 @@ void AppState::setDigestTime(QTime time)
     if (!time.isValid())
         return;
     m_digestMinutes = time.hour() * 60 + time.minute();
-    m_storage.saveDigestMinutes(m_digestMinutes);
+    watchValueSave(QStringLiteral("digestMinutes"),
+                   [storage = &m_storage, minutes = m_digestMinutes] { storage->saveDigestMinutes(minutes); });
     _syncDailyDigest();
     emit changed();
 }
@@ -41,35 +44,37 @@ void AppState::setDigestTime(QTime time)
 void AppState::setCheckinTabEnabled(bool enabled)
 {
     m_checkinTabEnabled = enabled;
-    m_storage.saveCheckinTabEnabled(enabled);
+    watchValueSave(QStringLiteral("checkinTab"), [storage = &m_storage, enabled] { storage->saveCheckinTabEnabled(enabled); });
     emit changed();
 }
 
 void AppState::setCheckinDaysStyle(CheckinDaysStyle style)
 {
     m_checkinDaysStyle = style;
-    m_storage.saveCheckinDaysStyle(style);
+    watchValueSave(QStringLiteral("checkinDaysStyle"), [storage = &m_storage, style] { storage->saveCheckinDaysStyle(style); });
     emit changed();
 }
 
 void AppState::setCheckinCelebration(CheckinCelebrationLevel level)
 {
     m_checkinCelebration = level;
-    m_storage.saveCheckinCelebrationLevel(level);
+    watchValueSave(QStringLiteral("checkinCelebration"),
+                   [storage = &m_storage, level] { storage->saveCheckinCelebrationLevel(level); });
     emit changed();
 }
 
 void AppState::setCheckinHaptics(bool enabled)
 {
     m_checkinHaptics = enabled;
-    m_storage.saveCheckinHaptics(enabled);
+    watchValueSave(QStringLiteral("checkinHaptics"), [storage = &m_storage, enabled] { storage->saveCheckinHaptics(enabled); });
     emit changed();
 }
 
 void AppState::setCheckinDoneCollapsed(bool collapsed)
 {
     m_checkinDoneCollapsed = collapsed;
-    m_storage.saveCheckinDoneCollapsed(collapsed);
+    watchValueSave(QStringLiteral("checkinDoneCollapsed"),
+                   [storage = &m_storage, collapsed] { storage->saveCheckinDoneCollapsed(collapsed); });
     emit changed();
 }
 
@@ -88,7 +93,8 @@ void AppState::setLifeDiscCollapsed(bool collapsed)
     if (collapsed == m_lifeDiscCollapsed)
         return;
     m_lifeDiscCollapsed = collapsed;
-    m_storage.saveLifeDiscCollapsed(collapsed);
+    watchValueSave(QStringLiteral("lifeDiscCollapsed"),
+                   [storage = &m_storage, collapsed] { storage->saveLifeDiscCollapsed(collapsed); });
     emit changed();
 }
 
@@ -101,12 +107,18 @@ QCoro::Task<QString> AppState::exportBackup()
     co_return co_await m_storage.exportJson();
 }
 
-QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> owner)
+AppState::ImportMark AppState::importMark() const
+{
+    return {clockNow(), m_pendingPurges};
+}
+
+QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> owner, std::optional<ImportMark> since)
 {
     QPointer<AppState> self(this);
     const QString confirmedFor = owner.value_or(m_dataOwner);
     if (confirmedFor != m_dataOwner)
         throw StorageError(StorageService::kImportOwnerChanged);
+    const ImportMark mark = since ? std::move(*since) : importMark();
     // Owner switches wait for it from here on.
     ++m_importsUnderWay;
     const auto ended = qScopeGuard([self] {
@@ -125,9 +137,6 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     bool imported = false;
     try {
         imported = co_await m_storage.importJson(std::move(text));
-        // Written under its owner; a switch that came right after has the state to itself.
-        if (imported && self && m_dataOwner == confirmedFor)
-            co_await load();
     } catch (...) {
         if (self)
             m_importing = false;
@@ -135,6 +144,28 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     }
     if (!self)
         co_return false;
+    // Written under its owner; a switch that came right after has the state to itself.
+    if (imported && m_dataOwner == confirmedFor) {
+        const ChangesMeanwhile meanwhile = _changesSince(mark.at, mark.purges);
+        // The import has happened: what fails from here on is a save of its own, told and tried again as any
+        // save is, and the import stands (with its undo).
+        try {
+            co_await load();
+            if (self && !meanwhile.isEmpty()) {
+                const QList<SyncEntity> kinds = _putBackChanges(meanwhile);
+                emit changed();
+                co_await _persistEntities(kinds);
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("导入之后保存失败：") + QString::fromUtf8(e.what());
+        }
+        if (!self)
+            co_return true;
+        m_importing = false;
+        // Pushed as soon as an edit would be.
+        _bumpLocalChangeEpoch();
+        co_return true;
+    }
     m_importing = false;
     co_return imported;
 }
@@ -213,9 +244,7 @@ QCoro::Task<void> AppState::_persistFocusSessions()
 QCoro::Task<void> AppState::_persistCheckins()
 {
     _bumpLocalChangeEpoch();
-    m_storage.saveRoutineCheckins(m_routineCheckins.values());
-    _saveRoutineCheckinTimes();
-    m_storage.saveRoutineCheckinSync(m_routineCheckinSync);
+    _saveCheckinsWithoutCounting();
     co_return;
 }
 
@@ -224,5 +253,6 @@ void AppState::_saveRoutineCheckinTimes()
     QMap<QString, QString> texts;
     for (auto it = m_routineCheckinTimes.cbegin(); it != m_routineCheckinTimes.cend(); ++it)
         texts.insert(it.key(), it.value().toIsoString());
-    m_storage.saveRoutineCheckinTimes(texts);
+    _saveOwnerValue(QStringLiteral("routineCheckinTimes"),
+                    [storage = &m_storage, texts = std::move(texts)] { storage->saveRoutineCheckinTimes(texts); });
 }

@@ -1005,5 +1005,91 @@ QCoro::Task<void> AppState::_persistAll()
 
 void AppState::_savePendingPurges()
 {
-    m_storage.savePendingPurges(m_pendingPurges.values());
+    _saveOwnerValue(QStringLiteral("pendingPurges"),
+                    [storage = &m_storage, keys = m_pendingPurges.values()] { storage->savePendingPurges(keys); });
+}
+
+namespace {
+template <typename Record>
+void collectChangedSince(const QList<Record>& records, SyncEntity entity, const DateTime& since, QList<SyncRecord>& out)
+{
+    for (const Record& record : records) {
+        if (record.dirty && since < record.updatedAt)
+            out.append(syncRecordOf(entity, record));
+    }
+}
+
+// The changed copy in place of the reloaded one, or added; still to be pushed.
+template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& changed)
+{
+    std::optional<Record> read = Record::fromJson(changed.data());
+    if (!read)
+        return false;
+    read->dirty = true;
+    const qsizetype i = index.find(records, read->id);
+    if (i >= 0) {
+        records[i] = std::move(*read);
+    } else {
+        records.append(std::move(*read));
+        index.appended(records);
+    }
+    return true;
+}
+} // namespace
+
+AppState::ChangesMeanwhile AppState::_changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const
+{
+    ChangesMeanwhile changes;
+    collectChangedSince(m_items.list(), SyncEntity::Item, since, changes.records);
+    collectChangedSince(m_routines, SyncEntity::Routine, since, changes.records);
+    collectChangedSince(m_specialDays, SyncEntity::SpecialDay, since, changes.records);
+    collectChangedSince(m_lifeGoals, SyncEntity::LifeGoal, since, changes.records);
+    collectChangedSince(m_wishPlans, SyncEntity::WishPlan, since, changes.records);
+    collectChangedSince(m_inspirations, SyncEntity::Inspiration, since, changes.records);
+    collectChangedSince(m_focusSessions, SyncEntity::FocusSession, since, changes.records);
+    for (auto it = m_routineCheckinSync.cbegin(); it != m_routineCheckinSync.cend(); ++it) {
+        if (it->dirty && since < it->updatedAt)
+            changes.records.append(_checkinRecord(it.key(), *it));
+    }
+    for (const QString& key : m_pendingPurges.values()) {
+        if (!purgesBefore.contains(key))
+            changes.purges.append(key);
+    }
+    return changes;
+}
+
+QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
+{
+    QSet<SyncEntity> kinds;
+    SyncIndexes indexes;
+    for (const SyncRecord& record : changes.records) {
+        const SyncEntity entity = record.entity();
+        if (entity == SyncEntity::RoutineCheckin) {
+            const QString& key = record.id();
+            m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), true));
+            if (record.deleted()) {
+                m_routineCheckins.remove(key);
+                m_routineCheckinTimes.remove(key);
+            } else {
+                m_routineCheckins.insert(key);
+                const QJsonValue at = record.data().value(QStringLiteral("at"));
+                if (const auto time = DateTime::parse(at.isString() ? at.toString() : QString()))
+                    m_routineCheckinTimes.insert(key, time->toLocal());
+            }
+            kinds.insert(entity);
+        } else if (_isRecordKind(entity) &&
+                   _withRecords(entity, indexes, [&](auto& records, auto& index) {
+                       return putBack(records, index, record);
+                   })) {
+            kinds.insert(entity);
+        }
+    }
+    if (!changes.purges.isEmpty()) {
+        for (SyncEntity kind : _dropLocalRecords(changes.purges, false).kinds)
+            kinds.insert(kind);
+        for (const QString& key : changes.purges)
+            m_pendingPurges.insert(key);
+        _savePendingPurges();
+    }
+    return QList<SyncEntity>(kinds.cbegin(), kinds.cend());
 }

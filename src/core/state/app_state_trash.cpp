@@ -305,7 +305,8 @@ QCoro::Task<void> AppState::setTrashAutoCleanDays(std::optional<int> days)
 {
     m_trashAutoCleanDays = normalizeAutoClean(days);
     m_trashSettingDirty = true;
-    m_storage.saveTrashSettings(m_trashAutoCleanDays, true);
+    _saveOwnerValue(QStringLiteral("trashSettings"),
+                    [storage = &m_storage, days = m_trashAutoCleanDays] { storage->saveTrashSettings(days, true); });
     QPointer<AppState> self(this);
     co_await runTrashAutoClean();
     if (self)
@@ -321,7 +322,8 @@ QCoro::Task<void> AppState::applyAccountTrashSetting(std::optional<int> days)
     if (normalized == m_trashAutoCleanDays)
         co_return;
     m_trashAutoCleanDays = normalized;
-    m_storage.saveTrashSettings(m_trashAutoCleanDays, false);
+    _saveOwnerValue(QStringLiteral("trashSettings"),
+                    [storage = &m_storage, days = m_trashAutoCleanDays] { storage->saveTrashSettings(days, false); });
     QPointer<AppState> self(this);
     co_await runTrashAutoClean();
     if (self)
@@ -333,5 +335,6 @@ void AppState::markTrashSettingSynced()
     if (!m_trashSettingDirty)
         return;
     m_trashSettingDirty = false;
-    m_storage.saveTrashSettings(m_trashAutoCleanDays, false);
+    _saveOwnerValue(QStringLiteral("trashSettings"),
+                    [storage = &m_storage, days = m_trashAutoCleanDays] { storage->saveTrashSettings(days, false); });
 }

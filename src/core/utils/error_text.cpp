@@ -15,6 +15,7 @@ const QString kForbidden = QStringLiteral("没有权限执行这个操作");
 const QString kServerError = QStringLiteral("服务器暂时开小差了，请稍后再试");
 const QString kBadData = QStringLiteral("数据格式有误，请稍后再试");
 const QString kGeneric = QStringLiteral("出了点小问题，请稍后再试");
+const QString kDiskFull = QStringLiteral("磁盘空间已满，腾出空间后会再保存");
 
 constexpr qsizetype kMaxMessageLength = 60;
 
@@ -41,6 +42,9 @@ bool containsAny(const QString& text, std::initializer_list<QLatin1StringView> w
 QString classifyText(const QString& textForm)
 {
     const QString t = textForm.trimmed().toLower();
+    // The store's own words for SQLite's full disk.
+    if (t.contains(u"磁盘空间已满"))
+        return kDiskFull;
     for (const QLatin1StringView marker : kNetworkMarkers) {
         if (t.contains(marker))
             return kNetwork;

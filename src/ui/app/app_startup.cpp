@@ -72,9 +72,35 @@ QRect firstPlaceOfMainWindow(QWidget& window)
     return place;
 }
 
+QCoro::Task<void> catchStartStep(QCoro::Task<void> step, std::exception_ptr& failure)
+{
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
 } // namespace
 
 AppStartup::AppStartup(Options options) : m_options(options) {}
+
+void AppStartup::waitForStartStep(QCoro::Task<void>&& step)
+{
+    std::exception_ptr failure;
+    QCoro::waitFor(catchStartStep(std::move(step), failure));
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("启动时出错：") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("启动时出错");
+    }
+    if (!m_startFailure)
+        m_startFailure = failure;
+}
 
 AppStartup::~AppStartup()
 {
@@ -126,15 +152,15 @@ void AppStartup::start()
     const QString baseUrl =
         m_options.serviceBaseUrl.isEmpty() ? QStringLiteral(PLINDO_SERVICE_BASE_URL) : m_options.serviceBaseUrl;
     m_auth = std::make_unique<ApiAuthService>(baseUrl);
-    QCoro::waitFor(m_auth->restore());
+    waitForStartStep(m_auth->restore());
 
     // The central state over the first storage handle (the check-in, shared-list and focus-timer states
     // get one each when they exist).
     m_appStorage = std::make_unique<StorageService>();
     m_appState = std::make_unique<AppState>(*m_appStorage);
     // The AI settings and the reminders wait until the first frame is on screen (see below).
-    QCoro::waitFor(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value(),
-                                    AppState::SignedOutItems::leftUnread, AppState::LoadTail::deferred));
+    waitForStartStep(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value(),
+                                      AppState::SignedOutItems::leftUnread, AppState::LoadTail::deferred));
 
     m_remoteDataSource =
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
@@ -165,9 +191,9 @@ void AppStartup::start()
     wireFocusTimer(*m_focusTimer, *m_appState, checkinReminderRebuild(*m_checkins));
 
     if (const auto& user = m_auth->currentUser()) {
-        QCoro::waitFor(m_appState->bindDataOwner(user->id));
-        QCoro::waitFor(m_checkins->bindOwner(user->id));
-        QCoro::waitFor(m_sharedLists->bindOwner(user->id));
+        waitForStartStep(m_appState->bindDataOwner(user->id));
+        waitForStartStep(m_checkins->bindOwner(user->id));
+        waitForStartStep(m_sharedLists->bindOwner(user->id));
     }
 
     // The task screens' sheets, for the routers and the tabs.
@@ -233,6 +259,10 @@ void AppStartup::start()
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())
         showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
+    // A step of the start that could not read or write the store (a full disk): the window opens all the same
+    // and says so.
+    if (m_startFailure)
+        showErrorBar(m_root.get(), QStringLiteral("启动时没能读写本机数据"), m_startFailure);
     // A record list, or elements of one, that could not be read: the user hears of it, once per time it
     // happens, and what could not be read is kept aside by the storage.
     const auto reportListsNotRead = [storage = m_appStorage.get(), root = m_root.get()] {

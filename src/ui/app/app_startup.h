@@ -5,8 +5,10 @@
 
 #include "auth/auth_gate_driver.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <memory>
 
 class ApiAuthService;
@@ -74,7 +76,12 @@ private:
     AuthGate* makeGate();
     void replayLaunchNotification();
 
+    // QCoro::waitFor for a step of the start: a step that fails (a store on a full disk) is logged and its first
+    // failure kept for the window to tell, where waitFor would never return (it does not when its task throws).
+    void waitForStartStep(QCoro::Task<void>&& step);
+
     Options m_options;
+    std::exception_ptr m_startFailure;
     std::unique_ptr<FreedesktopScreenSaver> m_screenSaver;
     std::unique_ptr<ApiAuthService> m_auth;
     std::unique_ptr<StorageService> m_appStorage;

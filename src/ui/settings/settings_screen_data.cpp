@@ -354,6 +354,8 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     const bool yes = co_await showDangerConfirmDialog(messenger, message, title, confirm);
     if (!yes || !state)
         co_return;
+    // What the user changes from now on, while the snapshot is read and the import runs, goes on top of it.
+    const AppState::ImportMark since = state->importMark();
 
     // The snapshot and the import read and write the whole of a large backup on pool threads: the tile says
     // so meanwhile, and another import waits until it is done.
@@ -391,14 +393,25 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     std::exception_ptr failure;
     // What the store could not do (a full disk) is said as it is: the file was a backup.
     std::optional<QString> storeFailure;
+    // A save that fails once the import has written is told with the import's outcome, whose bar would hide its
+    // own.
+    auto failedAfterwards = std::make_shared<std::exception_ptr>();
+    QMetaObject::Connection savesWatched;
+    if (state)
+        savesWatched = connect(state.data(), &AppState::saveFailed, state.data(),
+                               [failedAfterwards](const std::exception_ptr& error) {
+                                   if (!*failedAfterwards)
+                                       *failedAfterwards = error;
+                               });
     try {
         if (state)
-            imported = co_await state->importBackup(std::move(text), owner);
+            imported = co_await state->importBackup(std::move(text), owner, since);
     } catch (const StorageError& e) {
         storeFailure = e.message();
     } catch (...) {
         failure = std::current_exception();
     }
+    disconnect(savesWatched);
     if (self)
         self->setReadingBackup(false);
     if (!messenger)
@@ -417,11 +430,15 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
     }
     // Signed out meanwhile, or about to be once the import ended, the import landed for the account that
     // leaves: nothing here to undo.
+    QString done = QStringLiteral("导入成功，数据已恢复");
+    if (*failedAfterwards && state && state->savesOwed())
+        done += QStringLiteral("，但有些改动暂时没能保存（") + errorTextOf(*failedAfterwards) +
+                QStringLiteral("），稍后会再试");
     if (snapshot.isEmpty() || !state || state->dataOwner() != owner || state->ownerChangeWaiting()) {
-        showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"));
+        showSuccessBar(messenger, done);
         co_return;
     }
-    showSuccessBar(messenger, QStringLiteral("导入成功，数据已恢复"), QStringLiteral("撤销"),
+    showSuccessBar(messenger, done, QStringLiteral("撤销"),
                    [state, snapshot, messenger, owner] {
                        [](QPointer<AppState> target, QString previous, QPointer<QWidget> bars,
                           QString account) -> QCoro::Task<void> {

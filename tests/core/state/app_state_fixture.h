@@ -81,6 +81,11 @@ struct AppStateFixture {
     std::unique_ptr<AppState> state = std::make_unique<AppState>(*storage);
 
     AppStateFixture() { LogicalDay::setDayStartMinute(0); }
+    // Over a SQLite file, where the store writes long batches on other threads as the program does.
+    explicit AppStateFixture(const QString& path) : prefs(SqlitePrefsStore::open(path))
+    {
+        LogicalDay::setDayStartMinute(0);
+    }
     ~AppStateFixture()
     {
         // A save the state queued may still be on its way to the stores, which die with the fixture.

@@ -1,4 +1,5 @@
 #include "app_state_fixture.h"
+#include "fakes/held_sqlite_writer.h"
 #include "fakes/held_worker_pool.h"
 #include "fakes/manual_timer_source.h"
 #include "test_registry.h"
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 class TstAppStateSettings : public QObject {
     Q_OBJECT
@@ -161,9 +163,12 @@ private slots:
         await(f.state->bindDataOwner(QStringLiteral("u2")));
         QCOMPARE(*f.state->lastSyncCursor(), 77);
         QSignalSpy changed(f.state.get(), &AppState::changed);
+        QSignalSpy edited(f.state.get(), &AppState::localChangeEpochChanged);
 
         QVERIFY(await(f.state->importBackup(backup)));
         QVERIFY(changed.count() >= 1);
+        // The imported records go to the service as soon as an edit would.
+        QCOMPARE(edited.count(), 1);
         QCOMPARE(f.state->dataOwner(), QStringLiteral("u2"));
         QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("备份里的")});
         QVERIFY(f.item(exported.id).dirty);
@@ -249,6 +254,118 @@ private slots:
         QCOMPARE(titlesOf(f.storedItems()), QStringList{QStringLiteral("登出后的事")});
         await(f.state->bindDataOwner(QStringLiteral("a")));
         QCOMPARE(f.state->items().size(), 300);
+    }
+
+    // Changes made while an import runs go on top of it once it has landed, still to be pushed: an item added, a
+    // record the backup brings back removed for good from the trash, a routine checked in.
+    void changesMadeWhileTheImportRunsAreKeptOnTopOfIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        const Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r1"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        f.add(QStringLiteral("备份里的"));
+        const Item binned = f.add(QStringLiteral("回收站里的"));
+        await(f.state->deleteItem(binned.id));
+        const QString backup = await(f.state->exportBackup());
+        f.clock.advanceMinutes(1);
+
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::Opening);
+        QCoro::Task<bool> importing = f.state->importBackup(backup);
+        QVERIFY(held.waitUntilHeld());
+        f.clock.advanceSecs(1);
+        QCoro::Task<Item> adding = f.state->addItem(QStringLiteral("导入时加的"));
+        QCoro::Task<void> purging = f.state->purgeFromTrash(f.state->trashEntries());
+        QCoro::Task<void> checking = f.state->toggleRoutineCheckin(routine.id);
+        held.release();
+        QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
+        QVERIFY(runTask(std::move(adding)).ok());
+        QVERIFY(runTask(std::move(purging)).ok());
+        QVERIFY(runTask(std::move(checking)).ok());
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(30))));
+
+        const QString key = LogicalDay::today().toString(QStringLiteral("yyyy-MM-dd")) + u'|' + routine.id;
+        const QString purge = QStringLiteral("item:") + binned.id;
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(titlesOf(f.state->items()), QStringList({"备份里的", "导入时加的"}));
+            QVERIFY(f.state->trashEntries().isEmpty());
+            QVERIFY(f.state->pendingPurges().contains(purge));
+            QVERIFY(f.state->routineCheckins().contains(key));
+            QVERIFY(f.state->dirtyRecordKeys().contains(QStringLiteral("item:") + f.state->items().last().id));
+            f.restart(true);
+            await(f.state->bindDataOwner(QStringLiteral("a")));
+        }
+    }
+
+    // A save that fails once the import has written (the disk filled right after it) is a save of its own:
+    // told and tried again, while the import stands.
+    void aSaveThatFailsAfterTheImportLandedLeavesItImported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        const Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r1"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        await(f.state->toggleRoutineCheckin(routine.id));
+        f.add(QStringLiteral("备份里的"));
+        const QString backup = await(f.state->exportBackup());
+        f.add(QStringLiteral("被替换的"));
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::AfterCommit);
+        QCoro::Task<bool> importing = f.state->importBackup(backup);
+        QVERIFY(held.waitUntilHeld());
+        // The reload gives the imported check-in its sync state and saves it.
+        f.failing.failingKeys.insert(QStringLiteral("u:a:routine_checkin_sync_v1"));
+        held.release();
+        QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
+        QCOMPARE(titlesOf(f.state->items()), QStringList{QStringLiteral("备份里的")});
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+
+        f.failing.failingKeys.clear();
+        timers.advance(AppState::kSaveRetryFirstDelay);
+        QTRY_VERIFY(!f.state->savesOwed());
+        QVERIFY(f.prefs->contains(QStringLiteral("u:a:routine_checkin_sync_v1")));
+    }
+
+    // A setting changed from a click that the store cannot keep (a full disk) is told and tried again; nothing
+    // is thrown at the window.
+    void aSettingTheStoreRefusesIsToldNotThrown()
+    {
+        AppStateFixture f;
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+        f.failing.failingKeys = {QStringLiteral("theme_mode_v1"), QStringLiteral("digest_enabled_v1"),
+                                 QStringLiteral("checkin_tab_enabled_v1")};
+        try {
+            f.state->setThemeMode(ThemeMode::dark);
+            f.state->setDigestEnabled(false);
+            f.state->setCheckinTabEnabled(false);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+        QCOMPARE(f.state->themeMode(), ThemeMode::dark);
+
+        f.failing.failingKeys.clear();
+        timers.advance(AppState::kSaveRetryFirstDelay);
+        QVERIFY(!f.state->savesOwed());
+        QCOMPARE(f.storage->loadThemeMode(), ThemeMode::dark);
+        QVERIFY(!f.storage->loadDigestEnabled());
+        QVERIFY(!f.storage->loadCheckinTabEnabled());
     }
 
     // A failed save is told once and tried again, whole, until it lands; the caller still hears of it.

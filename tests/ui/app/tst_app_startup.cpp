@@ -99,6 +99,32 @@ private slots:
         PrefsStore::setInstance(&f.prefs);
     }
 
+    // A start on a store that takes no write (a full disk): the window opens all the same and says the disk is
+    // full; no step of the start waits for ever on one that failed.
+    void aStartOnAFullDiskOpensTheWindowAndSaysSo()
+    {
+        StartupFixture f;
+        f.storeSession();
+        // The last run ended signed out: this start binds the account, which writes.
+        f.prefs.setText(QStringLiteral("data_owner_v1"), QStringLiteral("local"));
+        FailingPrefsStore failing(f.prefs);
+        failing.writesBeforeFailure = 0;
+        PrefsStore::setInstance(&failing);
+        {
+            AppStartup startup(f.options());
+            startup.start();
+            QVERIFY(startup.root().isVisible());
+            QStringList bars;
+            for (FeedbackBar* bar : startup.root().findChildren<FeedbackBar*>()) {
+                if (bar->isVisible())
+                    bars.append(bar->messageText());
+            }
+            QVERIFY2(bars.join(u'|').contains(QStringLiteral("磁盘空间已满")), qPrintable(bars.join(u'|')));
+            settle();
+        }
+        PrefsStore::setInstance(&f.prefs);
+    }
+
     // The quit's own pass brings an item completed and one added on another device: the reminders follow
     // them before the agent is given the duty, and nothing changes them once it has it. With nothing of this
     // device's own to send as well.
