@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,26 +31,41 @@ const QString kNorvane = QStringLiteral(PLINDO_NORVANE_PATH);
 struct Desktop {
     QTemporaryDir root;
     QString serviceUrl;
+    QString dataName = QStringLiteral("data");
+    // Without one: a terminal reached by su or ssh, where the session's runtime folder is not set (and Qt's
+    // stand-in for it is taken, so there is none at all).
+    bool runtimeFolder = true;
 
     QString runtimeDir() const { return root.filePath(QStringLiteral("run")); }
-    QString dataHome() const { return root.filePath(QStringLiteral("data")); }
+    QString tmpDir() const { return root.filePath(QStringLiteral("tmp")); }
+    QString dataHome() const { return root.filePath(dataName); }
     QString configHome() const { return root.filePath(QStringLiteral("config")); }
     QString desktopFile() const { return dataHome() + QStringLiteral("/applications/norvane.desktop"); }
-    // The single-instance folder the program uses in this runtime directory.
-    SingleInstance instanceFolder() const { return SingleInstance(runtimeDir() + QStringLiteral("/norvane")); }
+    QString dataFolder() const { return dataHome() + QStringLiteral("/Norvane/Plindo"); }
+    // The single-instance folder the program uses beside its store.
+    SingleInstance instanceFolder() const { return SingleInstance(dataFolder() + QStringLiteral("/norvane")); }
 
     explicit Desktop(QString service = {}) : serviceUrl(std::move(service))
     {
         QDir().mkpath(runtimeDir());
         QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(root.filePath(QStringLiteral("home")));
+        QDir().mkpath(tmpDir());
+        QFile standIn(tmpDir() + QStringLiteral("/runtime-") +
+                      QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+        standIn.open(QIODevice::WriteOnly);
     }
 
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        if (runtimeFolder) {
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        } else {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), tmpDir());
+        }
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         env.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("none")));
@@ -169,6 +186,54 @@ private slots:
         QCOMPARE(first.output().count(kReceived), 1);
     }
 
+    // The lock follows the store: a launch from a terminal without the session's runtime folder reaches the
+    // program started from the desktop, and a data folder with a long path changes nothing.
+    void launchesFromAnySessionShareOneProgramPerStore_data()
+    {
+        QTest::addColumn<bool>("firstHasRuntimeFolder");
+        QTest::addColumn<bool>("laterHasRuntimeFolder");
+        QTest::addColumn<QString>("dataName");
+        QTest::addRow("desktop, then a terminal reached by su") << true << false << QStringLiteral("data");
+        QTest::addRow("a long home without a runtime folder") << false << false << QString(100, u'd');
+    }
+    void launchesFromAnySessionShareOneProgramPerStore()
+    {
+        QFETCH(bool, firstHasRuntimeFolder);
+        QFETCH(bool, laterHasRuntimeFolder);
+        QFETCH(QString, dataName);
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        desktop.dataName = dataName;
+        desktop.runtimeFolder = firstHasRuntimeFolder;
+        Launch first(desktop, {QStringLiteral("tavrel://schedule")});
+        QVERIFY2(first.waitForOutput(kScheduleShown), qPrintable(first.output()));
+
+        desktop.runtimeFolder = laterHasRuntimeFolder;
+        Launch later(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(later.endsWithZero(), qPrintable(later.output()));
+        QVERIFY2(later.output().contains(kHandedOver), qPrintable(later.output()));
+        QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
+        QVERIFY(first.running());
+    }
+
+    // A link planted in place of the lock folder beside the store: the program opens no store, and says why.
+    void aPlantedLockFolderKeepsTheProgramOffTheStore()
+    {
+        Desktop desktop(m_service.baseUrl());
+        const SingleInstance folder = desktop.instanceFolder();
+        const QString elsewhere = desktop.root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(desktop.dataFolder()));
+        QVERIFY(QFile::link(elsewhere, folder.directory()));
+
+        Launch launch(desktop, {});
+        QVERIFY2(launch.waitForOutput(QStringLiteral("程序没有启动")), qPrintable(launch.output()));
+        QVERIFY2(launch.output().contains(folder.directory()), qPrintable(launch.output()));
+        QVERIFY(!QFileInfo::exists(desktop.dataFolder() + QStringLiteral("/prefs.sqlite")));
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QVERIFY(!QFileInfo::exists(desktop.desktopFile()));
+    }
+
     // Launched while the first is still starting: the link waits for the running program's screens.
     void aLaunchDuringStartUpIsHandedOverOnceTheInstanceListens()
     {
@@ -183,7 +248,7 @@ private slots:
         QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
     }
 
-    // What a killed instance leaves (lock and socket) does not keep the next launch from being the instance.
+    // What a killed instance leaves (its lock) does not keep the next launch from being the instance.
     void afterSigkillTheNextLaunchIsTheInstance()
     {
         Desktop desktop(m_service.baseUrl());
@@ -194,7 +259,6 @@ private slots:
             first.killHard();
         }
         QVERIFY(QFileInfo::exists(folder.lockPath()));
-        QVERIFY(QFileInfo::exists(folder.socketPath()));
         QVERIFY(QFile::remove(desktop.desktopFile())); // written again by whichever launch becomes the instance
 
         Launch second(desktop, {QStringLiteral("tavrel://moments")});
@@ -212,12 +276,13 @@ private slots:
     {
         Desktop desktop;
         const SingleInstance folder = desktop.instanceFolder();
-        QVERIFY(QDir().mkdir(folder.directory()));
+        QVERIFY(QDir().mkpath(folder.directory()));
         QLockFile held(folder.lockPath());
         QVERIFY(held.tryLock(0));
         {
             QLocalServer silent; // listens, so connections are accepted, but never says a word
-            QVERIFY(silent.listen(folder.socketPath()));
+            silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            QVERIFY(silent.listen(folder.socketName()));
             QElapsedTimer clock;
             clock.start();
             Launch launch(desktop, {QStringLiteral("tavrel://moments")});

@@ -13,7 +13,9 @@
 #include "utils/heap_trim.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -48,6 +50,19 @@ void deliverLink(const QString& link)
         DeepLinkService::instance()->deliver(QUrl(link));
 }
 
+// The lock folder beside the store is not the user's own: nothing could keep a second launch off the store,
+// so this one does not open it, and says why and what to do.
+void refuseToStartOnTheStore(const QString& lockFolder)
+{
+    const QString text = QStringLiteral("数据文件夹中的“%1”不是你自己的文件夹（可能是一个链接），无法确保只有一个程序"
+                                        "在使用你的数据。为保护数据，程序没有启动。请删除它后重新打开。")
+                             .arg(QDir::toNativeSeparators(lockFolder));
+    qCritical().noquote() << text;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("无法启动"), text);
+    box.addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 } // namespace
 
 int runPlindoApp(int argc, char** argv)
@@ -65,7 +80,8 @@ int runPlindoApp(int argc, char** argv)
 
     QPointer<QWidget> mainWindow;
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Claim::secondary) {
+    SingleInstance::Claim claimed = instance.claim();
+    if (claimed == SingleInstance::Claim::secondary) {
         const SingleInstance::HandOver handed = instance.handOver(launchLink);
         if (handed == SingleInstance::HandOver::delivered || handed == SingleInstance::HandOver::hung)
             return 0;
@@ -73,8 +89,13 @@ int runPlindoApp(int argc, char** argv)
         // lock): this launch becomes the program once it has ended, so that two never share the store.
         const auto wait = handed == SingleInstance::HandOver::quitting ? SingleInstance::kQuitWait
                                                                        : std::chrono::milliseconds(0);
-        if (instance.claim(wait) != SingleInstance::Claim::primary)
+        claimed = instance.claim(wait);
+        if (claimed == SingleInstance::Claim::secondary || claimed == SingleInstance::Claim::unavailable)
             return 0;
+    }
+    if (claimed == SingleInstance::Claim::refused) {
+        refuseToStartOnTheStore(instance.directory());
+        return 1;
     }
     QObject::connect(&instance, &SingleInstance::activated, &app, [&mainWindow](const QString& link) {
         deliverLink(link);

@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QThread>
 #include <optional>
-#include <pwd.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -58,7 +61,8 @@ QStringList sendRaw(SingleInstance& running, const QByteArray& bytes)
 {
     QSignalSpy activated(&running, &SingleInstance::activated);
     QLocalSocket socket;
-    socket.connectToServer(running.socketPath());
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(running.socketName());
     if (!socket.waitForConnected(1000) || !socket.waitForReadyRead(1000) || socket.readAll() != "norvane\n")
         return {QStringLiteral("<no greeting>")};
     socket.write(bytes);
@@ -71,6 +75,54 @@ QStringList sendRaw(SingleInstance& running, const QByteArray& bytes)
     for (const QList<QVariant>& args : activated)
         links << args.at(0).toString();
     return links;
+}
+
+bool someoneListensOn(const QString& socketName)
+{
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(socketName);
+    return socket.waitForConnected(1000);
+}
+
+// What a process running as `uid` hears first when it connects to the abstract socket (raw calls only, in a
+// forked child of this threaded process); "<no connection>" when it could not connect.
+QByteArray greetingHeardBy(uid_t uid, const QString& socketName)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "<no pipe>";
+    const QByteArray name = socketName.toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+            (void)::write(pipeEnds[1], "<no connection>", 15);
+            ::_exit(0);
+        }
+        char heard[16];
+        pollfd wait{fd, POLLIN, 0};
+        const ssize_t got = ::poll(&wait, 1, 3000) == 1 ? ::read(fd, heard, sizeof heard) : 0;
+        if (got > 0)
+            (void)::write(pipeEnds[1], heard, size_t(got));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray heard;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        heard.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return heard;
 }
 
 } // namespace
@@ -143,6 +195,8 @@ private slots:
         QCOMPARE(sendRaw(t.first, "tavrel://focus\n"), QStringList{QStringLiteral("tavrel://focus")});
     }
 
+    // The lock folder is the user's alone; the socket has no file to guard it, so the instance greets only
+    // processes of this user.
     void theLockFolderAndSocketAreTheUsersAlone()
     {
         QTemporaryDir runtime;
@@ -157,51 +211,85 @@ private slots:
         struct stat folderStat {};
         QCOMPARE(::stat(QFile::encodeName(folder).constData(), &folderStat), 0);
         QCOMPARE(folderStat.st_mode & 0777, 0700u);
-        struct stat socketStat {};
-        QCOMPARE(::stat(QFile::encodeName(instance.socketPath()).constData(), &socketStat), 0);
-        QVERIFY(S_ISSOCK(socketStat.st_mode));
-        QCOMPARE(socketStat.st_mode & 0077, 0u);
-        QVERIFY(instance.socketPath().contains(QString::number(::getuid())));
-    }
+        QVERIFY(instance.socketName().contains(QString::number(::getuid())));
 
-    void aFolderThatIsNotOursIsNotUsed()
-    {
-        QTemporaryDir runtime;
-        const QString elsewhere = runtime.filePath(QStringLiteral("elsewhere"));
-        QVERIFY(QDir().mkdir(elsewhere));
-        const QString planted = runtime.filePath(QStringLiteral("planted"));
-        QVERIFY(QFile::link(elsewhere, planted));
-        SingleInstance linked(planted);
-        QCOMPARE(linked.claim(), SingleInstance::Claim::unavailable);
-        QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/instance.lock")));
-
+        QCOMPARE(greetingHeardBy(::getuid(), instance.socketName()), QByteArray("norvane\n"));
         if (::geteuid() != 0)
-            return; // only root can hand a folder to another user here
-        const QString foreign = runtime.filePath(QStringLiteral("foreign"));
-        QVERIFY(QDir().mkdir(foreign));
-        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-        SingleInstance other(foreign);
-        QCOMPARE(other.claim(), SingleInstance::Claim::unavailable);
+            return; // only root can be another user here
+        QCOMPARE(greetingHeardBy(65534, instance.socketName()), QByteArray());
     }
 
-    // A session without XDG_RUNTIME_DIR whose shared fallback folder another user made first: the lock and
-    // socket go to the program's data folder, and a later launch still reaches the running one.
-    void withoutAPrivateRuntimeFolderTheDataFolderHoldsTheLock()
+    void aLockFolderThatIsNotOursIsRefused_data()
     {
-        QTemporaryDir tmp;
-        QTemporaryDir dataHome;
-        const EnvironmentValue noRuntime("XDG_RUNTIME_DIR", QByteArray());
-        const EnvironmentValue tmpDir("TMPDIR", QFile::encodeName(tmp.path()));
-        const EnvironmentValue data("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-        QFile taken(
-            tmp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
-        QVERIFY(taken.open(QIODevice::WriteOnly));
-        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QString());
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"link to a folder", "link to nowhere", "file", "another user's folder"})
+            QTest::addRow("%s", kind) << QString::fromLatin1(kind);
+    }
+    void aLockFolderThatIsNotOursIsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir data;
+        const QString elsewhere = data.filePath(QStringLiteral("elsewhere"));
+        const QString folder = data.filePath(QStringLiteral("norvane"));
+        if (kind == u"link to a folder") {
+            QVERIFY(QDir().mkdir(elsewhere));
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (kind == u"link to nowhere") {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (kind == u"file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only root can hand a folder to another user here");
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        SingleInstance instance(folder);
+        QCOMPARE(instance.claim(), SingleInstance::Claim::refused);
+        // Nothing is made through what is there.
+        QVERIFY(!QFileInfo::exists(elsewhere) || QDir(elsewhere).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")));
+    }
 
-        SingleInstance first;
-        SingleInstance later;
+    // The lock sits beside the store whatever the session: a launch from the desktop (with its runtime folder)
+    // and one from a terminal reached by su or ssh (without) meet on it, and a later launch reaches the running
+    // one however long the data folder's path is.
+    void theLockFollowsTheStoreWhateverTheSession_data()
+    {
+        QTest::addColumn<bool>("firstHasRuntimeFolder");
+        QTest::addColumn<bool>("laterHasRuntimeFolder");
+        QTest::addColumn<int>("dataPathLength");
+        QTest::addRow("desktop, then a terminal") << true << false << 0;
+        QTest::addRow("terminal, then the desktop") << false << true << 0;
+        QTest::addRow("no runtime folder, a long data path") << false << false << 160;
+        QTest::addRow("runtime folders, a long data path") << true << true << 160;
+    }
+    void theLockFollowsTheStoreWhateverTheSession()
+    {
+        QFETCH(bool, firstHasRuntimeFolder);
+        QFETCH(bool, laterHasRuntimeFolder);
+        QFETCH(int, dataPathLength);
+        QTemporaryDir tmp;
+        QTemporaryDir runtime;
+        QTemporaryDir dataRoot;
+        QString dataHome = dataRoot.path();
+        if (dataPathLength > 0)
+            dataHome += u'/' + QString(dataPathLength - dataHome.size() - 1, u'd');
+        // Qt's own fallback for a missing runtime folder stays inside the test.
+        const EnvironmentValue tmpDir("TMPDIR", QFile::encodeName(tmp.path()));
+        const EnvironmentValue data("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const auto folderWith = [&runtime](bool runtimeFolder) {
+            const EnvironmentValue session("XDG_RUNTIME_DIR",
+                                           runtimeFolder ? QFile::encodeName(runtime.path()) : QByteArray());
+            return SingleInstance::defaultDirectory();
+        };
+        SingleInstance first(folderWith(firstHasRuntimeFolder));
+        SingleInstance later(folderWith(laterHasRuntimeFolder));
+        QCOMPARE(later.directory(), first.directory());
         QCOMPARE(QFileInfo(first.directory()).path(),
                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
         QCOMPARE(first.claim(), SingleInstance::Claim::primary);
         QVERIFY(first.listen());
         QCOMPARE(later.claim(), SingleInstance::Claim::secondary);
@@ -265,10 +353,10 @@ private slots:
             SingleInstance first(folder);
             QCOMPARE(first.claim(), SingleInstance::Claim::primary);
             QVERIFY(first.listen());
-            socket = first.socketPath();
-            QVERIFY(QFileInfo::exists(socket));
+            socket = first.socketName();
+            QVERIFY(someoneListensOn(socket));
         }
-        QVERIFY(!QFileInfo::exists(socket));
+        QVERIFY(!someoneListensOn(socket));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")));
         SingleInstance next(folder);
         QCOMPARE(next.claim(), SingleInstance::Claim::primary);
@@ -280,7 +368,8 @@ private slots:
         LaunchBehindAHeldLock t;
         QVERIFY(t.holding);
         QLocalServer silent;
-        QVERIFY(silent.listen(t.launch.socketPath()));
+        silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(silent.listen(t.launch.socketName()));
         QCOMPARE(t.launch.claim(), SingleInstance::Claim::secondary);
 
         QElapsedTimer clock;

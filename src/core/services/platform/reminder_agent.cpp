@@ -5,16 +5,19 @@
 #include "services/storage/pending_notification_store.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "utils/clock.h"
+#include "utils/timer_source.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 
-ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath,
-                             std::unique_ptr<NotificationPresenter> presenter, Launcher launch, QObject* parent)
+ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath, std::unique_ptr<NotificationPresenter> presenter,
+                             Launcher launch, TimerSource* timers, QObject* parent)
     : QObject(parent), m_prefsPath(std::move(prefsPath)), m_shownMarkPath(std::move(shownMarkPath)),
-      m_presenter(std::move(presenter)), m_launch(std::move(launch))
+      m_presenter(std::move(presenter)), m_launch(std::move(launch)),
+      m_timers(timers ? *timers : TimerSource::qtTimers())
 {
     connect(&m_scheduler, &NotificationScheduler::due, this, &ReminderAgent::onDue);
     connect(m_presenter.get(), &NotificationPresenter::activated, this, &ReminderAgent::onActivated);
@@ -23,7 +26,10 @@ ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath,
             [](const QString& error) { qWarning().noquote() << "reminder agent:" << error; });
 }
 
-ReminderAgent::~ReminderAgent() = default;
+ReminderAgent::~ReminderAgent()
+{
+    m_timers.cancel(m_retry);
+}
 
 PlatformError ReminderAgent::initialize(const QString& appName)
 {
@@ -38,33 +44,55 @@ QString ReminderAgent::defaultPrefsPath()
 void ReminderAgent::standDown()
 {
     m_onDuty = false;
+    m_timers.cancel(m_retry);
+    m_retry = 0;
     // Shown ones stay on the desktop and still answer clicks.
     m_scheduler.clear();
 }
 
 void ReminderAgent::takeOver()
 {
-    readProgramPrefs(false);
+    takeOverReading(false);
 }
 
 void ReminderAgent::takeOverFromProgram()
 {
-    readProgramPrefs(true);
+    takeOverReading(true);
 }
 
-void ReminderAgent::readProgramPrefs(bool handedOver)
+void ReminderAgent::takeOverReading(bool handedOver)
+{
+    m_timers.cancel(m_retry);
+    m_retry = 0;
+    m_retryGap = kFirstRetry;
+    if (!readProgramPrefs(handedOver))
+        retryReading(handedOver);
+}
+
+void ReminderAgent::retryReading(bool handedOver)
+{
+    m_retry = m_timers.start(m_retryGap, [this, handedOver] {
+        m_retry = 0;
+        if (!m_onDuty || readProgramPrefs(handedOver))
+            return;
+        m_retryGap = std::min(m_retryGap * 2, kLongestRetry);
+        retryReading(handedOver);
+    });
+}
+
+bool ReminderAgent::readProgramPrefs(bool handedOver)
 {
     m_onDuty = true;
     m_scheduler.clear();
-    // Never created here: without the program's file there is nothing to show.
+    // Never created here: the program writes it (on its first start, or after a wipe), and it is read then.
     if (!QFileInfo::exists(m_prefsPath))
-        return;
+        return false;
     QString error;
     // Only read: an entry it cannot read is the program's to set aside and tell.
     const std::unique_ptr<SqlitePrefsStore> store = SqlitePrefsStore::openForReading(m_prefsPath, &error);
     if (!store) {
-        qWarning().noquote() << "reminder agent: cannot read" << m_prefsPath << error;
-        return;
+        qWarning().noquote() << "reminder agent: cannot read" << m_prefsPath << error << "(tried again shortly)";
+        return false;
     }
     m_linkSecret = NotificationLink::secret(*store);
     PendingNotificationStore pending(*store);
@@ -72,7 +100,7 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     // Only when the program has just gone: a list it left at an earlier end is shown by its next start.
     QSet<QPair<int, qint64>> shownByProgram;
     if (handedOver && !showHandedOver(pending, mark, &shownByProgram))
-        return;
+        return true;
     const DateTime oldest = clockNow().addSecs(-kLateSecs);
     qint64 shownUpTo = 0;
     {
@@ -90,6 +118,7 @@ void ReminderAgent::readProgramPrefs(bool handedOver)
     // What is due already is handed out now, not on a later turn of the event loop: a program starting
     // meanwhile reads the mark only after this.
     m_scheduler.checkDue();
+    return true;
 }
 
 bool ReminderAgent::programTookDuty(const ReminderShownMark& mark, quint64 takesBefore)

@@ -7,11 +7,13 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class PendingNotificationStore;
 class ReminderShownMark;
+class TimerSource;
 
 // The reminder agent's work: while the program is not running, it shows the reminders the program left
 // in its pending list, each when it falls due, and hands a click on one to the program as a link (which
@@ -20,7 +22,8 @@ class ReminderShownMark;
 // and shows again, quietly, the reminders the program withdrew from the desktop as it quit, so that a
 // click on them still reaches the program. It never writes the program's preferences; what it has shown it
 // notes in the shown mark (ReminderShownMark), so that neither a restart of the agent nor the program shows
-// it again.
+// it again. A list it cannot read yet (the file busy, or not written yet) is read again after a short wait,
+// longer each time up to a few seconds, until it has been read.
 class ReminderAgent final : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +33,12 @@ public:
     using ProgramCheck = std::function<bool()>;
     // As late as the program itself shows a reminder that fell due while nobody was showing reminders.
     static constexpr qint64 kLateSecs = 15 * 60;
+    static constexpr std::chrono::milliseconds kFirstRetry{250};
+    static constexpr std::chrono::milliseconds kLongestRetry{4000};
 
+    // Qt's timers when `timers` is null.
     ReminderAgent(QString prefsPath, QString shownMarkPath, std::unique_ptr<NotificationPresenter> presenter,
-                  Launcher launch, QObject* parent = nullptr);
+                  Launcher launch, TimerSource* timers = nullptr, QObject* parent = nullptr);
     ~ReminderAgent() override;
     Q_DISABLE_COPY_MOVE(ReminderAgent)
 
@@ -42,7 +48,7 @@ public:
     // The program runs and shows reminders itself.
     void standDown();
     // The program is not running: the pending list is read again and what falls due is shown. What was due
-    // already is shown before this returns.
+    // already is shown before this returns, when the list could be read.
     void takeOver();
     // takeOver() when the program has just quit: first the reminders it handed over are shown again.
     void takeOverFromProgram();
@@ -54,7 +60,11 @@ public:
     static QString defaultPrefsPath();
 
 private:
-    void readProgramPrefs(bool handedOver);
+    // Reads the list and again after a wait until it has been read, or until the agent stands down.
+    void takeOverReading(bool handedOver);
+    void retryReading(bool handedOver);
+    // False when the list could not be read yet.
+    bool readProgramPrefs(bool handedOver);
     // Whether a program holds the duty (then the agent stands down); `takes` gets the mark's count of takes
     // from before the bus was asked.
     bool programRunsNow(quint64* takes);
@@ -73,6 +83,9 @@ private:
     std::unique_ptr<NotificationPresenter> m_presenter;
     Launcher m_launch;
     ProgramCheck m_programRuns;
+    TimerSource& m_timers;
+    int m_retry = 0;
+    std::chrono::milliseconds m_retryGap = kFirstRetry;
     NotificationScheduler m_scheduler;
     QHash<int, PendingNotification> m_shown;
     // The program's link secret, read with its pending list.

@@ -3,6 +3,7 @@
 #include "runner_log.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // Whether the instance still takes links; shared with its socket thread.
@@ -28,6 +30,34 @@ constexpr QByteArrayView kGreeting = "norvane\n";
 // The running instance's answer to a launch's line.
 constexpr QByteArrayView kTaken = "taken\n";
 constexpr QByteArrayView kQuitting = "quitting\n";
+
+// The abstract namespace has no file permissions: each end asks the kernel who the other is.
+bool peerIsThisUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+enum class LockFolder { ready, cannotMake, notOurs };
+
+LockFolder prepareLockFolder(const QString& directory)
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFileInfo info(directory);
+    // The data folder may not have been made yet on a first launch.
+    if (!info.exists() && !info.isSymLink() && (!QDir().mkpath(info.path()) || !QDir().mkdir(directory, ownerOnly)) &&
+        !QFileInfo::exists(directory))
+        return LockFolder::cannotMake;
+    info.refresh();
+    // Another user's folder (or a link planted in its place) must not hold our lock.
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
+        return LockFolder::notOurs;
+    if ((info.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != 0 &&
+        !QFile::setPermissions(directory, ownerOnly))
+        return LockFolder::notOurs;
+    return LockFolder::ready;
+}
 
 // One later launch's connection, as the running instance reads it.
 struct Connection {
@@ -86,6 +116,12 @@ void readLine(QLocalSocket* socket, Connection& connection, SingleInstance* owne
 
 void serve(QLocalSocket* socket, SingleInstance* owner, const std::shared_ptr<SingleInstance::Intake>& intake)
 {
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+        qCWarning(lcRunner) << "a connection from another user is refused";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     auto connection = std::make_shared<Connection>();
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, connection, owner, intake] {
@@ -132,12 +168,10 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultDirectory()
 {
-    // Without a private runtime folder (no XDG_RUNTIME_DIR, and the shared fallback in /tmp taken by another
-    // user) the lock sits beside the program's store, where every launch of this user still finds it.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return base + QStringLiteral("/norvane");
+    // Beside the store, never in the session's runtime folder: a launch without one (a terminal reached by su
+    // or ssh) must meet the same lock as one from the desktop, as both open the same store.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/norvane");
 }
 
 QString SingleInstance::lockPath() const
@@ -145,34 +179,26 @@ QString SingleInstance::lockPath() const
     return m_directory + QStringLiteral("/instance.lock");
 }
 
-QString SingleInstance::socketPath() const
+QString SingleInstance::socketName() const
 {
-    return m_directory + QStringLiteral("/norvane-%1.sock").arg(::getuid());
-}
-
-bool SingleInstance::prepareDirectory() const
-{
-    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFileInfo info(m_directory);
-    // The data folder may not have been made yet on a first launch.
-    if (!info.exists() && (!QDir().mkpath(info.path()) || !QDir().mkdir(m_directory, ownerOnly)) &&
-        !QFileInfo::exists(m_directory))
-        return false;
-    info.refresh();
-    // Another user's folder (or a link planted in its place) must not carry our socket.
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
-        return false;
-    if ((info.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != 0 &&
-        !QFile::setPermissions(m_directory, ownerOnly))
-        return false;
-    return true;
+    // The folder as the file system knows it: two spellings of one path (a linked home) name one socket.
+    QString folder = QFileInfo(m_directory).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(QFileInfo(m_directory).absoluteFilePath());
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256);
+    return QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(24)));
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait)
 {
     if (m_lock && m_lock->isLocked())
         return Claim::primary;
-    if (m_directory.isEmpty() || !prepareDirectory()) {
+    const LockFolder folder = m_directory.isEmpty() ? LockFolder::cannotMake : prepareLockFolder(m_directory);
+    if (folder == LockFolder::notOurs) {
+        qCWarning(lcRunner).noquote() << "the single-instance folder is not this user's own folder:" << m_directory;
+        return Claim::refused;
+    }
+    if (folder == LockFolder::cannotMake) {
         qCWarning(lcRunner).noquote() << "no private folder for the single-instance lock at" << m_directory;
         return Claim::unavailable;
     }
@@ -211,16 +237,14 @@ bool SingleInstance::listen()
     thread->start();
 
     bool listening = false;
-    const QString path = socketPath();
+    const QString name = socketName();
     QMetaObject::invokeMethod(
         context,
-        [context, path, owner = this, intake = m_intake, &listening] {
-            // Safe while the lock is ours: whatever socket is there was left by a crashed instance.
-            QLocalServer::removeServer(path);
+        [context, name, owner = this, intake = m_intake, &listening] {
             auto* server = new QLocalServer(context);
-            server->setSocketOptions(QLocalServer::UserAccessOption);
-            if (!server->listen(path)) {
-                qCWarning(lcRunner).noquote() << "cannot listen on" << path << server->errorString();
+            server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            if (!server->listen(name)) {
+                qCWarning(lcRunner).noquote() << "cannot listen on" << name << server->errorString();
                 return;
             }
             QObject::connect(server, &QLocalServer::newConnection, server, [server, owner, intake] {
@@ -251,7 +275,7 @@ void SingleInstance::stopListening()
 {
     if (!m_thread)
         return;
-    m_thread->quit(); // the server goes with its context, in its own thread, removing the socket file
+    m_thread->quit(); // the server goes with its context, in its own thread, and its name with it
     m_thread->wait();
     m_thread.reset();
     m_serverContext = nullptr;
@@ -267,9 +291,15 @@ SingleInstance::HandOver SingleInstance::handOver(const QString& link) const
         if (attempt > 0)
             QThread::msleep(static_cast<unsigned long>(kAttemptGap.count()));
         QLocalSocket socket;
-        socket.connectToServer(socketPath());
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(socketName());
         if (!socket.waitForConnected(int(kAttemptGap.count())))
             continue;
+        if (!peerIsThisUser(socket.socketDescriptor())) {
+            qCWarning(lcRunner) << "the instance's socket name is held by another user; the link is not handed over";
+            socket.abort();
+            return HandOver::hung;
+        }
         if (readShortLine(socket, kAnswerWait) != kGreeting) {
             qCInfo(lcRunner) << "the running instance does not answer; the link is not handed over";
             socket.abort();

@@ -8,9 +8,11 @@
 class QLockFile;
 class QThread;
 
-// Keeps the program to one running instance per user. The first launch holds a lock file and a local socket in a
-// private folder of the user's runtime directory, or of the program's data folder when there is no private runtime
-// directory (mode 0700, the socket for the user only), for the life of the process; a lock or socket left by a crashed
+// Keeps the program to one running instance per data folder (the folder that holds its store), whatever the
+// session: a launch from the desktop and one from a terminal reached by su or ssh meet on the same lock. The first
+// launch holds a lock file in a private folder of the data folder (mode 0700) and a local socket in Linux's abstract
+// namespace, named by the user id and a digest of that folder (short whatever the folder's path; nothing is left after
+// a crash; each end checks that the other runs as this user), for the life of the process; a lock left by a crashed
 // instance counts as stale and is replaced. A later launch connects, waits for the running instance's greeting, sends
 // its launch link as one UTF-8 line (an empty line when it has none), hears whether it was taken and ends. The running
 // instance answers on a thread of its own, so a busy start-up or a long task never makes a later launch wait, and
@@ -34,7 +36,9 @@ public:
     enum class Claim {
         primary,     // this process is the instance
         secondary,   // another live process is
-        unavailable, // no private folder or lock could be had: run on without the single-instance rule
+        unavailable, // no lock folder could be made or locked: run on without the single-instance rule
+        refused,     // the lock folder is there but is not this user's own folder (a link, a file, another
+                     // user's): nothing keeps a second launch off the store, so the program must not run on it
     };
     enum class HandOver {
         delivered,
@@ -46,11 +50,12 @@ public:
     explicit SingleInstance(QString directory = defaultDirectory(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // <runtime directory>/norvane, or <data folder>/norvane without a private runtime directory
+    // <data folder>/norvane; empty when there is no data folder
     static QString defaultDirectory();
     QString directory() const { return m_directory; }
     QString lockPath() const;
-    QString socketPath() const;
+    // The socket's name in the abstract namespace (QLocalServer::AbstractNamespaceOption).
+    QString socketName() const;
 
     // With a wait, a holder that ends within it leaves the lock to this process.
     Claim claim(std::chrono::milliseconds wait = {});
@@ -76,7 +81,6 @@ public:
     struct Intake;
 
 private:
-    bool prepareDirectory() const;
     void stopListening();
 
     QString m_directory;

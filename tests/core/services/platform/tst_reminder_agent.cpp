@@ -1,5 +1,6 @@
 #include "fake_clock.h"
 #include "fakes/fake_notification_presenter.h"
+#include "fakes/manual_timer_source.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_link.h"
 #include "services/platform/reminder_agent.h"
@@ -14,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +32,10 @@ class TstReminderAgent : public QObject {
 
     struct Rig {
         Rig()
-            : agent(dir.filePath(QStringLiteral("prefs.sqlite")), markPath(),
-                    std::unique_ptr<NotificationPresenter>(presenter), [this](const QString& link) { links << link; })
+            : agent(
+                  dir.filePath(QStringLiteral("prefs.sqlite")), markPath(),
+                  std::unique_ptr<NotificationPresenter>(presenter), [this](const QString& link) { links << link; },
+                  &timers)
         {
         }
         QString markPath() const { return dir.filePath(QStringLiteral("shown")); }
@@ -51,7 +57,28 @@ class TstReminderAgent : public QObject {
         QTemporaryDir dir;
         FakeNotificationPresenter* presenter = new FakeNotificationPresenter;
         QStringList links;
+        ManualTimerSource timers;
         ReminderAgent agent;
+    };
+
+    // Another connection holding the SQLite file locked until it goes, as a tool reading the store whole does.
+    struct LockedStoreFile {
+        explicit LockedStoreFile(const QString& path)
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+            db.setDatabaseName(path);
+            QSqlQuery query(db);
+            locked = db.open() && query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) &&
+                     query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        ~LockedStoreFile()
+        {
+            QSqlDatabase::database(kConnection, false).close();
+            QSqlDatabase::removeDatabase(kConnection);
+        }
+        Q_DISABLE_COPY_MOVE(LockedStoreFile)
+        static constexpr QLatin1String kConnection{"locked-store-holder"};
+        bool locked = false;
     };
 
     static PendingNotification reminder(int id, const DateTime& when)
@@ -368,6 +395,51 @@ private slots:
         QCOMPARE(idsOf(rig.presenter->shownAgain), programTakesMeanwhile ? QList<int>{} : QList<int>{5});
         QCOMPARE(idsOf(rig.presenter->shown), programTakesMeanwhile ? QList<int>{} : QList<int>{1});
         QCOMPARE(rig.agent.onDuty(), !programTakesMeanwhile);
+    }
+
+    // A list the agent cannot read when it takes over (the file held locked by another connection, or not
+    // written yet) is read a little later, however long it stays unreadable, and its reminders shown then;
+    // unless a program has taken the duty meanwhile.
+    void aListNotReadableAtTheTakeOverIsReadOnceItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addRow("held locked") << "locked" << QList<int>{1, 2, 3};
+        QTest::addRow("not written yet") << "missing" << QList<int>{1, 2, 3};
+        QTest::addRow("not written yet, a program starts meanwhile") << "program starts" << QList<int>{};
+    }
+    void aListNotReadableAtTheTakeOverIsReadOnceItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<int>, shown);
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        const DateTime now = clock.now();
+        const QList<PendingNotification> list{reminder(1, now.addSecs(-60)), reminder(2, now.addSecs(-30)),
+                                              reminder(3, now.addSecs(-10)), reminder(4, now.addSecs(600))};
+        std::optional<LockedStoreFile> held;
+        if (kind == u"locked") {
+            rig.leavePending(list);
+            held.emplace(rig.dir.filePath(QStringLiteral("prefs.sqlite")));
+            QVERIFY(held->locked);
+        }
+        rig.agent.takeOver();
+        QVERIFY(rig.presenter->shown.isEmpty());
+        if (kind != u"locked") {
+            rig.timers.advance(std::chrono::minutes(2));
+            QVERIFY(rig.presenter->shown.isEmpty());
+        }
+        if (kind == u"program starts")
+            rig.agent.standDown();
+        if (held)
+            held.reset();
+        else
+            rig.leavePending(list);
+        rig.timers.advance(ReminderAgent::kLongestRetry);
+        QCOMPARE(idsOf(rig.presenter->shown), shown);
+        QCOMPARE(idsOf(rig.agent.scheduler().pending()), shown.isEmpty() ? QList<int>{} : QList<int>{4});
+        // Read once: no attempt is left.
+        QCOMPARE(rig.timers.pendingCount(), 0);
     }
 
     void withoutTheProgramsFileThereIsNothingToShow()
