@@ -627,6 +627,8 @@ private:
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();
     bool _purgeableTombstone(const OptDateTime& deletedAt, bool dirty, const DateTime& cutoff) const;
+    // Drops the check-ins the service holds as they are, with their times and states; true when there were any.
+    bool _leaveSyncedCheckinsToPull();
     bool _pruneRoutineCheckins();
     bool _backfillCheckinSync();
     void _seedSampleData();
