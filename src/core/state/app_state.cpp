@@ -563,9 +563,12 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
     co_await _awaitWholeItems();
     if (!self)
         co_return;
+    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
     co_await m_storage.clearUserData(userId);
     if (!self)
         co_return;
+    // A retry of a save the owner's data still owed would write some of it back.
+    _dropSavesOwedFor(owner);
     co_await detachLocalData();
 }
 

@@ -644,6 +644,9 @@ private:
     void _scheduleSaveRetry();
     // Saves every owed collection again, whole.
     void _retryFailedSaves();
+    // Forgets the saves owed for the owner's data: the values owed under its name, the collections when they are
+    // its own.
+    void _dropSavesOwedFor(const QString& owner);
     QCoro::Task<void> _storedCollection(SavedList list);
     QCoro::Task<void> _saveListAgain(SavedList list);
     QCoro::Task<void> _flushSavesWork(std::shared_ptr<bool> stored);
