@@ -298,6 +298,8 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_loadTailOwed = false;
     m_itemsPartial = false;
     m_partialIds.clear();
+    // Before the sync cursor is read, so that a pull restarted for an entry set aside is this load's.
+    const QStringList setAside = st.noteEntriesSetAside();
     if (withItems && itemsInStages) {
         // A long list shows the Today tab's records first; the deferred tail reads the rest.
         const FirstScreenRows::Bounds bounds = FirstScreenRows::boundsFor(LogicalDay::today());
@@ -388,9 +390,12 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
             m_routineCheckinTimes.insert(it.key(), *at);
     }
     m_routineCheckinSync = st.loadRoutineCheckinSync();
+    const bool leftToPull =
+        (setAside.contains(StorageKeys::routineCheckins) || setAside.contains(StorageKeys::routineCheckinTimes)) &&
+        _leaveSyncedCheckinsToPull();
     const bool pruned = _pruneRoutineCheckins();
     const bool backfilled = _backfillCheckinSync();
-    if (pruned || backfilled)
+    if (leftToPull || pruned || backfilled)
         _saveCheckinsWithoutCounting();
 
     co_await _purgeExpiredTombstones();
@@ -404,6 +409,23 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
 
     co_await runTrashAutoClean();
     co_return !tookOver();
+}
+
+bool AppState::_leaveSyncedCheckinsToPull()
+{
+    // The check-ins or their times went aside: a synced state kept alone would stand for a check-in this device
+    // no longer holds whole, and the pull from the start would pass it over. The service gives all three back;
+    // only what is still to be sent stays.
+    QSet<QString> synced;
+    m_routineCheckinSync.removeIf([&synced](const auto& entry) {
+        if (entry.value().dirty)
+            return false;
+        synced.insert(entry.key());
+        return true;
+    });
+    m_routineCheckins.removeIf([&synced](const QString& key) { return synced.contains(key); });
+    m_routineCheckinTimes.removeIf([&synced](const auto& entry) { return synced.contains(entry.key()); });
+    return !synced.isEmpty();
 }
 
 bool AppState::_pruneRoutineCheckins()
@@ -551,9 +573,12 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
     co_await _awaitWholeItems();
     if (!self)
         co_return;
+    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
     co_await m_storage.clearUserData(userId);
     if (!self)
         co_return;
+    // A retry of a save the owner's data still owed would write some of it back.
+    _dropSavesOwedFor(owner);
     co_await detachLocalData();
 }
 

@@ -639,6 +639,8 @@ private:
     void _resetPersonalDataInMemory();
     QCoro::Task<void> _purgeExpiredTombstones();
     bool _purgeableTombstone(const OptDateTime& deletedAt, bool dirty, const DateTime& cutoff) const;
+    // Drops the check-ins the service holds as they are, with their times and states; true when there were any.
+    bool _leaveSyncedCheckinsToPull();
     bool _pruneRoutineCheckins();
     bool _backfillCheckinSync();
     void _seedSampleData();
@@ -654,6 +656,9 @@ private:
     void _scheduleSaveRetry();
     // Saves every owed collection again, whole.
     void _retryFailedSaves();
+    // Forgets the saves owed for the owner's data: the values owed under its name, the collections when they are
+    // its own.
+    void _dropSavesOwedFor(const QString& owner);
     QCoro::Task<void> _storedCollection(SavedList list);
     QCoro::Task<void> _saveListAgain(SavedList list);
     QCoro::Task<void> _flushSavesWork(std::shared_ptr<bool> stored);

@@ -149,6 +149,13 @@ void AppState::_retryFailedSaves()
     }
 }
 
+void AppState::_dropSavesOwedFor(const QString& owner)
+{
+    m_owedValueSaves.removeIf([&owner](const auto& entry) { return ownerOfValueSave(entry.key()) == owner; });
+    if (owner == m_dataOwner)
+        m_failedSaves.clear();
+}
+
 QCoro::Task<void> AppState::_storedCollection(SavedList list)
 {
     switch (list) {

@@ -44,7 +44,7 @@ QString CheckinState::_dayText(const QString& dayKey)
 // an account switch, it still writes that owner's values, and the next owner's saves do not settle it.
 void CheckinState::_persistCache()
 {
-    saveWatched(watchSave, QStringLiteral("checkinCache:") + m_ownerId,
+    saveWatched(watchSave, valueSaveName(QStringLiteral("checkinCache"), m_ownerId),
                 [self = QPointer<CheckinState>(this), day = m_cacheDay, goals = m_goals, owner = m_ownerId,
                  archivedDay = m_archivedTodayKey, archived = m_archivedToday.values()] {
                     if (self)
@@ -54,7 +54,7 @@ void CheckinState::_persistCache()
 
 void CheckinState::_persistPending()
 {
-    saveWatched(watchSave, QStringLiteral("checkinPending:") + m_ownerId,
+    saveWatched(watchSave, valueSaveName(QStringLiteral("checkinPending"), m_ownerId),
                 [self = QPointer<CheckinState>(this), entries = m_pending, owner = m_ownerId] {
                     if (self)
                         self->m_storage.savePendingCheckins(entries, owner);
@@ -91,7 +91,7 @@ void CheckinState::_applyDayStart(int effective, bool store, int setting)
     LogicalDay::setDayStartMinute(minute);
     m_dayStartSetting = chosen;
     if (store) {
-        saveWatched(watchSave, QStringLiteral("checkinDayStart:") + m_ownerId,
+        saveWatched(watchSave, valueSaveName(QStringLiteral("checkinDayStart"), m_ownerId),
                     [self = QPointer<CheckinState>(this), minute, owner = m_ownerId, chosen] {
                         if (self)
                             self->m_storage.saveDayStart(minute, owner, chosen);

@@ -152,7 +152,7 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
 // an account switch, it still writes that owner's values, and the next owner's saves do not settle it.
 void SharedListState::_persist()
 {
-    saveWatched(watchSave, QStringLiteral("sharedCache:") + m_owner,
+    saveWatched(watchSave, valueSaveName(QStringLiteral("sharedCache"), m_owner),
                 [self = QPointer<SharedListState>(this), owner = m_owner, data = m_data] {
                     if (self && owner != kLocalOwner)
                         self->m_storage.saveSharedCache(owner, encodeSharedCache(data));
@@ -162,7 +162,7 @@ void SharedListState::_persist()
 
 void SharedListState::_saveQueue()
 {
-    saveWatched(watchSave, QStringLiteral("sharedPending:") + m_owner,
+    saveWatched(watchSave, valueSaveName(QStringLiteral("sharedPending"), m_owner),
                 [self = QPointer<SharedListState>(this), owner = m_owner, pending = m_pending] {
                     if (self && owner != kLocalOwner)
                         self->m_storage.saveSharedPending(owner, encodeSharedQueue(pending));

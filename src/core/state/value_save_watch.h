@@ -10,6 +10,18 @@
 using ValueSave = std::function<void()>;
 using ValueSaveWatch = std::function<void(const QString& name, ValueSave save)>;
 
+// A save made for one owner's data is owed under "<what>:<owner>": clearing that owner's data drops it.
+inline QString valueSaveName(const QString& what, const QString& owner)
+{
+    return what + u':' + owner;
+}
+// The owner a save's name gives; none for a save that writes whoever's data is current when it runs.
+inline QString ownerOfValueSave(const QString& name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? QString() : name.mid(colon + 1);
+}
+
 inline void saveWatched(const ValueSaveWatch& watch, const QString& name, ValueSave save)
 {
     if (watch)

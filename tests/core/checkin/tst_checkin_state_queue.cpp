@@ -1,4 +1,5 @@
 #include "checkin_state_rig.h"
+#include "fakes/manual_timer_source.h"
 #include "state/app_state.h"
 #include "test_registry.h"
 
@@ -139,6 +140,48 @@ private slots:
         QCOMPARE(rig.state.pending().size(), 1);
         QCOMPARE(rig.state.pending()[0].goalId, run);
         QCOMPARE(rig.state.pending()[0].note, std::optional(QStringLiteral("离线")));
+    }
+
+    // A queue save that failed, then the account signs out and clears this device's data: the retry writes
+    // nothing of the cleared account back. Clearing another account's data leaves the save owed, and it lands.
+    void aClearedAccountsFailedQueueSaveIsNotWrittenBack_data()
+    {
+        QTest::addColumn<bool>("clearsTheQueuesOwner");
+        QTest::addRow("the queue's owner cleared") << true;
+        QTest::addRow("another account cleared") << false;
+    }
+    void aClearedAccountsFailedQueueSaveIsNotWrittenBack()
+    {
+        QFETCH(bool, clearsTheQueuesOwner);
+        CheckinStateRig rig;
+        const QString run = rig.createGoal(rig.me, QStringLiteral("跑步"));
+        rig.bind(rig.me);
+        rig.refresh();
+        AppState central(rig.storage);
+        ManualTimerSource timers;
+        central.setSaveRetryTimers(&timers);
+        rig.state.watchSave = central.valueSaveWatch();
+
+        rig.goOffline();
+        rig.failing.failingKeys.insert(StorageKeys::checkinPending);
+        QVERIFY(outcomeOf(rig.state.check(run, QStringLiteral("离线"))).value);
+        QVERIFY(central.savesOwed());
+        rig.failing.failingKeys.clear();
+
+        // As the account section signs out and clears: the check-ins let go of the account first.
+        QCoro::waitFor(rig.state.detach());
+        QCoro::waitFor(central.clearLocalData(clearsTheQueuesOwner ? rig.me.userId : rig.other.userId));
+        timers.advance(AppState::kSaveRetryLongestDelay);
+        QVERIFY(!central.savesOwed());
+        if (clearsTheQueuesOwner) {
+            QVERIFY(!rig.prefs.contains(StorageKeys::checkinPending));
+            QVERIFY(!rig.prefs.contains(StorageKeys::checkinPending + u':' + rig.me.userId));
+        } else {
+            const PendingCheckins stored = rig.storage.loadPendingCheckins();
+            QCOMPARE(stored.ownerId, rig.me.userId);
+            QCOMPARE(stored.entries.size(), 1);
+            QCOMPARE(stored.entries[0].note, std::optional(QStringLiteral("离线")));
+        }
     }
 
     void uncheckOfflineUndoesOnlyWhatTheServiceNeverGot()

@@ -407,6 +407,7 @@ private slots:
             StorageService service(*store, f.secure);
             QVERIFY(!waitOutcome(service.setOwner(QStringLiteral("u1"))).failed());
             QSignalSpy told(&service, &StorageService::listNotRead);
+            service.noteEntriesSetAside();
             QList<Item> items = *waitOutcome(service.loadItems()).value;
             if (start == 0) {
                 QVERIFY(items.isEmpty());

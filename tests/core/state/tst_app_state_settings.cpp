@@ -405,6 +405,37 @@ private slots:
         QCOMPARE(titlesOf(f.state->items()), QStringList({"第一条", "第二条"}));
     }
 
+    // A collection's save that failed, then the account's data is cleared from this device: the retry writes
+    // nothing of it back. Clearing another account's data leaves the save owed, and it lands.
+    void aClearedAccountsFailedSaveIsNotWrittenBack_data()
+    {
+        QTest::addColumn<QString>("cleared");
+        QTest::addRow("the list's owner cleared") << QStringLiteral("u1");
+        QTest::addRow("another account cleared") << QStringLiteral("u2");
+    }
+    void aClearedAccountsFailedSaveIsNotWrittenBack()
+    {
+        QFETCH(QString, cleared);
+        AppStateFixture f;
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("u1")));
+        const QString key = QStringLiteral("u:u1:items_v1");
+        f.failing.failingKeys.insert(key);
+        QVERIFY(!runTask(f.state->addItem(QStringLiteral("清除前"))).ok());
+        QVERIFY(f.state->savesOwed());
+        f.failing.failingKeys.clear();
+
+        await(f.state->clearLocalData(cleared));
+        timers.advance(AppState::kSaveRetryLongestDelay);
+        QVERIFY(!f.state->savesOwed());
+        if (cleared == u"u1")
+            QVERIFY(!f.prefs->contains(key));
+        else
+            QVERIFY(f.prefs->text(key).value_or(QString()).contains(QStringLiteral("清除前")));
+    }
+
     // The first run's samples and the mark that they were made: a save of them that fails is told once and
     // tried again with the collections' saves, not thrown at the start, and written before the process ends.
     void aFailedFirstRunSaveIsToldAndTriedAgain()

@@ -8,6 +8,7 @@
 #include "fakes/task_result.h"
 #include "fakes/fake_notification_presenter.h"
 #include "kit/pages/feedback_bar.h"
+#include "models/routine_checkin.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/reminder_agent.h"
 #include "services/platform/reminder_duty.h"
@@ -431,33 +432,63 @@ private slots:
         }
     }
 
-    // The item list's entry damaged after a start that synced it, and met first by another process: the
-    // reminder agent reading the file (which leaves it where it is), or a start under another account (which
-    // sets it aside). The account's next start says so once and its items come back with a pull from the
-    // start; a later start says nothing and keeps the sync cursor.
+    // An entry of the account's damaged after a start that synced it (its items, or its routine check-ins and
+    // their sync states and times), and met first by another process: the reminder agent reading the file (which
+    // leaves it where it is), or a start under another account (which sets it aside). The account's next start
+    // says so once and pulls from the start, which brings the data back; a later start says nothing and keeps
+    // the sync cursor.
     void anEntryMetElsewhereFirstIsToldAndPulledOnce_data()
     {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("agentFirst");
-        QTest::addRow("the reminder agent read the file first") << true;
-        QTest::addRow("another account started first") << false;
+        const QString checkinsNotRead = QStringLiteral("本机打卡记录数据无法读取，已另存一份");
+        const QList<std::pair<QString, QString>> entries{{QStringLiteral("items_v1"), kItemsNotReadText},
+                                                         {QStringLiteral("routine_checkins_v1"), checkinsNotRead},
+                                                         {QStringLiteral("routine_checkin_sync_v1"), checkinsNotRead},
+                                                         {QStringLiteral("routine_checkin_times_v1"), checkinsNotRead}};
+        for (const auto& [entry, notice] : entries) {
+            QTest::addRow("%s, the reminder agent read the file first", qPrintable(entry)) << entry << notice << true;
+            QTest::addRow("%s, another account started first", qPrintable(entry)) << entry << notice << false;
+        }
     }
     void anEntryMetElsewhereFirstIsToldAndPulledOnce()
     {
+        QFETCH(QString, entry);
+        QFETCH(QString, notice);
         QFETCH(bool, agentFirst);
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString key = QStringLiteral("u:%1:items_v1").arg(userId);
+        const QString key = QStringLiteral("u:%1:").arg(userId) + entry;
         const QString cursorKey = QStringLiteral("u:%1:last_sync_cursor_v1").arg(userId);
         const QString entryKindSql = QStringLiteral("SELECT kind FROM prefs WHERE key = ?");
+        // A routine check-in of yesterday the account already has on the service.
+        const DateTime checkedAt = clockNow().addDays(-1);
+        const QString checkin = CheckinSync::keyFor(checkedAt.toLocal().date(), QStringLiteral("r1"));
+        f.service.post(QStringLiteral("/sync/push"),
+                       QJsonObject{{QStringLiteral("records"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("id"), checkin},
+                                                           {QStringLiteral("entity"), QStringLiteral("routineCheckin")},
+                                                           {QStringLiteral("data"),
+                                                            CheckinSync::payload(checkin, checkedAt, false, checkedAt)},
+                                                           {QStringLiteral("updatedAt"), checkedAt.toUtcIsoString()},
+                                                           {QStringLiteral("deleted"), false}}}}},
+                       f.account.token);
+        const auto hasTheAccountsData = [&checkin, &checkedAt](const AppState& state) {
+            return titlesOf(state) == QStringList({"云端事项"}) && state.routineCheckins().contains(checkin) &&
+                   state.routineCheckinSync().contains(checkin) &&
+                   state.routineCheckinTimes().value(checkin) == checkedAt;
+        };
         {
             AppStartup startup(f.options());
             startAndWaitForTheFirstPass(startup);
-            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+            QVERIFY(hasTheAccountsData(startup.appState()));
         }
         PrefsStore::closeDefault();
         const QStringList syncedCursor =
             DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey);
         QCOMPARE(syncedCursor.size(), 1);
+        QCOMPARE(DefaultFileFixture::execOnFile(entryKindSql, key).size(), 1);
 
         if (agentFirst) {
             QVERIFY(DefaultFileFixture::execOnFile(kUnknownKind, key).isEmpty());
@@ -482,16 +513,23 @@ private slots:
             f.storeSession(f.account);
         }
 
-        BarCounter bars(kItemsNotReadText);
+        BarCounter bars(notice);
+        f.service.service().clearRequests();
         {
             AppStartup startup(f.options());
             startAndWaitForTheFirstPass(startup);
             QCOMPARE(bars.count, 1);
-            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+            QVERIFY(hasTheAccountsData(startup.appState()));
         }
         PrefsStore::closeDefault();
+        const QList<RecordedRequest> pulls = f.service.service().requests(QStringLiteral("/sync/pull"));
+        QVERIFY(!pulls.isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(pulls.first().body).object().value(u"since"), QJsonValue(QJsonValue::Null));
         QCOMPARE(DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey),
                  syncedCursor);
+        QVERIFY(DefaultFileFixture::execOnFile(QStringLiteral("SELECT key FROM prefs WHERE key LIKE ?"),
+                                               QStringLiteral("entry_set_aside_v1:%"))
+                    .isEmpty());
 
         // With the service out of reach no pass stores a cursor: the one left is the start's own.
         const AppStartup::Options unreachable = f.options();
@@ -499,7 +537,7 @@ private slots:
         {
             AppStartup startup(unreachable);
             startAndWaitForTheFirstPass(startup);
-            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+            QVERIFY(hasTheAccountsData(startup.appState()));
         }
         PrefsStore::closeDefault();
         QCOMPARE(bars.count, 1);

@@ -192,7 +192,6 @@ QCoro::Task<QList<R>> StorageService::loadRecords(QString key, QString listName,
 {
     QPointer<StorageService> self(this);
     const QString owner = m_owner;
-    noteEntrySetAside(key, owner, listName);
     QByteArray text;
     std::optional<QCoro::Task<RecordListCodec::Decoded<R>>> decoding;
     // An item list kept one row per item: where each one lies in the text, and the store's revision then.
@@ -334,7 +333,7 @@ template QCoro::Task<void> StorageService::saveRecords<Item>(const QString& key,
 
 QCoro::Task<QList<Item>> StorageService::loadItems()
 {
-    return loadRecords<Item>(_uk(StorageKeys::items), QStringLiteral("事项"),
+    return loadRecords<Item>(_uk(StorageKeys::items), entryListName(StorageKeys::items),
                              QStringLiteral("读取事项数据失败，返回空列表"), QStringLiteral("跳过无法解析的事项："));
 }
 
@@ -345,7 +344,7 @@ QCoro::Task<void> StorageService::saveRoutines(const QList<Routine>& routines)
 
 QCoro::Task<QList<Routine>> StorageService::loadRoutines()
 {
-    return loadRecords<Routine>(_uk(StorageKeys::routines), QStringLiteral("例行"),
+    return loadRecords<Routine>(_uk(StorageKeys::routines), entryListName(StorageKeys::routines),
                                 QStringLiteral("读取例行数据失败，返回空列表"), QStringLiteral("跳过无法解析的例行："));
 }
 
@@ -356,7 +355,7 @@ QCoro::Task<void> StorageService::saveSpecialDays(const QList<SpecialDay>& days)
 
 QCoro::Task<QList<SpecialDay>> StorageService::loadSpecialDays()
 {
-    return loadRecords<SpecialDay>(_uk(StorageKeys::specialDays), QStringLiteral("时光"),
+    return loadRecords<SpecialDay>(_uk(StorageKeys::specialDays), entryListName(StorageKeys::specialDays),
                                    QStringLiteral("读取时光数据失败，返回空列表"),
                                    QStringLiteral("跳过无法解析的时光日子："));
 }
@@ -368,7 +367,7 @@ QCoro::Task<void> StorageService::saveLifeGoals(const QList<LifeGoal>& goals)
 
 QCoro::Task<QList<LifeGoal>> StorageService::loadLifeGoals()
 {
-    return loadRecords<LifeGoal>(_uk(StorageKeys::lifeGoals), QStringLiteral("人生愿望"),
+    return loadRecords<LifeGoal>(_uk(StorageKeys::lifeGoals), entryListName(StorageKeys::lifeGoals),
                                  QStringLiteral("读取人生愿望失败，返回空列表"),
                                  QStringLiteral("跳过无法解析的人生愿望："));
 }
@@ -380,7 +379,7 @@ QCoro::Task<void> StorageService::saveWishPlans(const QList<WishPlan>& plans)
 
 QCoro::Task<QList<WishPlan>> StorageService::loadWishPlans()
 {
-    return loadRecords<WishPlan>(_uk(StorageKeys::wishPlans), QStringLiteral("心愿计划"), QString(),
+    return loadRecords<WishPlan>(_uk(StorageKeys::wishPlans), entryListName(StorageKeys::wishPlans), QString(),
                                  QStringLiteral("跳过无法解析的心愿计划："));
 }
 
@@ -391,7 +390,7 @@ QCoro::Task<void> StorageService::saveInspirations(const QList<Inspiration>& not
 
 QCoro::Task<QList<Inspiration>> StorageService::loadInspirations()
 {
-    return loadRecords<Inspiration>(_uk(StorageKeys::inspirations), QStringLiteral("灵感"),
+    return loadRecords<Inspiration>(_uk(StorageKeys::inspirations), entryListName(StorageKeys::inspirations),
                                     QStringLiteral("读取灵感数据失败，返回空列表"),
                                     QStringLiteral("跳过无法解析的灵感："));
 }
@@ -403,7 +402,7 @@ QCoro::Task<void> StorageService::saveFocusSessions(const QList<FocusSession>& s
 
 QCoro::Task<QList<FocusSession>> StorageService::loadFocusSessions()
 {
-    return loadRecords<FocusSession>(_uk(StorageKeys::focusSessions), QStringLiteral("专注记录"),
+    return loadRecords<FocusSession>(_uk(StorageKeys::focusSessions), entryListName(StorageKeys::focusSessions),
                                      QStringLiteral("读取专注记录失败，返回空列表"),
                                      QStringLiteral("跳过无法解析的专注记录："));
 }

@@ -155,6 +155,10 @@ public:
     // list) or damaged elements in it. What could not be read is kept aside and the user is told once.
     // listNotRead() says so as it happens.
     QStringList takeListsNotReadNotice();
+    // Each of the owner's entries an open of the file set aside as unreadable (in this process or another, under
+    // any account): told once by its list's name, with the owner's pull restarted. An owner's load calls it
+    // before it reads anything. Gives the keys (StorageKeys' per-user names) told now.
+    QStringList noteEntriesSetAside();
 
     // The original text kept last for a full key whose stored value could not be read whole (a list that did
     // not decode, records or entries that were skipped, a blob that fell back to its default), if any. Each
@@ -346,9 +350,11 @@ private:
     bool keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
     // Clears the sync cursor of a signed-in owner, so that the next pass pulls every record again.
     void restartPullOf(const std::optional<QString>& cursorOwner) const;
-    // When an open of the file (in this process or another, under any account) set the key's entry aside as
-    // unreadable: told once, and pulled again.
-    void noteEntrySetAside(const QString& key, const QString& owner, const QString& listName);
+    // Whether an open of the file set the key's entry aside since a load last told it; the mark goes once the
+    // owner's pull is restarted.
+    bool takeEntrySetAsideMark(const QString& key, const QString& owner);
+    // The name the user knows a per-user key's data by ("事项", "打卡记录", ...).
+    static QString entryListName(const QString& key);
     // The text of the kept copy under this kept-copy key, if it holds one.
     std::optional<QString> keptTextAt(const QString& keptKey) const;
     // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError

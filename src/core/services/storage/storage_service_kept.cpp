@@ -77,13 +77,66 @@ void StorageService::restartPullOf(const std::optional<QString>& cursorOwner) co
     }
 }
 
-void StorageService::noteEntrySetAside(const QString& key, const QString& owner, const QString& listName)
+QString StorageService::entryListName(const QString& key)
+{
+    static const QHash<QString, QString> names{{StorageKeys::items, QStringLiteral("事项")},
+                                               {StorageKeys::routines, QStringLiteral("例行")},
+                                               {StorageKeys::specialDays, QStringLiteral("时光")},
+                                               {StorageKeys::lifeGoals, QStringLiteral("人生愿望")},
+                                               {StorageKeys::wishPlans, QStringLiteral("心愿计划")},
+                                               {StorageKeys::wishPlanDrafts, QStringLiteral("心愿计划草稿")},
+                                               {StorageKeys::inspirations, QStringLiteral("灵感")},
+                                               {StorageKeys::focusSessions, QStringLiteral("专注记录")},
+                                               {StorageKeys::routineCheckins, QStringLiteral("打卡记录")},
+                                               {StorageKeys::routineCheckinTimes, QStringLiteral("打卡记录")},
+                                               {StorageKeys::routineCheckinSync, QStringLiteral("打卡记录")},
+                                               {StorageKeys::trashSettings, QStringLiteral("回收站")},
+                                               {StorageKeys::pendingPurges, QStringLiteral("回收站")},
+                                               {StorageKeys::lastSyncCursor, QStringLiteral("同步进度")},
+                                               {StorageKeys::lastSyncedAt, QStringLiteral("同步进度")},
+                                               {StorageKeys::sampleIds, QStringLiteral("示例")},
+                                               {StorageKeys::lifeBirthDate, QStringLiteral("生命值")},
+                                               {StorageKeys::lifeExpectancyYears, QStringLiteral("生命值")},
+                                               {StorageKeys::lifeCustomQuote, QStringLiteral("生命值")},
+                                               {StorageKeys::lifePinCustomQuote, QStringLiteral("生命值")},
+                                               {StorageKeys::lifeQuotes, QStringLiteral("生命值")},
+                                               {StorageKeys::aiBaseUrl, QStringLiteral("AI 服务配置")},
+                                               {StorageKeys::aiModel, QStringLiteral("AI 服务配置")},
+                                               {StorageKeys::aiApiKey, QStringLiteral("AI 服务配置")}};
+    return names.value(key, QStringLiteral("设置"));
+}
+
+QStringList StorageService::noteEntriesSetAside()
+{
+    // Every key the owner's load reads, whether a record list or a single value: an entry gone aside takes the
+    // owner's data with it, and only the service can give it back.
+    QStringList keys;
+    QStringList names;
+    for (const QString& key : StorageKeys::userScopedKeys()) {
+        if (!takeEntrySetAsideMark(_uk(key), m_owner))
+            continue;
+        keys.append(key);
+        const QString name = entryListName(key);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return keys;
+    for (const QString& name : std::as_const(names)) {
+        if (!m_listsNotReadNotice.contains(name))
+            m_listsNotReadNotice.append(name);
+    }
+    emit listNotRead();
+    return keys;
+}
+
+bool StorageService::takeEntrySetAsideMark(const QString& key, const QString& owner)
 {
     // Whichever process set it aside (the reminder agent, a start under another account) left the mark.
     const QString mark = StorageKeys::entrySetAsideMarkPrefix + key;
     const std::optional<QString> setAside = m_prefs.text(mark);
     if (!setAside)
-        return;
+        return false;
     qCWarning(lcStorageRecovery).noquote()
         << QStringLiteral("无法读取 ") + key + QStringLiteral(" 的存储项，已连同它的行另存为 ") + *setAside;
     try {
@@ -93,7 +146,7 @@ void StorageService::noteEntrySetAside(const QString& key, const QString& owner,
     } catch (const StorageError& e) {
         qCWarning(lcStorageRecovery).noquote() << e.message();
     }
-    noteListNotRead(listName);
+    return true;
 }
 
 void StorageService::keepListNotReadBeforeSave(const QString& key)
