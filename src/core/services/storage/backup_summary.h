@@ -7,7 +7,8 @@
 
 // The largest backup the program writes and reads back. An import at this size peaks at about 0.8 GB (the
 // text, the document read from it, the undo snapshot and the state loaded again; bench_backup_file), which
-// leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000 items is 40-52 MB.
+// leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000 items is 40-52 MB, and
+// that of an account with every list at its bound 57 MiB (its import peaks at 0.74 GB).
 inline constexpr qint64 kMaxOwnBackupBytes = 64 * 1024 * 1024;
 // An account the program holds always exports into a backup it can read again: the lists' bounds, with room for
 // the document's own keys.
