@@ -3,10 +3,11 @@
 // AppState::importBackup, which validates, stores and reloads the state). Targets: export under 300 ms;
 // inspection and import together under 1 s.
 //
-// At scale, the whole wait of an import as the settings page runs it (inspection, the undo snapshot, the
-// import with its reload) for 100,000 items and for one item with a 19 MB title, with the longest time the
-// window's thread went without running its event loop ("stall_ms"): the JSON work runs on pool threads,
-// the store's own writes of the lists (each synced to disk before it returns) stay on that thread.
+// At scale, the whole wait of an import as the settings page runs it (inspection, the undo snapshot and its
+// check, the import with its reload) for 100,000 items and for one item with a 19 MB title (held from before
+// the program bounded titles; the import leaves it out), with the longest time the window's thread went without
+// running its event loop ("stall_ms"): the JSON work runs on pool threads, the store's own writes of the lists
+// (each synced to disk before it returns) stay on that thread.
 #include "bench_probes.h"
 #include "seeded_state.h"
 #include "services/platform/notification_service.h"
@@ -73,7 +74,8 @@ struct Account {
 };
 
 // What the settings page awaits once the user chose a file: the inspection on a pool thread, then after the
-// confirmation the undo snapshot and the import, which stores and reloads.
+// confirmation the undo snapshot, its own inspection (the user goes on whatever it finds) and the import, which
+// stores and reloads.
 QCoro::Task<bool> importAsTheSettingsPage(AppState& state, QString text)
 {
     QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(text);
@@ -84,11 +86,16 @@ QCoro::Task<bool> importAsTheSettingsPage(AppState& state, QString text)
     const QString snapshot = co_await std::move(exporting);
     if (snapshot.isEmpty())
         co_return false;
+    QCoro::Task<BackupInspection> checking = StorageService::inspectBackupInBackground(snapshot);
+    const BackupInspection taken = co_await std::move(checking);
+    if (!taken.summary)
+        co_return false;
     QCoro::Task<bool> importing = state.importBackup(std::move(text));
     co_return co_await std::move(importing);
 }
 
-void runImportAtScale(benchmark::State& state, int items, qsizetype titleChars)
+// `kept`: the items the import takes back.
+void runImportAtScale(benchmark::State& state, int items, qsizetype titleChars, int kept)
 {
     Account account(items, titleChars);
     const QString text = QCoro::waitFor(account.state->exportBackup());
@@ -97,7 +104,7 @@ void runImportAtScale(benchmark::State& state, int items, qsizetype titleChars)
         StallProbe probe;
         const bool imported = QCoro::waitFor(importAsTheSettingsPage(*account.state, text));
         stall = std::max(stall, probe.longestMs());
-        if (!imported || account.state->items().size() != items) {
+        if (!imported || account.state->items().size() != kept) {
             state.SkipWithError("the import was refused");
             break;
         }
@@ -108,13 +115,13 @@ void runImportAtScale(benchmark::State& state, int items, qsizetype titleChars)
 
 void BM_ImportAtScale(benchmark::State& state)
 {
-    runImportAtScale(state, int(state.range(0)), 0);
+    runImportAtScale(state, int(state.range(0)), 0, int(state.range(0)));
 }
 BENCHMARK(BM_ImportAtScale)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ImportOneLongTitle(benchmark::State& state)
 {
-    runImportAtScale(state, 1, 19 * 1000 * 1000);
+    runImportAtScale(state, 1, 19 * 1000 * 1000, 0);
 }
 BENCHMARK(BM_ImportOneLongTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

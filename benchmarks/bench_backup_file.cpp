@@ -4,7 +4,8 @@
 // the backup's own records before the import, as after an export and a later import of it.
 //
 //   BM_ImportOwnBackupFile/items:100000  the program's own backup of 100,000 items
-//   BM_ImportOwnBackupFile/items:0       the largest own backup the page accepts (items sized to the cap)
+//   BM_ImportOwnBackupFile/items:0       the largest own backup an account holds: every list at its bound
+//                                        (RecordLimits), 100,000 items and the other lists filled to theirs
 //
 // Figures: the process's peak resident memory during the import ("peak_rss_mb"; "rss_before_mb" is what the
 // loaded account already held), the longest time the window's thread went without running its event loop
@@ -16,34 +17,103 @@
 #include "kit/pages/feedback_host.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
+#include "models/focus_session.h"
+#include "models/inspiration.h"
+#include "models/life_goal.h"
+#include "models/record_limits.h"
+#include "models/routine.h"
+#include "models/routine_checkin.h"
+#include "models/special_day.h"
+#include "models/wish_plan.h"
 #include "sample_items.h"
 #include "seeded_state.h"
+#include "services/storage/storage_keys.h"
 #include "settings/settings_screen.h"
 #include "utils/heap_trim.h"
+#include "utils/logical_day.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cmath>
+#include <functional>
 
 namespace {
 
-// The export of an account of `count` items, as the page saves it.
-QByteArray ownBackupOf(int count)
+// The stored text of `count` records of kind R, each `field` padded (within the table's bound of a text) so
+// that the record, written whole, comes to about `bytes`.
+template <typename R>
+QString paddedRecords(int count, qsizetype bytes, const QString& field, int fieldChars,
+                      const std::function<QJsonObject(int)>& make)
 {
-    SeededState account(sampleItemsText(count));
-    return QCoro::waitFor(account.state->exportBackup()).toUtf8();
+    QJsonObject first = make(0);
+    const qsizetype bare = QJsonDocument(R::fromJson(first)->toJson()).toJson(QJsonDocument::Compact).size();
+    const qsizetype padChars = std::max<qsizetype>((bytes - bare) / 3, 0);
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject json = make(i);
+        const QString text = json.value(field).toString();
+        json.insert(field, QString(text + QString(std::min<qsizetype>(padChars, fieldChars - text.size()), u'记')));
+        list.append(json);
+    }
+    return storedItemsText(list);
 }
 
-// How many of the sample items make an own backup of at most `limit` bytes.
-int itemsForBackupOf(qint64 limit)
+// Every list but the items at its bound: as many records as the table holds, as large as its bytes allow on
+// average (or as a record's texts can make them), and a check-in on most kept days of every routine.
+void fillEveryOtherList(PrefsStore& prefs)
 {
-    constexpr int probe = 20'000;
-    const double perItem = double(ownBackupOf(probe).size()) / probe;
-    return int(std::floor(double(limit) / perItem * 0.995));
+    using namespace RecordLimits;
+    const QString at = clockNow().toIsoString();
+    const auto average = [](const ListLimits& limits) { return limits.bytes / limits.records - 16; };
+    const auto base = [&at](int i) {
+        return QJsonObject{{"id", sampleItemId(i)},
+                           {"title", QStringLiteral("第 %1 条").arg(i)},
+                           {"createdAt", at},
+                           {"updatedAt", at}};
+    };
+    prefs.setText(StorageKeys::routines,
+                  paddedRecords<Routine>(kRoutines.records, average(kRoutines), "title", kTitleChars, [&](int i) {
+                      QJsonObject json = base(i);
+                      json.insert("recurrenceType", "daily");
+                      return json;
+                  }));
+    prefs.setText(StorageKeys::focusSessions,
+                  paddedRecords<FocusSession>(
+                      kFocusSessions.records, average(kFocusSessions), "targetTitle", kTitleChars, [&](int i) {
+                          return QJsonObject{{"id", sampleItemId(i)}, {"startedAt", at},    {"completedAt", at},
+                                             {"minutes", 25},         {"mode", "pomodoro"}, {"updatedAt", at}};
+                      }));
+    prefs.setText(StorageKeys::specialDays,
+                  paddedRecords<SpecialDay>(kSpecialDays.records, average(kSpecialDays), "note", kNoteChars, base));
+    prefs.setText(StorageKeys::lifeGoals,
+                  paddedRecords<LifeGoal>(kLifeGoals.records, average(kLifeGoals), "note", kNoteChars, base));
+    prefs.setText(StorageKeys::wishPlans,
+                  paddedRecords<WishPlan>(kWishPlans.records, average(kWishPlans), "summary", kNoteChars, [&](int i) {
+                      QJsonObject json = base(i);
+                      json.insert("wishId", sampleItemId(i));
+                      return json;
+                  }));
+    prefs.setText(StorageKeys::inspirations, paddedRecords<Inspiration>(kInspirations.records, average(kInspirations),
+                                                                        "title", kTitleChars, base));
+    // A key and its time take some 130 bytes: as many days of every routine as the bytes hold.
+    const int days = int(std::min<qsizetype>(kCheckinBytes / (kRoutines.records * 130), CheckinSync::kKeepDays));
+    const QDate today = LogicalDay::today();
+    QStringList keys;
+    QJsonObject times;
+    for (int i = 0; i < kRoutines.records; ++i) {
+        for (int day = 0; day < days; ++day) {
+            const QString key = today.addDays(-day).toString(u"yyyy-MM-dd") + u'|' + sampleItemId(i);
+            keys.append(key);
+            times.insert(key, at);
+        }
+    }
+    prefs.setTextList(StorageKeys::routineCheckins, keys);
+    prefs.setText(StorageKeys::routineCheckinTimes,
+                  QString::fromUtf8(QJsonDocument(times).toJson(QJsonDocument::Compact)));
 }
 
 QString barText(QWidget* window)
@@ -55,8 +125,13 @@ QString barText(QWidget* window)
 
 void BM_ImportOwnBackupFile(benchmark::State& state)
 {
-    const int items = state.range(0) > 0 ? int(state.range(0)) : itemsForBackupOf(SettingsScreen::kMaxOwnBackupSize);
+    const bool everyList = state.range(0) == 0;
+    const int items = everyList ? RecordLimits::kItems.records : int(state.range(0));
     SeededState account(sampleItemsText(items));
+    if (everyList) {
+        fillEveryOtherList(*account.prefs);
+        QCoro::waitFor(account.state->load(false));
+    }
     // Kept one row per item, as the program keeps them after its first save.
     QCoro::waitFor(account.storage->saveItems(account.state->items()));
     const qsizetype shown = account.state->items().size();

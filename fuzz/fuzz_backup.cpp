@@ -45,9 +45,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto summary = StorageService::inspectBackup(text);
+    const BackupInspection inspection = StorageService::inspectBackupText(text);
+    const std::optional<BackupSummary>& summary = inspection.summary;
     if (summary)
         (void)summary->describe();
+    // The import fails on a document holding more than the program keeps, which QCoro::waitFor cannot carry.
+    if (!inspection.refusal.isEmpty())
+        return 0;
 
     MemoryPrefs prefs;
     InMemorySecureStore secure;

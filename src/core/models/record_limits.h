@@ -47,17 +47,20 @@ struct ListLimits {
     int records;
     qsizetype bytes;
 };
-// 100,000 items is years of a busy planner's lists, done ones included; 40 MiB holds them at some 400 bytes each.
-inline constexpr ListLimits kItems{100'000, 40 * 1024 * 1024};
-// Today makes a row per routine: a person keeps a few dozen.
-inline constexpr ListLimits kRoutines{200, 1024 * 1024};
+// 100,000 items is years of a busy planner's lists, done ones included; 44 MiB holds them at some 460 bytes each
+// (an item written whole is 361 bytes bare, 436 on average in the benchmarks' planner mix).
+inline constexpr ListLimits kItems{100'000, 44 * 1024 * 1024};
+// Today makes a row per routine: a person keeps a few dozen (some 300 bytes each written whole).
+inline constexpr ListLimits kRoutines{200, 512 * 1024};
 // Ten sessions a day for eight years.
 inline constexpr ListLimits kFocusSessions{30'000, 8 * 1024 * 1024};
-inline constexpr ListLimits kSpecialDays{1000, 2 * 1024 * 1024};
-inline constexpr ListLimits kLifeGoals{500, 1024 * 1024};
+// Some 300 bytes each written whole: room for a long note on many of them.
+inline constexpr ListLimits kSpecialDays{1000, 1024 * 1024};
+inline constexpr ListLimits kLifeGoals{500, 512 * 1024};
 // A plan keeps its last revisions with what they changed: tens of kilobytes each.
 inline constexpr ListLimits kWishPlans{200, 4 * 1024 * 1024};
-inline constexpr ListLimits kInspirations{10'000, 4 * 1024 * 1024};
+// Some 210 bytes each written whole with a sentence of a title.
+inline constexpr ListLimits kInspirations{10'000, 5 * 512 * 1024};
 // Routine check-ins: one a day per routine over the days a load keeps, keys and times together.
 inline constexpr qsizetype kCheckinBytes = 2 * 1024 * 1024;
 

@@ -337,6 +337,10 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         self->setReadingBackup(false);
     if (!messenger || !state)
         co_return;
+    if (!inspection.refusal.isEmpty()) {
+        showErrorBar(messenger, QStringLiteral("导入没有成功，") + inspection.refusal);
+        co_return;
+    }
     const std::optional<BackupSummary> summary = inspection.summary;
     if (!summary) {
         showErrorBar(messenger, kNotABackup);
@@ -369,6 +373,17 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         QFuture<qsizetype> counting = QtConcurrent::run([snapshot] { return utf8Size(snapshot); });
         const qsizetype bytes = co_await counting;
         checkImportable(snapshot, bytes);
+        // An account kept before the program bounded what it holds may hold more than an import takes back:
+        // the undo would lose the difference.
+        QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(snapshot);
+        const BackupInspection taken = co_await inspecting;
+        if (!taken.refusal.isEmpty())
+            throw BackupFileError(taken.refusal);
+        if (!taken.summary)
+            throw BackupFileError(QStringLiteral("没有读到数据"));
+        if (taken.summary->leftOut > 0)
+            throw BackupFileError(
+                QStringLiteral("现有数据里有 %1 条记录超出本机能保存的范围").arg(taken.summary->leftOut));
     } catch (...) {
         snapshotFailure = std::current_exception();
         snapshot.clear();

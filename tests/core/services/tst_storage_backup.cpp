@@ -2,14 +2,17 @@
 #include "fakes/held_sqlite_writer.h"
 #include "fakes/held_worker_pool.h"
 #include "fakes/nearly_full_disk.h"
+#include "models/record_limits.h"
+#include "models/routine_checkin.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
-#include "utils/wire_limits.h"
+#include "utils/logical_day.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <functional>
 
 namespace {
 QJsonArray parseArray(const QString& text)
@@ -45,6 +48,40 @@ QByteArray longItemElements()
                      .arg(QString(120, u'备'))
                      .toUtf8();
     return items;
+}
+
+// An item within every bound of the table whose push form (every field written, dirty, stamped at the import's
+// moment) has `bytes`: its size is in texts of control characters, six bytes each as JSON.
+QJsonObject itemPushedAs(const QString& id, qsizetype bytes)
+{
+    const auto itemOf = [&id](const QStringList& texts) {
+        const QJsonObject link{{"planId", texts[2]}, {"wishId", texts[3]}, {"taskKey", texts[4]}, {"phase", 0}};
+        return QJsonObject{{"id", id}, {"note", texts[0]}, {"parentId", texts[1]}, {"wishPlan", link}};
+    };
+    Item bare = *Item::fromJson(itemOf(QStringList(5)));
+    bare.dirty = true;
+    bare.updatedAt = FakeClock::at(2025, 3, 12, 8, 30);
+    QByteArray pushed;
+    bare.appendJson(pushed);
+    const qsizetype missing = bytes - pushed.size();
+    QStringList texts(5);
+    texts[0] = QString(missing % 6, u'x');
+    qsizetype escaped = missing / 6;
+    for (QString& text : texts) {
+        const qsizetype chars = std::min(escaped, RecordLimits::kNoteChars - text.size());
+        text += QString(chars, QChar(1));
+        escaped -= chars;
+    }
+    return itemOf(texts);
+}
+
+// `depth` arrays, each holding the next.
+QJsonValue nestedArrays(int depth)
+{
+    QJsonValue value = QJsonArray();
+    for (int i = 1; i < depth; ++i)
+        value = QJsonArray{value};
+    return value;
 }
 
 void storeEverything(StorageFixture& f, const QString& owner)
@@ -169,10 +206,19 @@ private slots:
         QTest::addRow("not json") << "备份" << std::optional<BackupSummary>();
         QTest::addRow("empty") << R"({"items": [], "routines": []})" << std::optional<BackupSummary>(BackupSummary{});
         QTest::addRow("counts") << R"({"items": [{"id": "a"}, {"id": "b"}], "routines": [], "focus": [{"id": "f"}],)"
-                                   R"( "wishPlans": [{}, {}, {}]})"
+                                   R"( "wishPlans": [{"id": "p1"}, {"id": "p2"}, {"id": "p3"}]})"
                                 << std::optional<BackupSummary>(BackupSummary{2, 0, 0, 0, 3, 0, 1});
-        // What the import would refuse is offered as nothing: zeros are no items, an object is no list.
+        QTest::addRow("a record past what the program holds")
+            << QString(R"({"items": [{"id": "a"}, {"id": "b", "tags": [)" +
+                       QStringList(21, QStringLiteral(R"("t")")).join(',') + R"(]}], "routines": []})")
+            << std::optional<BackupSummary>(BackupSummary{1, 0, 0, 0, 0, 0, 0, 1});
+        // What the import would refuse is offered as nothing: zeros are no items, an object is no list, and
+        // neither are elements the records' readers refuse.
         QTest::addRow("zeros as items") << R"({"items": [0, 0, 0], "routines": []})" << std::optional<BackupSummary>();
+        QTest::addRow("empty objects as items")
+            << R"({"items": [{}, {}, {}], "routines": []})" << std::optional<BackupSummary>();
+        QTest::addRow("wish plans without ids")
+            << R"({"items": [], "routines": [], "wishPlans": [{}, {}]})" << std::optional<BackupSummary>();
         QTest::addRow("days an object") << R"({"items": [{"id": "a"}], "routines": [], "specialDays": {}})"
                                         << std::optional<BackupSummary>();
         QTest::addRow("check-ins holding a number")
@@ -193,10 +239,10 @@ private slots:
         QTest::addRow("items and days") << BackupSummary{12, 0, 3, 0, 0, 0, 0} << "备份里有 12 条待办、3 个日子";
         QTest::addRow("all") << BackupSummary{1, 2, 3, 4, 5, 6, 7}
                              << "备份里有 1 条待办、2 条例行、3 个日子、4 个愿望、5 份心愿计划、6 条灵感、7 条专注记录";
-        QTest::addRow("items and too large") << BackupSummary{2, 0, 0, 0, 0, 0, 0, 1}
-                                             << "备份里有 2 条待办；另有 1 条记录超过 256 KB，无法同步，不会导入";
-        QTest::addRow("only too large") << BackupSummary{0, 0, 0, 0, 0, 0, 0, 3}
-                                        << "备份里没有能导入的记录：3 条记录超过 256 KB，无法同步，不会导入";
+        QTest::addRow("items and left out") << BackupSummary{2, 0, 0, 0, 0, 0, 0, 1}
+                                            << "备份里有 2 条待办；另有 1 条记录超出本机能保存的范围，不会导入";
+        QTest::addRow("only left out") << BackupSummary{0, 0, 0, 0, 0, 0, 0, 3}
+                                       << "备份里没有能导入的记录：3 条记录超出本机能保存的范围，不会导入";
     }
     void describing()
     {
@@ -324,30 +370,69 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(exported.value->toUtf8()).object().value(u"items").toArray().size(), 1);
     }
 
-    // The service keeps no record over 256 KiB as it would be stored: such a record is left out of the import
-    // and counted in the summary, the rest is imported. The edge is the record as the import writes it.
-    void recordsTheServiceWouldRefuseAreLeftOut()
+    // A record past what the program holds (RecordLimits) is left out of the import and counted in the summary,
+    // the rest is imported: its parts (tags, titles, fields of other builds nested deep), and its size in the form
+    // the push sends it, every field written, which the service refuses for good over 256 KiB.
+    void recordsPastWhatTheProgramHoldsAreLeftOut_data()
     {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<bool>("taken");
+        const qsizetype limit = RecordLimits::kRecordBytes;
+        QTest::addRow("pushed at the limit") << "items" << itemPushedAs("edge", limit) << true;
+        // Far under the limit as the file holds it, with the import's stamps: over it only once written whole.
+        const QJsonObject over = itemPushedAs("over", limit + 1);
+        QJsonObject stamped = over;
+        stamped.insert("dirty", true);
+        stamped.insert("updatedAt", FakeClock::at(2025, 3, 12, 8, 30).toIsoString());
+        QVERIFY(QJsonDocument(stamped).toJson(QJsonDocument::Compact).size() <= limit - 64);
+        QTest::addRow("pushed a byte over the limit") << "items" << over << false;
+        QStringList tags;
+        for (int i = 0; i < 1000; ++i)
+            tags.append(QStringLiteral("标签%1").arg(i));
+        QTest::addRow("a thousand tags") << "items"
+                                         << QJsonObject{{"id", "tags"}, {"tags", QJsonArray::fromStringList(tags)}}
+                                         << false;
+        QTest::addRow("a title of 86,000 characters")
+            << "items" << QJsonObject{{"id", "title"}, {"title", QString(86000, u'长')}} << false;
+        // As deep as a backup can nest (Qt's reader reads 1,024 levels): the push nests it one level deeper.
+        QTest::addRow("a field of another build nested 1,024 deep")
+            << "items" << QJsonObject{{"id", "deep"}, {"futureKey", nestedArrays(1024 - 3)}} << false;
+        QTest::addRow("a field of another build nested 16 deep")
+            << "items" << QJsonObject{{"id", "shallow"}, {"futureKey", nestedArrays(15)}} << true;
+        QTest::addRow("an inspiration with a title past the bound")
+            << "inspirations" << QJsonObject{{"id", "n"}, {"title", QString(501, u'想')}} << false;
+        QTest::addRow("an inspiration with 18 KB of another build's fields")
+            << "inspirations" << QJsonObject{{"id", "n"}, {"a", QString(9000, u'x')}, {"b", QString(9000, u'x')}}
+            << false;
+    }
+    void recordsPastWhatTheProgramHoldsAreLeftOut()
+    {
+        QFETCH(QString, list);
+        QFETCH(QJsonObject, record);
+        QFETCH(bool, taken);
         FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
-        auto itemOfSize = [](const QString& id, qsizetype bytes) {
-            QJsonObject item{{"id", id}, {"title", ""}, {"dirty", true}, {"updatedAt", clockNow().toIsoString()}};
-            const qsizetype bare = QJsonDocument(item).toJson(QJsonDocument::Compact).size();
-            item.insert("title", QString(bytes - bare, u'x'));
-            item.remove("dirty");
-            return item;
-        };
-        const QJsonObject document{
-            {"items", QJsonArray{QJsonObject{{"id", "small"}}, itemOfSize("edge", WireLimits::kRecordDataBytes),
-                                 itemOfSize("over", WireLimits::kRecordDataBytes + 1)}},
-            {"routines", QJsonArray{}},
-            {"inspirations", QJsonArray{itemOfSize("note", 300 * 1024)}}};
+        QJsonObject document{{"items", QJsonArray{QJsonObject{{"id", "small"}}}}, {"routines", QJsonArray{}}};
+        QJsonArray records = document.value(list).toArray();
+        records.append(record);
+        document.insert(list, records);
         const QString text = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
-        QCOMPARE(StorageService::inspectBackup(text), (BackupSummary{2, 0, 0, 0, 0, 0, 0, 2}));
+        BackupSummary summary{1, 0, 0, 0, 0, 0, 0, taken ? 0 : 1};
+        if (taken)
+            ++(summary.*(list == "items" ? &BackupSummary::items : &BackupSummary::inspirations));
+        QCOMPARE(StorageService::inspectBackup(text), summary);
 
         StorageFixture f;
         QCOMPARE(*waitOutcome(f.service.importJson(text)).value, true);
-        QCOMPARE(idsOf(*waitOutcome(f.service.loadItems()).value), QStringList({"small", "edge"}));
-        QCOMPARE(f.storedJson("inspirations_v1").array(), QJsonArray());
+        QStringList stored;
+        for (const QString& key : {QStringLiteral("items_v1"), QStringLiteral("inspirations_v1")}) {
+            for (const QJsonValue& element : f.storedJson(key).array())
+                stored.append(element.toObject().value("id").toString());
+        }
+        QStringList expected{"small"};
+        if (taken)
+            expected.append(record.value("id").toString());
+        QCOMPARE(stored, expected);
     }
 
     // Check-in keys are taken only as the program holds them (a real day, "|", a routine the backup brings, short
@@ -385,35 +470,82 @@ private slots:
                  (QJsonObject{{"2025-03-01|r1", "2025-03-01T07:00:00.000"}, {longest, "2025-03-03T07:00:00.000"}}));
     }
 
-    // What an import stores, the export writes whole in this build's form, as it is once synced: a document
-    // of bare items, which grow many times over once written in full, is refused when its export would pass
-    // what an import reads, now or after the sync marks the items clean, and the store stays as it was.
-    void anImportThatWouldExportOverTheLimitIsRefused_data()
+    // A list longer or larger (in the push's form) than the program holds refuses the backup whole, and so do
+    // check-ins larger than it holds; the look before the import says so in place of a summary, and the store
+    // stays as it was.
+    void aListPastWhatTheProgramHoldsRefusesTheBackup_data()
     {
-        QTest::addColumn<bool>("overOnlyOnceSynced");
-        QTest::addRow("over the limit as imported") << false;
-        QTest::addRow("over the limit once synced") << true;
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("refusal");
+        const auto listOf = [](int count, const std::function<QByteArray(int)>& element) -> QByteArray {
+            QByteArray list = "[";
+            for (int i = 0; i < count; ++i) {
+                if (i > 0)
+                    list += ',';
+                list += element(i);
+            }
+            return list + ']';
+        };
+        const auto itemId = [](int i) -> QByteArray { return "i" + QByteArray::number(1000000 + i); };
+        QTest::addRow("more items than held")
+            << QByteArray(R"({"routines":[],"items":)" +
+                          listOf(RecordLimits::kItems.records + 1,
+                                 [&](int i) -> QByteArray { return R"({"id":")" + itemId(i) + R"("})"; }) +
+                          '}')
+            << "备份里有 100001 条待办，超过了本机能保存的 100000 条";
+        // As many items as held, each a little larger than the bytes allow on average once written whole.
+        Item bare = *Item::fromJson(QJsonObject{{"id", "i1000000"}});
+        bare.dirty = true;
+        bare.updatedAt = clockNow();
+        QByteArray pushed;
+        bare.appendJson(pushed);
+        const QByteArray note(RecordLimits::kItems.bytes / RecordLimits::kItems.records - pushed.size() + 20, 'x');
+        QTest::addRow("items larger than held")
+            << QByteArray(R"({"routines":[],"items":)" +
+                          listOf(RecordLimits::kItems.records,
+                                 [&](int i) -> QByteArray {
+                                     return R"({"id":")" + itemId(i) + R"(","note":")" + note + R"("})";
+                                 }) +
+                          '}')
+            << "备份里的待办超过了本机能保存的 44 MB";
+        const auto routine = [](const QString& id) -> QByteArray {
+            const Routine made(id, QStringLiteral("例行"), RecurrenceType::daily, {}, 7, 30, clockNow());
+            return QJsonDocument(made.toJson()).toJson(QJsonDocument::Compact);
+        };
+        QTest::addRow("more routines than held")
+            << QByteArray(R"({"items":[],"routines":)" +
+                          listOf(RecordLimits::kRoutines.records + 1,
+                                 [&](int i) -> QByteArray { return routine(QString::number(i)); }) +
+                          '}')
+            << "备份里有 201 条例行，超过了本机能保存的 200 条";
+        // A check-in on each kept day of 100 routines with ids as long as the service keeps.
+        const auto longId = [](int i) -> QString { return QString(240, u'r') + QString::number(10000 + i); };
+        QStringList keys;
+        const QDate today = LogicalDay::today();
+        for (int i = 0; i < 100; ++i) {
+            for (int day = 0; day <= CheckinSync::kKeepDays; ++day)
+                keys.append(today.addDays(-day).toString(u"yyyy-MM-dd") + u'|' + longId(i));
+        }
+        QTest::addRow("check-ins larger than held")
+            << QByteArray(R"({"items":[],"routines":)" +
+                          listOf(100, [&](int i) -> QByteArray { return routine(longId(i)); }) +
+                          R"(,"routineCheckins":)" + QJsonDocument(QJsonArray::fromStringList(keys)).toJson() + '}')
+            << "备份里的打卡记录超过了本机能保存的 2 MB";
     }
-    void anImportThatWouldExportOverTheLimitIsRefused()
+    void aListPastWhatTheProgramHoldsRefusesTheBackup()
     {
-        QFETCH(bool, overOnlyOnceSynced);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, refusal);
+        const BackupInspection inspection = StorageService::inspectBackupText(QString::fromUtf8(text));
+        QCOMPARE(inspection.summary, std::optional<BackupSummary>());
+        QCOMPARE(inspection.refusal, refusal);
+
         StorageFixture f;
         storeEverything(f, QStringLiteral("local"));
         const auto before = snapshot(f.prefs);
-        Item bare = *Item::fromJson(QJsonObject{{"id", "i0000000"}});
-        bare.dirty = true;
-        bare.updatedAt = clockNow();
-        QByteArray unsynced;
-        bare.appendJson(unsynced);
-        // The items and their commas as imported: within the limit for the second row, over it for the first.
-        const qsizetype count = kMaxOwnBackupBytes / (unsynced.size() + 1) + (overOnlyOnceSynced ? 0 : 1);
-        QByteArray text = R"({"routines":[],"items":[)";
-        for (qsizetype i = 0; i < count; ++i)
-            text += (i > 0 ? ",{\"id\":\"i" : "{\"id\":\"i") + QByteArray::number(1000000 + i) + "\"}";
-        text += "]}";
         const auto result = waitOutcome(f.service.importJson(QString::fromUtf8(text)));
         QVERIFY(result.failed());
-        QCOMPARE(result.error, QStringLiteral("备份里的记录导入后有 65 MB，超过了导入能读的 64 MB"));
+        QCOMPARE(result.error, refusal);
         QVERIFY(snapshot(f.prefs) == before);
     }
 

@@ -4,6 +4,7 @@
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
 #include "kit/sheets/text_entry_dialog.h"
+#include "models/record_limits.h"
 #include "settings/settings_groups.h"
 #include "settings_rig.h"
 #include "test_registry.h"
@@ -213,7 +214,8 @@ private slots:
     }
 
     // Size is checked before reading: exactly the limit is read (and found to be no backup), one byte more
-    // is refused unread; a foreign JSON file gives the failure without a dialog. Nothing stored changes.
+    // is refused unread; a foreign JSON file, a record that cannot be read and a list longer than the program
+    // holds give the failure without a dialog. Nothing stored changes.
     void refusedFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -231,6 +233,18 @@ private slots:
                                                    << QStringLiteral("备份有 65 MB，超过了导入能读的 64 MB");
         QTest::addRow("foreign JSON") << QByteArray(R"({"version":6,"items":{}})") << SettingsScreen::kNotABackup;
         QTest::addRow("not JSON") << QByteArray("Plindo") << SettingsScreen::kNotABackup;
+        // The first look reads every record as the import does.
+        QTest::addRow("a record that cannot be read")
+            << QByteArray(R"({"version":6,"items":[{"id":7}],"routines":[]})") << SettingsScreen::kNotABackup;
+        // A list longer than the program holds is told before the confirmation, with the bound.
+        QJsonArray routines;
+        for (int i = 0; i <= RecordLimits::kRoutines.records; ++i)
+            routines.append(
+                Routine(QString::number(i), QStringLiteral("例行"), RecurrenceType::daily, {}, 7, 30, clockNow())
+                    .toJson());
+        QTest::addRow("more routines than the program holds")
+            << QJsonDocument(QJsonObject{{"version", 6}, {"items", QJsonArray()}, {"routines", routines}}).toJson()
+            << QStringLiteral("导入没有成功，备份里有 201 条例行，超过了本机能保存的 200 条");
     }
     void refusedFiles()
     {
@@ -245,23 +259,6 @@ private slots:
         QCoro::waitFor(page->_importFile());
         QCOMPARE(r.barText(), message);
         QVERIFY(!r.overlay<DangerConfirmDialog>());
-        QCOMPARE(r.titles(), before);
-    }
-
-    // A document that passes the first look but holds a record that cannot be read is refused after the
-    // confirmation, and the data stays.
-    void damagedRecordRefusedAfterConfirmation()
-    {
-        BackupRig r;
-        r.signIn(QStringLiteral("13900003003"));
-        await(r.s.state->addItem(QStringLiteral("留着")));
-        const QStringList before = r.titles();
-        SettingsScreen* page = r.openSettings();
-        r.chosen = r.writeFile(QStringLiteral("坏的.json"), R"({"version":6,"items":[{"id":7}],"routines":[]})");
-        (void)page->_importFile();
-        QTRY_VERIFY(r.overlay<DangerConfirmDialog>());
-        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
-        QTRY_COMPARE(r.barText(), SettingsScreen::kNotABackup);
         QCOMPARE(r.titles(), before);
     }
 
@@ -330,9 +327,9 @@ private slots:
         BackupRig r;
         r.signIn(QStringLiteral("13900003007"));
         SettingsScreen* page = r.openSettings();
-        QString text = QStringLiteral(R"({"version":6,"items":[],"routines":[],"inspirations":[)");
+        QString text = QStringLiteral(R"({"version":6,"routines":[],"items":[)");
         const QString note =
-            QStringLiteral(R"({"id":"n%1","title":"很长的灵感 %1","createdAt":"2025-03-07T09:00:00.000",)"
+            QStringLiteral(R"({"id":"n%1","title":"很长的待办 %1","createdAt":"2025-03-07T09:00:00.000",)"
                            R"("updatedAt":"2025-03-07T09:00:00.000","deletedAt":null,"dirty":false})");
         for (int i = 0; i < 40000; ++i)
             text += (i ? QStringLiteral(",") : QString()) + note.arg(i);
@@ -348,7 +345,7 @@ private slots:
         // These waits only catch a hang: reading and writing 40,000 records under ASan on a busy runner has
         // taken over 20 s.
         QTRY_VERIFY_WITH_TIMEOUT(!r.confirmationText().isEmpty(), 60000);
-        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「大备份.json」。备份里有 40000 条灵感。")));
+        QVERIFY(r.confirmationText().startsWith(QStringLiteral("来自「大备份.json」。备份里有 40000 条待办。")));
         QVERIFY(!page->readingBackup());
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
         r.overlay<DangerConfirmDialog>()->cancelButton()->click();
@@ -365,10 +362,9 @@ private slots:
         SettingsScreen* page = r.openSettings();
         SettingsTile* tile = page->tile(QStringLiteral("导入备份"));
         QVERIFY(tile);
-        QByteArray text = R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
+        QByteArray text = R"({"routines":[],"items":[{"id":"b1","title":"备份里的"})";
         for (int i = 0; i < 40000; ++i)
-            text += QStringLiteral(R"(%1{"id":"n%2","title":"灵感 %2","createdAt":"2025-03-07T09:00:00.000"})")
-                        .arg(i ? QStringLiteral(",") : QString())
+            text += QStringLiteral(R"(,{"id":"n%1","title":"待办 %1","createdAt":"2025-03-07T09:00:00.000"})")
                         .arg(i)
                         .toUtf8();
         text += "]}";
@@ -386,8 +382,9 @@ private slots:
         QCoro::waitFor(std::move(import));
         QVERIFY(!page->readingBackup());
         QCOMPARE(tile->subtitle(), QStringLiteral("选择备份文件恢复（会覆盖现有数据）"));
-        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
-        QCOMPARE(r.s.state->inspirations().size(), 40000);
+        QCOMPARE(r.items().size(), 40001);
+        QVERIFY(r.titles().contains(QStringLiteral("备份里的")));
+        QVERIFY(!r.titles().contains(QStringLiteral("被覆盖的")));
     }
 
     // A backup the program wrote is imported whatever its size within what the export makes: one over the limit
@@ -396,15 +393,15 @@ private slots:
     {
         BackupRig r;
         r.signIn(QStringLiteral("13900003010"));
-        QByteArray text = R"({"version":6,"items":[{"id":"b1","title":"备份里的"}],"routines":[],"inspirations":[)";
-        const QString longTitle(1500, u'长');
-        const int notes = int(SettingsScreen::kMaxBackupSize / (longTitle.size() * 3)) + 200;
+        QByteArray text = R"({"version":6,"routines":[],"items":[{"id":"b1","title":"备份里的"})";
+        const QString longNote(300, u'长');
+        const int notes = int(SettingsScreen::kMaxBackupSize / (longNote.size() * 3)) + 200;
         for (int i = 0; i < notes; ++i)
-            text += QStringLiteral(R"(%1{"id":"n%2","title":"%3 %2","createdAt":"2025-03-07T09:00:00.000"})")
-                        .arg(i ? QStringLiteral(",") : QString())
-                        .arg(i)
-                        .arg(longTitle)
-                        .toUtf8();
+            text +=
+                QStringLiteral(R"(,{"id":"n%1","title":"待办 %1","note":"%2","createdAt":"2025-03-07T09:00:00.000"})")
+                    .arg(i)
+                    .arg(longNote)
+                    .toUtf8();
         text += "]}";
         QVERIFY(await(r.s.state->importBackup(QString::fromUtf8(text))));
         SettingsScreen* page = r.openSettings();
@@ -419,8 +416,8 @@ private slots:
         r.overlay<DangerConfirmDialog>()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(r.barText(), QStringLiteral("导入成功，数据已恢复"), 60000);
         QCoro::waitFor(std::move(import));
-        QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
-        QCOMPARE(r.s.state->inspirations().size(), notes);
+        QCOMPARE(r.items().size(), notes + 1);
+        QVERIFY(!r.titles().contains(QStringLiteral("导入后会消失的事")));
     }
 
     // A backup that cannot be made is told, whether saved, copied or taken before an import; an import without
@@ -464,6 +461,29 @@ private slots:
         QTRY_COMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));
         QCOMPARE(r.barAction(), QString());
         QCOMPARE(r.titles(), QStringList{QStringLiteral("备份里的")});
+    }
+
+    // An account kept from before the program bounded what it holds may hold more than an import takes back:
+    // its undo would lose the difference, so the import says so and asks, as when no backup could be made first.
+    void anAccountPastWhatTheProgramHoldsIsAskedBeforeAnImport()
+    {
+        BackupRig r;
+        r.signIn(QStringLiteral("13900003014"));
+        const QString title(RecordLimits::kTitleChars + 1, u'长');
+        AppStateTestAccess::items(*r.s.state).append(Item(QStringLiteral("long"), title, clockNow(), clockNow()));
+        await(r.s.storage->saveItems(r.s.state->items()));
+        SettingsScreen* page = r.openSettings();
+        const QString backup = QStringLiteral(R"({"items":[{"id":"b1","title":"备份里的"}],"routines":[]})");
+        QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
+        QTRY_VERIFY(!r.confirmationText().isEmpty());
+        r.overlay<DangerConfirmDialog>()->confirmButton()->click();
+        QTRY_COMPARE(r.barText(),
+                     QStringLiteral("导入前没能先备份现有数据，现有数据里有 1 条记录超出本机能保存的范围"));
+        QTRY_VERIFY(r.overlay<DangerConfirmDialog>() &&
+                    r.overlay<DangerConfirmDialog>()->confirmButton()->text() == QStringLiteral("仍然导入"));
+        r.overlay<DangerConfirmDialog>()->cancelButton()->click();
+        QCoro::waitFor(std::move(import));
+        QCOMPARE(r.titles(), QStringList{title});
     }
 
     // A disk that fills during the import is named in the bar, not taken for a file that is no backup, and the

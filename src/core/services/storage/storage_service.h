@@ -289,9 +289,11 @@ public:
     // The same look on a pool thread, so that a large file leaves the window responsive.
     static QCoro::Task<BackupInspection> inspectBackupInBackground(QString text);
     static bool _looksLikeBackup(const QJsonValue& value);
-    // Checks the whole document before anything is written: false when it is refused (nothing changed).
-    // Writes all of it or nothing: fails with StorageError, naming the store's failure, when the store could
-    // not keep it. Writes under the owner it started under, or fails with kImportOwnerChanged.
+    // Checks the whole document before anything is written: false when it is refused (nothing changed), and
+    // fails with StorageError naming the list and the bound when a list holds more than the program holds
+    // (RecordLimits; a record past them is left out). Writes all of it or nothing: fails with StorageError,
+    // naming the store's failure, when the store could not keep it. Writes under the owner it started under, or
+    // fails with kImportOwnerChanged.
     QCoro::Task<bool> importJson(QString text);
     // Why an import wrote nothing: the owner it was started for is no longer the current one.
     static inline const QString kImportOwnerChanged = QStringLiteral("导入期间账号已切换，这次没有导入");

@@ -2,6 +2,7 @@
 // checking the whole document.
 #include "json_worker.h"
 #include "list_rows_reading.h"
+#include "models/record_limits.h"
 #include "ordered_json.h"
 #include "prefs_store.h"
 #include "record_list_codec.h"
@@ -13,7 +14,6 @@
 #include "utils/clock.h"
 #include "utils/heap_trim.h"
 #include "utils/logical_day.h"
-#include "utils/wire_limits.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonObject>
@@ -28,38 +28,48 @@
 namespace {
 constexpr int kBackupVersion = 6;
 
-// The reader that must accept an element of a record array: the size of the record in the form the export
-// writes once imported (stamped `restoredAt` when alive) and synced, its longest; none when the element is
-// refused.
-using RecordReader = std::function<std::optional<qsizetype>(const QJsonObject&, const DateTime&, QString*)>;
+// What the import makes of an element its kind's reader accepts: the record's size in the form the push sends
+// it once imported (dirty, stamped `restoredAt` when alive, every field written), and what of it is past what
+// the program holds, if anything.
+struct ReadRecord {
+    qsizetype pushBytes = 0;
+    std::optional<QString> over;
+};
 
-// A record array of the document, its stored key, its reader and its count in the summary.
+// The reader that must accept an element of a record array; none when the element is refused.
+using RecordReader = std::function<std::optional<ReadRecord>(const QJsonObject&, const DateTime&, QString*)>;
+
+// A record array of the document, its stored key, its reader, its count in the summary and its bounds.
 struct RecordSection {
     QString documentKey;
     QString storageKey;
     RecordReader accepts;
     SyncEntity entity;
     int BackupSummary::*count;
+    RecordLimits::ListLimits limits;
 };
 
 template <typename R> RecordReader readerOf()
 {
-    return [](const QJsonObject& json, const DateTime& restoredAt, QString* error) -> std::optional<qsizetype> {
+    return [](const QJsonObject& json, const DateTime& restoredAt, QString* error) -> std::optional<ReadRecord> {
         std::optional<R> record = R::fromJson(json, error);
         if (!record)
             return std::nullopt;
-        // Written `"dirty":false` once synced, a byte longer than as imported: an export the import allowed
-        // must stay within the limit after the sync too.
-        record->dirty = false;
+        // Walked before it is written out: a deep or long element costs no more than the walk.
+        if (std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys))
+            return ReadRecord{0, std::move(over)};
+        record->dirty = true;
         if (!record->deletedAt)
             record->updatedAt = restoredAt;
+        qsizetype bytes = 0;
         if constexpr (RecordListCodec::detail::WritesJsonText<R>) {
             QByteArray text;
             record->appendJson(text);
-            return text.size();
+            bytes = text.size();
         } else {
-            return QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
+            bytes = QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
         }
+        return ReadRecord{bytes, RecordLimits::overRecordBytes(bytes)};
     };
 }
 
@@ -67,19 +77,20 @@ template <typename R> RecordReader readerOf()
 const QList<RecordSection>& recordSections()
 {
     static const QList<RecordSection> sections{
-        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item, &BackupSummary::items},
+        {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item, &BackupSummary::items,
+         RecordLimits::kItems},
         {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>(), SyncEntity::Routine,
-         &BackupSummary::routines},
+         &BackupSummary::routines, RecordLimits::kRoutines},
         {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>(), SyncEntity::FocusSession,
-         &BackupSummary::focus},
+         &BackupSummary::focus, RecordLimits::kFocusSessions},
         {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>(), SyncEntity::SpecialDay,
-         &BackupSummary::specialDays},
+         &BackupSummary::specialDays, RecordLimits::kSpecialDays},
         {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>(), SyncEntity::LifeGoal,
-         &BackupSummary::lifeGoals},
+         &BackupSummary::lifeGoals, RecordLimits::kLifeGoals},
         {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>(), SyncEntity::WishPlan,
-         &BackupSummary::wishPlans},
+         &BackupSummary::wishPlans, RecordLimits::kWishPlans},
         {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>(), SyncEntity::Inspiration,
-         &BackupSummary::inspirations},
+         &BackupSummary::inspirations, RecordLimits::kInspirations},
     };
     return sections;
 }
@@ -152,21 +163,24 @@ struct ExportedList {
 };
 
 // An accepted document as it is to be written: each list's text by its bare key, with every check done,
-// and the counts of what it takes.
+// and the counts of what it takes; or why it is refused whole.
 struct PreparedImport {
     bool accepted = false;
+    QString refusal; // a document refused for holding more than the program holds, said to the user
     BackupSummary summary;
     QList<std::pair<QString, QByteArray>> lists; // UTF-8 texts
     std::optional<QStringList> checkins;         // present in the document
     QByteArray times;                            // written with the check-ins
     QSet<QString> restoredKeys;                  // "<entity>:<id>" of the records brought back alive
-    qint64 exportBytes = 0;                      // what an export of the document's records would write
 };
 
-// What the import takes of a backup document, in the order the format gives its checks; touches no store.
-// A record larger than the service keeps is left out and counted, check-in keys and times only in the form
-// the program writes are taken. With `withTexts` false only the counts are made, without the records'
-// readers: what a look before the import can tell.
+PreparedImport refusedFor(QString why)
+{
+    PreparedImport refused;
+    refused.refusal = std::move(why);
+    return refused;
+}
+
 // The days whose check-ins an import takes: those a load keeps, up to tomorrow (another device's clock may run
 // a little ahead).
 struct CheckinDays {
@@ -174,8 +188,20 @@ struct CheckinDays {
     QDate last;
 };
 
+CheckinDays checkinDaysFrom(const QDate& today)
+{
+    return {today.addDays(-CheckinSync::kKeepDays), today.addDays(1)};
+}
+
+// What the import takes of a backup document, in the order the format gives its checks; touches no store.
+// A record past what the program holds (RecordLimits: its parts, its size in the push's form) is left out and
+// counted; a list longer or larger than the program holds refuses the document; check-in keys and times only in
+// the form the program writes are taken. With `withTexts` false only the counts are made, through the same
+// readers and checks: what a look before the import tells.
+// The lists' bounds keep what the import takes within what its export writes and a later import reads
+// (backup_summary.h): the export form is at most two bytes a record longer, "dirty":false and a comma.
 PreparedImport takeDocument(const QJsonObject& document, const QString& restoredAt, bool withTexts,
-                            const CheckinDays& checkinDays = {})
+                            const CheckinDays& checkinDays)
 {
     QList<std::pair<const RecordSection*, QJsonArray>> sections;
     for (const RecordSection& section : recordSections()) {
@@ -199,46 +225,51 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
         // Each element is written on its own, so the document's arrays are never copied whole.
         QByteArray text = "[";
         int taken = 0;
+        qsizetype listBytes = 0;
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QJsonValue value = array.at(i);
             if (!value.isObject())
                 return {};
             QJsonObject element = value.toObject();
             QString error;
-            std::optional<qsizetype> exported;
-            if (withTexts && !(exported = section->accepts(element, restoredTime, &error))) {
+            const std::optional<ReadRecord> read = section->accepts(element, restoredTime, &error);
+            if (!read) {
                 qCInfo(lcStorage).noquote()
                     << QStringLiteral("备份里的 %1 第 %2 条无法解析：").arg(section->documentKey).arg(i + 1) + error;
                 return {};
             }
+            // Past what the program holds: a screen would freeze on it, or the service refuse it for good.
+            if (read->over) {
+                qCInfo(lcStorage).noquote() << QStringLiteral("备份里的 %1 第 %2 条%3，不导入")
+                                                   .arg(section->documentKey)
+                                                   .arg(i + 1)
+                                                   .arg(*read->over);
+                ++prepared.summary.leftOut;
+                continue;
+            }
+            // Which records of a list too long to hold to keep is the user's choice, not the import's.
+            if (++taken > section->limits.records)
+                return refusedFor(BackupSummary::overRecords(section->count, array.size(), section->limits.records));
+            listBytes += read->pushBytes;
+            if (listBytes > section->limits.bytes)
+                return refusedFor(BackupSummary::overBytes(section->count, section->limits.bytes));
+            if (section->entity == SyncEntity::Routine)
+                routineIds.insert(element.value(u"id").toString());
+            if (!withTexts)
+                continue;
             // Imported records must reach the service, focus sessions included.
             element.insert(QStringLiteral("dirty"), true);
             // A record the backup brings back alive is this moment's change, whatever its old stamp: the
             // service's deletion since the export would otherwise win the next sync and undo the restore.
             const QJsonValue deletedAt = element.value(u"deletedAt");
             const bool restored = deletedAt.isUndefined() || deletedAt.isNull();
-            if (restored)
+            if (restored) {
                 element.insert(QStringLiteral("updatedAt"), restoredAt);
-            const QByteArray json = QJsonDocument(element).toJson(QJsonDocument::Compact);
-            // The service would refuse it for good: it could never sync, and a title that long freezes a list.
-            if (json.size() > WireLimits::kRecordDataBytes) {
-                qCInfo(lcStorage).noquote()
-                    << QStringLiteral("备份里的 %1 第 %2 条超过 256 KB，不导入").arg(section->documentKey).arg(i + 1);
-                ++prepared.summary.tooLarge;
-                continue;
-            }
-            if (!withTexts) {
-                ++taken;
-                continue;
-            }
-            if (taken++ > 0)
-                text += ',';
-            text += json;
-            prepared.exportBytes += *exported + 1;
-            if (restored)
                 prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
-            if (section->entity == SyncEntity::Routine)
-                routineIds.insert(element.value(u"id").toString());
+            }
+            if (taken > 1)
+                text += ',';
+            text += QJsonDocument(element).toJson(QJsonDocument::Compact);
         }
         prepared.summary.*section->count = taken;
         if (withTexts) {
@@ -255,7 +286,7 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
             // Each key once, of a routine the backup brings and a day a load keeps, as the program holds them:
             // any other would never show and only cost every start.
             const QString text = key.toString();
-            if (!withTexts || !CheckinSync::isKey(text) || keptKeys.contains(text) ||
+            if (!CheckinSync::isKey(text) || keptKeys.contains(text) ||
                 !routineIds.contains(text.mid(text.indexOf(u'|') + 1)))
                 continue;
             const QDate day = QDate::fromString(text.left(text.indexOf(u'|')), QStringLiteral("yyyy-MM-dd"));
@@ -271,17 +302,20 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
         if (!it.value().isString())
             return {};
         // Times of kept keys only, written as the program writes them.
-        if (!withTexts || !keptKeys.contains(it.key()))
+        if (!keptKeys.contains(it.key()))
             continue;
         if (const OptDateTime at = DateTime::parse(it.value().toString()))
             keptTimes.insert(it.key(), at->toIsoString());
     }
 
-    if (checkins && withTexts) {
+    if (checkins) {
         prepared.times = QJsonDocument(keptTimes).toJson(QJsonDocument::Compact);
-        prepared.exportBytes += prepared.times.size();
+        // Keys and times as the export writes them.
+        qsizetype checkinBytes = prepared.times.size();
         for (const QString& key : checkinKeys)
-            prepared.exportBytes += key.toUtf8().size() + 3;
+            checkinBytes += key.toUtf8().size() + 3;
+        if (checkinBytes > RecordLimits::kCheckinBytes)
+            return refusedFor(BackupSummary::overCheckinBytes(RecordLimits::kCheckinBytes));
         prepared.checkins = std::move(checkinKeys);
     }
     prepared.accepted = true;
@@ -301,6 +335,25 @@ PreparedImport prepareImport(QString text, const QString& restoredAt, const Chec
         return {};
     return takeDocument(doc.object(), restoredAt, true, checkinDays);
 }
+// A look at a backup text: what the import at `restoredAt` would take of it, or why it would refuse it.
+BackupInspection inspectDocument(const QString& text, const QString& restoredAt, const CheckinDays& checkinDays)
+{
+    QJsonDocument doc;
+    try {
+        doc = JsonWorker::decodeNow(text);
+    } catch (const StorageError&) {
+        return {};
+    }
+    if (!doc.isObject() || !StorageService::_looksLikeBackup(doc.object()))
+        return {};
+    // Neither "version" nor "exportedAt" is looked at: a document of any version is read by its content.
+    // The counts are those of what the import would take.
+    const PreparedImport taken = takeDocument(doc.object(), restoredAt, false, checkinDays);
+    if (!taken.accepted)
+        return {std::nullopt, taken.refusal};
+    return {taken.summary, {}};
+}
+
 // The queued purges (`queued`) of the records a backup brings back (`restored`), under their own keys or
 // under any id a revival gives them: each would remove the restored record for good.
 QSet<QString> purgesOfRestored(const QSet<QString>& restored, const QStringList& queued)
@@ -344,8 +397,11 @@ QCoro::Task<BackupInspection> StorageService::inspectBackupInBackground(QString 
     // The future is named: g++ 12 destroys a temporary lambda inside a co_await expression twice.
     // The document read for the look is let go before the import reads it again: the memory its many small
     // blocks held goes back to the system rather than stay with this pool thread.
-    QFuture<BackupInspection> job = QtConcurrent::run([text = std::move(text)] {
-        BackupInspection inspection = StorageService::inspectBackupText(text);
+    // The moment and the days are read here: the logical day's start belongs to this thread.
+    const QString restoredAt = clockNow().toIsoString();
+    const CheckinDays checkinDays = checkinDaysFrom(LogicalDay::today());
+    QFuture<BackupInspection> job = QtConcurrent::run([text = std::move(text), restoredAt, checkinDays] {
+        BackupInspection inspection = inspectDocument(text, restoredAt, checkinDays);
         returnFreedHeapMemory();
         return inspection;
     });
@@ -355,20 +411,7 @@ QCoro::Task<BackupInspection> StorageService::inspectBackupInBackground(QString 
 
 BackupInspection StorageService::inspectBackupText(const QString& text)
 {
-    QJsonDocument doc;
-    try {
-        doc = JsonWorker::decodeNow(text);
-    } catch (const StorageError&) {
-        return {};
-    }
-    if (!doc.isObject() || !_looksLikeBackup(doc.object()))
-        return {};
-    // Neither "version" nor "exportedAt" is looked at: a document of any version is read by its content.
-    // The counts are those of what the import would take.
-    const PreparedImport taken = takeDocument(doc.object(), clockNow().toIsoString(), false);
-    if (!taken.accepted)
-        return {};
-    return {taken.summary};
+    return inspectDocument(text, clockNow().toIsoString(), checkinDaysFrom(LogicalDay::today()));
 }
 
 QCoro::Task<QString> StorageService::exportJson()
@@ -436,8 +479,7 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     const QString owner = m_owner;
     // Every check, and the texts to be written, on a pool thread: a long document takes seconds to read.
     const QString restoredAt = clockNow().toIsoString();
-    const QDate today = LogicalDay::today();
-    const CheckinDays checkinDays{today.addDays(-CheckinSync::kKeepDays), today.addDays(1)};
+    const CheckinDays checkinDays = checkinDaysFrom(LogicalDay::today());
     JsonWorker::countBackgroundJob();
     // The memory the document's many small blocks held goes back to the system before the store is written
     // and the state loaded again.
@@ -448,13 +490,10 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     });
     const PreparedImport prepared = co_await preparing;
     // A refused document leaves the store as it was.
+    if (!prepared.refusal.isEmpty())
+        throw StorageError(prepared.refusal);
     if (!prepared.accepted)
         co_return false;
-    // What the import stores, an export must be able to write and a later import to read again.
-    if (prepared.exportBytes > kMaxOwnBackupBytes)
-        throw StorageError(QStringLiteral("备份里的记录导入后有 %1 MB，超过了导入能读的 %2 MB")
-                               .arg((prepared.exportBytes + 1024 * 1024 - 1) / (1024 * 1024))
-                               .arg(kMaxOwnBackupBytes / (1024 * 1024)));
 
     PrefsStore* prefs = &m_prefs;
     QPointer<StorageService> self(this);
