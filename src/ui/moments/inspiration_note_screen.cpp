@@ -77,10 +77,13 @@ InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QStr
     m_edit->setPlaceholderText(QStringLiteral("写下你的灵感…"));
     m_edit->setAccessibleName(QStringLiteral("灵感内容"));
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setPlainText(text);
-    m_edit->moveCursor(QTextCursor::End);
     column->addWidget(m_edit, 1);
-    m_previousText = text;
+    setBoundedText(m_edit, text, kMaxLength);
+    m_edit->moveCursor(QTextCursor::End);
+    m_previousText = m_edit->toPlainText();
+    // A note held from before the limit shows its beginning, which counts as saved until it is edited.
+    if (text.size() > kMaxLength)
+        m_saved = Inspiration::normalizeTitle(m_previousText);
 
     connect(m_bar, &PageBar::backRequested, this, &InspirationNoteScreen::_handleExit);
     connect(m_done, &QToolButton::clicked, this, [this] {
