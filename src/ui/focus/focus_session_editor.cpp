@@ -367,10 +367,10 @@ QCoro::Task<void> FocusSessionEditor::_save()
     const std::optional<FocusTarget> target = m_draft.target;
     if (isNew()) {
         QCoro::Task<FocusSession> adding = state->addManualFocusSession(minutes, startAt, target);
-        co_await std::move(adding);
+        const FocusSession added = co_await std::move(adding);
         if (sheet)
             sheet->closeWith(true);
-        if (messenger)
+        if (messenger && !added.id.isEmpty())
             showSuccessBar(messenger, QStringLiteral("已补录 ") + formatFocusMinutes(minutes));
     } else {
         QCoro::Task<void> updating = state->updateFocusSession(m_existing->id, minutes, startAt, target);

@@ -150,7 +150,7 @@ QCoro::Task<void> ItemDetailChildren::addChild()
     NewItemFields fields;
     fields.parentId = m_parentId;
     fields.quadrant = parent->quadrant;
-    co_await state->addItem(title, fields);
-    if (self)
+    const Item added = co_await state->addItem(title, fields);
+    if (self && !added.id.isEmpty())
         m_input->clear();
 }

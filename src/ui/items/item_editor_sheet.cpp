@@ -338,9 +338,14 @@ QCoro::Task<void> ItemEditor::save()
             co_return;
     } else {
         const std::optional<QString> parentId = m_parentId;
-        co_await addItemFromDraft(*state, draft, parentId);
+        const Item added = co_await addItemFromDraft(*state, draft, parentId);
         if (!sheet || sheet->isFinished())
             co_return;
+        if (added.id.isEmpty()) {
+            // A full list refused it (the state says so): the sheet stays with what was typed.
+            m_saving = false;
+            co_return;
+        }
         sheet->closeWith(true);
     }
     if (draft.remindAt && *draft.remindAt < clockNow() && messenger)

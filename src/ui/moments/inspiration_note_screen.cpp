@@ -180,7 +180,7 @@ QCoro::Task<void> InspirationNoteScreen::saveOnce()
         // No note yet, or the note went away meanwhile (deleted elsewhere, purged by a sync): the text
         // becomes a new note rather than being dropped.
         const Inspiration note = co_await state->addInspiration(text);
-        if (!self)
+        if (!self || note.id.isEmpty())
             co_return;
         m_noteId = note.id;
         setObjectName(routeOf(m_noteId));
