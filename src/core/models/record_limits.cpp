@@ -123,3 +123,10 @@ std::optional<QString> RecordLimits::overRecordBytes(qsizetype bytes)
         return std::nullopt;
     return QStringLiteral("超过 %1 KB，无法同步").arg(kRecordBytes / 1024);
 }
+
+QString RecordLimits::copiedTitle(const QString& title)
+{
+    if (title.size() <= kTitleChars)
+        return title;
+    return title.left(title.at(kTitleChars - 1).isHighSurrogate() ? kTitleChars - 1 : kTitleChars);
+}

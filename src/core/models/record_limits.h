@@ -81,4 +81,6 @@ std::optional<QString> overLimits(const QJsonObject& record, std::span<const QSt
 std::optional<QString> overLimits(const Item& item);
 // The phrase for a record whose push form has `bytes`, when that is over kRecordBytes.
 std::optional<QString> overRecordBytes(qsizetype bytes);
+// A title copied from another record (a focus target's), within kTitleChars and never ending in half a pair.
+QString copiedTitle(const QString& title);
 } // namespace RecordLimits

@@ -277,6 +277,8 @@ void AppStartup::start()
                      [root = m_root.get()](const std::exception_ptr& error) {
                          showErrorBar(root, QStringLiteral("保存失败"), error);
                      });
+    QObject::connect(m_appState.get(), &AppState::addRefused, m_root.get(),
+                     [root = m_root.get()](const QString& message) { showErrorBar(root, message); });
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();
