@@ -125,6 +125,7 @@ private slots:
             settle();
         }
         PrefsStore::setInstance(&f.prefs);
+    }
 
     // The item list at its bound takes no more: a quick add is refused, the window says why, and the typed text
     // stays in the field.
