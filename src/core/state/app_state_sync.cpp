@@ -114,6 +114,17 @@ template <typename Record> PulledMeasure measurePulled(const Record& record, QBy
     }
 }
 
+// A pulled item's measure. Read straight from the reply, its text there is appendJson's form of it: only the
+// dirty mark the device clears (true becomes false, a byte longer) changes that size, unless the envelope
+// deletes an item its data does not.
+PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled, QByteArray& scratch)
+{
+    const std::shared_ptr<const Item>& carried = pulled.item();
+    if (carried && pulled.itemTextBytes() >= 0 && (carried->deletedAt || !pulled.deleted()))
+        return {RecordLimits::overLimits(held), pulled.itemTextBytes() + (carried->dirty ? 1 : 0)};
+    return measurePulled(held, scratch);
+}
+
 // Runs `work(begin, end)` over [0, count) in runs on the pool threads, and waits for them.
 template <typename Work> void inRuns(qsizetype count, const Work& work)
 {
@@ -169,8 +180,9 @@ public:
 
     void read(const QList<SyncRecord>& records)
     {
+        // A record that carries its item was read with the reply, and measures itself at once.
         const auto wanted = [](const SyncRecord& record) {
-            return record.entity() == SyncEntity::Item && !record.purged();
+            return record.entity() == SyncEntity::Item && !record.purged() && !record.item();
         };
         if (std::count_if(records.cbegin(), records.cend(), wanted) < kMinimumItems)
             return;
@@ -184,9 +196,7 @@ public:
                 if (!wanted(record))
                     continue;
                 Slot& slot = m_slots[size_t(i)];
-                // A record that carries its item was read with the reply.
-                slot.item = record.item() ? std::optional<Item>(*record.item())
-                                          : Item::fromJson(record.data(), &slot.error);
+                slot.item = Item::fromJson(record.data(), &slot.error);
                 if (slot.item) {
                     holdAsPulled(*slot.item, record);
                     slot.measure = measurePulled(*slot.item, scratch);
@@ -1042,7 +1052,10 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
             holdAsPulled(*read, record);
         if (!measure) {
             QByteArray scratch;
-            measure = measurePulled(*read, scratch);
+            if constexpr (std::is_same_v<Record, Item>)
+                measure = measurePulledItem(*read, record, scratch);
+            else
+                measure = measurePulled(*read, scratch);
         }
         const qsizetype at = index.find(records, read->id);
         if (const std::optional<QString> over = indexes.limits.admit(entity, records, at, *measure)) {
