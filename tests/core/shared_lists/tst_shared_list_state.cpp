@@ -101,8 +101,8 @@ QJsonObject listJson(const QString& id, const QString& title, int memberCount, c
                                    {QStringLiteral("name"), i == 0 ? firstName : QStringLiteral("成员%1").arg(i)}});
     }
     return QJsonObject{{QStringLiteral("id"), id},          {QStringLiteral("title"), title},
-                       {QStringLiteral("ownerId"), "m0"},  {QStringLiteral("role"), "member"},
-                       {QStringLiteral("inviteCode"), ""}, {QStringLiteral("seq"), 7},
+                       {QStringLiteral("ownerId"), "m0"},   {QStringLiteral("role"), "member"},
+                       {QStringLiteral("inviteCode"), ""},  {QStringLiteral("seq"), 7},
                        {QStringLiteral("members"), members}};
 }
 
@@ -324,7 +324,9 @@ private slots:
         const QStringList shown = rig.taskIds(QStringLiteral("l00"));
         QCOMPARE(shown.size(), RecordLimits::kSharedTasksPerList);
         QCOMPARE(shown.constFirst(), QStringLiteral("t0002"));
-        QCOMPARE(shown.constLast(), QStringLiteral("t1001"));
+        const QString lastShown =
+            QStringLiteral("t%1").arg(RecordLimits::kSharedTasksPerList + 1, 4, 10, QLatin1Char('0'));
+        QCOMPARE(shown.constLast(), lastShown);
         QVERIFY(!rig.state.people().contains(QStringLiteral("x")));
         // The title, the 51st list, a member, a name, two tasks past the table, one past the list's count
         // and a person's name.
