@@ -66,8 +66,9 @@ inline constexpr qsizetype kCheckinBytes = 2 * 1024 * 1024;
 
 // Shared lists and circles, written by other people and read from the service.
 inline constexpr int kSharedLists = 50;
-// A list's page makes a row per task.
-inline constexpr int kSharedTasksPerList = 1000;
+// A list's page makes a row per task and lays them all out at its first show: with the longest titles, 500 tasks
+// take it about 0.9 s offscreen in an optimised build, 1,000 took 1.8 s.
+inline constexpr int kSharedTasksPerList = 500;
 inline constexpr int kMembers = 100;
 // A display name: the account editor takes 20 characters.
 inline constexpr int kNameChars = 100;

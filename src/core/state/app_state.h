@@ -790,7 +790,8 @@ private:
     // Each gives the kinds whose lists it changed.
     QSet<SyncEntity> _applyRemoteRecords(const QList<SyncRecord>& records, SyncIndexes& indexes);
     bool _applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes);
-    void _applyRemoteCheckin(const SyncRecord& record);
+    // False when the check-in was set aside, past what the device holds of check-ins.
+    bool _applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexes);
     QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
     // What the user changed while an import ran, which its reload does not hold: the records (check-ins too)

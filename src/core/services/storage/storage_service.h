@@ -166,6 +166,14 @@ public:
     // damage met keeps a copy of its own; an earlier copy is never written over.
     std::optional<QString> keptCopyText(const QString& fullKey) const;
 
+    // Pulled records of the record list under this per-user key that the device does not take, for being past
+    // what it holds: their wire texts as one text, kept beside the list's other kept copies (keptCopyText of the
+    // list's full key). The pull goes on from its cursor. True when the text was not kept before.
+    bool keepRecordsSetAside(const QString& key, const QString& text);
+    // How many pulled records were set aside since the last call; recordsSetAside() says so as it happens.
+    void noteRecordsSetAside(int count);
+    int takeRecordsSetAsideNotice();
+
     // --- Secure store --------------------------------------------------------------------------------
     // The secret, or none when unset or unreadable; an unreadable entry is left in place.
     QCoro::Task<std::optional<QString>> _readSecure(QString key);
@@ -308,6 +316,7 @@ signals:
     // The store holds writes that could not go to the file once the import had written: whoever tells of failed
     // saves tries them again (storeHeldWrites).
     void heldWritesNotStored();
+    void recordsSetAside();
 
 private:
     void noteListNotRead(const QString& listName);
@@ -382,6 +391,7 @@ private:
     // holds the list the import replaced. Shared with the queued saves, which may outlive the service.
     std::shared_ptr<QHash<QString, quint64>> m_importWrites = std::make_shared<QHash<QString, quint64>>();
     QStringList m_listsNotReadNotice;
+    int m_recordsSetAsideNotice = 0;
     // What each row-kept item list holds, by full key, and the key the last item save or load was for.
     QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;
     QString m_lastItemsKey;

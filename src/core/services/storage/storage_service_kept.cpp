@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <utility>
 
 std::optional<QString> StorageService::keptTextAt(const QString& keptKey) const
 {
@@ -25,6 +26,24 @@ std::optional<QString> StorageService::keptCopyText(const QString& fullKey) cons
     for (int number = 1; m_prefs.contains(StorageKeys::keptCopyKey(fullKey, number)); ++number)
         last = keptTextAt(StorageKeys::keptCopyKey(fullKey, number));
     return last;
+}
+
+bool StorageService::keepRecordsSetAside(const QString& key, const QString& text)
+{
+    return keepUnreadText(_uk(key), text);
+}
+
+void StorageService::noteRecordsSetAside(int count)
+{
+    if (count <= 0)
+        return;
+    m_recordsSetAsideNotice += count;
+    emit recordsSetAside();
+}
+
+int StorageService::takeRecordsSetAsideNotice()
+{
+    return std::exchange(m_recordsSetAsideNotice, 0);
 }
 
 bool StorageService::keepUnreadText(const QString& fullKey, const QString& text,
