@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+class Inspiration;
 class Item;
 
 // What the program holds at most, in one table: for each kind of record it stores, the most of each part that
@@ -77,7 +78,19 @@ inline constexpr int kCircleGoals = 200;
 // What of a record's JSON form is past the bounds, as a phrase for the user such as "标题超过 500 字"; none when
 // it is within them. `knownKeys`: the kind's own top-level fields; every other one is a field of another build.
 // "title" and keys ending in "Title" are titles, "note" a note, "tags" an item's tags, at any depth.
-std::optional<QString> overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys);
+// `titleChars`: the kind's bound for its top-level title where it differs (titleCharsOf).
+std::optional<QString> overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys,
+                                  int titleChars = kTitleChars);
+// An inspiration is its text, kept under "title": its editor, and every build's reader, take 2,000 characters.
+inline constexpr int kInspirationChars = 2000;
+template <typename R> constexpr int titleCharsOf()
+{
+    return kTitleChars;
+}
+template <> constexpr int titleCharsOf<Inspiration>()
+{
+    return kInspirationChars;
+}
 // The same for an item as held, without making its JSON form.
 std::optional<QString> overLimits(const Item& item);
 // The phrase for a record whose push form has `bytes`, when that is over kRecordBytes.

@@ -110,7 +110,7 @@ template <typename Record> PulledMeasure measurePulled(const Record& record, QBy
     } else {
         const QJsonObject json = record.toJson();
         const qsizetype bytes = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
-        return {RecordLimits::overLimits(json, Record::knownKeys), bytes};
+        return {RecordLimits::overLimits(json, Record::knownKeys, RecordLimits::titleCharsOf<Record>()), bytes};
     }
 }
 
