@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "models/wish_plan_undo.h"
 #include "plans/wish_plan_engine.h"
 #include "utils/clock.h"
@@ -91,6 +92,15 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
     const QDate today = LogicalDay::dateOf(now);
     const PlanDraftDiff diff = WishPlanEngine::diffDraft(draft, planItems(planId), *plan, planRoutines(planId), today);
     if (diff.phases.isEmpty())
+        co_return QStringList();
+    // A change that would take a list past what the program holds is refused whole; the window says which.
+    const qsizetype addedRoutines = std::count_if(diff.added.cbegin(), diff.added.cend(), [](const PlanDraftTask& task) {
+        return task.kind == PlanTaskKind::routine;
+    });
+    const qsizetype addedItems = diff.added.size() - addedRoutines;
+    if (!_roomFor(m_routines.size(), addedRoutines, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
+        !_roomFor(m_items.size(), addedItems > 0 ? addedItems + 1 : 0, RecordLimits::kItems.records,
+                  QStringLiteral("待办")))
         co_return QStringList();
 
     // Indices, never references: the lists grow below.

@@ -95,6 +95,8 @@ private slots:
                                         << QStringLiteral("专注记录已达上限 30000 条，先清理一些再添加");
         QTest::addRow("a plan's routines")
             << QStringLiteral("plan") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+        QTest::addRow("a plan change's routines")
+            << QStringLiteral("plan change") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
     }
     void aFullListRefusesTheNextRecord()
     {
@@ -117,7 +119,7 @@ private slots:
                  [&](const QString& id) { return Item(id, QStringLiteral("旧事"), now, now); });
             held = [&] { return AppStateTestAccess::itemList(s).size(); };
             addOne = [&] { return f.add(QStringLiteral("再一件")).id; };
-        } else if (kind == u"routines" || kind == u"plan") {
+        } else if (kind == u"routines" || kind == u"plan" || kind == u"plan change") {
             const int room = kind == u"plan" ? 1 : 0;
             fill(AppStateTestAccess::mutableRoutines(s), kRoutines.records - room, [&](const QString& id) {
                 return Routine(id, QStringLiteral("旧例行"), RecurrenceType::daily, {}, 8, 0, now);
@@ -129,17 +131,31 @@ private slots:
                                                       RecurrenceType::daily, {}, 7, 0, now)))
                         .id;
                 }
-                PlanDraft draft;
-                draft.phases = {
-                    PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
-                for (const QString& key : {QStringLiteral("r1"), QStringLiteral("r2")}) {
-                    PlanDraftTask task;
-                    task.key = key;
-                    task.kind = PlanTaskKind::routine;
-                    task.title = QStringLiteral("练琴 ") + key;
-                    draft.tasks.append(task);
+                const auto draftOf = [](const QStringList& keys) {
+                    PlanDraft draft;
+                    draft.phases = {
+                        PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
+                    for (const QString& key : keys) {
+                        PlanDraftTask task;
+                        task.key = key;
+                        task.kind = PlanTaskKind::routine;
+                        task.title = QStringLiteral("练琴 ") + key;
+                        draft.tasks.append(task);
+                    }
+                    return draft;
+                };
+                if (kind == u"plan") {
+                    return await(s.adoptWishPlan({}, draftOf({QStringLiteral("r1"), QStringLiteral("r2")}), {},
+                                                 QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish))
+                        .id;
                 }
-                return await(s.adoptWishPlan({}, draft, {}, QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish)).id;
+                // A plan adopted while there was room; its change adds one more routine.
+                AppStateTestAccess::mutableRoutines(s).removeLast();
+                const WishPlan plan = await(s.adoptWishPlan({}, draftOf({QStringLiteral("r1")}), {},
+                                                            QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish));
+                return await(s.applyPlanDraft(plan.id, draftOf({QStringLiteral("r1"), QStringLiteral("r2")}),
+                                              QStringLiteral("manual"), QDate(2025, 4, 30), 120))
+                    .join(u',');
             };
         } else if (kind == u"special days") {
             fill(AppStateTestAccess::specialDays(s), kSpecialDays.records, [&](const QString& id) {
