@@ -119,7 +119,7 @@ void diffPhases(const PlanDraft& draft, const WishPlan& plan, QDate today, PlanD
 // The rename that rides along with another change, so the new name is not lost from the line.
 QString renamedTo(const QString& current, const QString& suggested)
 {
-    return current == suggested ? QString() : QString(u"，改名为" + quoted(suggested));
+    return current == suggested ? QString() : QString(u"，改名为" + quotedWishPlanEngineDiff(suggested));
 }
 
 void diffRoutineTask(const PlanTask& task, const Routine& routine, const std::optional<PlanDraftTask>& draft,
