@@ -1,6 +1,7 @@
-// Showing the shared lists at sign-in: a state bound to a user reads the cached 5 lists × 2,000 tasks from
-// a real SQLite preferences file and builds its lists and task maps. Target: 50 ms.
+// Showing the shared lists at sign-in: a state bound to a user reads the cached 5 lists of the most tasks a list
+// holds from a real SQLite preferences file and builds its lists and task maps. Target: 50 ms.
 #include "bench_main.h"
+#include "models/record_limits.h"
 #include "services/shared_list_api.h"
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/sqlite_prefs_store.h"
@@ -86,7 +87,10 @@ void BM_BindCachedSharedLists(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BindCachedSharedLists)->Arg(2'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BindCachedSharedLists)
+    ->Arg(RecordLimits::kSharedTasksPerList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,13 @@
 #include "record_limits.h"
 
+#include "inspiration.h"
 #include "item.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+
+static_assert(RecordLimits::kInspirationChars == Inspiration::maxTitleLength, "an inspiration holds what its reader keeps");
 
 namespace {
 bool isTitleKey(QStringView key)
@@ -13,15 +16,15 @@ bool isTitleKey(QStringView key)
 }
 
 // The first bound a JSON value breaks, walking it once; `key` is the name it is kept under (empty in a list).
-std::optional<QString> overValue(const QJsonValue& value, QStringView key, int depth)
+std::optional<QString> overValue(const QJsonValue& value, QStringView key, int depth, int titleChars)
 {
     using namespace RecordLimits;
     if (depth > kDepth)
         return QStringLiteral("层级超过 %1 层").arg(kDepth);
     if (value.isString()) {
         const qsizetype chars = value.toString().size();
-        if (isTitleKey(key) && chars > kTitleChars)
-            return QStringLiteral("标题超过 %1 字").arg(kTitleChars);
+        if (isTitleKey(key) && chars > titleChars)
+            return QStringLiteral("标题超过 %1 字").arg(titleChars);
         if (chars > kNoteChars)
             return QStringLiteral("文字超过 %1 字").arg(kNoteChars);
         return std::nullopt;
@@ -39,7 +42,7 @@ std::optional<QString> overValue(const QJsonValue& value, QStringView key, int d
         if (array.size() > kEntriesPerList)
             return QStringLiteral("列表超过 %1 项").arg(kEntriesPerList);
         for (const QJsonValue& element : array) {
-            if (auto over = overValue(element, {}, depth + 1))
+            if (auto over = overValue(element, {}, depth + 1, titleChars))
                 return over;
         }
         return std::nullopt;
@@ -49,7 +52,7 @@ std::optional<QString> overValue(const QJsonValue& value, QStringView key, int d
         if (object.size() > kEntriesPerList)
             return QStringLiteral("列表超过 %1 项").arg(kEntriesPerList);
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (auto over = overValue(it.value(), it.key(), depth + 1))
+            if (auto over = overValue(it.value(), it.key(), depth + 1, titleChars))
                 return over;
         }
     }
@@ -84,11 +87,12 @@ std::optional<QString> overUnknown(const QJsonObject& unknown)
         return QStringLiteral("未知字段层级超过 %1 层").arg(kUnknownDepth);
     if (QJsonDocument(unknown).toJson(QJsonDocument::Compact).size() > kUnknownBytes)
         return QStringLiteral("未知字段超过 %1 KB").arg(kUnknownBytes / 1024);
-    return overValue(unknown, {}, 1);
+    return overValue(unknown, {}, 1, RecordLimits::kTitleChars);
 }
 } // namespace
 
-std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys)
+std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys,
+                                               int titleChars)
 {
     QJsonObject unknown;
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
@@ -97,7 +101,7 @@ std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::
             unknown.insert(key, it.value());
             continue;
         }
-        if (auto over = overValue(it.value(), key, 1))
+        if (auto over = overValue(it.value(), key, 1, titleChars))
             return over;
     }
     return overUnknown(unknown);
@@ -122,4 +126,11 @@ std::optional<QString> RecordLimits::overRecordBytes(qsizetype bytes)
     if (bytes <= kRecordBytes)
         return std::nullopt;
     return QStringLiteral("超过 %1 KB，无法同步").arg(kRecordBytes / 1024);
+}
+
+QString RecordLimits::copiedTitle(const QString& title)
+{
+    if (title.size() <= kTitleChars)
+        return title;
+    return title.left(title.at(kTitleChars - 1).isHighSurrogate() ? kTitleChars - 1 : kTitleChars);
 }

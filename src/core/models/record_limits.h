@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+class Inspiration;
 class Item;
 
 // What the program holds at most, in one table: for each kind of record it stores, the most of each part that
@@ -66,8 +67,9 @@ inline constexpr qsizetype kCheckinBytes = 2 * 1024 * 1024;
 
 // Shared lists and circles, written by other people and read from the service.
 inline constexpr int kSharedLists = 50;
-// A list's page makes a row per task.
-inline constexpr int kSharedTasksPerList = 1000;
+// A list's page makes a row per task and lays them all out at its first show: with the longest titles, 500 tasks
+// take it about 0.9 s offscreen in an optimised build, 1,000 took 1.8 s.
+inline constexpr int kSharedTasksPerList = 500;
 inline constexpr int kMembers = 100;
 // A display name: the account editor takes 20 characters.
 inline constexpr int kNameChars = 100;
@@ -76,9 +78,23 @@ inline constexpr int kCircleGoals = 200;
 // What of a record's JSON form is past the bounds, as a phrase for the user such as "标题超过 500 字"; none when
 // it is within them. `knownKeys`: the kind's own top-level fields; every other one is a field of another build.
 // "title" and keys ending in "Title" are titles, "note" a note, "tags" an item's tags, at any depth.
-std::optional<QString> overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys);
+// `titleChars`: the kind's bound for its top-level title where it differs (titleCharsOf).
+std::optional<QString> overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys,
+                                  int titleChars = kTitleChars);
+// An inspiration is its text, kept under "title": its editor, and every build's reader, take 2,000 characters.
+inline constexpr int kInspirationChars = 2000;
+template <typename R> constexpr int titleCharsOf()
+{
+    return kTitleChars;
+}
+template <> constexpr int titleCharsOf<Inspiration>()
+{
+    return kInspirationChars;
+}
 // The same for an item as held, without making its JSON form.
 std::optional<QString> overLimits(const Item& item);
 // The phrase for a record whose push form has `bytes`, when that is over kRecordBytes.
 std::optional<QString> overRecordBytes(qsizetype bytes);
+// A title copied from another record (a focus target's), within kTitleChars and never ending in half a pair.
+QString copiedTitle(const QString& title);
 } // namespace RecordLimits

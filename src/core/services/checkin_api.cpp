@@ -2,6 +2,7 @@
 
 #include "checkin_exception.h"
 #include "models/json_fields.h"
+#include "models/record_limits.h"
 #include "service_attempt.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
@@ -13,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -86,6 +89,82 @@ QString queryEncoded(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// What of the circles others write the device shows (RecordLimits): a reply is read whole, then cut to it here,
+// each part cut away noted by a key of its own.
+struct CircleBounds {
+    // A month has at most this many days with a check-in.
+    static constexpr int kMonthDays = 31;
+    QStringList setAside;
+
+    template <typename List> void cut(List& list, qsizetype most, const std::function<QString(qsizetype)>& keyAt)
+    {
+        for (qsizetype i = most; i < list.size(); ++i)
+            setAside.append(keyAt(i));
+        if (list.size() > most)
+            list.resize(most);
+    }
+    void text(QString& value, qsizetype most, const QString& fallback, const QString& key)
+    {
+        if (value.size() <= most)
+            return;
+        setAside.append(key);
+        value = fallback;
+    }
+    void note(std::optional<QString>& value, const QString& key)
+    {
+        if (!value || value->size() <= RecordLimits::kNoteChars)
+            return;
+        setAside.append(key);
+        value.reset();
+    }
+    // The container's entries past `most`, noted as one part.
+    template <typename Container> void cutTail(Container& entries, qsizetype most, const QString& key)
+    {
+        if (entries.size() <= most)
+            return;
+        setAside.append(key);
+        while (entries.size() > most)
+            entries.erase(std::prev(entries.end()));
+    }
+
+    void members(QList<CheckinMember>& list, const QString& goalId)
+    {
+        cut(list, RecordLimits::kMembers,
+            [&](qsizetype i) -> QString { return u"member:" + goalId + u':' + list.at(i).userId; });
+        for (CheckinMember& member : list) {
+            const QString at = goalId + u':' + member.userId;
+            text(member.name, RecordLimits::kNameChars, CheckinMember().name, u"name:" + at);
+            note(member.todayNote, u"note:" + at);
+            cutTail(member.monthDays, kMonthDays, u"days:" + at);
+            cutTail(member.monthRecords, kMonthDays, u"records:" + at);
+            for (auto it = member.monthRecords.begin(); it != member.monthRecords.end(); ++it)
+                note(it->note, u"note:" + at + u':' + it.key());
+            cutTail(member.reactionCounts, RecordLimits::kEntriesPerList, u"reactions:" + at);
+        }
+    }
+    // False when the goal itself is past the table (its title): it is set aside whole.
+    bool goal(CheckinGoal& goal)
+    {
+        if (goal.title.size() > RecordLimits::kTitleChars) {
+            setAside.append(u"goal:" + goal.id);
+            return false;
+        }
+        note(goal.todayNote, u"note:" + goal.id);
+        members(goal.members, goal.id);
+        return true;
+    }
+    void goals(QList<CheckinGoal>& list)
+    {
+        QList<CheckinGoal> shown;
+        for (CheckinGoal& each : list) {
+            if (goal(each))
+                shown.append(std::move(each));
+        }
+        list = std::move(shown);
+        cut(list, RecordLimits::kCircleGoals, [&](qsizetype i) -> QString { return u"goal:" + list.at(i).id; });
+    }
+};
+
 } // namespace
 
 CheckinApi::CheckinApi(QString baseUrl, TokenGetter tokenGetter, RefreshCallback onUnauthorized,
@@ -112,18 +191,51 @@ CheckinGoal CheckinApi::_goalOf(const QJsonObject& reply)
     return readRecord<CheckinGoal>(goal.toObject());
 }
 
+CheckinGoal CheckinApi::_shownGoal(const QJsonObject& reply)
+{
+    CheckinGoal goal = _goalOf(reply);
+    CircleBounds bounds;
+    const bool shown = bounds.goal(goal);
+    _noteSetAside(bounds.setAside);
+    if (!shown)
+        throw CheckinException(QStringLiteral("这个打卡的内容超出本机能显示的范围"), QString(), 0);
+    return goal;
+}
+
+void CheckinApi::_noteSetAside(const QStringList& keys)
+{
+    if (!keys.isEmpty())
+        emit setAside(keys);
+}
+
 QCoro::Task<CheckinListSnapshot> CheckinApi::list()
 {
     const QString path = QStringLiteral("/checkin/list");
     const QJsonObject reply = co_await get(path);
-    co_return readRecord<CheckinListSnapshot>(reply);
+    CheckinListSnapshot snapshot = readRecord<CheckinListSnapshot>(reply);
+    CircleBounds bounds;
+    bounds.goals(snapshot.goals);
+    snapshot.pendingNudges.removeIf([&bounds](const CheckinNudge& nudge) {
+        if (nudge.goalTitle.size() <= RecordLimits::kTitleChars && nudge.fromName.size() <= RecordLimits::kNameChars)
+            return false;
+        bounds.setAside.append(u"nudge:" + QString::number(nudge.id));
+        return true;
+    });
+    bounds.cut(snapshot.pendingNudges, RecordLimits::kEntriesPerList,
+               [&](qsizetype i) -> QString { return u"nudge:" + QString::number(snapshot.pendingNudges.at(i).id); });
+    _noteSetAside(bounds.setAside);
+    co_return snapshot;
 }
 
 QCoro::Task<QList<CheckinGoal>> CheckinApi::archivedList()
 {
     const QString path = QStringLiteral("/checkin/archived");
     const QJsonObject reply = co_await get(path);
-    co_return readList<CheckinGoal>(reply, QStringLiteral("goals"));
+    QList<CheckinGoal> goals = readList<CheckinGoal>(reply, QStringLiteral("goals"));
+    CircleBounds bounds;
+    bounds.goals(goals);
+    _noteSetAside(bounds.setAside);
+    co_return goals;
 }
 
 QCoro::Task<CheckinDetail> CheckinApi::detail(QString goalId, std::optional<QString> month)
@@ -133,14 +245,35 @@ QCoro::Task<CheckinDetail> CheckinApi::detail(QString goalId, std::optional<QStr
         path += QStringLiteral("&month=") + *month;
     }
     const QJsonObject reply = co_await get(path);
-    co_return readRecord<CheckinDetail>(reply);
+    CheckinDetail detail = readRecord<CheckinDetail>(reply);
+    CircleBounds bounds;
+    const bool shown = bounds.goal(detail.goal);
+    bounds.members(detail.members, detail.goal.id);
+    _noteSetAside(bounds.setAside);
+    if (!shown)
+        throw CheckinException(QStringLiteral("这个打卡的内容超出本机能显示的范围"), QString(), 0);
+    co_return detail;
 }
 
 QCoro::Task<QList<CheckinDayEntry>> CheckinApi::day(QDate date)
 {
     const QString path = QStringLiteral("/checkin/day?date=") + queryEncoded(dateKey(date));
     const QJsonObject reply = co_await get(path);
-    co_return readList<CheckinDayEntry>(reply, QStringLiteral("records"));
+    QList<CheckinDayEntry> read = readList<CheckinDayEntry>(reply, QStringLiteral("records"));
+    CircleBounds bounds;
+    const QString day = dateKey(date);
+    QList<CheckinDayEntry> entries;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        CheckinDayEntry& entry = read[i];
+        const QString key = day + u'#' + QString::number(i);
+        bounds.note(entry.note, u"note:" + key);
+        if (entry.title.size() > RecordLimits::kTitleChars || entries.size() >= RecordLimits::kCircleGoals)
+            bounds.setAside.append(u"entry:" + key);
+        else
+            entries.append(std::move(entry));
+    }
+    _noteSetAside(bounds.setAside);
+    co_return entries;
 }
 
 QCoro::Task<CheckinCalendar> CheckinApi::calendar(QString month)
@@ -179,7 +312,7 @@ QCoro::Task<CheckinGoal> CheckinApi::check(QString goalId, std::optional<QString
     }
     const QString path = QStringLiteral("/checkin/check");
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::uncheck(QString goalId)
@@ -187,7 +320,7 @@ QCoro::Task<CheckinGoal> CheckinApi::uncheck(QString goalId)
     const QString path = QStringLiteral("/checkin/uncheck");
     QJsonObject body{{QStringLiteral("goalId"), goalId}};
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::create(QString title, std::optional<QString> icon, qint64 colorValue,
@@ -198,7 +331,7 @@ QCoro::Task<CheckinGoal> CheckinApi::create(QString title, std::optional<QString
     body.insert(QStringLiteral("shared"), shared);
     const QString path = QStringLiteral("/checkin/create");
     const QJsonObject reply = co_await post(path, std::move(body), false);
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::update(QString goalId, QString title, std::optional<QString> icon,
@@ -213,7 +346,7 @@ QCoro::Task<CheckinGoal> CheckinApi::update(QString goalId, QString title, std::
     }
     const QString path = QStringLiteral("/checkin/update");
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::join(QString inviteCode)
@@ -221,7 +354,7 @@ QCoro::Task<CheckinGoal> CheckinApi::join(QString inviteCode)
     const QString path = QStringLiteral("/checkin/join");
     QJsonObject body{{QStringLiteral("inviteCode"), inviteCode}};
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<void> CheckinApi::leave(QString goalId)
@@ -245,7 +378,7 @@ QCoro::Task<CheckinGoal> CheckinApi::restore(QString goalId)
     const QString path = QStringLiteral("/checkin/restore");
     QJsonObject body{{QStringLiteral("goalId"), goalId}};
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<CheckinGoal> CheckinApi::kick(QString goalId, QString userId)
@@ -253,7 +386,7 @@ QCoro::Task<CheckinGoal> CheckinApi::kick(QString goalId, QString userId)
     const QString path = QStringLiteral("/checkin/kick");
     QJsonObject body{{QStringLiteral("goalId"), goalId}, {QStringLiteral("userId"), userId}};
     const QJsonObject reply = co_await post(path, std::move(body));
-    co_return _goalOf(reply);
+    co_return _shownGoal(reply);
 }
 
 QCoro::Task<void> CheckinApi::nudge(QString goalId, QString toUserId)

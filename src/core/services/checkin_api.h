@@ -75,6 +75,7 @@ public:
 
     // The reply's "goal" read as a goal; the "服务器返回异常" CheckinException when it is not an object.
     static CheckinGoal _goalOf(const QJsonObject& reply);
+
     // The machine's UTC offset now, in whole minutes (480 for UTC+8, negative west of Greenwich).
     static int utcOffsetMinutes();
 
@@ -84,7 +85,17 @@ public:
     // The wait before attempt n + 1; tests shorten it. Empty: the jittered back-off.
     void setRetryWait(std::function<std::chrono::milliseconds(int attempt)> wait) { m_retryWait = std::move(wait); }
 
+signals:
+    // Parts of circles others write that were past what the device shows (RecordLimits) and were left out of a
+    // reply as read: goals, members, names, notes, days and reactions, each by a key of its own.
+    void setAside(const QStringList& keys);
+
 private:
+    // _goalOf with what is past the table left out (a goal whose title is, refused with a CheckinException).
+    CheckinGoal _shownGoal(const QJsonObject& reply);
+    // Tells of what a reply's reading left out.
+    void _noteSetAside(const QStringList& keys);
+
     // The request routine: method "GET" or "POST", the path with its query, the body of a POST.
     // `doneCodes`: the refusals that mean "this change is already in place". After an attempt whose reply
     // was lost, such a refusal of a later attempt is the lost reply's success and gives an empty object.

@@ -564,7 +564,8 @@ public:
 
     // Adopting and applying drafts (app_state_plan_adopt.cpp, app_state_plan_apply.cpp).
     // A new active plan with one routine per routine task, one item per item task and, when there are item
-    // tasks, a container item titled like the wish; the routines of the phase holding today are enabled.
+    // tasks, a container item titled like the wish; the routines of the phase holding today are enabled. A plan
+    // with an empty id when a list could not take it (addRefused).
     QCoro::Task<WishPlan> adoptWishPlan(QList<PlanAnswer> answers, PlanDraft draft, QStringList preferredSlots,
                                         QDate startDate, QDate targetDate, int weeklyBudgetMinutes, LifeGoal wish);
     // Merges a service-adjusted draft into the running plan as one undoable revision; ended phases and
@@ -618,9 +619,15 @@ signals:
     void localChangeEpochChanged();
     // A save of a collection failed while none was owed; it is tried again (above).
     void saveFailed(std::exception_ptr error);
+    // An addition was refused: its list holds the most records the program keeps (RecordLimits). The refused
+    // record comes back with an empty id.
+    void addRefused(const QString& message);
 
 private:
     friend struct AppStateTestAccess;
+
+    // True when a list holding `held` records takes `more`; otherwise tells addRefused, naming the list as `what`.
+    bool _roomFor(qsizetype held, qsizetype more, qsizetype bound, const QString& what);
 
     // Loading and data owner
     // False when a sign-out or another read of the owner's data took the state over while it read: it then
@@ -783,7 +790,8 @@ private:
     // Each gives the kinds whose lists it changed.
     QSet<SyncEntity> _applyRemoteRecords(const QList<SyncRecord>& records, SyncIndexes& indexes);
     bool _applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes);
-    void _applyRemoteCheckin(const SyncRecord& record);
+    // False when the check-in was set aside, past what the device holds of check-ins.
+    bool _applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexes);
     QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
     // What the user changed while an import ran, which its reload does not hold: the records (check-ins too)

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "services/platform/notification_service.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
@@ -28,10 +29,18 @@ DateTime addMicros(const DateTime& time, qint64 micros)
 
 } // namespace
 
+bool AppState::_roomFor(qsizetype held, qsizetype more, qsizetype bound, const QString& what)
+{
+    if (held + more <= bound)
+        return true;
+    emit addRefused(QStringLiteral("%1已达上限 %2 条，先清理一些再添加").arg(what).arg(bound));
+    return false;
+}
+
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
     const bool here = co_await _awaitWholeItemsStillHere();
-    if (!here)
+    if (!here || !_roomFor(m_items.size(), 1, RecordLimits::kItems.records, QStringLiteral("待办")))
         co_return Item(QString(), title, clockNow(), clockNow());
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
@@ -388,8 +397,8 @@ QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
         fields.quadrant = quadrant;
         if (deadline && *deadline > now)
             fields.deadline = addMicros(now, now.microsTo(*deadline) / count * k);
-        co_await addItem(titles.at(k - 1), fields);
-        if (!self)
+        const Item added = co_await addItem(titles.at(k - 1), fields);
+        if (!self || added.id.isEmpty())
             co_return;
     }
 }

@@ -1,5 +1,6 @@
 #include "app_state.h"
 #include "config/life_quotes.h"
+#include "models/record_limits.h"
 #include "services/storage/storage_service.h"
 #include "utils/calendar_months.h"
 #include "utils/clock.h"
@@ -87,6 +88,10 @@ std::optional<SpecialDay> AppState::specialDayById(const QString& id) const
 
 QCoro::Task<SpecialDay> AppState::addSpecialDay(SpecialDay day)
 {
+    if (!_roomFor(m_specialDays.size(), 1, RecordLimits::kSpecialDays.records, QStringLiteral("记录的日子"))) {
+        day.id.clear();
+        co_return day;
+    }
     stampAppStateLife(day, clockNow());
     m_specialDays.append(day);
     QPointer<AppState> self(this);
@@ -265,6 +270,10 @@ QCoro::Task<LifeGoal> AppState::addLifeGoal(LifeGoalCategory category, QString t
     goal.targetAge = fields.targetAge;
     goal.note = fields.note;
     goal.dirty = true;
+    if (!_roomFor(m_lifeGoals.size(), 1, RecordLimits::kLifeGoals.records, QStringLiteral("愿望"))) {
+        goal.id.clear();
+        co_return goal;
+    }
     m_lifeGoals.append(goal);
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();

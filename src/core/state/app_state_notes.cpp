@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 
@@ -51,6 +52,10 @@ QCoro::Task<Inspiration> AppState::addInspiration(QString text)
 {
     Inspiration note(newUuidV4(), Inspiration::normalizeTitle(text), clockNow());
     note.dirty = true;
+    if (!_roomFor(m_inspirations.size(), 1, RecordLimits::kInspirations.records, QStringLiteral("灵感"))) {
+        note.id.clear();
+        co_return note;
+    }
     m_inspirations.append(note);
     QPointer<AppState> self(this);
     co_await _persistInspirations();
@@ -131,7 +136,7 @@ QCoro::Task<std::optional<InspirationConversion>> AppState::convertInspirationTo
     const QString title = first.isEmpty() ? QStringLiteral("灵感") : first;
     QPointer<AppState> self(this);
     const Item item = co_await addItem(title, fields);
-    if (!self)
+    if (!self || item.id.isEmpty())
         co_return std::nullopt;
     // The note may have changed while the item was saved; look it up again.
     std::optional<InspirationConversion> result(InspirationConversion{item, *note});
@@ -195,6 +200,10 @@ QCoro::Task<FocusSession> AppState::addFocusSession(NewFocusSession fields)
     session.quadrant = _quadrantOfTarget(session.target);
     session.dirty = true;
     session.updatedAt = now;
+    if (!_roomFor(m_focusSessions.size(), 1, RecordLimits::kFocusSessions.records, QStringLiteral("专注记录"))) {
+        session.id.clear();
+        co_return session;
+    }
     m_focusSessions.append(session);
     QPointer<AppState> self(this);
     co_await _persistFocusSessions();

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 #include "utils/logical_day.h"
@@ -80,6 +81,15 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     // The new items are ordered after every top-level item.
     const bool here = co_await _awaitWholeItemsStillHere();
     if (!here)
+        co_return WishPlan(QString(), wish.id, clockNow());
+    const auto routineCount = std::count_if(draft.tasks.cbegin(), draft.tasks.cend(), [](const PlanDraftTask& task) {
+        return task.kind == PlanTaskKind::routine;
+    });
+    // The items and the project holding them.
+    const qsizetype itemCount = draft.tasks.size() - routineCount + 1;
+    if (!_roomFor(m_wishPlans.size(), 1, RecordLimits::kWishPlans.records, QStringLiteral("心愿计划")) ||
+        !_roomFor(m_routines.size(), routineCount, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
+        !_roomFor(m_items.size(), itemCount, RecordLimits::kItems.records, QStringLiteral("待办")))
         co_return WishPlan(QString(), wish.id, clockNow());
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
@@ -106,6 +107,10 @@ QCoro::Task<void> AppState::toggleRoutineCheckin(QString routineId)
 
 QCoro::Task<Routine> AppState::addRoutine(Routine routine)
 {
+    if (!_roomFor(m_routines.size(), 1, RecordLimits::kRoutines.records, QStringLiteral("例行"))) {
+        routine.id.clear();
+        co_return routine;
+    }
     stampAppStateRoutines(routine, clockNow());
     m_routines.append(routine);
     QPointer<AppState> self(this);

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "models/record_limits.h"
 #include "record_index.h"
 #include "services/storage/storage_service.h"
 #include "sync/api_remote_data_source.h"
@@ -9,10 +10,13 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <map>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -60,25 +64,76 @@ template <typename Record> void collectDirty(const QList<Record>& records, SyncE
     }
 }
 
-// Puts a pulled record, read from its data, into its list in place of the stored copy. An envelope that
-// says deleted makes the record deleted whatever its data carries, so a tombstone never comes back to life
-// on this device. False when the data could not be read.
-template <typename Record>
-bool putPulled(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& pulled, std::optional<Record> read)
+// A pulled record, read from its data, as the device holds it: not dirty, and deleted when its envelope says
+// so whatever its data carries, so a tombstone never comes back to life on this device.
+template <typename Record> void holdAsPulled(Record& read, const SyncRecord& pulled)
 {
-    if (!read)
-        return false;
-    read->dirty = false;
-    if (pulled.deleted() && !read->deletedAt)
-        read->deletedAt = pulled.updatedAt();
-    const qsizetype i = index.find(records, read->id);
-    if (i >= 0) {
-        records[i] = std::move(*read);
+    read.dirty = false;
+    if (pulled.deleted() && !read.deletedAt)
+        read.deletedAt = pulled.updatedAt();
+}
+
+// Puts a pulled record in place of the stored copy at `at`, or after the others when there is none (< 0).
+template <typename Record> void putPulled(QList<Record>& records, RecordIndex<Record>& index, qsizetype at, Record read)
+{
+    if (at >= 0) {
+        records[at] = std::move(read);
     } else {
-        records.append(std::move(*read));
+        records.append(std::move(read));
         index.appended(records);
     }
-    return true;
+}
+
+// A record's size in the push's form, which is also the form its list is stored in.
+template <typename Record> qsizetype pushFormBytes(const Record& record, QByteArray& scratch)
+{
+    if constexpr (std::is_same_v<Record, Item>) {
+        scratch.resize(0);
+        record.appendJson(scratch);
+        return scratch.size();
+    } else {
+        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
+    }
+}
+
+// What of a pulled record, as it would be held, is past the table, and its size in the push's form.
+struct PulledMeasure {
+    std::optional<QString> over;
+    qsizetype bytes = 0;
+};
+
+template <typename Record> PulledMeasure measurePulled(const Record& record, QByteArray& scratch)
+{
+    if constexpr (std::is_same_v<Record, Item>) {
+        const qsizetype bytes = pushFormBytes(record, scratch);
+        return {RecordLimits::overLimits(record), bytes};
+    } else {
+        const QJsonObject json = record.toJson();
+        const qsizetype bytes = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
+        return {RecordLimits::overLimits(json, Record::knownKeys, RecordLimits::titleCharsOf<Record>()), bytes};
+    }
+}
+
+// A pulled item's measure. Read straight from the reply, its text there is appendJson's form of it: only the
+// dirty mark the device clears (true becomes false, a byte longer) changes that size, unless the envelope
+// deletes an item its data does not.
+PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled, QByteArray& scratch)
+{
+    const std::shared_ptr<const Item>& carried = pulled.item();
+    if (carried && pulled.itemTextBytes() >= 0 && (carried->deletedAt || !pulled.deleted()))
+        return {RecordLimits::overLimits(held), pulled.itemTextBytes() + (carried->dirty ? 1 : 0)};
+    return measurePulled(held, scratch);
+}
+
+// Runs `work(begin, end)` over [0, count) in runs on the pool threads, and waits for them.
+template <typename Work> void inRuns(qsizetype count, const Work& work)
+{
+    const qsizetype runs = qMax(1, QThreadPool::globalInstance()->maxThreadCount()) * 4;
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    for (qsizetype i = 0; i < runs; ++i)
+        ranges.emplace_back(count * i / runs, count * (i + 1) / runs);
+    QtConcurrent::blockingMap(
+        ranges, [&work](const std::pair<qsizetype, qsizetype>& range) { work(range.first, range.second); });
 }
 
 // Clears dirty unless the record changed again after the copy the service took.
@@ -117,15 +172,15 @@ void dropFrom(QList<Record>& records, SyncEntity entity, const QSet<QString>& ke
         kinds.append(entity);
 }
 
-// The items of a large pull, read from their JSON on the pool threads before the apply (reading is most
-// of an apply's time); slots line up with the pulled list.
+// The items of a large pull, read from their JSON and measured against the table on the pool threads before
+// the apply (reading and measuring are most of an apply's time); slots line up with the pulled list.
 class PreReadItems final {
 public:
     static constexpr qsizetype kMinimumItems = 1000;
 
     void read(const QList<SyncRecord>& records)
     {
-        // A record that carries its item was read with the reply.
+        // A record that carries its item was read with the reply, and measures itself at once.
         const auto wanted = [](const SyncRecord& record) {
             return record.entity() == SyncEntity::Item && !record.purged() && !record.item();
         };
@@ -133,26 +188,28 @@ public:
             return;
         m_base = records.constData();
         m_count = records.size();
-        m_items.assign(size_t(m_count), std::nullopt);
-        m_errors.assign(size_t(m_count), QString());
-        m_done.assign(size_t(m_count), 0);
-        const qsizetype runs = qMax(1, QThreadPool::globalInstance()->maxThreadCount()) * 4;
-        std::vector<std::pair<qsizetype, qsizetype>> ranges;
-        for (qsizetype i = 0; i < runs; ++i)
-            ranges.emplace_back(m_count * i / runs, m_count * (i + 1) / runs);
-        QtConcurrent::blockingMap(ranges, [this, &records, &wanted](const std::pair<qsizetype, qsizetype>& range) {
-            for (qsizetype i = range.first; i < range.second; ++i) {
-                if (!wanted(records.at(i)))
+        m_slots.assign(size_t(m_count), Slot());
+        inRuns(m_count, [this, &records, &wanted](qsizetype begin, qsizetype end) {
+            QByteArray scratch;
+            for (qsizetype i = begin; i < end; ++i) {
+                const SyncRecord& record = records.at(i);
+                if (!wanted(record))
                     continue;
-                m_items[size_t(i)] = Item::fromJson(records.at(i).data(), &m_errors[size_t(i)]);
-                m_done[size_t(i)] = 1;
+                Slot& slot = m_slots[size_t(i)];
+                slot.item = Item::fromJson(record.data(), &slot.error);
+                if (slot.item) {
+                    holdAsPulled(*slot.item, record);
+                    slot.measure = measurePulled(*slot.item, scratch);
+                }
+                slot.done = true;
             }
         });
     }
 
-    // The item read for this pulled record, with the reason when it could not be read; false when it was
-    // not read ahead.
-    bool take(const SyncRecord& record, std::optional<Item>& item, QString& error)
+    // The item read for this pulled record as it would be held, with its measure, or the reason when it could
+    // not be read; false when it was not read ahead.
+    bool take(const SyncRecord& record, std::optional<Item>& item, QString& error,
+              std::optional<PulledMeasure>& measure)
     {
         if (!m_base)
             return false;
@@ -160,21 +217,186 @@ public:
         const quintptr first = quintptr(m_base);
         if (at < first || at >= first + quintptr(m_count) * sizeof(SyncRecord))
             return false;
-        const qsizetype i = qsizetype((at - first) / sizeof(SyncRecord));
-        if (!m_done[size_t(i)])
+        Slot& slot = m_slots[size_t((at - first) / sizeof(SyncRecord))];
+        if (!slot.done)
             return false;
-        item = std::move(m_items[size_t(i)]);
-        error = std::move(m_errors[size_t(i)]);
-        m_done[size_t(i)] = 0;
+        item = std::move(slot.item);
+        error = std::move(slot.error);
+        measure = std::move(slot.measure);
+        slot.done = false;
         return true;
     }
 
 private:
+    struct Slot {
+        std::optional<Item> item;
+        QString error;
+        std::optional<PulledMeasure> measure;
+        bool done = false;
+    };
     const SyncRecord* m_base = nullptr;
     qsizetype m_count = 0;
-    std::vector<std::optional<Item>> m_items;
-    std::vector<QString> m_errors;
-    std::vector<char> m_done; // char, not bool: the pool threads write neighbouring slots
+    std::vector<Slot> m_slots;
+};
+
+RecordLimits::ListLimits listLimitsOf(SyncEntity entity)
+{
+    switch (entity) {
+    case SyncEntity::Item:
+        return RecordLimits::kItems;
+    case SyncEntity::Routine:
+        return RecordLimits::kRoutines;
+    case SyncEntity::SpecialDay:
+        return RecordLimits::kSpecialDays;
+    case SyncEntity::LifeGoal:
+        return RecordLimits::kLifeGoals;
+    case SyncEntity::Inspiration:
+        return RecordLimits::kInspirations;
+    case SyncEntity::FocusSession:
+        return RecordLimits::kFocusSessions;
+    case SyncEntity::WishPlan:
+    default: // only ever asked for the record kinds above
+        return RecordLimits::kWishPlans;
+    }
+}
+
+// The per-user key of the list a kind's records are stored in.
+QString listKeyOf(SyncEntity entity)
+{
+    switch (entity) {
+    case SyncEntity::Item:
+        return StorageKeys::items;
+    case SyncEntity::Routine:
+        return StorageKeys::routines;
+    case SyncEntity::SpecialDay:
+        return StorageKeys::specialDays;
+    case SyncEntity::LifeGoal:
+        return StorageKeys::lifeGoals;
+    case SyncEntity::Inspiration:
+        return StorageKeys::inspirations;
+    case SyncEntity::FocusSession:
+        return StorageKeys::focusSessions;
+    case SyncEntity::WishPlan:
+        return StorageKeys::wishPlans;
+    case SyncEntity::RoutineCheckin:
+    case SyncEntity::Unknown:
+        break;
+    }
+    return StorageKeys::routineCheckins;
+}
+
+// A routine check-in as kCheckinBytes counts it: its key, and the text of its time when it has one.
+constexpr qsizetype kCheckinTimeChars = 29; // 2025-03-10T09:00:00.000+08:00
+
+// What the pulled records of one pass may still add to each list, and what the pass set aside. A list's sizes
+// in the push's form are measured, by position, at the first pulled record of its kind the pass weighs, and
+// move on with each record it puts; a list the pass does not add to is never measured.
+class PulledLimits final {
+public:
+    // Why the pulled record, measured as it would be held, cannot take the place of the stored copy at `at` (or
+    // join the list, < 0): over the table itself, or taking its list past the list's bounds. A record already
+    // held that does not grow may stay past them.
+    template <typename Record>
+    std::optional<QString> admit(SyncEntity entity, const QList<Record>& records, qsizetype at,
+                                 const PulledMeasure& measure)
+    {
+        if (measure.over)
+            return measure.over;
+        if (std::optional<QString> over = RecordLimits::overRecordBytes(measure.bytes))
+            return over;
+        const RecordLimits::ListLimits limits = listLimitsOf(entity);
+        if (at < 0 && records.size() >= limits.records)
+            return QStringLiteral("列表已有 %1 条").arg(limits.records);
+        Held& held = m_held[size_t(entity)];
+        if (!held.measured || qsizetype(held.sizes.size()) != records.size())
+            measureHeld(records, held);
+        const qsizetype before = at >= 0 ? held.sizes[size_t(at)] : 0;
+        if (measure.bytes > before && held.total - before + measure.bytes > limits.bytes)
+            return QStringLiteral("列表超过 %1 MB").arg(limits.bytes / (1024 * 1024));
+        held.total += measure.bytes - before;
+        if (at >= 0)
+            held.sizes[size_t(at)] = measure.bytes;
+        else
+            held.sizes.push_back(measure.bytes);
+        return std::nullopt;
+    }
+
+    // Whether a pulled check-in fits in what the device holds of check-ins in all, counted into it when it does.
+    bool admitCheckin(const QString& key, bool timed, const QMap<QString, CheckinSync>& states,
+                      const QMap<QString, DateTime>& times)
+    {
+        if (!m_checkinBytes) {
+            qsizetype bytes = qsizetype(times.size()) * kCheckinTimeChars;
+            for (auto it = states.keyBegin(); it != states.keyEnd(); ++it)
+                bytes += it->size();
+            m_checkinBytes = bytes;
+        }
+        const qsizetype grows =
+            (states.contains(key) ? 0 : key.size()) + (timed && !times.contains(key) ? kCheckinTimeChars : 0);
+        if (grows > 0 && *m_checkinBytes + grows > RecordLimits::kCheckinBytes)
+            return false;
+        *m_checkinBytes += grows;
+        return true;
+    }
+
+    void setAside(const SyncRecord& record, const QString& reason)
+    {
+        Aside& aside = m_setAside[record.entity()];
+        aside.texts.append(aside.count == 0 ? '[' : ',');
+        aside.texts.append(record.toJson());
+        ++aside.count;
+        if (aside.reason.isEmpty())
+            aside.reason = reason;
+    }
+
+    // Keeps what the pass set aside, one text per list beside the list's kept copies, and tells the user once
+    // of the records whose text was not kept before (the same records pulled again are not news).
+    void keep(StorageService& storage)
+    {
+        int told = 0;
+        for (auto& [entity, aside] : m_setAside) {
+            aside.texts.append(']');
+            const bool fresh = storage.keepRecordsSetAside(listKeyOf(entity), QString::fromUtf8(aside.texts));
+            qCInfo(lcSync).noquote() << u"云端有 " + QString::number(aside.count) + u" 条 " + syncEntityName(entity) +
+                                            u" 记录超出本机能保存的范围（" + aside.reason + u"），未应用，已另存";
+            if (fresh)
+                told += aside.count;
+        }
+        m_setAside.clear();
+        storage.noteRecordsSetAside(told);
+    }
+
+private:
+    struct Held {
+        bool measured = false;
+        std::vector<qsizetype> sizes;
+        qsizetype total = 0;
+    };
+    struct Aside {
+        QByteArray texts;
+        int count = 0;
+        QString reason; // the first one, for the log
+    };
+
+    template <typename Record> static void measureHeld(const QList<Record>& records, Held& held)
+    {
+        held.sizes.assign(size_t(records.size()), 0);
+        const auto measureRun = [&records, &held](qsizetype begin, qsizetype end) {
+            QByteArray scratch;
+            for (qsizetype i = begin; i < end; ++i)
+                held.sizes[size_t(i)] = pushFormBytes(records.at(i), scratch);
+        };
+        if (records.size() < PreReadItems::kMinimumItems)
+            measureRun(0, records.size());
+        else
+            inRuns(records.size(), measureRun);
+        held.total = std::accumulate(held.sizes.cbegin(), held.sizes.cend(), qsizetype(0));
+        held.measured = true;
+    }
+
+    std::array<Held, size_t(SyncEntity::RoutineCheckin)> m_held;
+    std::optional<qsizetype> m_checkinBytes;
+    std::map<SyncEntity, Aside> m_setAside;
 };
 
 // A purged key is never taken again by the service, yet the user may have brought the record back after
@@ -493,6 +715,7 @@ struct AppState::SyncIndexes {
     RecordIndex<FocusSession> focusSessions;
     RecordIndex<WishPlan> wishPlans;
     PreReadItems pulledItems;
+    PulledLimits limits;
     std::optional<std::chrono::milliseconds> clockDrift;
 
     // After records were added and removed in one go: a list of the same length at the same place would
@@ -789,6 +1012,7 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
         RevivalLists lists = revivalLists();
         changed.unite(followRevivals(revived, lists, pulledKeys));
     }
+    indexes.limits.keep(m_storage);
     return changed;
 }
 
@@ -804,52 +1028,80 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
     // record since. A newer local change stays, still dirty, and goes out with the next pass.
     if (!SyncEngine::pulledWins(record, _lookupEnvelope(entity, record.id(), indexes)))
         return false;
-    if (entity == SyncEntity::RoutineCheckin) {
-        _applyRemoteCheckin(record);
-        return true;
-    }
+    if (entity == SyncEntity::RoutineCheckin)
+        return _applyRemoteCheckin(record, indexes);
+    enum class Outcome { applied, unread, setAside, setAsideOverDirty };
     QString error;
-    const bool applied = _withRecords(entity, indexes, [&](auto& records, auto& index) {
+    const Outcome outcome = _withRecords(entity, indexes, [&](auto& records, auto& index) {
         using Record = typename std::decay_t<decltype(records)>::value_type;
         std::optional<Record> read;
+        std::optional<PulledMeasure> measure;
         bool readAhead = false;
         if constexpr (std::is_same_v<Record, Item>) {
-            if (record.item()) {
+            readAhead = indexes.pulledItems.take(record, read, error, measure);
+            if (!readAhead && record.item())
                 read = *record.item();
-                readAhead = true;
-            } else {
-                readAhead = indexes.pulledItems.take(record, read, error);
-            }
-        }
-        if (!readAhead)
+            else if (!readAhead)
+                read = Item::fromJson(record.data(), &error);
+        } else {
             read = Record::fromJson(record.data(), &error);
-        return putPulled(records, index, record, std::move(read));
+        }
+        if (!read)
+            return Outcome::unread;
+        if (!readAhead)
+            holdAsPulled(*read, record);
+        if (!measure) {
+            QByteArray scratch;
+            if constexpr (std::is_same_v<Record, Item>)
+                measure = measurePulledItem(*read, record, scratch);
+            else
+                measure = measurePulled(*read, scratch);
+        }
+        const qsizetype at = index.find(records, read->id);
+        if (const std::optional<QString> over = indexes.limits.admit(entity, records, at, *measure)) {
+            indexes.limits.setAside(record, *over);
+            // The service holds a newer copy than the one kept here: pushed, it would be refused at every pass.
+            if (at >= 0 && records.at(at).dirty) {
+                records[at].dirty = false;
+                return Outcome::setAsideOverDirty;
+            }
+            return Outcome::setAside;
+        }
+        putPulled(records, index, at, std::move(*read));
+        return Outcome::applied;
     });
-    if (!applied)
+    if (outcome == Outcome::unread)
         qCDebug(lcSync).noquote() << u"跳过无法解析的远端记录（" + record.entityName() + u":" + record.id() + u"）：" +
                                          error;
-    return applied;
+    return outcome == Outcome::applied || outcome == Outcome::setAsideOverDirty;
 }
 
-void AppState::_applyRemoteCheckin(const SyncRecord& record)
+bool AppState::_applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexes)
 {
     const QString& key = record.id();
     const OptDateTime day = CheckinSync::dayOf(key);
     if (!day || day->isNull() || !CheckinSync::routineIdOf(key))
-        return;
+        return true;
     const DateTime cutoff = DateTime::local(LogicalDay::today()).addHours(-kCheckinKeepDays * kHoursPerDayAppStateSync);
     if (*day < cutoff)
-        return;
+        return true;
+    const QJsonValue at = record.data().value(QStringLiteral("at"));
+    const OptDateTime time =
+        record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
+    if (!indexes.limits.admitCheckin(key, time.has_value(), m_routineCheckinSync, m_routineCheckinTimes)) {
+        indexes.limits.setAside(record, QStringLiteral("打卡超过 %1 KB").arg(RecordLimits::kCheckinBytes / 1024));
+        return false;
+    }
     m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), false));
     if (record.deleted()) {
         m_routineCheckins.remove(key);
         m_routineCheckinTimes.remove(key);
-        return;
+        return true;
     }
     m_routineCheckins.insert(key);
-    const QJsonValue at = record.data().value(QStringLiteral("at"));
-    if (const auto time = DateTime::parse(at.isString() ? at.toString() : QString()))
+    if (time)
         m_routineCheckinTimes.insert(key, time->toLocal());
+    return true;
 }
 
 QSet<SyncEntity> AppState::_clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes)

@@ -13,6 +13,26 @@
 CheckinState::CheckinState(CheckinApi& api, StorageService& storage, QObject* parent)
     : QObject(parent), m_api(api), m_storage(storage)
 {
+    connect(&m_api, &CheckinApi::setAside, this, &CheckinState::_noteSetAside);
+}
+
+void CheckinState::_noteSetAside(const QStringList& keys)
+{
+    int fresh = 0;
+    for (const QString& key : keys) {
+        if (!m_setAsideKeys.contains(key)) {
+            m_setAsideKeys.insert(key);
+            ++fresh;
+        }
+    }
+    if (fresh == 0)
+        return;
+    qCInfo(lcCheckin).noquote() << QStringLiteral("打卡里有 %1 项超出本机能显示的范围，未显示：").arg(fresh)
+                                << keys.join(u' ');
+    // Told with the next refresh's notice, once; an error already waiting keeps its place before it.
+    const QString line = QStringLiteral("打卡里有 %1 项他人写的内容超出本机能显示的范围，未显示").arg(fresh);
+    m_pendingError = m_pendingError ? *m_pendingError + u'\n' + line : line;
+    notify();
 }
 
 CheckinState::~CheckinState() = default;

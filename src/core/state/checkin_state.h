@@ -138,6 +138,8 @@ signals:
 
 private:
     bool isCurrent(int generation) const { return generation == m_generation; }
+    // Tells once of each part of others' circles the client left out of a reply.
+    void _noteSetAside(const QStringList& keys);
     void notify() { emit changed(); }
     void resetOwnerMemory();
 
@@ -176,6 +178,8 @@ private:
     QList<PendingCheckin> m_pending;
     bool m_replaying = false;
     std::optional<QString> m_pendingError;
+    // What of others' circles was set aside and told, for this owner.
+    QSet<QString> m_setAsideKeys;
     int m_dayStartSetting = 0;
     QSet<QString> m_scheduledReminderIds;
     QHash<QString, QList<CheckinDayEntry>> m_dayEntryCache;

@@ -113,6 +113,7 @@ void CheckinState::resetOwnerMemory()
     m_loading = false;
     m_replaying = false;
     m_pendingError.reset();
+    m_setAsideKeys.clear();
     m_error.reset();
     m_lastRefreshedAt.reset();
     m_pendingNudges.clear();

@@ -1,5 +1,6 @@
 #include "focus_timer_state.h"
 
+#include "models/record_limits.h"
 #include "services/storage/storage_keys.h"
 #include "services/storage/storage_service.h"
 #include "utils/clock.h"
@@ -231,7 +232,7 @@ void FocusTimerState::setFocusItem(const std::optional<QString>& id, const QStri
         setFocusTarget(std::nullopt);
         return;
     }
-    setFocusTarget(FocusTarget(FocusTargetKind::item, *id, title));
+    setFocusTarget(FocusTarget(FocusTargetKind::item, *id, RecordLimits::copiedTitle(title)));
 }
 
 void FocusTimerState::clearFocusItemIfGone(const std::function<bool(const QString&)>& stillValid)

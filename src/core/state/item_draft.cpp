@@ -135,7 +135,7 @@ QCoro::Task<Item> addItemFromDraft(AppState& state, ItemDraft draft, std::option
     fields.tags = draft.tags;
     const QString title = draft.title.trimmed();
     Item item = co_await state.addItem(title, fields);
-    if (!guard)
+    if (!guard || item.id.isEmpty())
         co_return item;
     const QString id = item.id;
     if (draft.remindAnchor) {

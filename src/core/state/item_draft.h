@@ -60,7 +60,8 @@ struct ItemDraft {
 };
 
 // A new item from the draft, each step stored before the next: the item with its fields, then its
-// relative reminder, its schedule and the doing status. Gives the item as stored at the end.
+// relative reminder, its schedule and the doing status. Gives the item as stored at the end, or with an empty
+// id when the state refused it.
 QCoro::Task<Item> addItemFromDraft(AppState& state, ItemDraft draft, std::optional<QString> parentId);
 
 // An edit save: the draft's fields over the item as stored now, and its status when it differs. False,

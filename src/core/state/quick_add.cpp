@@ -18,6 +18,8 @@ QCoro::Task<std::optional<QuickAddResult>> quickAddItem(AppState& state, QString
     const QString title = parsed.title.trimmed().isEmpty() ? trimmed : parsed.title;
     // Named arguments and results only: g++ 12 destroys a temporary made inside a co_await expression twice.
     const Item item = co_await state.addItem(title, fields);
+    if (item.id.isEmpty())
+        co_return std::nullopt;
     std::optional<QuickAddResult> result = QuickAddResult{item, parsed};
     co_return result;
 }

@@ -16,7 +16,8 @@ struct QuickAddResult {
 };
 
 // Parses one typed line and adds it as an item. With a day (the sheet), an item without a parsed schedule
-// time lands at 09:00 of that day, also when the text named a deadline. Blank text adds nothing.
+// time lands at 09:00 of that day, also when the text named a deadline. Blank text adds nothing, nor does a
+// full item list (the state refuses).
 QCoro::Task<std::optional<QuickAddResult>> quickAddItem(AppState& state, QString text,
                                                         std::optional<QDate> day = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "shared_list_state.h"
 
+#include "models/record_limits.h"
 #include "services/shared_list_api.h"
 #include "services/shared_list_exception.h"
 #include "services/storage/storage_service.h"
@@ -18,6 +19,43 @@ namespace {
 
 const QString kNotFound = QStringLiteral("not_found");
 const QString kNotMember = QStringLiteral("not_member");
+
+bool pastTable(const SharedList& list)
+{
+    return list.title.size() > RecordLimits::kTitleChars;
+}
+
+bool pastTable(const SharedTask& task)
+{
+    return task.title.size() > RecordLimits::kTitleChars || (task.note && task.note->size() > RecordLimits::kNoteChars);
+}
+
+// A list's members as far as the device shows them: the first kMembers, and a name past kNameChars gives way
+// to the default one.
+void boundMembers(SharedList& list, QStringList& setAside)
+{
+    for (qsizetype i = RecordLimits::kMembers; i < list.members.size(); ++i)
+        setAside.append(u"member:" + list.id + u':' + list.members.at(i).userId);
+    if (list.members.size() > RecordLimits::kMembers)
+        list.members.resize(RecordLimits::kMembers);
+    for (SharedMember& member : list.members) {
+        if (member.name.size() > RecordLimits::kNameChars) {
+            setAside.append(u"name:" + member.userId);
+            member.name = SharedMember().name;
+        }
+    }
+}
+
+// Whether a task others wrote joins its list's map: within the table, and within kSharedTasksPerList unless
+// it is held already. A held task whose new copy is past the table stays as it is.
+bool admitTask(const QMap<QString, SharedTask>& map, const SharedTask& task, QStringList& setAside)
+{
+    if (pastTable(task) || (!map.contains(task.id) && map.size() >= RecordLimits::kSharedTasksPerList)) {
+        setAside.append(u"task:" + task.id);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -102,6 +140,48 @@ QCoro::Task<void> SharedListState::detach()
     co_return;
 }
 
+void SharedListState::clearSetAsideNotice()
+{
+    if (!m_setAsideNotice)
+        return;
+    m_setAsideNotice.reset();
+    m_setAsideUntold = 0;
+    notify();
+}
+
+void SharedListState::_noteSetAside(const QStringList& keys)
+{
+    int fresh = 0;
+    for (const QString& key : keys) {
+        if (!m_setAsideKeys.contains(key)) {
+            m_setAsideKeys.insert(key);
+            ++fresh;
+        }
+    }
+    if (fresh == 0)
+        return;
+    qCInfo(lcShared).noquote() << QStringLiteral("共享清单里有 %1 项超出本机能显示的范围，未显示：").arg(fresh)
+                               << keys.join(u' ');
+    m_setAsideUntold += fresh;
+    m_setAsideNotice = QStringLiteral("共享清单里有 %1 项内容超出本机能显示的范围，未显示").arg(m_setAsideUntold);
+}
+
+QList<SharedList> SharedListState::_boundLists(QList<SharedList> lists)
+{
+    QStringList setAside;
+    QList<SharedList> shown;
+    for (SharedList& list : lists) {
+        if (pastTable(list) || shown.size() >= RecordLimits::kSharedLists) {
+            setAside.append(u"list:" + list.id);
+            continue;
+        }
+        boundMembers(list, setAside);
+        shown.append(std::move(list));
+    }
+    _noteSetAside(setAside);
+    return shown;
+}
+
 void SharedListState::_resetMemory()
 {
     _stopRetry();
@@ -115,6 +195,9 @@ void SharedListState::_resetMemory()
     m_loaded = false;
     m_error.reset();
     m_pendingError.reset();
+    m_setAsideKeys.clear();
+    m_setAsideUntold = 0;
+    m_setAsideNotice.reset();
 }
 
 QCoro::Task<void> SharedListState::_loadCache(int generation)
@@ -131,7 +214,19 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
             m_data.tasks.clear();
             m_data.seqs.clear();
         } else {
+            // A cache an earlier build wrote may hold more than this one shows.
             m_data = std::move(read.data);
+            m_data.lists = _boundLists(std::move(m_data.lists));
+            QStringList setAside;
+            for (auto it = m_data.tasks.begin(); it != m_data.tasks.end(); ++it) {
+                QMap<QString, SharedTask> kept;
+                for (const SharedTask& task : std::as_const(*it)) {
+                    if (admitTask(kept, task, setAside))
+                        kept.insert(task.id, task);
+                }
+                *it = std::move(kept);
+            }
+            _noteSetAside(setAside);
         }
     }
     if (const std::optional<QString> text = m_storage.loadSharedPending(owner); text && !text->isEmpty()) {
@@ -173,10 +268,19 @@ void SharedListState::_replaceList(const SharedList& list)
 {
     QList<SharedList> copy = m_data.lists;
     const auto it = std::find_if(copy.begin(), copy.end(), [&](const SharedList& l) { return l.id == list.id; });
+    // A list held already that is not past the table stays as it is.
+    if (pastTable(list) || (it == copy.end() && copy.size() >= RecordLimits::kSharedLists)) {
+        _noteSetAside({u"list:" + list.id});
+        return;
+    }
+    SharedList bounded = list;
+    QStringList setAside;
+    boundMembers(bounded, setAside);
+    _noteSetAside(setAside);
     if (it != copy.end())
-        *it = list;
+        *it = std::move(bounded);
     else
-        copy.append(list);
+        copy.append(std::move(bounded));
     m_data.lists = std::move(copy);
 }
 
@@ -187,7 +291,11 @@ void SharedListState::_upsert(const SharedTask& task)
             it->remove(task.id);
         return;
     }
-    m_data.tasks[task.listId].insert(task.id, task);
+    QMap<QString, SharedTask>& map = m_data.tasks[task.listId];
+    QStringList setAside;
+    if (admitTask(map, task, setAside))
+        map.insert(task.id, task);
+    _noteSetAside(setAside);
 }
 
 void SharedListState::_removeTask(const SharedTask& task)
@@ -222,10 +330,11 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
     QMap<QString, SharedTask> map;
     if (!result.full)
         map = m_data.tasks.value(listId);
+    QStringList setAside;
     for (SharedTask& task : result.tasks) {
         if (task.deleted) {
             map.remove(task.id);
-        } else {
+        } else if (admitTask(map, task, setAside)) {
             QString id = task.id;
             map.insert(std::move(id), std::move(task));
         }
@@ -239,8 +348,13 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
     }
     m_data.tasks.insert(listId, std::move(map));
     m_data.seqs.insert(listId, result.seq);
-    for (auto it = result.people.cbegin(); it != result.people.cend(); ++it)
-        m_data.people.insert(it.key(), it.value());
+    for (auto it = result.people.cbegin(); it != result.people.cend(); ++it) {
+        if (it.value().size() <= RecordLimits::kNameChars)
+            m_data.people.insert(it.key(), it.value());
+        else
+            setAside.append(u"name:" + it.key());
+    }
+    _noteSetAside(setAside);
     _replaceList(result.list);
     co_return true;
 }
@@ -350,16 +464,17 @@ QCoro::Task<void> SharedListState::refresh(bool silent)
         SharedListsSnapshot snapshot = co_await m_api.lists();
         if (!self || !isCurrent(generation))
             co_return;
-        m_data.lists = snapshot.lists;
+        m_data.lists = _boundLists(std::move(snapshot.lists));
         m_data.maxLists = snapshot.maxLists;
+        const QList<SharedList> lists = m_data.lists;
         QSet<QString> ids;
-        for (const SharedList& list : std::as_const(snapshot.lists))
+        for (const SharedList& list : lists)
             ids.insert(list.id);
         for (auto it = m_data.tasks.begin(); it != m_data.tasks.end();)
             it = ids.contains(it.key()) ? std::next(it) : m_data.tasks.erase(it);
         for (auto it = m_data.seqs.begin(); it != m_data.seqs.end();)
             it = ids.contains(it.key()) ? std::next(it) : m_data.seqs.erase(it);
-        for (const SharedList& list : std::as_const(snapshot.lists)) {
+        for (const SharedList& list : lists) {
             if (m_data.tasks.contains(list.id) && m_data.seqs.value(list.id, -1) == list.seq)
                 continue;
             if (!co_await _pull(list.id, generation))

@@ -4,6 +4,7 @@
 #include "state/value_save_watch.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -83,6 +84,9 @@ public:
     int unseenCount() const;
     int maxLists() const { return m_data.maxLists; }
     const std::optional<QString>& pendingError() const { return m_pendingError; }
+    // What others wrote past what the device shows (RecordLimits), set aside since the user last closed it.
+    const std::optional<QString>& setAsideNotice() const { return m_setAsideNotice; }
+    void clearSetAsideNotice();
     const std::optional<QString>& error() const { return m_error; }
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
@@ -110,6 +114,10 @@ private:
     QCoro::Task<bool> _pull(QString listId, int generation);
     QCoro::Task<bool> _replayPending(int generation);
     void _replaceList(const SharedList& list);
+    // The lists of an overview as far as the device shows them, each with its members bounded.
+    QList<SharedList> _boundLists(QList<SharedList> lists);
+    // Tells once of each part set aside (by key, for this owner).
+    void _noteSetAside(const QStringList& keys);
     void _upsert(const SharedTask& task);
     void _removeTask(const SharedTask& task);
     void _dropList(const QString& listId);
@@ -135,4 +143,7 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_error;
     std::optional<QString> m_pendingError;
+    QSet<QString> m_setAsideKeys;
+    int m_setAsideUntold = 0;
+    std::optional<QString> m_setAsideNotice;
 };

@@ -54,11 +54,13 @@ QJsonObject SyncRecord::data() const
     return m_item ? m_item->toJson() : m_data;
 }
 
-SyncRecord SyncRecord::ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged)
+SyncRecord SyncRecord::ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged,
+                                  qsizetype textBytes)
 {
     SyncRecord record(std::move(id), SyncEntity::Item, QJsonObject(), std::move(updatedAt), deleted, std::nullopt,
                       purged);
     record.m_item = std::make_shared<const Item>(std::move(item));
+    record.m_itemTextBytes = textBytes;
     return record;
 }
 

@@ -50,6 +50,9 @@ public:
     // The item a pulled item record was read into straight from the reply's text; null when it was not
     // (another kind, or a form only the general JSON reader takes), and then data() is the one source.
     const std::shared_ptr<const Item>& item() const { return m_item; }
+    // For a record that carries its item: the size of the data's text it was read from, which is that item's
+    // appendJson text; -1 otherwise.
+    qsizetype itemTextBytes() const { return m_itemTextBytes; }
     const DateTime& updatedAt() const { return m_updatedAt; }
     bool deleted() const { return m_deleted; }
     // Only on records read from the service: removed there for good; the device drops its copy.
@@ -65,8 +68,10 @@ public:
     // Reads one wire object. Fails (nothing, and `error` says why) when "id" is not text, "data" is not an
     // object, "updatedAt" is not ISO-8601 text or "deleted" is neither a boolean nor absent/null.
     static std::optional<SyncRecord> fromJson(const QJsonObject& object, QString* error = nullptr);
-    // A pulled item record whose data was read as `item`; its data() is the item's JSON form.
-    static SyncRecord ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged);
+    // A pulled item record whose data was read as `item` from `textBytes` of text; its data() is the item's JSON
+    // form.
+    static SyncRecord ofReadItem(QString id, Item item, DateTime updatedAt, bool deleted, bool purged,
+                                 qsizetype textBytes = -1);
 
 private:
     QString m_id;
@@ -74,6 +79,7 @@ private:
     QString m_entityName;
     QJsonObject m_data;
     std::shared_ptr<const Item> m_item;
+    qsizetype m_itemTextBytes = -1;
     DateTime m_updatedAt;
     bool m_deleted = false;
     bool m_purged = false;

@@ -55,7 +55,8 @@ std::optional<SyncRecord> readWrittenItemRecord(const char*& pos, const char* en
     if (!r.literal("{\"id\":") || !r.string(id) || !r.literal(",\"entity\":") || !r.plainString(entity) ||
         entity != "item" || !r.literal(",\"data\":"))
         return std::nullopt;
-    const char* dataEnd = r.pos();
+    const char* const dataBegin = r.pos();
+    const char* dataEnd = dataBegin;
     std::optional<Item> item = Item::readJson(dataEnd, end);
     if (!item)
         return std::nullopt;
@@ -69,7 +70,8 @@ std::optional<SyncRecord> readWrittenItemRecord(const char*& pos, const char* en
     if (!rest.literal("}"))
         return std::nullopt;
     pos = rest.pos();
-    return SyncRecord::ofReadItem(std::move(id), std::move(*item), std::move(*updatedAt), deleted, purged);
+    return SyncRecord::ofReadItem(std::move(id), std::move(*item), std::move(*updatedAt), deleted, purged,
+                                  dataEnd - dataBegin);
 }
 
 bool isBlank(char c)

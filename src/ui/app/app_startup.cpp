@@ -272,11 +272,20 @@ void AppStartup::start()
     };
     reportListsNotRead();
     QObject::connect(m_appStorage.get(), &StorageService::listNotRead, m_root.get(), reportListsNotRead);
+    // Pulled records past what this device holds: kept aside by the storage, and told once per pass.
+    const auto reportRecordsSetAside = [storage = m_appStorage.get(), root = m_root.get()] {
+        if (const int count = storage->takeRecordsSetAsideNotice(); count > 0)
+            showErrorBar(root, QStringLiteral("云端有 %1 条记录超出本机能保存的范围，已另存一份").arg(count));
+    };
+    reportRecordsSetAside();
+    QObject::connect(m_appStorage.get(), &StorageService::recordsSetAside, m_root.get(), reportRecordsSetAside);
     // A save that failed, whoever asked for it: the user hears of it; the state tries it again.
     QObject::connect(m_appState.get(), &AppState::saveFailed, m_root.get(),
                      [root = m_root.get()](const std::exception_ptr& error) {
                          showErrorBar(root, QStringLiteral("保存失败"), error);
                      });
+    QObject::connect(m_appState.get(), &AppState::addRefused, m_root.get(),
+                     [root = m_root.get()](const QString& message) { showErrorBar(root, message); });
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();

@@ -6,6 +6,7 @@
 #include "focus/focusable_goals.h"
 #include "focus_target_picker.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/shown_text.h"
 #include "kit/controls/wheel_time_picker.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/icons/focus_icons.h"
@@ -265,7 +266,7 @@ void FocusSessionEditor::refresh()
         m_targetText->setText(QStringLiteral("不指定"));
         m_targetText->setStyleSheet(colorRule(s.onSurfaceVariant, true));
     }
-    m_targetText->setText(m_targetText->fontMetrics().elidedText(m_targetText->text(), Qt::ElideRight, 200));
+    m_targetText->setText(elidedLine(m_targetText->fontMetrics(), m_targetText->text(), 200));
     m_dateText->setText(focusDayText(m_draft.date));
     m_startText->setText(QLocale().toString(m_draft.start, QLocale::ShortFormat));
 
@@ -366,10 +367,10 @@ QCoro::Task<void> FocusSessionEditor::_save()
     const std::optional<FocusTarget> target = m_draft.target;
     if (isNew()) {
         QCoro::Task<FocusSession> adding = state->addManualFocusSession(minutes, startAt, target);
-        co_await std::move(adding);
+        const FocusSession added = co_await std::move(adding);
         if (sheet)
             sheet->closeWith(true);
-        if (messenger)
+        if (messenger && !added.id.isEmpty())
             showSuccessBar(messenger, QStringLiteral("已补录 ") + formatFocusMinutes(minutes));
     } else {
         QCoro::Task<void> updating = state->updateFocusSession(m_existing->id, minutes, startAt, target);

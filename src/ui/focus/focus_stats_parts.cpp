@@ -3,6 +3,8 @@
 #include "focus/focus_format.h"
 #include "focus/focus_session_draft.h"
 #include "kit/controls/app_card.h"
+#include "kit/controls/elided_label.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/icons/focus_icons.h"
 #include "kit/icons/item_icons.h"
@@ -279,7 +281,7 @@ FocusBarRow::FocusBarRow(const FocusStatBar& bar, const QColor& color, QWidget* 
     column->addLayout(row);
     column->addSpacing(6); // the progress bar is painted here
     // Keep the title from eliding everything: cut it with an ellipsis at paint time.
-    title->setText(title->fontMetrics().elidedText(bar.title, Qt::ElideRight, 420));
+    title->setText(elidedLine(title->fontMetrics(), bar.title, 420));
 }
 
 QString FocusBarRow::figureText() const
@@ -339,7 +341,8 @@ FocusSessionRow::FocusSessionRow(const FocusSession& session, std::function<void
     row->addWidget(times);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    m_title = new QLabel(titleText(session), this);
+    m_title = new ElidedLabel(1, this);
+    m_title->setFullText(titleText(session));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setStyleSheet(muted(session.target ? s.onSurface : s.onSurfaceVariant));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -361,7 +364,7 @@ FocusSessionRow::FocusSessionRow(const FocusSession& session, std::function<void
 
 QString FocusSessionRow::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString FocusSessionRow::detail() const

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class FocusSession;
 class ItemActionsMenu;
 class QHBoxLayout;
@@ -109,7 +110,7 @@ public:
     ItemActionsMenu* menu() const { return m_menu; }
 
 private:
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QLabel* m_detail;
     ItemActionsMenu* m_menu;
 };

@@ -6,6 +6,7 @@
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/sheet_list_row.h"
+#include "models/record_limits.h"
 #include "theme/theme_controller.h"
 
 #include <QLabel>
@@ -69,9 +70,12 @@ QList<FocusTargetChoice> FocusTargetPicker::choices(const std::optional<FocusTar
             out.append(FocusTargetChoice{current});
     }
     for (const Item& item : items)
-        out.append(FocusTargetChoice{FocusTarget(FocusTargetKind::item, item.id, item.title)});
-    for (const CheckinGoal& goal : goals)
-        out.append(FocusTargetChoice{FocusTarget(FocusTargetKind::checkin, goal.id, goal.title)});
+        out.append(
+            FocusTargetChoice{FocusTarget(FocusTargetKind::item, item.id, RecordLimits::copiedTitle(item.title))});
+    for (const CheckinGoal& goal : goals) {
+        out.append(
+            FocusTargetChoice{FocusTarget(FocusTargetKind::checkin, goal.id, RecordLimits::copiedTitle(goal.title))});
+    }
     return out;
 }
 

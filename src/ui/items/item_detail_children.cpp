@@ -4,7 +4,9 @@
 #include "items/item_form_controls.h"
 #include "kit/controls/done_check.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/item_icons.h"
+#include "models/record_limits.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 
@@ -88,6 +90,8 @@ ItemDetailChildren::ItemDetailChildren(AppState& state, QString parentId, QWidge
     m_input->setAccessibleName(QStringLiteral("添加子任务"));
     addLeadingIcon(m_input, ItemIcon::subItem, QStringLiteral("输入子任务"));
     column->addWidget(m_input);
+    m_input->setMaxLength(RecordLimits::kTitleChars);
+    tellLengthLimit(m_input, RecordLimits::kTitleChars);
     connect(m_input, &QLineEdit::returnPressed, this, [this] { (void)addChild(); });
 }
 
@@ -146,7 +150,7 @@ QCoro::Task<void> ItemDetailChildren::addChild()
     NewItemFields fields;
     fields.parentId = m_parentId;
     fields.quadrant = parent->quadrant;
-    co_await state->addItem(title, fields);
-    if (self)
+    const Item added = co_await state->addItem(title, fields);
+    if (self && !added.id.isEmpty())
         m_input->clear();
 }

@@ -8,9 +8,12 @@
 #include "items/item_times.h"
 #include "items/tag_editor.h"
 #include "items/tag_suggestions.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/segmented_choice.h"
+#include "kit/controls/shown_text.h"
 #include "kit/pages/undo_snackbar.h"
 #include "kit/sheets/confirm_dialog.h"
+#include "models/record_limits.h"
 #include "plans/plan_task_actions.h"
 #include "state/app_state.h"
 #include "state/item_draft.h"
@@ -70,8 +73,7 @@ protected:
         p.setPen(s.primary);
         p.setFont(currentTheme().text.labelLarge.font());
         const QRect box = rect().adjusted(28, 0, -6, 0);
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, elidedLine(p.fontMetrics(), text(), box.width()));
     }
 };
 
@@ -157,6 +159,7 @@ QWidget* ItemDetailPanel::buildBody()
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     column->addWidget(m_title);
+    limitTextArea(m_title, RecordLimits::kTitleChars);
     connect(m_title, &GrowingTextEdit::submitted, this, &ItemDetailPanel::commitTitle);
     connect(m_title, &GrowingTextEdit::focusLost, this, &ItemDetailPanel::commitTitle);
 
@@ -189,6 +192,7 @@ QWidget* ItemDetailPanel::buildBody()
     m_note->setPlaceholderText(QStringLiteral("补充说明（可选）"));
     m_note->setAccessibleName(QStringLiteral("备注"));
     column->addWidget(m_note);
+    limitTextArea(m_note, RecordLimits::kNoteChars);
     connect(m_note, &GrowingTextEdit::focusLost, this, &ItemDetailPanel::commitNote);
 
     column->addSpacing(4);
@@ -276,13 +280,13 @@ void ItemDetailPanel::refresh()
     m_parentId = parent ? std::optional<QString>(parent->id) : std::nullopt;
     m_parentLink->setVisible(parent.has_value());
     if (parent) {
-        m_parentLink->setText(QStringLiteral("上级：") + parent->title);
+        m_parentLink->setText(QStringLiteral("上级：") + cutText(parent->title, RecordLimits::kTitleChars));
         m_parentLink->setToolTip(m_parentLink->text());
     }
 
     // A sync or another screen may change the texts while the panel is open.
-    follow(m_title, m_titleTaken, item.title);
-    follow(m_note, m_noteTaken, item.note.value_or(QString()));
+    follow(m_title, m_titleTaken, item.title, RecordLimits::kTitleChars);
+    follow(m_note, m_noteTaken, item.note.value_or(QString()), RecordLimits::kNoteChars);
 
     m_status->setCurrent(item.status == ItemStatus::done ? 2 : item.status == ItemStatus::doing ? 1 : 0);
     m_quadrants->setCurrent(item.quadrant);
@@ -327,11 +331,13 @@ void ItemDetailPanel::write(const ItemChanges& changes)
         (void)changeStoredItem(*m_state, m_id, changes);
 }
 
-void ItemDetailPanel::follow(GrowingTextEdit* field, TakenText& taken, const QString& stored)
+void ItemDetailPanel::follow(GrowingTextEdit* field, TakenText& taken, const QString& stored, int bound)
 {
     if (field->text() != taken.shown || stored == taken.stored)
         return;
-    field->setText(stored);
+    // Laying out a text of many pages at every resize would hold the window: the field takes the beginning, and
+    // as the field reads unchanged then, nothing is written back until the user edits it.
+    setBoundedText(field, stored, bound);
     taken = {stored, field->text()};
 }
 
@@ -345,6 +351,9 @@ void ItemDetailPanel::commitTitle()
     if (!item || title.isEmpty())
         return;
     m_titleTaken = {title, m_title->text()};
+    // What the field shows is now the whole title.
+    if (QLabel* cut = cutTextLine(m_title))
+        cut->hide();
     if (title == item->title)
         return;
     ItemChanges changes;
@@ -361,6 +370,8 @@ void ItemDetailPanel::commitNote()
     if (!item)
         return;
     m_noteTaken = {note, m_note->text()};
+    if (QLabel* cut = cutTextLine(m_note))
+        cut->hide();
     if (note == item->note.value_or(QString()))
         return;
     ItemChanges changes;

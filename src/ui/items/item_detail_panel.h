@@ -22,7 +22,8 @@ class TimeRowTile;
 // The wide shell's side panel for one item. Every change is written at once; each write takes the item as
 // stored at that moment and changes only its own fields. The title and note follow the item until the user
 // changes them here; what the user changed is committed on Enter (title), on focus loss, and when the panel
-// closes or is replaced.
+// closes or is replaced. A title or note longer than the fields take (held from before the limits) shows its
+// beginning and stays stored whole until the user edits it.
 class ItemDetailPanel final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ItemDetailPanel)
@@ -76,8 +77,8 @@ private:
         QString stored;
         QString shown;
     };
-    // Shows the stored text in a field the user has not changed.
-    static void follow(GrowingTextEdit* field, TakenText& taken, const QString& stored);
+    // Shows the stored text in a field the user has not changed, as far as the field takes (`bound`).
+    static void follow(GrowingTextEdit* field, TakenText& taken, const QString& stored, int bound);
 
     QPointer<AppState> m_state;
     QString m_id;

@@ -6,10 +6,12 @@
 #include "items/item_times.h"
 #include "items/tag_suggestions.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/controls/segmented_choice.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/sheet_form_parts.h"
+#include "models/record_limits.h"
 #include "plans/wish_tag.h"
 #include "state/app_state.h"
 #include "tag_editor.h"
@@ -102,10 +104,13 @@ void ItemEditor::build()
     m_source = new PlanSourceLine(*m_state, m_existing ? m_existing->planLink : std::nullopt, this);
     column->addWidget(m_source);
 
-    m_title = new QLineEdit(m_draft.title, this);
+    m_title = new QLineEdit(this);
+    m_title->setMaxLength(RecordLimits::kTitleChars);
     m_title->setPlaceholderText(QStringLiteral("要做什么？"));
     m_title->setAccessibleName(QStringLiteral("标题"));
     column->addWidget(m_title);
+    setBoundedText(m_title, m_draft.title, RecordLimits::kTitleChars);
+    tellLengthLimit(m_title, RecordLimits::kTitleChars);
     m_titleError = new QLabel(this);
     m_titleError->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().scheme.error.name()));
     m_titleError->setFont(currentTheme().text.bodySmall.font());
@@ -117,8 +122,9 @@ void ItemEditor::build()
     m_note = new GrowingTextEdit(1, 2, false, this);
     m_note->setPlaceholderText(QStringLiteral("备注（可选）"));
     m_note->setAccessibleName(QStringLiteral("备注"));
-    m_note->setText(m_draft.note);
     column->addWidget(m_note);
+    setBoundedText(m_note, m_draft.note, RecordLimits::kNoteChars);
+    limitTextArea(m_note, RecordLimits::kNoteChars);
 
     column->addWidget(buildTimes());
 
@@ -310,14 +316,14 @@ QCoro::Task<void> ItemEditor::save()
 {
     if (m_saving || !m_state)
         co_return;
-    const QString title = m_title->text().trimmed();
+    const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_titleError->setText(kEmptyTitleError);
         m_titleError->show();
         co_return;
     }
     m_draft.title = title;
-    m_draft.note = m_note->text();
+    m_draft.note = keptText(m_note);
     m_saving = true;
     // The sheet closes with the save and takes this editor with it: everything after uses locals.
     const ItemDraft draft = m_draft;
@@ -332,9 +338,14 @@ QCoro::Task<void> ItemEditor::save()
             co_return;
     } else {
         const std::optional<QString> parentId = m_parentId;
-        co_await addItemFromDraft(*state, draft, parentId);
+        const Item added = co_await addItemFromDraft(*state, draft, parentId);
         if (!sheet || sheet->isFinished())
             co_return;
+        if (added.id.isEmpty()) {
+            // A full list refused it (the state says so): the sheet stays with what was typed.
+            m_saving = false;
+            co_return;
+        }
         sheet->closeWith(true);
     }
     if (draft.remindAt && *draft.remindAt < clockNow() && messenger)

@@ -2,6 +2,7 @@
 
 #include "items/item_editor_sheet.h"
 #include "kit/controls/empty_state.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/app_icons.h"
 #include "kit/icons/item_icons.h"
 #include "kit/paint/skin_background.h"
@@ -76,13 +77,13 @@ public:
         p->setFont(titleFont);
         p->setPen(theme.scheme.onSurface);
         p->drawText(QRect(left, r.top() + 10, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    titleMetrics.elidedText(hit->item.title, Qt::ElideRight, width));
+                    elidedLine(titleMetrics, hit->item.title, width));
         const QFont subFont = theme.text.bodySmall.font();
         const QFontMetrics subMetrics(subFont);
         p->setFont(subFont);
         p->setPen(theme.scheme.onSurfaceVariant);
         p->drawText(QRect(left, r.top() + 12 + titleMetrics.height(), width, subMetrics.height()),
-                    Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(hit->subtitle(), Qt::ElideRight, width));
+                    Qt::AlignLeft | Qt::AlignVCenter, elidedLine(subMetrics, hit->subtitle(), width));
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), theme.controls.divider);
         p->restore();
     }

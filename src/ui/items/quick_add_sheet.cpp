@@ -1,8 +1,10 @@
 #include "quick_add_sheet.h"
 
 #include "items/item_times.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
+#include "models/record_limits.h"
 #include "quick_add_bar.h"
 #include "state/app_state.h"
 #include "state/quick_add.h"
@@ -58,6 +60,8 @@ QuickAddSheet::QuickAddSheet(AppState& state, QDate day, const QString& title, Q
     m_field->setAccessibleName(QStringLiteral("快速添加"));
     addLeadingIcon(m_field, ItemIcon::add, QStringLiteral("输入新事项"));
     row->addWidget(m_field, 1);
+    m_field->setMaxLength(RecordLimits::kTitleChars);
+    tellLengthLimit(m_field, RecordLimits::kTitleChars);
     m_send = new QuickAddSendButton(m_field, [this] { (void)submit(); }, this);
     row->addWidget(m_send);
     column->addLayout(row);

@@ -1,7 +1,11 @@
 #include "tag_editor.h"
 
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
+#include "kit/pages/app_feedback.h"
+#include "models/record_limits.h"
 #include "theme/theme_controller.h"
 
 #include <QHBoxLayout>
@@ -11,7 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RemovableTag::RemovableTag(const QString& tag, QWidget* parent) : AppTag(tag, parent)
+RemovableTag::RemovableTag(const QString& tag, QWidget* parent)
+    : AppTag(cutText(tag, RecordLimits::kTagChars), parent), m_tag(tag)
 {
     setTrailingIcon(ItemIcons::icon(ItemIcon::close));
     setCursor(Qt::PointingHandCursor);
@@ -23,7 +28,7 @@ void RemovableTag::mouseReleaseEvent(QMouseEvent* event)
 {
     AppTag::mouseReleaseEvent(event);
     if (rect().contains(event->position().toPoint()))
-        emit removeRequested(label());
+        emit removeRequested(m_tag);
 }
 
 TagEditor::TagEditor(const QString& hint, bool addButton, QWidget* parent) : QWidget(parent)
@@ -39,6 +44,8 @@ TagEditor::TagEditor(const QString& hint, bool addButton, QWidget* parent) : QWi
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     m_input = new QLineEdit(this);
+    m_input->setMaxLength(RecordLimits::kTagChars);
+    tellLengthLimit(m_input, RecordLimits::kTagChars);
     m_input->setPlaceholderText(hint);
     m_input->setAccessibleName(QStringLiteral("标签"));
     addLeadingIcon(m_input, ItemIcon::label, QStringLiteral("输入标签"));
@@ -51,12 +58,12 @@ TagEditor::TagEditor(const QString& hint, bool addButton, QWidget* parent) : QWi
         m_add->setIconSize(QSize(20, 20));
         m_add->setCursor(Qt::PointingHandCursor);
         row->addWidget(m_add);
-        connect(m_add, &QToolButton::clicked, this, [this] { emit addRequested(m_input->text()); });
+        connect(m_add, &QToolButton::clicked, this, [this] { request(m_input->text()); });
         connect(&ThemeController::instance(), &ThemeController::changed, m_add,
                 [add = m_add] { add->setIcon(ItemIcons::icon(ItemIcon::add, currentTheme().scheme.primary)); });
     }
     column->addLayout(row);
-    connect(m_input, &QLineEdit::returnPressed, this, [this] { emit addRequested(m_input->text()); });
+    connect(m_input, &QLineEdit::returnPressed, this, [this] { request(m_input->text()); });
 
     m_suggestionBox = new QWidget(this);
     m_suggestionFlow = new FlowLayout(m_suggestionBox, 6, 6);
@@ -90,9 +97,18 @@ void TagEditor::setSuggestions(const QStringList& suggestions)
         chip->setProperty("tag", tag);
         chip->setCursor(Qt::PointingHandCursor);
         m_suggestionFlow->addWidget(chip);
-        connect(chip, &QPushButton::clicked, this, [this, tag] { emit addRequested(tag); });
+        connect(chip, &QPushButton::clicked, this, [this, tag] { request(tag); });
     }
     m_suggestionBox->setVisible(!suggestions.isEmpty());
+}
+
+void TagEditor::request(const QString& text)
+{
+    if (m_tags.size() >= RecordLimits::kTagsPerItem && !m_tags.contains(text.trimmed())) {
+        showInfoBar(window(), QStringLiteral("每项最多 %1 个标签").arg(RecordLimits::kTagsPerItem));
+        return;
+    }
+    emit addRequested(text);
 }
 
 QList<QPushButton*> TagEditor::suggestionChips() const
@@ -109,7 +125,7 @@ RemovableTag* TagEditor::chipFor(const QString& tag) const
 {
     for (int i = 0; i < m_tagFlow->count(); ++i) {
         auto* chip = qobject_cast<RemovableTag*>(m_tagFlow->itemAt(i)->widget());
-        if (chip && chip->label() == tag)
+        if (chip && chip->tag() == tag)
             return chip;
     }
     return nullptr;

@@ -10,22 +10,29 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// A tag chip with a delete mark; a tap on it asks to remove the tag.
+// A tag chip with a delete mark; a tap on it asks to remove the tag. A tag longer than tags are (held from before
+// the limits) shows its beginning.
 class RemovableTag final : public AppTag {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemovableTag)
 public:
     explicit RemovableTag(const QString& tag, QWidget* parent = nullptr);
 
+    const QString& tag() const { return m_tag; }
+
 signals:
     void removeRequested(const QString& tag);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_tag;
 };
 
 // The tags of one item: its chips, the input (label icon first, optionally an add button at its end) and
-// the suggestion chips under it. The owner decides what an addition means and empties the input.
+// the suggestion chips under it. The owner decides what an addition means and empties the input. The input takes
+// a tag's length at most, and an item holding its most tags takes no new one.
 class TagEditor final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TagEditor)
@@ -47,6 +54,8 @@ signals:
     void removeRequested(const QString& tag);
 
 private:
+    void request(const QString& text);
+
     QLineEdit* m_input = nullptr;
     QToolButton* m_add = nullptr;
     QWidget* m_tagBox = nullptr;

@@ -1,5 +1,6 @@
 #include "review_parts.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/icons/focus_icons.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/timeline_icons.h"
@@ -128,8 +129,7 @@ void ReviewEntryCard::paintEvent(QPaintEvent*)
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignTop, m_title);
     p.setFont(theme.text.bodySmall.font());
     p.setPen(lineColor);
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom,
-               p.fontMetrics().elidedText(m_line, Qt::ElideRight, int(textBox.width())));
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignBottom, elidedLine(p.fontMetrics(), m_line, int(textBox.width())));
     TimelineIcons::paint(p, TimelineIcon::chevronRight, QRectF(width() - 36, (height() - 20) / 2.0, 20, 20), chevron);
 }
 

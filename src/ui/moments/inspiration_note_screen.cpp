@@ -77,10 +77,13 @@ InspirationNoteScreen::InspirationNoteScreen(AppState& state, std::optional<QStr
     m_edit->setPlaceholderText(QStringLiteral("写下你的灵感…"));
     m_edit->setAccessibleName(QStringLiteral("灵感内容"));
     m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setPlainText(text);
-    m_edit->moveCursor(QTextCursor::End);
     column->addWidget(m_edit, 1);
-    m_previousText = text;
+    setBoundedText(m_edit, text, kMaxLength);
+    m_edit->moveCursor(QTextCursor::End);
+    m_previousText = m_edit->toPlainText();
+    // A note held from before the limit shows its beginning, which counts as saved until it is edited.
+    if (text.size() > kMaxLength)
+        m_saved = Inspiration::normalizeTitle(m_previousText);
 
     connect(m_bar, &PageBar::backRequested, this, &InspirationNoteScreen::_handleExit);
     connect(m_done, &QToolButton::clicked, this, [this] {
@@ -177,7 +180,7 @@ QCoro::Task<void> InspirationNoteScreen::saveOnce()
         // No note yet, or the note went away meanwhile (deleted elsewhere, purged by a sync): the text
         // becomes a new note rather than being dropped.
         const Inspiration note = co_await state->addInspiration(text);
-        if (!self)
+        if (!self || note.id.isEmpty())
             co_return;
         m_noteId = note.id;
         setObjectName(routeOf(m_noteId));

@@ -1,5 +1,6 @@
 #include "inspiration_search_page.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/icons/app_icons.h"
 #include "kit/icons/life_icons.h"
 #include "kit/paint/skin_background.h"
@@ -93,16 +94,16 @@ public:
         p->setPen(theme.scheme.onSurface);
         const QFontMetrics titleMetrics(titleFont);
         p->drawText(QRect(left, r.top() + 10, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+                    elidedLine(titleMetrics, index.data(Qt::DisplayRole).toString(), width));
         const QFont subFont = theme.text.bodyMedium.font();
         p->setFont(subFont);
         p->setPen(theme.scheme.onSurfaceVariant);
         const QFontMetrics subMetrics(subFont);
         const QRect subRect(left, r.top() + 12 + titleMetrics.height(), width, 2 * subMetrics.height());
-        QString subtitle = index.data(kSubtitleRole).toString();
+        const QString subtitle = shownPart(index.data(kSubtitleRole).toString(), 2, width);
         // Two lines at most: what does not fit ends in an ellipsis on the second.
         const QString first = [&] {
-            qsizetype fit = subtitle.size();
+            qsizetype fit = std::min(subtitle.size(), shownPart(subtitle, 1, width).size());
             while (fit > 1 && subMetrics.horizontalAdvance(subtitle.left(fit)) > width)
                 --fit;
             return subtitle.left(fit);

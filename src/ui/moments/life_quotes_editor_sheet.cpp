@@ -1,6 +1,7 @@
 #include "life_quotes_editor_sheet.h"
 
 #include "config/life_quotes.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/life_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/confirm_dialog.h"
@@ -55,11 +56,12 @@ void QuoteRow::paintEvent(QPaintEvent*)
     const int trailing = m_today ? 48 : 28;
     const int left = 36;
     const int width = std::max(20, this->width() - left - trailing - 8);
-    qsizetype fit = m_quote.size();
-    while (fit > 1 && metrics.horizontalAdvance(m_quote.left(fit)) > width)
+    const QString quote = shownPart(m_quote, 2, width);
+    qsizetype fit = std::min(quote.size(), shownPart(quote, 1, width).size());
+    while (fit > 1 && metrics.horizontalAdvance(quote.left(fit)) > width)
         --fit;
-    const QString second = metrics.elidedText(m_quote.mid(fit), Qt::ElideRight, width);
-    const QString shown = second.isEmpty() ? m_quote : m_quote.left(fit) + u'\n' + second;
+    const QString second = metrics.elidedText(quote.mid(fit), Qt::ElideRight, width);
+    const QString shown = second.isEmpty() ? quote : quote.left(fit) + u'\n' + second;
     p.setFont(font);
     p.setPen(theme.scheme.onSurface);
     p.drawText(QRect(left, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);

@@ -1,10 +1,12 @@
 #include "special_day_detail_screen.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/icons/life_icons.h"
 #include "kit/pages/page_bar.h"
 #include "kit/pages/undo_snackbar.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "life/special_day_texts.h"
+#include "models/record_limits.h"
 #include "moments/special_day_editor.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
@@ -178,7 +180,7 @@ void SpecialDayDetailScreen::refresh()
     }
     icon.setDevicePixelRatio(2);
     m_icon->setPixmap(icon);
-    m_headline->setText(breakableSpecialDayText(h.headline));
+    m_headline->setText(breakableSpecialDayText(cutText(h.headline, kShownMessageChars)));
     m_headline->setAccessibleName(h.headline);
     // The style sheet first: set after the font, it would take the font back to the inherited one.
     m_headline->setStyleSheet(QStringLiteral("color: ") + white(0.92) + u';');
@@ -195,7 +197,7 @@ void SpecialDayDetailScreen::refresh()
                           QStringLiteral("; border-radius: 14px; padding: 6px 16px;"));
     m_info->setFont(sized(14, 500));
     const QString note = day->note.value_or(QString()).trimmed();
-    m_note->setText(breakableSpecialDayText(note));
+    m_note->setText(breakableSpecialDayText(cutText(note, RecordLimits::kNoteChars)));
     m_note->setAccessibleName(note);
     m_note->setVisible(!note.isEmpty());
     m_note->setStyleSheet(QStringLiteral("color: ") + white(0.85) + u';');

@@ -3,12 +3,14 @@
 #include "kit/controls/app_switch.h"
 #include "kit/controls/color_swatch.h"
 #include "kit/controls/field_error_line.h"
+#include "kit/controls/length_limit.h"
 #include "kit/icons/life_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
 #include "kit/sheets/sheet_form_parts.h"
 #include "life/special_day_texts.h"
 #include "life_row_button.h"
+#include "models/record_limits.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
 #include "utils/clock.h"
@@ -110,6 +112,7 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
     m_titleCaption = titleField.caption;
     m_title = titleField.edit;
     m_title->setObjectName(QStringLiteral("specialDayTitle"));
+    tellLengthLimit(m_title, RecordLimits::kTitleChars);
     m_error = titleField.error;
 
     m_relationRow = new QWidget(this);
@@ -304,12 +307,12 @@ void SpecialDayEditorForm::_save()
 {
     if (!m_state)
         return;
-    const QString title = m_title->text().trimmed();
+    const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_error->showFault(SpecialDayTexts::emptyTitleError(m_kind));
         return;
     }
-    const QString noteText = m_note->toPlainText().trimmed();
+    const QString noteText = keptText(m_note).trimmed();
     const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
     const std::optional<int> year =
         m_kind == SpecialDayKind::birthday && !m_yearKnown ? std::nullopt : std::optional<int>(m_date.year());

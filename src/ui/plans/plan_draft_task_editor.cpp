@@ -3,6 +3,7 @@
 #include "kit/controls/field_error_line.h"
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/length_limit.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
@@ -69,8 +70,8 @@ PlanDraftTaskEditor::PlanDraftTaskEditor(PlanDraftTask task, PlanPhase phase, bo
                            this);
     m_heading->setProperty("textRole", QStringLiteral("titleLarge"));
     column->addWidget(m_heading);
-    m_phaseLine =
-        new QLabel(QStringLiteral("第 %1 阶段 · %2").arg(m_phase.index + 1).arg(m_phase.title), this);
+    m_phaseLine = new QLabel(
+        QStringLiteral("第 %1 阶段 · %2").arg(m_phase.index + 1).arg(cutText(m_phase.title, kTitleMaxLength)), this);
     m_phaseLine->setProperty("textRole", QStringLiteral("secondary"));
     column->addWidget(m_phaseLine);
 

@@ -2,8 +2,10 @@
 
 #include "kit/controls/field_error_line.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/length_limit.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/sheet_form_parts.h"
+#include "models/record_limits.h"
 #include "repeat_schedule_rows.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
@@ -100,11 +102,14 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_source = new PlanSourceLine(state, m_existing ? m_existing->planLink : std::nullopt, this);
     column->addWidget(m_source);
 
-    m_title = new QLineEdit(m_existing ? m_existing->title : QString(), this);
+    m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("routineTitle"));
     m_title->setPlaceholderText(QStringLiteral("例行事项名称"));
     m_title->setAccessibleName(QStringLiteral("例行事项名称"));
+    m_title->setMaxLength(RecordLimits::kTitleChars);
     column->addWidget(m_title);
+    setBoundedText(m_title, m_existing ? m_existing->title : QString(), RecordLimits::kTitleChars);
+    tellLengthLimit(m_title, RecordLimits::kTitleChars);
     m_titleError = new FieldErrorLine(m_title, this);
     column->addWidget(m_titleError);
 
@@ -204,7 +209,7 @@ void RoutineEditor::refresh()
 
 void RoutineEditor::_save()
 {
-    const QString title = m_title->text().trimmed();
+    const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_titleError->showFault(QStringLiteral("请输入例行名称"));
         return;

@@ -94,7 +94,7 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
     m_title->setAccessibleName(titleField.caption->text());
     m_error = titleField.error;
     // Planning takes titles up to a limit; a longer one kept from before stays as it is until shortened.
-    m_title->setMaxLength(std::max<int>(WishPlanWizardRules::kMaxWishTitleLength, int(title.size())));
+    m_title->setMaxLength(std::max<int>(WishPlanWizardRules::kMaxWishTitleLength, int(m_title->text().size())));
     tellLengthLimit(m_title, WishPlanWizardRules::kMaxWishTitleLength);
     if (!WishPlanWizardRules::wishTitleFits(title))
         m_error->showFault(WishPlanWizardRules::wishTitleLimitText());
@@ -318,7 +318,7 @@ void WishEditorForm::_save()
 {
     if (!m_state)
         return;
-    const QString title = m_title->text().trimmed();
+    const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_error->showFault(QStringLiteral("写下你的愿望"));
         return;
@@ -327,7 +327,7 @@ void WishEditorForm::_save()
         m_error->showFault(WishPlanWizardRules::wishTitleLimitText());
         return;
     }
-    const QString noteText = m_note->toPlainText().trimmed();
+    const QString noteText = keptText(m_note).trimmed();
     const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
     const std::optional<int> targetAge = m_ageOn ? std::optional<int>(m_targetAge) : std::nullopt;
     std::optional<LifeGoal> changed;

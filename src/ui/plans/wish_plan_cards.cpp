@@ -2,9 +2,11 @@
 
 #include "kit/controls/app_card.h"
 #include "kit/controls/app_tag.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/plan_icons.h"
 #include "kit/paint/skin_progress_bar.h"
+#include "models/record_limits.h"
 #include "plans/wish_plan_engine.h"
 #include "theme/app_tokens.h"
 #include "theme/theme_controller.h"
@@ -133,7 +135,7 @@ PlanHeaderCard::PlanHeaderCard(const WishPlan& plan, const std::optional<LifeGoa
     const QIcon badgeIcon = wish ? PlanIcons::categoryIcon(wish->category, wishColor)
                                  : ItemIcons::icon(ItemIcon::route, wishColor);
     top->addWidget(new WishBadge(badgeIcon, wishColor, card), 0, Qt::AlignTop);
-    auto* title = new QLabel(wish ? wish->title : QStringLiteral("心愿计划"), card);
+    auto* title = new QLabel(wish ? cutText(wish->title, RecordLimits::kTitleChars) : QStringLiteral("心愿计划"), card);
     title->setObjectName(QStringLiteral("planWishTitle"));
     title->setProperty("textRole", QStringLiteral("titleMedium"));
     title->setWordWrap(true);

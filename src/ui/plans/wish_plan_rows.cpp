@@ -4,6 +4,7 @@
 #include "items/item_detail_controller.h"
 #include "kit/controls/app_tag.h"
 #include "kit/controls/done_check.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/life_icons.h"
 #include "kit/icons/today_icons.h"
@@ -93,7 +94,7 @@ PlanPhaseBlock::PlanPhaseBlock(WishPlanScreen& screen, const PlanPageData& data,
     auto* title = new QLabel(QStringLiteral("第 %1 阶段 · %2").arg(phase.index + 1).arg(phase.title), this);
     title->setObjectName(QStringLiteral("phaseTitle"));
     title->setFont(AppTextRoles::bodyStrong(theme.text).font());
-    title->setText(title->fontMetrics().elidedText(title->text(), Qt::ElideRight, 420));
+    title->setText(elidedLine(title->fontMetrics(), title->text(), 420));
     if (ended)
         colour(title, theme.scheme.onSurfaceVariant);
     top->addWidget(title, 1);

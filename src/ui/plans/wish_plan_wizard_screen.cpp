@@ -484,6 +484,14 @@ QCoro::Task<void> WishPlanWizardScreen::_adopt()
             co_await state->adoptWishPlan(pending.answers, pending.draft, pending.preferredSlots,
                                           draftStart(pending.draft), adoptTarget(pending), pending.weeklyBudgetMinutes,
                                           *wish);
+        if (plan.id.isEmpty()) {
+            // Refused (the state says why): the draft stays to adopt later.
+            if (self) {
+                m_adopting = false;
+                render();
+            }
+            co_return;
+        }
         if (state)
             co_await state->clearPendingPlan(wishId);
         if (self)

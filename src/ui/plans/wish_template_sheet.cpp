@@ -221,7 +221,9 @@ QCoro::Task<void> WishTemplateSheet::_submit()
         if (!state)
             break;
         try {
-            co_await state->addLifeGoal(item.category, item.title);
+            const LifeGoal goal = co_await state->addLifeGoal(item.category, item.title);
+            if (goal.id.isEmpty())
+                break;
             ++added;
         } catch (...) {
             failure = std::current_exception();

@@ -5,6 +5,7 @@
 #include "items/quadrant_info.h"
 #include "kit/controls/done_check.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/pages/ui_timers.h"
 #include "kit/paint/paint_kit.h"
@@ -329,8 +330,7 @@ QPixmap ScheduleRow::dragChip(QPoint grabbedAt, QPoint* hotSpot) const
     p.setFont(font);
     p.setPen(theme.scheme.onPrimaryContainer);
     const QRectF textBox = box.adjusted(14, 0, -14, 0);
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-               metrics.elidedText(m_item.title, Qt::ElideRight, int(textBox.width())));
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, elidedLine(metrics, m_item.title, int(textBox.width())));
     p.end();
     if (hotSpot) {
         *hotSpot = QPoint(blur + std::clamp(grabbedAt.x(), 0, chip.width()),

@@ -1,5 +1,6 @@
 #include "shared_list_card.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/item_icons.h"
 #include "theme/theme_controller.h"
@@ -81,8 +82,8 @@ SharedListCard::SharedListCard(const SharedList& list, QWidget* parent) : QFrame
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setFont(theme.text.titleMedium.font());
-    title->setText(title->fontMetrics().elidedText(list.title, Qt::ElideRight, 420));
-    title->setToolTip(list.title);
+    title->setText(elidedLine(title->fontMetrics(), list.title, 420));
+    title->setToolTip(cutText(list.title, kShownMessageChars));
     m_title = title;
     titleRow->addWidget(title, 0);
     if (list.unseen) {

@@ -223,6 +223,13 @@ void SharedListsScreen::rebuild()
         });
         m_top->addWidget(m_banner);
     }
+    if (const std::optional<QString>& setAside = m_state->setAsideNotice()) {
+        QPointer<SharedListState> state = m_state;
+        m_top->addWidget(makeBanner(*setAside, [state] {
+            if (state)
+                state->clearSetAsideNotice();
+        }));
+    }
     const QList<SharedList>& lists = m_state->lists();
     for (const SharedList& list : lists) {
         auto* card = new SharedListCard(list);

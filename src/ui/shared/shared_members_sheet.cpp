@@ -1,5 +1,6 @@
 #include "shared_members_sheet.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/shared_icons.h"
 #include "kit/pages/app_feedback.h"
@@ -8,6 +9,7 @@
 #include "kit/sheets/choice_dialog.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "models/record_limits.h"
 #include "shared_list_dialogs.h"
 #include "state/shared_list_state.h"
 #include "theme/theme_controller.h"
@@ -64,7 +66,8 @@ void SharedMembersSheet::rebuild()
         line->addWidget(new UserAvatar(AvatarPerson{member.name, member.avatar, member.avatarUrl}, 18, row));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        auto* name = new QLabel(member.userId == me ? member.name + QStringLiteral("（我）") : member.name, row);
+        const QString shownName = cutText(member.name, RecordLimits::kNameChars);
+        auto* name = new QLabel(member.userId == me ? shownName + QStringLiteral("（我）") : shownName, row);
         name->setObjectName(QStringLiteral("memberName"));
         texts->addWidget(name);
         if (member.role == QStringLiteral("owner")) {

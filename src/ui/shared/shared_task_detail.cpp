@@ -1,8 +1,10 @@
 #include "shared_task_detail.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/shared_icons.h"
 #include "kit/sheets/app_sheet.h"
+#include "models/record_limits.h"
 #include "state/shared_list_state.h"
 #include "theme/theme_controller.h"
 #include "utils/logical_day.h"
@@ -38,7 +40,7 @@ SharedTaskDetail::SharedTaskDetail(const SharedListState& state, const SharedTas
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(8);
-    auto* title = new QLabel(task.title, this);
+    auto* title = new QLabel(cutText(task.title, RecordLimits::kTitleChars), this);
     title->setWordWrap(true);
     title->setProperty("textRole", QStringLiteral("titleMedium"));
     QFont bold = title->font();
@@ -46,7 +48,7 @@ SharedTaskDetail::SharedTaskDetail(const SharedListState& state, const SharedTas
     title->setFont(bold);
     column->addWidget(title);
     if (task.note) {
-        auto* note = new QLabel(*task.note, this);
+        auto* note = new QLabel(cutText(*task.note, RecordLimits::kNoteChars), this);
         note->setWordWrap(true);
         column->addWidget(note);
     }

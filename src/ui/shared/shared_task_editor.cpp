@@ -2,11 +2,13 @@
 
 #include "kit/controls/flow_layout.h"
 #include "kit/controls/length_limit.h"
+#include "kit/controls/shown_text.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/item_icons.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/date_picker_dialog.h"
 #include "kit/sheets/sheet_form_parts.h"
+#include "models/record_limits.h"
 #include "theme/theme_controller.h"
 #include "utils/logical_day.h"
 #include "utils/when_text.h"
@@ -44,7 +46,10 @@ SharedTaskEditor::SharedTaskEditor(AppSheet& sheet, const SharedList& list, cons
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(10);
-    auto* heading = new QLabel(task ? QStringLiteral("编辑事项") : QStringLiteral("添加到「") + list.title + QStringLiteral("」"), this);
+    auto* heading = new QLabel(task ? QStringLiteral("编辑事项")
+                                    : QStringLiteral("添加到「") + cutText(list.title, RecordLimits::kTitleChars) +
+                                          QStringLiteral("」"),
+                               this);
     heading->setObjectName(QStringLiteral("editorHeading"));
     heading->setProperty("textRole", QStringLiteral("titleLarge"));
     heading->setWordWrap(true);
@@ -56,20 +61,20 @@ SharedTaskEditor::SharedTaskEditor(AppSheet& sheet, const SharedList& list, cons
     m_title->setAccessibleName(QStringLiteral("要做什么"));
     m_title->setMaxLength(kMaxTitle);
     tellLengthLimit(m_title, kMaxTitle);
-    m_title->setText(task ? task->title : initialTitle);
     column->addWidget(m_title);
+    setBoundedText(m_title, task ? task->title : initialTitle, kMaxTitle);
 
     column->addWidget(fieldLabel(QStringLiteral("备注（可选）"), this));
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("taskNote"));
     m_note->setAccessibleName(QStringLiteral("备注（可选）"));
     m_note->setTabChangesFocus(true);
-    m_note->setPlainText(task ? task->note.value_or(QString()) : QString());
     const int line = m_note->fontMetrics().lineSpacing();
     m_note->setMinimumHeight(line * 2 + 16);
     m_note->setMaximumHeight(line * 5 + 16);
-    limitTextArea(m_note, kMaxNote);
     column->addWidget(m_note);
+    setBoundedText(m_note, task ? task->note.value_or(QString()) : QString(), kMaxNote);
+    limitTextArea(m_note, kMaxNote);
 
     auto* dueRow = new QHBoxLayout();
     dueRow->setSpacing(8);
@@ -158,10 +163,10 @@ QCoro::Task<void> SharedTaskEditor::pickDueDay()
 
 void SharedTaskEditor::save()
 {
-    const QString title = m_title->text().trimmed();
+    const QString title = keptText(m_title).trimmed();
     if (title.isEmpty())
         return;
-    const QString note = m_note->toPlainText().trimmed();
+    const QString note = keptText(m_note).trimmed();
     QVariantMap draft;
     draft.insert(QStringLiteral("title"), title);
     if (!note.isEmpty())

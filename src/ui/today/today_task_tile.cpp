@@ -8,6 +8,7 @@
 #include "kit/controls/app_tag.h"
 #include "kit/controls/done_check.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/focus_icons.h"
 #include "kit/icons/item_icons.h"
 #include "kit/icons/today_icons.h"
@@ -145,7 +146,7 @@ QWidget* TodayTaskTile::buildCard(const TodayTileView& view, QWidget* parent)
             setTodayTextColor(meta, behind ? s.error : s.onSurfaceVariant);
             meta->setFullText(m_metaText);
             // As wide as its text when there is room, so the wish tag follows it.
-            meta->setMaximumWidth(QFontMetrics(meta->font()).horizontalAdvance(m_metaText) + 4);
+            meta->setMaximumWidth(shownWidth(QFontMetrics(meta->font()), m_metaText, kWidestShownLine) + 4);
             subtitle->addWidget(meta, 1);
         }
         if (planTask && m_item.planLink)

@@ -5,6 +5,7 @@
 #include "kit/controls/done_check.h"
 #include "kit/controls/elided_label.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/pages/ui_timers.h"
 #include "kit/sheets/item_actions_menu.h"
@@ -43,7 +44,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        int width = metrics.horizontalAdvance(m_text) + lead();
+        int width = shownWidth(metrics, m_text, m_maxWidth > 0 ? m_maxWidth : kWidestShownLine) + lead();
         if (m_maxWidth > 0)
             width = std::min(width, m_maxWidth);
         return {width + 1, std::max(16, metrics.height())};
@@ -66,7 +67,7 @@ protected:
         p.setPen(m_color);
         const QRect textRect(lead(), 0, width() - lead(), height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, textRect.width()));
+                   elidedLine(QFontMetrics(font()), m_text, textRect.width()));
     }
     void changeEvent(QEvent* event) override
     {

@@ -3,6 +3,7 @@
 #include "items/item_commands.h"
 #include "items/item_detail_controller.h"
 #include "items/quadrant_info.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/item_icons.h"
 #include "kit/pages/ui_timers.h"
 #include "kit/sheets/item_actions_menu.h"
@@ -127,7 +128,7 @@ void MatrixChip::paintEvent(QPaintEvent*)
     p.setFont(titleFont);
     p.setPen(m_overdue ? theme.scheme.error : theme.scheme.onSurface);
     p.drawText(QRect(left, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(m_item.title, Qt::ElideRight, textWidth));
+               elidedLine(titleMetrics, m_item.title, textWidth));
     y += titleMetrics.height();
     if (!m_due.isEmpty()) {
         p.setFont(dueFont);

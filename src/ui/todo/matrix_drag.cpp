@@ -1,5 +1,6 @@
 #include "matrix_drag.h"
 
+#include "kit/controls/shown_text.h"
 #include "matrix_chip.h"
 #include "matrix_container.h"
 #include "theme/theme_controller.h"
@@ -20,7 +21,7 @@ QWidget* makeDragCard(const QString& title, QWidget* body)
     card->setAttribute(Qt::WA_TransparentForMouseEvents);
     card->setFont(theme.text.bodyMedium.font());
     const QFontMetrics metrics(card->font());
-    card->setText(metrics.elidedText(title, Qt::ElideRight, kCardMaxWidth - 24));
+    card->setText(elidedLine(metrics, title, kCardMaxWidth - 24));
     card->setContentsMargins(12, 8, 12, 8);
     card->setStyleSheet(QStringLiteral("QLabel#matrixDragCard { background: %1; color: %2; border-radius: 10px; }")
                             .arg(theme.scheme.primaryContainer.name(), theme.scheme.onPrimaryContainer.name()));

@@ -1,4 +1,5 @@
 #include "checkin_state_rig.h"
+#include "models/record_limits.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -96,6 +97,71 @@ private slots:
         rig.refresh(true);
         QCoro::waitFor(std::move(quiet));
         QCOMPARE(rig.fixture.service().requests(QStringLiteral("/checkin/list")).size(), 3);
+    }
+
+    // Others write into circles through the service's API (or a service of another version): what is past
+    // what the device shows is left out, told once, and not in the cache a later start reads.
+    void othersCirclesPastTheTableAreSetAsideAndToldOnce()
+    {
+        CheckinStateRig rig;
+        rig.bind(rig.me);
+        QJsonArray members;
+        for (int i = 0; i <= RecordLimits::kMembers; ++i)
+            members.append(QJsonObject{{QStringLiteral("userId"), QStringLiteral("m%1").arg(i)}});
+        QJsonObject busy = members.at(0).toObject();
+        busy.insert(QStringLiteral("name"), QString(RecordLimits::kNameChars + 1, u'名'));
+        busy.insert(QStringLiteral("todayNote"), QString(RecordLimits::kNoteChars + 1, u'字'));
+        QJsonArray days;
+        QJsonObject records;
+        for (int d = 0; d < 40; ++d) {
+            const QString day = QStringLiteral("2024-03-%1").arg(d + 1, 2, 10, QLatin1Char('0'));
+            days.append(day);
+            records.insert(day, QJsonObject{{QStringLiteral("at"), "08:00"}});
+        }
+        busy.insert(QStringLiteral("monthDays"), days);
+        busy.insert(QStringLiteral("monthRecords"), records);
+        QJsonObject reactions;
+        for (int r = 0; r <= RecordLimits::kEntriesPerList; ++r)
+            reactions.insert(QStringLiteral("e%1").arg(r), 1);
+        busy.insert(QStringLiteral("reactionCounts"), reactions);
+        members[0] = busy;
+        QJsonArray goals{goalJson(QStringLiteral("long"), QString(RecordLimits::kTitleChars + 1, u'长'))};
+        goals.append(goalJson(QStringLiteral("g000"), QStringLiteral("一起跑"),
+                              {{QStringLiteral("shared"), true}, {QStringLiteral("members"), members}}));
+        for (int i = 1; i <= RecordLimits::kCircleGoals; ++i)
+            goals.append(goalJson(QStringLiteral("g%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("读书")));
+        const QJsonArray nudges{
+            QJsonObject{{QStringLiteral("id"), 7},
+                        {QStringLiteral("goalTitle"), "读书"},
+                        {QStringLiteral("fromName"), QString(RecordLimits::kNameChars + 1, u'名')}}};
+        rig.serveList(goals, nudges);
+        rig.refresh();
+
+        QVERIFY(!rig.state.error());
+        const QList<CheckinGoal> shown = rig.state.goals();
+        QCOMPARE(shown.size(), RecordLimits::kCircleGoals);
+        QCOMPARE(shown.constFirst().id, QStringLiteral("g000"));
+        QCOMPARE(shown.constLast().id, QStringLiteral("g199"));
+        const CheckinMember first = shown.constFirst().members.constFirst();
+        QCOMPARE(shown.constFirst().members.size(), RecordLimits::kMembers);
+        QCOMPARE(first.name, CheckinMember().name);
+        QVERIFY(!first.todayNote);
+        QCOMPARE(first.monthDays.size(), 31);
+        QCOMPARE(first.monthRecords.size(), 31);
+        QCOMPARE(first.reactionCounts.size(), RecordLimits::kEntriesPerList);
+        QVERIFY(rig.state.pendingNudges().isEmpty());
+        // The long title, the 201st goal, a member, a name, a note, days, records, reactions and a nudge.
+        QCOMPARE(rig.state.pendingError(), QStringLiteral("打卡里有 9 项他人写的内容超出本机能显示的范围，未显示"));
+        CheckinApi api{rig.fixture.baseUrl(), [&rig] { return rig.token; }};
+        CheckinState again{api, rig.storage};
+        QCoro::waitFor(again.bindOwner(rig.me.userId));
+        QCOMPARE(again.goals().size(), RecordLimits::kCircleGoals);
+
+        rig.state.clearPendingError();
+        rig.serveList(goals, nudges);
+        rig.refresh();
+        QVERIFY(!rig.state.pendingError());
+        QCOMPARE(rig.state.goals().size(), RecordLimits::kCircleGoals);
     }
 
     void dayStartIsProcessWide_data()

@@ -1,4 +1,5 @@
 #include "json_test_util.h"
+#include "models/inspiration.h"
 #include "models/item.h"
 #include "models/record_limits.h"
 #include "test_registry.h"
@@ -99,6 +100,25 @@ private slots:
         QCOMPARE(RecordLimits::overLimits(record, Item::knownKeys), expected);
         if (typedToo)
             QCOMPARE(RecordLimits::overLimits(*Item::fromJson(record)), expected);
+    }
+
+    // An inspiration is its text under "title": the 2,000 characters its editor takes are held, as every build's
+    // reader keeps them.
+    void anInspirationHoldsItsWholeText()
+    {
+        const auto note = [](int chars) {
+            return QJsonObject{{QStringLiteral("id"), QStringLiteral("n1")},
+                               {QStringLiteral("title"), QString(chars, u'灵')},
+                               {QStringLiteral("createdAt"), QStringLiteral("2025-03-01T09:00:00.000")}};
+        };
+        const auto over = [](const QJsonObject& record) {
+            return RecordLimits::overLimits(record, Inspiration::knownKeys,
+                                            RecordLimits::titleCharsOf<Inspiration>());
+        };
+        QCOMPARE(over(note(RecordLimits::kInspirationChars)), std::nullopt);
+        QCOMPARE(over(note(RecordLimits::kInspirationChars + 1)), std::optional<QString>(QStringLiteral("标题超过 2000 字")));
+        QCOMPARE(RecordLimits::overLimits(note(RecordLimits::kTitleChars + 1), Item::knownKeys),
+                 std::optional<QString>(QStringLiteral("标题超过 500 字")));
     }
 
     void overRecordBytes()

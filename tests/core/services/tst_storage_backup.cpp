@@ -400,8 +400,11 @@ private slots:
             << "items" << QJsonObject{{"id", "deep"}, {"futureKey", nestedArrays(1024 - 3)}} << false;
         QTest::addRow("a field of another build nested 16 deep")
             << "items" << QJsonObject{{"id", "shallow"}, {"futureKey", nestedArrays(15)}} << true;
+        // An inspiration is its text: the 2,000 characters its editor takes are held, and no more.
+        QTest::addRow("an inspiration as long as its editor takes")
+            << "inspirations" << QJsonObject{{"id", "n"}, {"title", QString(2000, u'想')}} << true;
         QTest::addRow("an inspiration with a title past the bound")
-            << "inspirations" << QJsonObject{{"id", "n"}, {"title", QString(501, u'想')}} << false;
+            << "inspirations" << QJsonObject{{"id", "n"}, {"title", QString(2001, u'想')}} << false;
         QTest::addRow("an inspiration with 18 KB of another build's fields")
             << "inspirations" << QJsonObject{{"id", "n"}, {"a", QString(9000, u'x')}, {"b", QString(9000, u'x')}}
             << false;

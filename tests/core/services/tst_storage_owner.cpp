@@ -2,6 +2,9 @@
 #include "storage_fixture.h"
 #include "test_registry.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 QString blob(const QString& owner, const QString& tag = QStringLiteral("x"))
 {
@@ -157,6 +160,51 @@ private slots:
         QCOMPARE(left, QStringList({"checkin_pending_v1", "data_owner_v1", "digest_minutes_v1", "focus_run_v1",
                                     "u:bob:items_v1"}));
         QVERIFY(!f.secure.contains(QStringLiteral("u:alice:ai_api_key_v1")));
+    }
+
+    // Entries of the owner the file could not read went aside at an open that told nobody (another account's
+    // start): clearing the owner takes them and their marks, so that the owner's next load has nothing to tell
+    // of data the user cleared. Another owner's stay for that owner.
+    void clearingOneOwnerTakesItsEntriesSetAsideAndTheirMarks()
+    {
+        StorageFixture f;
+        const QStringList alices{QStringLiteral("u:alice:items_v1"), QStringLiteral("checkin_pending_v1:alice"),
+                                 QStringLiteral("shared_cache_v1:alice"),
+                                 QStringLiteral("day_start_minute_v1:alice:effective")};
+        const QString bobs = QStringLiteral("u:bob:items_v1");
+        for (const QString& key : alices + QStringList{bobs})
+            f.sqlite->setText(key, QStringLiteral("[]"));
+        const QString path = f.dir.filePath(QStringLiteral("prefs.sqlite"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_owner_alter"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(
+                q.exec(QStringLiteral("UPDATE prefs SET kind = 'rgws' WHERE key LIKE '%alice%' OR key LIKE '%bob%'")));
+            QCOMPARE(q.numRowsAffected(), 5);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tst_owner_alter"));
+        const auto markOf = [](const QString& key) { return StorageKeys::entrySetAsideMarkPrefix + key; };
+
+        auto store = SqlitePrefsStore::open(path);
+        StorageService service(*store, f.secure);
+        for (const QString& key : alices + QStringList{bobs}) {
+            QVERIFY2(store->contains(markOf(key)), qPrintable(key));
+            QCOMPARE(store->entriesSetAside(key).size(), 1);
+        }
+        QVERIFY(!waitOutcome(service.clearUserData(QStringLiteral("alice"))).failed());
+        for (const QString& key : alices) {
+            QVERIFY2(!store->contains(markOf(key)), qPrintable(key));
+            QVERIFY2(store->entriesSetAside(key).isEmpty(), qPrintable(key));
+        }
+        QVERIFY(store->contains(markOf(bobs)));
+        QCOMPARE(store->entriesSetAside(bobs).size(), 1);
+
+        QVERIFY(!waitOutcome(service.setOwner(QStringLiteral("alice"))).failed());
+        QVERIFY(service.noteEntriesSetAside().isEmpty());
+        QVERIFY(service.takeListsNotReadNotice().isEmpty());
     }
 
     void clearingLocalRemovesAnUnreadableBlob()

@@ -2,6 +2,7 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
+#include "models/record_limits.h"
 #include "services/storage/storage_service.h"
 #include "shared_rig.h"
 #include "state/app_state.h"
@@ -89,6 +90,25 @@ struct StateRig {
 QString tick(const QString& taskId, const QString& listId, bool done)
 {
     return QStringLiteral(R"({"taskId":"%1","listId":"%2","done":%3})").arg(taskId, listId, done ? "true" : "false");
+}
+
+// A list as the service writes it, with `memberCount` members of whom the first is named `firstName`.
+QJsonObject listJson(const QString& id, const QString& title, int memberCount, const QString& firstName)
+{
+    QJsonArray members;
+    for (int i = 0; i < memberCount; ++i) {
+        members.append(QJsonObject{{QStringLiteral("userId"), QStringLiteral("m%1").arg(i)},
+                                   {QStringLiteral("name"), i == 0 ? firstName : QStringLiteral("成员%1").arg(i)}});
+    }
+    return QJsonObject{{QStringLiteral("id"), id},          {QStringLiteral("title"), title},
+                       {QStringLiteral("ownerId"), "m0"},   {QStringLiteral("role"), "member"},
+                       {QStringLiteral("inviteCode"), ""},  {QStringLiteral("seq"), 7},
+                       {QStringLiteral("members"), members}};
+}
+
+InjectedFault sharedReply(const QJsonObject& reply)
+{
+    return InjectedFault::reply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -255,6 +275,72 @@ private slots:
         QCOMPARE(fresh.taskMap(listId)->size(), 3);
         QCoro::waitFor(fresh.refreshList(listId));
         QCOMPARE(fresh.taskMap(listId)->keys(), (QStringList{QStringLiteral("keep"), QStringLiteral("new")}));
+    }
+
+    // Others can write past what the device shows through the service's API (or a service of another
+    // version): those lists, members, names and tasks are set aside, told once, and never reach the cache.
+    void othersWritingPastTheTableIsSetAsideAndToldOnce()
+    {
+        StateRig rig;
+        rig.bind(rig.me);
+        const QString longName(RecordLimits::kNameChars + 1, u'名');
+        QJsonArray lists{listJson(QStringLiteral("titled"), QString(RecordLimits::kTitleChars + 1, u'长'), 1, "甲")};
+        for (int i = 0; i <= RecordLimits::kSharedLists; ++i) {
+            lists.append(listJson(QStringLiteral("l%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("清单"),
+                                  i == 0 ? RecordLimits::kMembers + 1 : 1, i == 0 ? longName : QStringLiteral("甲")));
+        }
+        QJsonArray tasks;
+        for (int i = 0; i < RecordLimits::kSharedTasksPerList + 3; ++i) {
+            QJsonObject task{{QStringLiteral("id"), QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {QStringLiteral("listId"), "l00"},
+                             {QStringLiteral("title"), i == 0 ? QString(RecordLimits::kTitleChars + 1, u'长') : "买菜"},
+                             {QStringLiteral("seq"), i + 1}};
+            if (i == 1)
+                task.insert(QStringLiteral("note"), QString(RecordLimits::kNoteChars + 1, u'字'));
+            tasks.append(task);
+        }
+        const auto overview = [&] {
+            rig.fixture.service().injectFaults(QStringLiteral("/shared/lists"), 1,
+                                               sharedReply({{QStringLiteral("lists"), lists}}));
+        };
+        overview();
+        for (int i = 0; i < RecordLimits::kSharedLists; ++i) {
+            QJsonObject reply{{QStringLiteral("list"), lists.at(i + 1)}, {QStringLiteral("seq"), 7}};
+            if (i == 0) {
+                reply.insert(QStringLiteral("tasks"), tasks);
+                reply.insert(QStringLiteral("people"), QJsonObject{{QStringLiteral("x"), longName}});
+            }
+            rig.fixture.service().injectFaults(kPull, 1, sharedReply(reply));
+        }
+        rig.refresh();
+
+        QVERIFY(!rig.state.error());
+        QCOMPARE(rig.state.lists().size(), RecordLimits::kSharedLists);
+        QCOMPARE(rig.state.lists().constFirst().id, QStringLiteral("l00"));
+        QCOMPARE(rig.state.lists().constLast().id, QStringLiteral("l49"));
+        const SharedList first = rig.state.lists().constFirst();
+        QCOMPARE(first.members.size(), RecordLimits::kMembers);
+        QCOMPARE(first.members.constFirst().name, SharedMember().name);
+        const QStringList shown = rig.taskIds(QStringLiteral("l00"));
+        QCOMPARE(shown.size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(shown.constFirst(), QStringLiteral("t0002"));
+        const QString lastShown =
+            QStringLiteral("t%1").arg(RecordLimits::kSharedTasksPerList + 1, 4, 10, QLatin1Char('0'));
+        QCOMPARE(shown.constLast(), lastShown);
+        QVERIFY(!rig.state.people().contains(QStringLiteral("x")));
+        // The title, the 51st list, a member, a name, two tasks past the table, one past the list's count
+        // and a person's name.
+        QCOMPARE(rig.state.setAsideNotice(), QStringLiteral("共享清单里有 8 项内容超出本机能显示的范围，未显示"));
+        SharedListState again(rig.api, rig.storage);
+        QCoro::waitFor(again.bindOwner(rig.me.userId));
+        QCOMPARE(again.taskMap(QStringLiteral("l00"))->size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(again.lists().size(), RecordLimits::kSharedLists);
+
+        rig.state.clearSetAsideNotice();
+        overview();
+        rig.refresh(); // no list moved: nothing is pulled, and nothing is news
+        QVERIFY(!rig.state.setAsideNotice());
+        QCOMPARE(rig.state.lists().size(), RecordLimits::kSharedLists);
     }
 
     void queuedTicksReplayInOrderAndStopAtANetworkFailure()

@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(DateTime)
@@ -32,6 +33,9 @@ struct AppStateTestAccess {
     static const QList<Routine>& routines(const AppState& state) { return state.m_routines; }
     static const QList<FocusSession>& focusSessions(const AppState& state) { return state.m_focusSessions; }
     static QList<Routine>& mutableRoutines(AppState& state) { return state.m_routines; }
+    static QList<SpecialDay>& specialDays(AppState& state) { return state.m_specialDays; }
+    static QList<Inspiration>& inspirations(AppState& state) { return state.m_inspirations; }
+    static QList<FocusSession>& mutableFocusSessions(AppState& state) { return state.m_focusSessions; }
     // The wish-plan shared steps.
     static int phaseMarker(const WishPlan& plan, QDate day) { return AppState::_phaseMarker(plan, day); }
     static bool switchPlanRoutines(AppState& state, const WishPlan& plan, QDate day)
@@ -112,6 +116,17 @@ struct AppStateFixture {
     }
 
     Item add(const QString& title, NewItemFields fields = {}) { return await(state->addItem(title, fields)); }
+    // An item as held from before the record limits (a title, note or tags of any length): put in the list as it
+    // is, past the ways items come in now.
+    Item hold(const QString& title, const std::function<void(Item&)>& shape = {})
+    {
+        Item item(QStringLiteral("held-%1").arg(AppStateTestAccess::itemList(*state).size()), title, clock.now(),
+                  clock.now());
+        if (shape)
+            shape(item);
+        AppStateTestAccess::items(*state).append(item);
+        return item;
+    }
 
     Item item(const QString& id) const
     {

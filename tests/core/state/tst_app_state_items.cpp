@@ -1,4 +1,5 @@
 #include "app_state_fixture.h"
+#include "models/record_limits.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -73,6 +74,111 @@ private slots:
         fields = {};
         fields.note = QStringLiteral("  带上资料 ");
         QCOMPARE(*f.add(QStringLiteral("开会"), fields).note, QStringLiteral("带上资料"));
+    }
+
+    // A list at its bound refuses the next record: it comes back without an id, the list stays as it was and the
+    // state says which list is full. A plan that would put a list past its bound is refused whole.
+    void aFullListRefusesTheNextRecord_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("items") << QStringLiteral("items") << QStringLiteral("待办已达上限 100000 条，先清理一些再添加");
+        QTest::addRow("routines") << QStringLiteral("routines")
+                                  << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+        QTest::addRow("special days") << QStringLiteral("special days")
+                                      << QStringLiteral("记录的日子已达上限 1000 条，先清理一些再添加");
+        QTest::addRow("life goals") << QStringLiteral("life goals")
+                                    << QStringLiteral("愿望已达上限 500 条，先清理一些再添加");
+        QTest::addRow("inspirations") << QStringLiteral("inspirations")
+                                      << QStringLiteral("灵感已达上限 10000 条，先清理一些再添加");
+        QTest::addRow("focus sessions") << QStringLiteral("focus sessions")
+                                        << QStringLiteral("专注记录已达上限 30000 条，先清理一些再添加");
+        QTest::addRow("a plan's routines")
+            << QStringLiteral("plan") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+    }
+    void aFullListRefusesTheNextRecord()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        using namespace RecordLimits;
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        AppState& s = *f.state;
+        const DateTime now = f.clock.now();
+        const LifeGoal wish = await(s.addLifeGoal(LifeGoalCategory::learning, QStringLiteral("学吉他")));
+        const auto fill = [](auto& list, int bound, const auto& make) {
+            while (list.size() < bound)
+                list.append(make(QStringLiteral("full-%1").arg(list.size())));
+        };
+        std::function<qsizetype()> held;
+        std::function<QString()> addOne;
+        if (kind == u"items") {
+            fill(AppStateTestAccess::items(s), kItems.records,
+                 [&](const QString& id) { return Item(id, QStringLiteral("旧事"), now, now); });
+            held = [&] { return AppStateTestAccess::itemList(s).size(); };
+            addOne = [&] { return f.add(QStringLiteral("再一件")).id; };
+        } else if (kind == u"routines" || kind == u"plan") {
+            const int room = kind == u"plan" ? 1 : 0;
+            fill(AppStateTestAccess::mutableRoutines(s), kRoutines.records - room, [&](const QString& id) {
+                return Routine(id, QStringLiteral("旧例行"), RecurrenceType::daily, {}, 8, 0, now);
+            });
+            held = [&] { return AppStateTestAccess::routines(s).size(); };
+            addOne = [&] {
+                if (kind == u"routines") {
+                    return await(s.addRoutine(Routine(QStringLiteral("new"), QStringLiteral("跑步"),
+                                                      RecurrenceType::daily, {}, 7, 0, now)))
+                        .id;
+                }
+                PlanDraft draft;
+                draft.phases = {
+                    PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
+                for (const QString& key : {QStringLiteral("r1"), QStringLiteral("r2")}) {
+                    PlanDraftTask task;
+                    task.key = key;
+                    task.kind = PlanTaskKind::routine;
+                    task.title = QStringLiteral("练琴 ") + key;
+                    draft.tasks.append(task);
+                }
+                return await(s.adoptWishPlan({}, draft, {}, QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish)).id;
+            };
+        } else if (kind == u"special days") {
+            fill(AppStateTestAccess::specialDays(s), kSpecialDays.records, [&](const QString& id) {
+                return SpecialDay(id, QStringLiteral("旧日子"), SpecialDayKind::anniversary, 2020, 5, 20, true, now);
+            });
+            held = [&] { return AppStateTestAccess::specialDays(s).size(); };
+            addOne = [&] {
+                return await(s.addSpecialDay(SpecialDay(QStringLiteral("new"), QStringLiteral("生日"),
+                                                        SpecialDayKind::birthday, 1990, 1, 2, true, now)))
+                    .id;
+            };
+        } else if (kind == u"life goals") {
+            fill(AppStateTestAccess::lifeGoals(s), kLifeGoals.records, [&](const QString& id) {
+                return LifeGoal(id, QStringLiteral("旧愿望"), LifeGoalCategory::travel, 0, now);
+            });
+            held = [&] { return AppStateTestAccess::lifeGoals(s).size(); };
+            addOne = [&] { return await(s.addLifeGoal(LifeGoalCategory::travel, QStringLiteral("看极光"))).id; };
+        } else if (kind == u"inspirations") {
+            fill(AppStateTestAccess::inspirations(s), kInspirations.records,
+                 [&](const QString& id) { return Inspiration(id, QStringLiteral("旧灵感"), now); });
+            held = [&] { return AppStateTestAccess::inspirations(s).size(); };
+            addOne = [&] { return await(s.addInspiration(QStringLiteral("新点子"))).id; };
+        } else {
+            fill(AppStateTestAccess::mutableFocusSessions(s), kFocusSessions.records, [&](const QString& id) {
+                FocusSessionInit init;
+                init.id = id;
+                init.completedAt = now;
+                init.minutes = 25;
+                return FocusSession(init);
+            });
+            held = [&] { return AppStateTestAccess::focusSessions(s).size(); };
+            addOne = [&] { return await(s.addManualFocusSession(25, now.addSecs(-3600), std::nullopt)).id; };
+        }
+        const qsizetype before = held();
+        QSignalSpy refused(&s, &AppState::addRefused);
+        QVERIFY(addOne().isEmpty());
+        QCOMPARE(held(), before);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toString(), message);
     }
 
     void addItemTakesNextOrderAmongSiblings()

@@ -325,9 +325,10 @@ private slots:
         const SwimPlan swim(f);
         QList<Routine>& routines = AppStateTestAccess::mutableRoutines(*f.state);
         // Lists this long are written from a worker thread, so the save really waits.
-        for (int i = 0; i < 250; ++i)
-            routines.append(Routine(QStringLiteral("filler-%1").arg(i), QStringLiteral("喝水"), RecurrenceType::daily,
-                                    {}, 9, 0, f.clock.now()));
+        for (int i = 0; i < 250; ++i) {
+            AppStateTestAccess::items(*f.state).append(
+                Item(QStringLiteral("filler-%1").arg(i), QStringLiteral("喝水"), f.clock.now(), f.clock.now()));
+        }
         routines.append(planRoutine(QStringLiteral("swim"), SwimPlan::in(f), 0, f.at(3, 1)));
         Item goggles = planItem(QStringLiteral("买泳镜"), SwimPlan::in(f), QStringLiteral("goggles"), f.at(3, 1));
         goggles.scheduledAt = f.at(3, 12, 9);
@@ -367,7 +368,7 @@ private slots:
         QCOMPARE(f.state->wishPlanById(QStringLiteral("plan-2"))->status, WishPlanStatus::completed);
         QVERIFY(f.state->lifeGoalById(cooking.id)->achievedAt);
         QVERIFY(!f.state->planRoutines(QStringLiteral("plan-2")).first().enabled);
-        QCOMPARE(f.state->routines().size(), 253);
+        QCOMPARE(f.state->routines().size(), 3);
         QVERIFY(!f.state->planRoutines(swim.planId).first().enabled);
         QVERIFY(f.state->planItems(swim.planId).isEmpty());
         QVERIFY(!f.state->itemById(goggles.id));

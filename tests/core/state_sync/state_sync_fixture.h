@@ -29,6 +29,7 @@ struct AppStateTestAccess {
     static QList<FocusSession>& focusSessions(AppState& s) { return s.m_focusSessions; }
     static QList<WishPlan>& wishPlans(AppState& s) { return s.m_wishPlans; }
     static QCoro::Task<void> persistAll(AppState& s) { return s._persistAll(); }
+    static QMap<QString, CheckinSync>& checkinSync(AppState& s) { return s.m_routineCheckinSync; }
 
     // The check-in toggle of the routines screen: checked <-> unchecked, stamped and dirty.
     static QCoro::Task<void> toggleCheckin(AppState& s, const QString& key)

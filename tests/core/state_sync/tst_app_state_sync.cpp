@@ -1,4 +1,5 @@
 #include "fakes/log_capture.h"
+#include "models/record_limits.h"
 #include "state_sync_fixture.h"
 #include "test_registry.h"
 
@@ -22,6 +23,75 @@ Item storedItem(AppState& state, const QString& id)
 QJsonObject itemData(const QString& id, const QString& title, const DateTime& at)
 {
     return Item(id, title, at, at).toJson();
+}
+
+// Records of another client, over the table in one way each, and the ids the pull must set aside of them.
+struct PastTheTable {
+    QList<QJsonObject> records;
+    QStringList setAside; // none when only the count is known: then the last ones pulled
+    QString listKey;
+};
+
+PastTheTable pastTheTable(const QString& scenario, const DateTime& at)
+{
+    PastTheTable out;
+    auto item = [&](const QString& id, const std::function<void(QJsonObject&)>& change) {
+        QJsonObject data = itemData(id, QStringLiteral("别处的"), at);
+        change(data);
+        out.records.append(envelope(QStringLiteral("item"), id, data, at));
+    };
+    auto routines = [&](int count, int memoChars) {
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("routine-%1").arg(i, 3, 10, QLatin1Char('0'));
+            QJsonObject data = Routine(id, id, RecurrenceType::daily, {}, 7, 0, at).toJson();
+            if (memoChars > 0) { // fields of another build, in texts each within the table
+                data.insert(QStringLiteral("memo"), QJsonObject{{QStringLiteral("a"), QString(memoChars / 2, u'x')},
+                                                                {QStringLiteral("b"), QString(memoChars / 2, u'x')}});
+            }
+            out.records.append(envelope(QStringLiteral("routine"), id, data, at));
+        }
+    };
+    out.listKey = StorageKeys::items;
+    if (scenario == u"title") {
+        item(QStringLiteral("long"), [](QJsonObject& d) { d[QStringLiteral("title")] = QString(501, u'长'); });
+        out.setAside = QStringList{QStringLiteral("long")};
+    } else if (scenario == u"tags") {
+        QJsonArray tags;
+        for (int i = 0; i < 21; ++i)
+            tags.append(QStringLiteral("标签%1").arg(i));
+        item(QStringLiteral("tagged"), [&](QJsonObject& d) { d[QStringLiteral("tags")] = tags; });
+        out.setAside = QStringList{QStringLiteral("tagged")};
+    } else if (scenario == u"nesting") {
+        QJsonObject nested{{QStringLiteral("leaf"), 1}};
+        for (int depth = 0; depth < 40; ++depth)
+            nested = QJsonObject{{QStringLiteral("level"), nested}};
+        item(QStringLiteral("deep"), [&](QJsonObject& d) { d[QStringLiteral("future")] = nested; });
+        out.setAside = QStringList{QStringLiteral("deep")};
+    } else if (scenario == u"note") {
+        const QString id = QStringLiteral("essay");
+        QJsonObject data = LifeGoal(id, QStringLiteral("写书"), LifeGoalCategory::learning, 0, at).toJson();
+        data[QStringLiteral("note")] = QString(RecordLimits::kNoteChars + 1, u'字');
+        out.records.append(envelope(QStringLiteral("lifeGoal"), id, data, at));
+        out.setAside = QStringList{id};
+        out.listKey = StorageKeys::lifeGoals;
+    } else if (scenario == u"routine count") {
+        routines(RecordLimits::kRoutines.records + 1, 0);
+        out.setAside = QStringList{QStringLiteral("routine-%1").arg(RecordLimits::kRoutines.records)};
+        out.listKey = StorageKeys::routines;
+    } else if (scenario == u"routine bytes") {
+        routines(80, 14'000); // about 14 KB each in the push's form: the list's bytes end before the 80th
+        out.listKey = StorageKeys::routines;
+    }
+    return out;
+}
+
+// The ids of the wire records in a kept text of set-aside records.
+QStringList keptIds(const std::optional<QString>& text)
+{
+    QStringList ids;
+    for (const QJsonValue& record : QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).array())
+        ids.append(record.toObject().value(QStringLiteral("id")).toString());
+    return ids;
 }
 
 } // namespace
@@ -399,6 +469,143 @@ private slots:
         QCOMPARE(log.linesStartingWith(QStringLiteral("云端有 ")),
                  (QStringList{QStringLiteral("云端有 1 条记录本机解析不了，已跳过且不会再拉取（累计 1 条）"),
                               QStringLiteral("云端有 1 条记录本机解析不了，已跳过且不会再拉取（累计 2 条）")}));
+    }
+
+    // Another client wrote records this device cannot hold (its own editors stop short of them): the pull
+    // keeps them aside and tells the user once, lands the rest, and does not pull them again.
+    void pulledRecordsPastTheTableAreSetAside_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        for (const char* scenario : {"title", "tags", "nesting", "note", "routine count", "routine bytes"})
+            QTest::addRow("%s", scenario) << QString::fromLatin1(scenario);
+    }
+
+    void pulledRecordsPastTheTableAreSetAside()
+    {
+        QFETCH(QString, scenario);
+        SyncWorld world;
+        auto b = world.device();
+        b->passOrFail();
+        const DateTime at = world.clock.now();
+        const PastTheTable pushed = pastTheTable(scenario, at);
+        QList<QJsonObject> records = pushed.records;
+        records.append(envelope(QStringLiteral("item"), QStringLiteral("plain"),
+                                itemData(QStringLiteral("plain"), QStringLiteral("照常"), at), at));
+        QCOMPARE(pushRemote(world, records).value(QStringLiteral("accepted")).toArray().size(), records.size());
+        world.tick();
+        QSignalSpy told(&b->storage, &StorageService::recordsSetAside);
+
+        b->passOrFail();
+        const QStringList kept = keptIds(b->storage.keptCopyText(b->storage._uk(pushed.listKey)));
+        QVERIFY2(!kept.isEmpty(), "nothing was kept aside");
+        if (!pushed.setAside.isEmpty())
+            QCOMPARE(kept, pushed.setAside);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), kept.size());
+        QVERIFY(b->visibleTitles().contains(QStringLiteral("照常")));
+        // Every other record landed, the ones set aside did not, and the list stays within its bounds.
+        QStringList held;
+        for (const QJsonObject& record : pushed.records) {
+            const QString id = record.value(QStringLiteral("id")).toString();
+            if (b->state.lookupRecord(syncEntityFromName(record.value(QStringLiteral("entity")).toString()), id))
+                held.append(id);
+        }
+        QCOMPARE(held.size() + kept.size(), pushed.records.size());
+        for (const QString& id : kept)
+            QVERIFY(!held.contains(id));
+        if (pushed.setAside.isEmpty()) { // the last ones pulled
+            QVERIFY(!held.isEmpty());
+            QCOMPARE(kept.constFirst(), pushed.records.at(held.size()).value(QStringLiteral("id")).toString());
+        }
+        qsizetype routineBytes = 0;
+        for (const Routine& routine : AppStateTestAccess::routines(b->state))
+            routineBytes += QJsonDocument(routine.toJson()).toJson(QJsonDocument::Compact).size();
+        QVERIFY(routineBytes <= RecordLimits::kRoutines.bytes);
+        QVERIFY(AppStateTestAccess::routines(b->state).size() <= RecordLimits::kRoutines.records);
+
+        const QStringList before = b->snapshot();
+        const SyncResult again = await(b->state.runSync(b->engine));
+        QVERIFY(again.toApply.isEmpty()); // not pulled again
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
+        QCOMPARE(b->snapshot(), before);
+        QVERIFY(b->state.collectDirtyRecords().isEmpty());
+    }
+
+    // A record held within the table stays as it is when its newer copy on the service is past it; a change
+    // of it made here earlier is not pushed over that copy at every pass, and a pull from the start (the
+    // cursor gone) does not tell of it again.
+    void heldRecordStaysWhenItsPulledCopyIsPastTheTable()
+    {
+        SyncWorld world;
+        auto a = world.device();
+        auto b = world.device();
+        const Item item = await(a->state.addItem(QStringLiteral("原样")));
+        a->passOrFail();
+        b->passOrFail();
+        world.tick();
+        b->touch(AppStateTestAccess::items(b->state), item.id, [](Item& i) { i.title = QStringLiteral("本机改过"); });
+        world.tick();
+        QJsonObject over = storedItem(a->state, item.id).toJson();
+        over[QStringLiteral("title")] = QString(RecordLimits::kTitleChars + 1, u'长');
+        over[QStringLiteral("updatedAt")] = world.clock.now().toIsoString();
+        pushRemote(world, {envelope(QStringLiteral("item"), item.id, over, world.clock.now())});
+        world.tick();
+
+        b->passOrFail();
+        QCOMPARE(storedItem(b->state, item.id).title, QStringLiteral("本机改过"));
+        QVERIFY(b->state.collectDirtyRecords().isEmpty());
+        QVERIFY(!await(b->storage.loadItems()).constFirst().dirty);
+        QCOMPARE(keptIds(b->storage.keptCopyText(b->storage._uk(StorageKeys::items))), QStringList{item.id});
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 1);
+
+        const qsizetype pushes = world.service.service().requests(kPush).size();
+        b->passOrFail();
+        QCOMPARE(world.service.service().requests(kPush).size(), pushes);
+        // Signed in again with the cursor gone, the device pulls from the start.
+        const QString cursorKey = b->storage._uk(StorageKeys::lastSyncCursor);
+        await(b->state.detachLocalData());
+        b->prefs.remove(cursorKey);
+        await(b->state.bindDataOwner(world.account.userId));
+        QVERIFY(!b->state.lastSyncCursor());
+        b->passOrFail();
+        QCOMPARE(storedItem(b->state, item.id).title, QStringLiteral("本机改过"));
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
+    }
+
+    // The routine check-ins held in all stay within their bound: a pull past it sets the rest aside.
+    void pulledCheckinsPastTheirBoundAreSetAside()
+    {
+        SyncWorld world;
+        auto b = world.device();
+        const QDate today = LogicalDay::today();
+        const DateTime at = world.clock.now();
+        // Check-ins taken back here, under long routine ids, fill all but a little of the bound.
+        QMap<QString, CheckinSync>& states = AppStateTestAccess::checkinSync(b->state);
+        qsizetype held = 0;
+        for (int i = 0; held + 111 <= RecordLimits::kCheckinBytes - 100; ++i) {
+            const QString key = CheckinSync::keyFor(today, QStringLiteral("%1").arg(i, 100, 10, QLatin1Char('0')));
+            states.insert(key, CheckinSync(at, true, false));
+            held += key.size();
+        }
+        QList<QJsonObject> records;
+        QStringList keys;
+        for (int i = 0; i < 10; ++i) {
+            const QString key = CheckinSync::keyFor(today, QStringLiteral("run-%1").arg(i));
+            keys.append(key);
+            records.append(
+                envelope(QStringLiteral("routineCheckin"), key, CheckinSync::payload(key, at, false, at), at));
+        }
+        pushRemote(world, records);
+        world.tick();
+
+        b->passOrFail();
+        const QStringList kept = keptIds(b->storage.keptCopyText(b->storage._uk(StorageKeys::routineCheckins)));
+        QVERIFY2(!kept.isEmpty() && kept.size() < keys.size(), qPrintable(kept.join(u' ')));
+        QCOMPARE(kept, keys.mid(keys.size() - kept.size())); // the last ones pulled
+        for (const QString& key : keys)
+            QCOMPARE(b->state.routineCheckins().contains(key), !kept.contains(key));
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), kept.size());
     }
 
     void failedPassKeepsCursorAndDirtyMarks()

@@ -7,6 +7,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
@@ -41,6 +42,20 @@ void save(QWidget* widget, const QString& name)
 {
     if (!folder().isEmpty())
         save(widget->grab().toImage(), name);
+}
+
+QString heldLongText()
+{
+    return QStringLiteral("整理季度汇报的数据和图表，准备下周五的评审会议 ").repeated(12'500);
+}
+
+qint64 drawMs(QWidget* widget, int times)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < times; ++i)
+        (void)widget->grab();
+    return clock.elapsed();
 }
 
 void checkAndSave(QWidget* widget, const QString& name)

@@ -20,6 +20,14 @@ void save(const QImage& image, const QString& name);
 void save(QWidget* widget, const QString& name);
 // Fails the running test when a visible text of the widget lacks glyphs (naming the shot), then saves it.
 void checkAndSave(QWidget* widget, const QString& name);
+// The milliseconds `widget` takes to be drawn `times` over, each time whole with its children as the window
+// draws it.
+qint64 drawMs(QWidget* widget, int times = 3);
+// A generous bound for drawMs of a row, card or page, under the sanitizers on a loaded machine: many times what
+// one with short texts takes, and far under what measuring a title of 300,000 characters whole takes.
+inline constexpr qint64 kQuickDrawMs = 1000;
+// A long record text as one held from before the limits: 300,000 characters (a title, a note, a name).
+QString heldLongText();
 
 // The visible texts under `top` (labels, buttons, line and plain-text edits with their placeholders) that
 // the font and its fallbacks cannot draw: they would show as empty boxes.

@@ -1,3 +1,4 @@
+#include "../../core/state/app_state_fixture.h"
 #include "account/auth_gate.h"
 #include "account/auth_screen.h"
 #include "app/app_navigator.h"
@@ -15,6 +16,7 @@
 #include "focus/focus_timer_card.h"
 #include "items/quick_add_bar.h"
 #include "kit/pages/feedback_bar.h"
+#include "models/record_limits.h"
 #include "render_shot.h"
 #include "services/platform/deep_link_service.h"
 #include "services/platform/window_service.h"
@@ -123,6 +125,34 @@ private slots:
             settle();
         }
         PrefsStore::setInstance(&f.prefs);
+    }
+
+    // The item list at its bound takes no more: a quick add is refused, the window says why, and the typed text
+    // stays in the field.
+    void aFullListRefusesAnAdditionAndSaysSo()
+    {
+        StartupFixture f;
+        f.storeSession();
+        AppStartup startup(f.options());
+        startSignedIn(startup);
+        AppState& state = startup.appState();
+        QList<Item>& items = AppStateTestAccess::items(state);
+        const DateTime now = clockNow();
+        while (items.size() < RecordLimits::kItems.records)
+            items.append(Item(QStringLiteral("full-%1").arg(items.size()), QStringLiteral("旧事"), now, now));
+        auto* bar = shellOf(startup)->tabScreen(HomeShell::todoTab)->findChild<QuickAddBar*>();
+        QVERIFY(bar);
+        bar->field()->setText(QStringLiteral("再买一盒牛奶"));
+        QVERIFY(runTask(bar->submit()).ok());
+        settle();
+        QCOMPARE(AppStateTestAccess::itemList(state).size(), qsizetype(RecordLimits::kItems.records));
+        QCOMPARE(bar->field()->text(), QStringLiteral("再买一盒牛奶"));
+        QStringList bars;
+        for (FeedbackBar* shown : startup.root().findChildren<FeedbackBar*>()) {
+            if (shown->isVisible())
+                bars.append(shown->messageText());
+        }
+        QCOMPARE(bars, QStringList{QStringLiteral("待办已达上限 100000 条，先清理一些再添加")});
     }
 
     // The quit's own pass brings an item completed and one added on another device: the reminders follow

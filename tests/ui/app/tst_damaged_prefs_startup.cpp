@@ -432,34 +432,49 @@ private slots:
         }
     }
 
-    // An entry of the account's damaged after a start that synced it (its items, or its routine check-ins and
-    // their sync states and times), and met first by another process: the reminder agent reading the file (which
-    // leaves it where it is), or a start under another account (which sets it aside). The account's next start
-    // says so once and pulls from the start, which brings the data back; a later start says nothing and keeps
-    // the sync cursor.
+    // An entry damaged after a start that synced the account, and met first by another process: the reminder
+    // agent reading the file (which leaves it where it is), or a start under another account (which sets it
+    // aside). An entry of the account's (its items, routine check-ins with their sync states and times, its
+    // check-in queue, its shared lists) is told once, at its next start; one of nobody's (a setting) at the
+    // first start, whoever's. Only what the account's pull gives back pulls from the start, which brings the
+    // data back; a later start says nothing and keeps the sync cursor.
     void anEntryMetElsewhereFirstIsToldAndPulledOnce_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("pulledAgain");
         QTest::addColumn<bool>("agentFirst");
         const QString checkinsNotRead = QStringLiteral("本机打卡记录数据无法读取，已另存一份");
-        const QList<std::pair<QString, QString>> entries{{QStringLiteral("items_v1"), kItemsNotReadText},
-                                                         {QStringLiteral("routine_checkins_v1"), checkinsNotRead},
-                                                         {QStringLiteral("routine_checkin_sync_v1"), checkinsNotRead},
-                                                         {QStringLiteral("routine_checkin_times_v1"), checkinsNotRead}};
-        for (const auto& [entry, notice] : entries) {
-            QTest::addRow("%s, the reminder agent read the file first", qPrintable(entry)) << entry << notice << true;
-            QTest::addRow("%s, another account started first", qPrintable(entry)) << entry << notice << false;
+        const struct {
+            QString entry;
+            QString notice;
+            bool pulledAgain;
+        } entries[]{
+            {QStringLiteral("u:%1:items_v1"), kItemsNotReadText, true},
+            {QStringLiteral("u:%1:routine_checkins_v1"), checkinsNotRead, true},
+            {QStringLiteral("u:%1:routine_checkin_sync_v1"), checkinsNotRead, true},
+            {QStringLiteral("u:%1:routine_checkin_times_v1"), checkinsNotRead, true},
+            {QStringLiteral("checkin_pending_v1:%1"), QStringLiteral("本机打卡数据无法读取，已另存一份"), false},
+            {QStringLiteral("shared_cache_v1:%1"), QStringLiteral("本机共享清单数据无法读取，已另存一份"), false},
+            {QStringLiteral("theme_mode_v1"), QStringLiteral("本机设置数据无法读取，已另存一份"), false}};
+        for (const auto& [entry, notice, pulledAgain] : entries) {
+            const QString name = QString(entry).replace(QStringLiteral("%1"), QStringLiteral("<account>"));
+            QTest::addRow("%s, the reminder agent read the file first", qPrintable(name))
+                << entry << notice << pulledAgain << true;
+            QTest::addRow("%s, another account started first", qPrintable(name))
+                << entry << notice << pulledAgain << false;
         }
     }
     void anEntryMetElsewhereFirstIsToldAndPulledOnce()
     {
         QFETCH(QString, entry);
         QFETCH(QString, notice);
+        QFETCH(bool, pulledAgain);
         QFETCH(bool, agentFirst);
         DefaultFileFixture f;
         const QString userId = f.storeSessionWithAnItem();
-        const QString key = QStringLiteral("u:%1:").arg(userId) + entry;
+        const QString key = entry.contains(u"%1") ? entry.arg(userId) : entry;
+        const bool accountsOwn = key.contains(userId);
         const QString cursorKey = QStringLiteral("u:%1:last_sync_cursor_v1").arg(userId);
         const QString entryKindSql = QStringLiteral("SELECT kind FROM prefs WHERE key = ?");
         // A routine check-in of yesterday the account already has on the service.
@@ -488,8 +503,13 @@ private slots:
         const QStringList syncedCursor =
             DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey);
         QCOMPARE(syncedCursor.size(), 1);
+        // What the start did not write (no queued check-in, the theme left as it was) as a later run would.
+        QVERIFY(DefaultFileFixture::execOnFile(
+                    QStringLiteral("INSERT OR IGNORE INTO prefs (key, kind, value) VALUES (?, 'text', '{}')"), key)
+                    .isEmpty());
         QCOMPARE(DefaultFileFixture::execOnFile(entryKindSql, key).size(), 1);
 
+        BarCounter bars(notice);
         if (agentFirst) {
             QVERIFY(DefaultFileFixture::execOnFile(kUnknownKind, key).isEmpty());
             const QString prefs = DefaultFileFixture::prefsPath();
@@ -506,6 +526,8 @@ private slots:
                 AppStartup startup(f.options());
                 startAndWaitForTheFirstPass(startup);
                 QVERIFY(titlesOf(startup.appState()).isEmpty());
+                // The account's own entry waits for the account; a setting is told here.
+                QCOMPARE(bars.count, accountsOwn ? 0 : 1);
             }
             PrefsStore::closeDefault();
             QVERIFY(DefaultFileFixture::execOnFile(entryKindSql, key).isEmpty());
@@ -513,7 +535,6 @@ private slots:
             f.storeSession(f.account);
         }
 
-        BarCounter bars(notice);
         f.service.service().clearRequests();
         {
             AppStartup startup(f.options());
@@ -524,7 +545,11 @@ private slots:
         PrefsStore::closeDefault();
         const QList<RecordedRequest> pulls = f.service.service().requests(QStringLiteral("/sync/pull"));
         QVERIFY(!pulls.isEmpty());
-        QCOMPARE(QJsonDocument::fromJson(pulls.first().body).object().value(u"since"), QJsonValue(QJsonValue::Null));
+        const QJsonValue since = QJsonDocument::fromJson(pulls.first().body).object().value(u"since");
+        if (pulledAgain)
+            QCOMPARE(since, QJsonValue(QJsonValue::Null));
+        else
+            QCOMPARE(QString::number(since.toInteger()), syncedCursor.first());
         QCOMPARE(DefaultFileFixture::execOnFile(QStringLiteral("SELECT value FROM prefs WHERE key = ?"), cursorKey),
                  syncedCursor);
         QVERIFY(DefaultFileFixture::execOnFile(QStringLiteral("SELECT key FROM prefs WHERE key LIKE ?"),

@@ -12,15 +12,20 @@
 #include "items/tag_editor.h"
 #include "items_fixture.h"
 #include "kit/controls/done_check.h"
+#include "kit/controls/length_limit.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/choice_dialog.h"
 #include "kit/sheets/confirm_dialog.h"
+#include "models/record_limits.h"
+#include "render_shot.h"
 #include "services/platform/window_service.h"
 #include "shell/home_shell.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/sync_engine.h"
 #include "test_registry.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -281,6 +286,57 @@ private slots:
         other.pass();
         QCOMPARE(other.state->itemById(item.id)->title, QStringLiteral("新标题"));
         QCOMPARE(other.state->itemById(item.id)->note, std::optional<QString>(note));
+    }
+
+    // A title and a note of 300,000 characters held from before the limits: the panel opens and follows resizes
+    // quickly, showing their beginnings (and saying so), and writes nothing back when left without an edit. Typing
+    // past the beginning is refused; an edit stores what the field holds.
+    void longTextsOpenQuicklyAndStayWhole()
+    {
+        PanelFixture f;
+        const QString text = renderShot::heldLongText();
+        const Item held = f.hold(text, [&text](Item& item) { item.note = text; });
+        f.clock.advanceSecs(60);
+        QElapsedTimer clock;
+        clock.start();
+        ItemDetailPanel* p = f.show(held.id);
+        const qint64 openMs = clock.elapsed();
+        QVERIFY2(openMs < 2 * renderShot::kQuickDrawMs, qPrintable(QStringLiteral("open: %1 ms").arg(openMs)));
+        clock.restart();
+        for (const int width : {300, 420, 360, 480, 320, 400}) {
+            p->resize(width, 700);
+            ItemsFixture::settle();
+        }
+        const qint64 resizeMs = clock.elapsed();
+        QVERIFY2(resizeMs < renderShot::kQuickDrawMs, qPrintable(QStringLiteral("resizes: %1 ms").arg(resizeMs)));
+        QCOMPARE(p->titleField()->text(), text.left(RecordLimits::kTitleChars));
+        QCOMPARE(p->noteField()->text(), text.left(RecordLimits::kNoteChars));
+        QVERIFY(cutTextLine(p->titleField()) && cutTextLine(p->titleField())->isVisibleTo(p));
+        QVERIFY(cutTextLine(p->noteField()) && cutTextLine(p->noteField())->isVisibleTo(p));
+
+        // Looked at and left, Enter included: nothing is written.
+        p->titleField()->setFocus();
+        QTest::keyClick(p->titleField(), Qt::Key_Return);
+        p->noteField()->setFocus();
+        p->tagEditor()->input()->setFocus();
+        ItemsFixture::settle();
+        delete f.panel;
+        f.panel = nullptr;
+        ItemsFixture::settle();
+        QCOMPARE(f.item(held.id).title, text);
+        QCOMPARE(f.item(held.id).note, std::optional<QString>(text));
+        QCOMPARE(f.item(held.id).updatedAt, held.updatedAt);
+
+        p = f.show(held.id);
+        p->titleField()->setFocus();
+        p->titleField()->moveCursor(QTextCursor::End);
+        p->titleField()->insertPlainText(QStringLiteral("再加一句"));
+        QCOMPARE(p->titleField()->text(), text.left(RecordLimits::kTitleChars));
+        typeInto(p->titleField(), QStringLiteral("短一点的标题"));
+        QTest::keyClick(p->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(f.item(held.id).title, QStringLiteral("短一点的标题"));
+        QVERIFY(!cutTextLine(p->titleField())->isVisibleTo(p));
+        QCOMPARE(f.item(held.id).note, std::optional<QString>(text));
     }
 
     void aPickWritesOnlyItsOwnField()

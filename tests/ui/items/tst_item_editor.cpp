@@ -6,10 +6,13 @@
 #include "items/item_times.h"
 #include "items/tag_editor.h"
 #include "items_fixture.h"
+#include "kit/controls/length_limit.h"
 #include "kit/sheets/app_sheet.h"
+#include "models/record_limits.h"
 #include "plans/wish_tag.h"
 #include "test_registry.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -222,6 +225,37 @@ private slots:
         QVERIFY(stillTrashed);
     }
 
+    // A title and a note held from before the limits, longer than the fields take: the sheet shows their
+    // beginnings and says so; a save of other fields keeps both whole, an edited title is stored as edited.
+    void longTextsAreKeptUnlessEdited()
+    {
+        ItemsFixture f;
+        const QString text = QStringLiteral("很长的标题和备注，").repeated(3'000);
+        const Item held = f.hold(text, [&text](Item& item) { item.note = text; });
+        EditorRun run = openEditor(f, held);
+        ItemEditor* e = run.editor;
+        QCOMPARE(e->titleField()->text(), text.left(RecordLimits::kTitleChars));
+        QCOMPARE(e->noteField()->text(), text.left(RecordLimits::kNoteChars));
+        QVERIFY(cutTextLine(e->titleField())->isVisibleTo(e));
+        QVERIFY(cutTextLine(e->noteField())->isVisibleTo(e));
+        e->quadrantChips()->chip(Quadrant::importantUrgent)->click();
+        e->saveButton()->click();
+        QVERIFY(!waitOutcome(std::move(run.task)).failed());
+        ItemsFixture::settle();
+        QCOMPARE(f.item(held.id).quadrant, Quadrant::importantUrgent);
+        QCOMPARE(f.item(held.id).title, text);
+        QCOMPARE(f.item(held.id).note, std::optional<QString>(text));
+
+        run = openEditor(f, f.item(held.id));
+        run.editor->titleField()->end(false);
+        run.editor->titleField()->backspace();
+        run.editor->saveButton()->click();
+        QVERIFY(!waitOutcome(std::move(run.task)).failed());
+        ItemsFixture::settle();
+        QCOMPARE(f.item(held.id).title, text.left(RecordLimits::kTitleChars - 1));
+        QCOMPARE(f.item(held.id).note, std::optional<QString>(text));
+    }
+
     void weekendChip_data()
     {
         QTest::addColumn<DateTime>("now");
@@ -373,6 +407,41 @@ private slots:
         tags->input()->setText(QStringLiteral("Work"));
         QTest::keyClick(tags->input(), Qt::Key_Return);
         QCOMPARE(run.editor->draft().tags, (QStringList{QStringLiteral("工作"), QStringLiteral("Work")}));
+        f.overlay<AppSheet>()->dismiss();
+        QVERIFY(!waitOutcome(std::move(run.task)).failed());
+    }
+
+    // An item holding its most tags takes no new one, typed or suggested, and says so. Suggestions leave out a tag
+    // longer than tags are (held from before the limits); its chip shows the beginning and removes it whole.
+    void tagsStopAtTheirCount()
+    {
+        ItemsFixture f;
+        QStringList most;
+        for (int i = 0; i < RecordLimits::kTagsPerItem; ++i)
+            most.append(QStringLiteral("标签%1").arg(i));
+        const Item full = f.hold(QStringLiteral("满了"), [&most](Item& item) { item.tags = most; });
+        const QString longTag = QStringLiteral("很长的标签").repeated(100);
+        const Item tagged = f.hold(QStringLiteral("长标签"), [&longTag](Item& item) {
+            item.tags = QStringList{longTag, QStringLiteral("常用")};
+        });
+        EditorRun run = openEditor(f, full);
+        TagEditor* tags = run.editor->tagEditor();
+        QCOMPARE(tags->suggestions(), QStringList{QStringLiteral("常用")});
+        tags->input()->setText(QStringLiteral("再一个"));
+        QTest::keyClick(tags->input(), Qt::Key_Return);
+        tags->suggestionChips().at(0)->click();
+        QCOMPARE(run.editor->draft().tags, most);
+        QCOMPARE(tags->input()->text(), QStringLiteral("再一个"));
+        QCOMPARE(f.barText(), QStringLiteral("每项最多 %1 个标签").arg(RecordLimits::kTagsPerItem));
+        f.overlay<AppSheet>()->dismiss();
+        QVERIFY(!waitOutcome(std::move(run.task)).failed());
+
+        run = openEditor(f, tagged);
+        RemovableTag* chip = run.editor->tagEditor()->chipFor(longTag);
+        QVERIFY(chip);
+        QVERIFY(chip->label().size() <= RecordLimits::kTagChars + 1);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(run.editor->draft().tags, QStringList{QStringLiteral("常用")});
         f.overlay<AppSheet>()->dismiss();
         QVERIFY(!waitOutcome(std::move(run.task)).failed());
     }

@@ -3,10 +3,12 @@
 #include "kit/controls/done_check.h"
 #include "kit/controls/empty_state.h"
 #include "kit/sheets/app_sheet.h"
+#include "render_shot.h"
 #include "schedule_fixture.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -619,6 +621,31 @@ private slots:
         const QPixmap chip = row->dragChip(QPoint(40, 30), &hotSpot);
         QCOMPARE(chip.width() / chip.devicePixelRatio(), ScheduleRow::kChipWidth + 16);
         QCOMPARE(hotSpot, QPoint(48, 38));
+    }
+
+    // Titles of 300,000 characters held from before the limits, in each of the day's lists: the rows and the
+    // chip a drag carries measure only the beginning they show.
+    void longTitlesDrawQuickly()
+    {
+        ScheduleFixture f;
+        const QString title = renderShot::heldLongText();
+        const Item scheduled = f.hold(title, [&f](Item& item) { item.scheduledAt = f.at(3, 10, 15, 0); });
+        f.hold(title, [&f](Item& item) { item.deadline = f.at(3, 10, 18, 0); });
+        f.hold(title);
+        emit f.state->changed();
+        ScheduleFixture::settle();
+        ScheduleRow* row = f.row(ScheduleRow::Kind::scheduled, scheduled.id);
+        QVERIFY(row);
+        QCOMPARE(row->title(), title);
+        qint64 ms = renderShot::drawMs(f.schedule);
+        QVERIFY2(ms < renderShot::kQuickDrawMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QElapsedTimer clock;
+        clock.start();
+        QPoint hotSpot;
+        for (int i = 0; i < 3; ++i)
+            (void)row->dragChip(QPoint(40, 30), &hotSpot);
+        ms = clock.elapsed();
+        QVERIFY2(ms < renderShot::kQuickDrawMs, qPrintable(QStringLiteral("drag chip: %1 ms").arg(ms)));
     }
 };
 

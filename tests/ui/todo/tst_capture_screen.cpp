@@ -5,6 +5,8 @@
 #include "kit/controls/empty_state.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "models/record_limits.h"
+#include "render_shot.h"
 #include "theme/theme_controller.h"
 #include "shell/tab_title_bar.h"
 #include "test_registry.h"
@@ -18,6 +20,7 @@
 #include "todo/swipe_reveal.h"
 #include "todo_rig.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,6 +356,48 @@ private slots:
         ItemsFixture::settle();
         QVERIFY(!screen->filters().tag);
         QCOMPARE(rowTitles(screen->listView()), QStringList{QStringLiteral("旅行")});
+    }
+
+    // Items held from before the limits with 1,000 distinct tags each (5,000 in all), one tag they all share and one
+    // of 300,000 characters on two: the tab opens quickly, and its bar shows the most used tags first,
+    // kTagChipsShown of them, each cut to a tag's length, made once and kept while the tags stay the same.
+    void tagBarShowsTheMostUsedTags()
+    {
+        ItemsFixture f;
+        const QString longTag = renderShot::heldLongText();
+        for (int i = 0; i < 5; ++i) {
+            f.hold(QStringLiteral("整理 %1").arg(i), [i, &longTag](Item& item) {
+                QStringList tags{QStringLiteral("常用")};
+                if (i < 2)
+                    tags.append(longTag);
+                for (int k = 0; k < 1000; ++k)
+                    tags.append(QStringLiteral("标签%1-%2").arg(i).arg(k));
+                item.tags = tags;
+            });
+        }
+        QElapsedTimer clock;
+        clock.start();
+        auto* screen = showScreen(f, new CaptureScreen(f.state.get()));
+        const qint64 ms = clock.elapsed();
+        CaptureFilterBar* bar = screen->filterBar();
+        const QList<QPushButton*> chips = bar->chips();
+        QCOMPARE(chips.size(), qsizetype(RecordLimits::kTagChipsShown + 1));
+        QCOMPARE(chips.at(1)->text(), QStringLiteral("#常用"));
+        QVERIFY(chips.at(2)->text().size() <= RecordLimits::kTagChars + 2);
+        QCOMPARE(chips.last()->text(), QStringLiteral("#标签0-%1").arg(RecordLimits::kTagChipsShown - 3));
+        QVERIFY2(ms < 4 * renderShot::kQuickDrawMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+
+        chips.at(1)->click();
+        ItemsFixture::settle();
+        QCOMPARE(screen->filters().tag, std::optional<QString>(QStringLiteral("常用")));
+        QCOMPARE(bar->chips(), chips);
+        QVERIFY(chips.at(1)->isChecked());
+        QVERIFY(!chips.at(0)->isChecked());
+        // The long one filters by the whole tag.
+        chips.at(2)->click();
+        ItemsFixture::settle();
+        QCOMPARE(screen->filters().tag, std::optional<QString>(longTag));
+        QCOMPARE(rowTitles(screen->listView()), (QStringList{QStringLiteral("整理 0"), QStringLiteral("整理 1")}));
     }
 
     void planChipComesAndGoes()

@@ -1,6 +1,7 @@
 #include "items/item_editor_sheet.h"
 #include "items/item_search_page.h"
 #include "kit/controls/empty_state.h"
+#include "render_shot.h"
 #include "test_registry.h"
 #include "todo_rig.h"
 
@@ -94,6 +95,23 @@ private slots:
         auto* editor = f.window->findChild<ItemEditor*>();
         QVERIFY(editor);
         Q_UNUSED(kept);
+    }
+
+    // A found item and its parent with titles of 300,000 characters held from before the limits: the rows
+    // measure only the beginning they show of the title and the "属于「…」" line.
+    void longTitlesDrawQuickly()
+    {
+        ItemsFixture f;
+        const QString title = renderShot::heldLongText();
+        const Item parent = f.hold(title);
+        f.hold(title, [&parent](Item& item) { item.parentId = parent.id; });
+        auto* page = showScreen(f, new ItemSearchDelegate(*f.state, QStringLiteral("搜索事项…")));
+        page->setQuery(QStringLiteral("评审会议"));
+        QCOMPARE(page->resultCount(), 2);
+        QVERIFY(page->hitAt(0).parentTitle || page->hitAt(1).parentTitle);
+        ItemsFixture::settle();
+        const qint64 ms = renderShot::drawMs(page);
+        QVERIFY2(ms < renderShot::kQuickDrawMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 };
 

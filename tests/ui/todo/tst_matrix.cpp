@@ -1,5 +1,6 @@
 #include "kit/pages/feedback_bar.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "render_shot.h"
 #include "shell/tab_title_bar.h"
 #include "test_registry.h"
 #include "todo/matrix_body.h"
@@ -390,6 +391,24 @@ private slots:
             QCOMPARE(container->chips().size(), container->firstBatch() + MatrixContainer::kBatch);
             QCOMPARE(bar->value(), places.takeFirst());
         }
+    }
+
+    // Titles of 300,000 characters held from before the limits, in every container: each chip measures only the
+    // beginning it shows, so the matrix draws as quickly as with short titles.
+    void longTitlesDrawQuickly()
+    {
+        ItemsFixture f;
+        const QString title = renderShot::heldLongText();
+        for (const Quadrant quadrant : {Quadrant::unsorted, Quadrant::importantUrgent, Quadrant::importantNotUrgent,
+                                        Quadrant::notImportantUrgent, Quadrant::notImportantNotUrgent}) {
+            f.hold(title, [quadrant](Item& item) { item.quadrant = quadrant; });
+        }
+        MatrixScreen* screen = showScreen(f, new MatrixScreen(f.state.get()));
+        MatrixChip* chip = screen->body()->cell(Quadrant::importantUrgent)->chips().value(0);
+        QVERIFY(chip);
+        QCOMPARE(chip->item().title, title);
+        const qint64 ms = renderShot::drawMs(screen);
+        QVERIFY2(ms < renderShot::kQuickDrawMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 };
 

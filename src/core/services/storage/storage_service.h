@@ -155,15 +155,24 @@ public:
     // list) or damaged elements in it. What could not be read is kept aside and the user is told once.
     // listNotRead() says so as it happens.
     QStringList takeListsNotReadNotice();
-    // Each of the owner's entries an open of the file set aside as unreadable (in this process or another, under
-    // any account): told once by its list's name, with the owner's pull restarted. An owner's load calls it
-    // before it reads anything. Gives the keys (StorageKeys' per-user names) told now.
+    // Each entry an open of the file set aside as unreadable (in this process or another, under any account) that
+    // is the owner's or nobody's: told once by its list's name, a per-user one with the owner's pull restarted.
+    // Another owner's waits for that owner's load. An owner's load calls it before it reads anything. Gives the
+    // keys told now (StorageKeys' names, without owner).
     QStringList noteEntriesSetAside();
 
     // The original text kept last for a full key whose stored value could not be read whole (a list that did
     // not decode, records or entries that were skipped, a blob that fell back to its default), if any. Each
     // damage met keeps a copy of its own; an earlier copy is never written over.
     std::optional<QString> keptCopyText(const QString& fullKey) const;
+
+    // Pulled records of the record list under this per-user key that the device does not take, for being past
+    // what it holds: their wire texts as one text, kept beside the list's other kept copies (keptCopyText of the
+    // list's full key). The pull goes on from its cursor. True when the text was not kept before.
+    bool keepRecordsSetAside(const QString& key, const QString& text);
+    // How many pulled records were set aside since the last call; recordsSetAside() says so as it happens.
+    void noteRecordsSetAside(int count);
+    int takeRecordsSetAsideNotice();
 
     // --- Secure store --------------------------------------------------------------------------------
     // The secret, or none when unset or unreadable; an unreadable entry is left in place.
@@ -307,6 +316,7 @@ signals:
     // The store holds writes that could not go to the file once the import had written: whoever tells of failed
     // saves tries them again (storeHeldWrites).
     void heldWritesNotStored();
+    void recordsSetAside();
 
 private:
     void noteListNotRead(const QString& listName);
@@ -352,11 +362,19 @@ private:
     bool keepCopyOrThrow(const QString& fullKey, const QString& text, const std::optional<QString>& cursorOwner) const;
     // Clears the sync cursor of a signed-in owner, so that the next pass pulls every record again.
     void restartPullOf(const std::optional<QString>& cursorOwner) const;
-    // Whether an open of the file set the key's entry aside since a load last told it; the mark goes once the
-    // owner's pull is restarted.
-    bool takeEntrySetAsideMark(const QString& key, const QString& owner);
-    // The name the user knows a per-user key's data by ("事项", "打卡记录", ...).
+    // Whether an open of the file set the full key's entry aside since a load last told it; the mark goes once
+    // the pull of the cursor's owner (if any) is restarted.
+    bool takeEntrySetAsideMark(const QString& key, const std::optional<QString>& cursorOwner);
+    // The name the user knows a key's data by ("事项", "打卡记录", "共享清单", "设置", ...).
     static QString entryListName(const QString& key);
+    // Whose data a full key holds: the key without owner, the owner (none for a global key), and whether it is
+    // a per-user key (one the service's pull can give back).
+    struct EntryOwner {
+        QString key;
+        QString owner;
+        bool perUser = false;
+    };
+    static EntryOwner entryOwner(const QString& fullKey);
     // The text of the kept copy under this kept-copy key, if it holds one.
     std::optional<QString> keptTextAt(const QString& keptKey) const;
     // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError
@@ -373,6 +391,7 @@ private:
     // holds the list the import replaced. Shared with the queued saves, which may outlive the service.
     std::shared_ptr<QHash<QString, quint64>> m_importWrites = std::make_shared<QHash<QString, quint64>>();
     QStringList m_listsNotReadNotice;
+    int m_recordsSetAsideNotice = 0;
     // What each row-kept item list holds, by full key, and the key the last item save or load was for.
     QHash<QString, std::shared_ptr<ListRowMirror>> m_rowMirrors;
     QString m_lastItemsKey;

@@ -56,7 +56,7 @@ template <typename R> RecordReader readerOf()
         if (!record)
             return std::nullopt;
         // Walked before it is written out: a deep or long element costs no more than the walk.
-        if (std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys))
+        if (std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>()))
             return ReadRecord{0, std::move(over)};
         record->dirty = true;
         if (!record->deletedAt)

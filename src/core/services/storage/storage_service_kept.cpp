@@ -1,5 +1,6 @@
 // Stored values that could not be read whole are kept before a save can replace them.
 #include "ordered_json.h"
+#include "pending_notification_store.h"
 #include "prefs_store.h"
 #include "storage_error.h"
 #include "storage_log.h"
@@ -8,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <utility>
 
 std::optional<QString> StorageService::keptTextAt(const QString& keptKey) const
 {
@@ -24,6 +26,24 @@ std::optional<QString> StorageService::keptCopyText(const QString& fullKey) cons
     for (int number = 1; m_prefs.contains(StorageKeys::keptCopyKey(fullKey, number)); ++number)
         last = keptTextAt(StorageKeys::keptCopyKey(fullKey, number));
     return last;
+}
+
+bool StorageService::keepRecordsSetAside(const QString& key, const QString& text)
+{
+    return keepUnreadText(_uk(key), text);
+}
+
+void StorageService::noteRecordsSetAside(int count)
+{
+    if (count <= 0)
+        return;
+    m_recordsSetAsideNotice += count;
+    emit recordsSetAside();
+}
+
+int StorageService::takeRecordsSetAsideNotice()
+{
+    return std::exchange(m_recordsSetAsideNotice, 0);
 }
 
 bool StorageService::keepUnreadText(const QString& fullKey, const QString& text,
@@ -79,44 +99,89 @@ void StorageService::restartPullOf(const std::optional<QString>& cursorOwner) co
 
 QString StorageService::entryListName(const QString& key)
 {
-    static const QHash<QString, QString> names{{StorageKeys::items, QStringLiteral("事项")},
-                                               {StorageKeys::routines, QStringLiteral("例行")},
-                                               {StorageKeys::specialDays, QStringLiteral("时光")},
-                                               {StorageKeys::lifeGoals, QStringLiteral("人生愿望")},
-                                               {StorageKeys::wishPlans, QStringLiteral("心愿计划")},
-                                               {StorageKeys::wishPlanDrafts, QStringLiteral("心愿计划草稿")},
-                                               {StorageKeys::inspirations, QStringLiteral("灵感")},
-                                               {StorageKeys::focusSessions, QStringLiteral("专注记录")},
-                                               {StorageKeys::routineCheckins, QStringLiteral("打卡记录")},
-                                               {StorageKeys::routineCheckinTimes, QStringLiteral("打卡记录")},
-                                               {StorageKeys::routineCheckinSync, QStringLiteral("打卡记录")},
-                                               {StorageKeys::trashSettings, QStringLiteral("回收站")},
-                                               {StorageKeys::pendingPurges, QStringLiteral("回收站")},
-                                               {StorageKeys::lastSyncCursor, QStringLiteral("同步进度")},
-                                               {StorageKeys::lastSyncedAt, QStringLiteral("同步进度")},
-                                               {StorageKeys::sampleIds, QStringLiteral("示例")},
-                                               {StorageKeys::lifeBirthDate, QStringLiteral("生命值")},
-                                               {StorageKeys::lifeExpectancyYears, QStringLiteral("生命值")},
-                                               {StorageKeys::lifeCustomQuote, QStringLiteral("生命值")},
-                                               {StorageKeys::lifePinCustomQuote, QStringLiteral("生命值")},
-                                               {StorageKeys::lifeQuotes, QStringLiteral("生命值")},
-                                               {StorageKeys::aiBaseUrl, QStringLiteral("AI 服务配置")},
-                                               {StorageKeys::aiModel, QStringLiteral("AI 服务配置")},
-                                               {StorageKeys::aiApiKey, QStringLiteral("AI 服务配置")}};
+    static const QHash<QString, QString> names{
+        {StorageKeys::items, QStringLiteral("事项")},
+        {StorageKeys::routines, QStringLiteral("例行")},
+        {StorageKeys::specialDays, QStringLiteral("时光")},
+        {StorageKeys::lifeGoals, QStringLiteral("人生愿望")},
+        {StorageKeys::wishPlans, QStringLiteral("心愿计划")},
+        {StorageKeys::wishPlanDrafts, QStringLiteral("心愿计划草稿")},
+        {StorageKeys::inspirations, QStringLiteral("灵感")},
+        {StorageKeys::focusSessions, QStringLiteral("专注记录")},
+        {StorageKeys::routineCheckins, QStringLiteral("打卡记录")},
+        {StorageKeys::routineCheckinTimes, QStringLiteral("打卡记录")},
+        {StorageKeys::routineCheckinSync, QStringLiteral("打卡记录")},
+        {StorageKeys::trashSettings, QStringLiteral("回收站")},
+        {StorageKeys::pendingPurges, QStringLiteral("回收站")},
+        {StorageKeys::lastSyncCursor, QStringLiteral("同步进度")},
+        {StorageKeys::lastSyncedAt, QStringLiteral("同步进度")},
+        {StorageKeys::sampleIds, QStringLiteral("示例")},
+        {StorageKeys::lifeBirthDate, QStringLiteral("生命值")},
+        {StorageKeys::lifeExpectancyYears, QStringLiteral("生命值")},
+        {StorageKeys::lifeCustomQuote, QStringLiteral("生命值")},
+        {StorageKeys::lifePinCustomQuote, QStringLiteral("生命值")},
+        {StorageKeys::lifeQuotes, QStringLiteral("生命值")},
+        {StorageKeys::aiBaseUrl, QStringLiteral("AI 服务配置")},
+        {StorageKeys::aiModel, QStringLiteral("AI 服务配置")},
+        {StorageKeys::aiApiKey, QStringLiteral("AI 服务配置")},
+        {StorageKeys::checkinCache, QStringLiteral("打卡")},
+        {StorageKeys::checkinPending, QStringLiteral("打卡")},
+        {StorageKeys::checkinFeedSeen, QStringLiteral("打卡")},
+        {StorageKeys::dayStartMinute, QStringLiteral("打卡")},
+        {StorageKeys::sharedCache, QStringLiteral("共享清单")},
+        {StorageKeys::sharedPending, QStringLiteral("共享清单")},
+        {StorageKeys::focusRun, QStringLiteral("专注计时")},
+        {StorageKeys::focusConfig, QStringLiteral("专注计时")},
+        {QString::fromLatin1(PendingNotificationStore::kKey), QStringLiteral("待发提醒")},
+        {QString::fromLatin1(PendingNotificationStore::kHandedOverKey), QStringLiteral("待发提醒")}};
     return names.value(key, QStringLiteral("设置"));
+}
+
+StorageService::EntryOwner StorageService::entryOwner(const QString& fullKey)
+{
+    // Per-user keys hold no colon: what follows the last one is the key.
+    const qsizetype colon = fullKey.lastIndexOf(u':');
+    if (fullKey.startsWith(u"u:") && colon > 2)
+        return {fullKey.mid(colon + 1), fullKey.mid(2, colon - 2), true};
+    if (StorageKeys::userScopedKeys().contains(fullKey))
+        return {fullKey, StorageKeys::localOwner, true};
+    if (fullKey == StorageKeys::focusRun)
+        return {fullKey, StorageKeys::localOwner, false};
+    // The parked check-in blobs take the owner's suffix as these do; the day start a further ":effective" or
+    // ":setting".
+    for (const QString& base :
+         {StorageKeys::focusRun, StorageKeys::checkinFeedSeen, StorageKeys::sharedCache, StorageKeys::sharedPending,
+          StorageKeys::checkinCache, StorageKeys::checkinPending, StorageKeys::dayStartMinute}) {
+        if (!fullKey.startsWith(base + u':'))
+            continue;
+        const QString suffix = fullKey.mid(base.size() + 1);
+        return {base, base == StorageKeys::dayStartMinute ? suffix.section(u':', 0, -2) : suffix, false};
+    }
+    return {fullKey, QString(), false};
 }
 
 QStringList StorageService::noteEntriesSetAside()
 {
-    // Every key the owner's load reads, whether a record list or a single value: an entry gone aside takes the
-    // owner's data with it, and only the service can give it back.
+    // Every mark in the store, whatever the key: the owner's entries and those of nobody (settings, the live
+    // check-in blobs) are told now, another owner's wait for that owner's load. Only the owner's per-user entries
+    // restart the pull; what other states fetch comes back with their refresh, and what was only here stays aside.
+    QStringList marks;
+    for (const QString& key : m_prefs.keys()) {
+        if (key.startsWith(StorageKeys::entrySetAsideMarkPrefix))
+            marks.append(key);
+    }
+    marks.sort();
     QStringList keys;
     QStringList names;
-    for (const QString& key : StorageKeys::userScopedKeys()) {
-        if (!takeEntrySetAsideMark(_uk(key), m_owner))
+    for (const QString& mark : std::as_const(marks)) {
+        const QString fullKey = mark.mid(StorageKeys::entrySetAsideMarkPrefix.size());
+        const EntryOwner entry = entryOwner(fullKey);
+        if (!entry.owner.isEmpty() && entry.owner != m_owner)
             continue;
-        keys.append(key);
-        const QString name = entryListName(key);
+        if (!takeEntrySetAsideMark(fullKey, entry.perUser ? std::optional<QString>(m_owner) : std::nullopt))
+            continue;
+        keys.append(entry.key);
+        const QString name = entryListName(entry.key);
         if (!names.contains(name))
             names.append(name);
     }
@@ -130,7 +195,7 @@ QStringList StorageService::noteEntriesSetAside()
     return keys;
 }
 
-bool StorageService::takeEntrySetAsideMark(const QString& key, const QString& owner)
+bool StorageService::takeEntrySetAsideMark(const QString& key, const std::optional<QString>& cursorOwner)
 {
     // Whichever process set it aside (the reminder agent, a start under another account) left the mark.
     const QString mark = StorageKeys::entrySetAsideMarkPrefix + key;
@@ -141,7 +206,7 @@ bool StorageService::takeEntrySetAsideMark(const QString& key, const QString& ow
         << QStringLiteral("无法读取 ") + key + QStringLiteral(" 的存储项，已连同它的行另存为 ") + *setAside;
     try {
         // The mark goes only once the pull is restarted: a start that ends between the two tells it again.
-        restartPullOf(owner);
+        restartPullOf(cursorOwner);
         m_prefs.remove(mark);
     } catch (const StorageError& e) {
         qCWarning(lcStorageRecovery).noquote() << e.message();

@@ -87,29 +87,30 @@ QCoro::Task<void> StorageService::clearUserData(QString owner)
     if (!self)
         co_return;
 
-    const auto removeKeptCopies = [prefs](const QString& fullKey) {
+    // A key goes with what was kept of it, and with the mark of an entry of it set aside: the owner's next load
+    // would tell of data the user cleared.
+    const auto removeWithCopies = [prefs](const QString& fullKey) {
+        prefs->remove(fullKey);
         for (int number = 1; prefs->contains(StorageKeys::keptCopyKey(fullKey, number)); ++number)
             prefs->remove(StorageKeys::keptCopyKey(fullKey, number));
         for (const QString& setAside : prefs->entriesSetAside(fullKey))
             prefs->remove(setAside);
+        prefs->remove(StorageKeys::entrySetAsideMarkPrefix + fullKey);
     };
-    for (const QString& key : StorageKeys::userScopedKeys()) {
-        prefs->remove(ownerKey(owner, key));
-        removeKeptCopies(ownerKey(owner, key));
-    }
-    prefs->remove(_focusRunKeyFor(owner));
-    removeKeptCopies(_focusRunKeyFor(owner));
+    for (const QString& key : StorageKeys::userScopedKeys())
+        removeWithCopies(ownerKey(owner, key));
+    removeWithCopies(_focusRunKeyFor(owner));
     for (const QString& key : {StorageKeys::checkinCache, StorageKeys::checkinPending}) {
         if (prefs->contains(key) && _blobOwner(prefs->text(key).value_or(QString())) == owner)
             prefs->remove(key);
     }
     const QString dayStart = StorageKeys::dayStartMinute + kColon + owner;
-    prefs->remove(dayStart + QStringLiteral(":effective"));
-    prefs->remove(dayStart + QStringLiteral(":setting"));
+    removeWithCopies(dayStart + QStringLiteral(":effective"));
+    removeWithCopies(dayStart + QStringLiteral(":setting"));
     if (owner != StorageKeys::localOwner) {
         for (const QString& key : {StorageKeys::checkinCache, StorageKeys::checkinPending, StorageKeys::checkinFeedSeen,
                                    StorageKeys::sharedCache, StorageKeys::sharedPending}) {
-            prefs->remove(key + kColon + owner);
+            removeWithCopies(key + kColon + owner);
         }
     }
     co_await clearDeviceOwnedPersonalData(owner);

@@ -1,7 +1,9 @@
 #include "checkin_detail_check_card.h"
 
 #include "checkin_detail_parts.h"
+#include "checkins/checkin_dialogs.h"
 #include "kit/controls/busy_spinner.h"
+#include "kit/controls/shown_text.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/icons/focus_icons.h"
 #include "kit/icons/life_icons.h"
@@ -106,7 +108,8 @@ void CheckinDetailCheckCard::setGoal(const CheckinGoal& goal, bool checking)
     m_button->style()->polish(m_button);
     if (state == CheckinDetailButtonState::done) {
         const QString note = goal.todayNote.value_or(QString());
-        m_note->setText(note.isEmpty() ? QStringLiteral("写今日备注") : QStringLiteral("备注：") + note);
+        m_note->setText(note.isEmpty() ? QStringLiteral("写今日备注")
+                                       : QStringLiteral("备注：") + cutText(note, TodayNoteDialog::kMaxLength));
         m_note->setIcon(LifeIcons::icon(LifeIcon::edit, theme.scheme.primary));
         m_note->show();
     } else {

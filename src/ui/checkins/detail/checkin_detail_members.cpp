@@ -6,6 +6,7 @@
 #include "kit/controls/app_card.h"
 #include "kit/controls/app_tag.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/shown_text.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/icons/item_icons.h"
@@ -90,7 +91,7 @@ CheckinMemberTile::CheckinMemberTile(const CheckinMember& member, const CheckinM
     const QString nameText = member.name + (context.own ? QStringLiteral("（我）") : QString());
     nameLabel->setFullText(nameText);
     // As wide as the name when there is room; cut with an ellipsis when there is not.
-    nameLabel->setMaximumWidth(QFontMetrics(nameFont).horizontalAdvance(nameText) + 4);
+    nameLabel->setMaximumWidth(shownWidth(QFontMetrics(nameFont), nameText, kWidestShownLine) + 4);
     paintDetailLabel(nameLabel, theme.scheme.onSurface);
     m_name = nameLabel;
     nameRow->addWidget(nameLabel, 1);

@@ -9,6 +9,7 @@
 #include "kit/controls/busy_spinner.h"
 #include "kit/controls/elided_label.h"
 #include "kit/controls/flow_layout.h"
+#include "kit/controls/shown_text.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/icons/calendar_icons.h"
 #include "kit/icons/focus_icons.h"
@@ -387,7 +388,7 @@ void CheckinCircleCard::display(const CheckinGoal& goal, const CheckinCardContex
     m_context = context;
     m_icon->set(goal.icon.value_or(QString()), checkinGoalColor(goal.colorValue), CheckinGoalIcon::Fallback::group);
     m_title->setFullText(goal.title);
-    m_title->setMaximumWidth(QFontMetrics(m_title->font()).horizontalAdvance(goal.title) + 4);
+    m_title->setMaximumWidth(shownWidth(QFontMetrics(m_title->font()), goal.title, kWidestShownLine) + 4);
     m_subtitle->setSpans(checkinCircleSubtitle(goal, context.daysStyle));
     const std::optional<QString> count = checkinCircleCount(goal);
     m_count->setText(count.value_or(QString()));
@@ -415,7 +416,7 @@ void CheckinCircleCard::rebuildMembers()
     m_avatarBox->setVisible(!members.isEmpty());
     for (int i = 0; i < members.size() && i < kShownAvatars; ++i) {
         auto* avatar = new CheckinMemberAvatar(members[i], m_avatarBox);
-        avatar->setToolTip(checkinMemberTooltip(m_goal, members[i], m_context.userId));
+        avatar->setToolTip(cutText(checkinMemberTooltip(m_goal, members[i], m_context.userId), kShownMessageChars));
         avatar->setAccessibleName(avatar->toolTip());
         const CheckinMember member = members[i];
         connect(avatar, &QAbstractButton::clicked, this, [this, member] { _onMemberTap(member); });

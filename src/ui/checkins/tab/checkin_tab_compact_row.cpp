@@ -9,6 +9,7 @@
 #include "checkins/checkin_row_controls.h"
 #include "kit/controls/app_tag.h"
 #include "kit/controls/elided_label.h"
+#include "kit/controls/shown_text.h"
 #include "theme/theme_controller.h"
 
 #include <QHBoxLayout>
@@ -194,7 +195,7 @@ void CheckinCompactRow::styleNote()
 void CheckinCompactRow::fitTitle()
 {
     // The tag follows the title's text rather than the row's end; a long title still ends in "…".
-    m_title->setMaximumWidth(QFontMetrics(m_title->font()).horizontalAdvance(m_title->fullText()) + 4);
+    m_title->setMaximumWidth(shownWidth(QFontMetrics(m_title->font()), m_title->fullText(), kWidestShownLine) + 4);
 }
 
 void CheckinCompactRow::restyle()

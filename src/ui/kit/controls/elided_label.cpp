@@ -1,28 +1,10 @@
 #include "elided_label.h"
 
+#include "shown_text.h"
+
 #include <QEvent>
 #include <QFontMetrics>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
-
-namespace {
-
-// The beginning of a text that lines of `pixels` in all can show, on the assumption that a character takes a
-// pixel at least; when the text is longer, cut after a whole grapheme and closed by "…". A title of millions
-// of characters is then laid out in no time, rather than measured whole at every layout pass.
-QString shownPart(const QString& text, qsizetype pixels)
-{
-    const qsizetype room = pixels + 64;
-    if (text.size() <= room)
-        return text;
-    const QString head = text.left(room + 32);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
-    graphemes.setPosition(room);
-    const qsizetype cut = graphemes.isAtBoundary() ? room : std::max<qsizetype>(0, graphemes.toPreviousBoundary());
-    return head.left(cut) + u'…';
-}
-
-} // namespace
 
 ElidedLabel::ElidedLabel(int maxLines, QWidget* parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
 {
@@ -74,7 +56,7 @@ void ElidedLabel::elide()
         return;
     m_elidedWidth = width;
     const QFontMetrics metrics(font());
-    QString rest = shownPart(m_full, qsizetype(m_maxLines) * width);
+    QString rest = shownPart(m_full, m_maxLines, width);
     m_measured = rest.size();
     rest.replace(u'\n', u' ');
     QStringList lines;

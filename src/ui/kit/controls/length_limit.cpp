@@ -1,5 +1,6 @@
 #include "length_limit.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/pages/app_feedback.h"
 #include "kit/pages/feedback_host.h"
 #include "theme/app_tokens.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr char kLineProperty[] = "lengthLimitLine";
+constexpr char kCutLineProperty[] = "cutTextLine";
+constexpr char kStoredProperty[] = "boundedStored";
+constexpr char kShownProperty[] = "boundedShown";
 
 QString lengthLimitText(int max)
 {
@@ -65,25 +69,36 @@ void styleLine(QLabel* line)
     line->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColor(t.scheme.onSurfaceVariant)));
 }
 
-// The field's helper line, made and put under it the first time; null when the field sits in no column.
-QLabel* helperLine(QWidget* field, int max)
+// A hidden line put under the field in its column, kept in the field's `property`; null when the field sits in
+// no column.
+QLabel* lineUnder(QWidget* field, const char* property, const QString& name)
 {
-    if (QLabel* made = lengthLimitLine(field))
-        return made;
     QWidget* host = field->parentWidget();
     if (!host || !host->layout())
         return nullptr;
     const LineSlot slot = slotUnder(host->layout(), field);
     if (!slot.column)
         return nullptr;
-    auto* line = new QLabel(lengthLimitText(max), host);
-    line->setObjectName(QStringLiteral("lengthLimit"));
+    auto* line = new QLabel(host);
+    line->setObjectName(name);
     line->setWordWrap(true);
     line->hide();
     styleLine(line);
     slot.column->insertWidget(slot.index, line);
-    field->setProperty(kLineProperty, QVariant::fromValue(QPointer<QLabel>(line)));
+    field->setProperty(property, QVariant::fromValue(QPointer<QLabel>(line)));
     QObject::connect(&ThemeController::instance(), &ThemeController::changed, line, [line] { styleLine(line); });
+    return line;
+}
+
+// The field's helper line, made and put under it the first time; null when the field sits in no column.
+QLabel* helperLine(QWidget* field, int max)
+{
+    if (QLabel* made = lengthLimitLine(field))
+        return made;
+    QLabel* line = lineUnder(field, kLineProperty, QStringLiteral("lengthLimit"));
+    if (!line)
+        return nullptr;
+    line->setText(lengthLimitText(max));
     // Once the text is shorter than the limit again there is nothing left to say.
     const auto follow = [field, line, max] {
         if (textLength(field) < max)
@@ -94,6 +109,30 @@ QLabel* helperLine(QWidget* field, int max)
     else if (auto* area = qobject_cast<QPlainTextEdit*>(field))
         QObject::connect(area, &QPlainTextEdit::textChanged, line, follow);
     return line;
+}
+
+// Notes what a field was filled with, and says on the line under it when that is only the stored text's
+// beginning.
+void noteBounded(QWidget* field, const QString& stored, const QString& shown, int max)
+{
+    field->setProperty(kStoredProperty, stored);
+    field->setProperty(kShownProperty, shown);
+    const bool cut = stored.size() > max;
+    QLabel* line = cutTextLine(field);
+    if (!line && cut)
+        line = lineUnder(field, kCutLineProperty, QStringLiteral("cutText"));
+    if (!line)
+        return;
+    line->setVisible(cut);
+    if (cut)
+        line->setText(
+            QStringLiteral("原文有 %1 字，这里只显示前 %2 字；修改后只保存显示的部分").arg(stored.size()).arg(max));
+}
+
+QString keptFrom(const QWidget* field, const QString& reads)
+{
+    const QVariant shown = field->property(kShownProperty);
+    return shown.isValid() && shown.toString() == reads ? field->property(kStoredProperty).toString() : reads;
 }
 
 } // namespace
@@ -141,4 +180,32 @@ void limitTextArea(QPlainTextEdit* area, int max)
         }
         *previous = area->toPlainText();
     });
+}
+
+void setBoundedText(QLineEdit* field, const QString& stored, int max)
+{
+    max = std::min(max, field->maxLength());
+    field->setText(editablePart(stored, max));
+    noteBounded(field, stored, field->text(), max);
+}
+
+void setBoundedText(QPlainTextEdit* area, const QString& stored, int max)
+{
+    area->setPlainText(editablePart(stored, max));
+    noteBounded(area, stored, area->toPlainText(), max);
+}
+
+QString keptText(const QLineEdit* field)
+{
+    return keptFrom(field, field->text());
+}
+
+QString keptText(const QPlainTextEdit* area)
+{
+    return keptFrom(area, area->toPlainText());
+}
+
+QLabel* cutTextLine(const QWidget* field)
+{
+    return field ? field->property(kCutLineProperty).value<QPointer<QLabel>>().data() : nullptr;
 }

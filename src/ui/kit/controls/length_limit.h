@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,3 +23,15 @@ void limitTextArea(QPlainTextEdit* area, int max);
 
 // The helper line under `field` that tells its limit; null until the field first refused text.
 QLabel* lengthLimitLine(const QWidget* field);
+
+// Puts a stored text into a field that takes `max` characters. A longer one (held from before the limits) shows
+// its beginning and says so on a line under the field; keptText() gives it whole until the field is changed, so
+// nothing is cut without the user's edit. Call it once the field sits in its column.
+void setBoundedText(QLineEdit* field, const QString& stored, int max);
+void setBoundedText(QPlainTextEdit* area, const QString& stored, int max);
+// What to store from a field filled by setBoundedText: the stored text while the field reads as it was filled,
+// else what the field reads.
+QString keptText(const QLineEdit* field);
+QString keptText(const QPlainTextEdit* area);
+// The line under `field` that says it shows only the beginning of its text; null until it first did.
+QLabel* cutTextLine(const QWidget* field);

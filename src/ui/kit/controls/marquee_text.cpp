@@ -1,5 +1,6 @@
 #include "marquee_text.h"
 
+#include "shown_text.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 
@@ -9,7 +10,9 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-MarqueeText::MarqueeText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text), m_font(font())
+// The line is measured whole to scroll it by: a longer text (a record's, held from before the limits) is cut first.
+MarqueeText::MarqueeText(const QString& text, QWidget* parent)
+    : QWidget(parent), m_text(cutText(text, kShownMessageChars)), m_font(font())
 {
     setFixedHeight(m_boxHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -17,8 +20,9 @@ MarqueeText::MarqueeText(const QString& text, QWidget* parent) : QWidget(parent)
     scheduleMeasure();
 }
 
-void MarqueeText::setText(const QString& text)
+void MarqueeText::setText(const QString& full)
 {
+    const QString text = cutText(full, kShownMessageChars);
     if (text == m_text)
         return;
     m_text = text;

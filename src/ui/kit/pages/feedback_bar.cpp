@@ -1,5 +1,6 @@
 #include "feedback_bar.h"
 
+#include "kit/controls/shown_text.h"
 #include "theme/app_tokens.h"
 #include "theme/card_painter.h"
 #include "theme/motion.h"
@@ -30,7 +31,7 @@ FeedbackBar::FeedbackBar(const BarRequest& request, QWidget* parent) : QFrame(pa
     auto* icon = new BarIcon(request.icon, request.iconColor, this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addSpacing(10);
-    m_message = new QLabel(request.message, this);
+    m_message = new QLabel(cutText(request.message, kShownMessageChars), this);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(

@@ -1,5 +1,6 @@
 #include "page_bar.h"
 
+#include "kit/controls/shown_text.h"
 #include "kit/icons/app_icons.h"
 #include "theme/theme_controller.h"
 
@@ -48,7 +49,7 @@ PageBar::PageBar(const QString& title, QWidget* parent) : QWidget(parent)
     m_row->setSpacing(2);
     m_back = iconButton(QStringLiteral("返回"), this);
     connect(m_back, &QToolButton::clicked, this, &PageBar::backRequested);
-    m_title = new QLabel(title, this);
+    m_title = new QLabel(cutText(title, kShownMessageChars), this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_row->addWidget(m_back);
     m_row->addSpacing(4);
@@ -64,7 +65,7 @@ QString PageBar::title() const
 
 void PageBar::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    m_title->setText(cutText(title, kShownMessageChars));
 }
 
 QToolButton* PageBar::addAction(LifeIcon icon, const QString& tooltip)

@@ -1,5 +1,7 @@
 #include "poster_parts.h"
 
+#include "kit/controls/shown_text.h"
+
 #include <QDate>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -91,9 +93,10 @@ QList<std::pair<qsizetype, qsizetype>> posterEmojiRuns(const QString& text)
     return runs;
 }
 
+// The text is laid out whole for its lines: a longer one than a poster shows is cut first.
 PosterText::PosterText(const QString& text, const TextStyle& style, const QColor& color, int maxLines, QWidget* parent)
-    : QWidget(parent), m_text(text), m_font(style.font()), m_color(color), m_maxLines(std::max(1, maxLines)),
-      m_lineHeight(style.lineHeight)
+    : QWidget(parent), m_text(cutText(text, kShownMessageChars)), m_font(style.font()), m_color(color),
+      m_maxLines(std::max(1, maxLines)), m_lineHeight(style.lineHeight)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // A wrapping text's height follows its width, so it may not be held at one line's height.

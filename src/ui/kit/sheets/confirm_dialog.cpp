@@ -1,5 +1,6 @@
 #include "confirm_dialog.h"
 
+#include "kit/controls/shown_text.h"
 #include "overlay_result.h"
 #include "theme/theme_controller.h"
 
@@ -17,11 +18,11 @@ DangerConfirmDialog::DangerConfirmDialog(QWidget* context, const QString& messag
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
-    auto* titleLabel = new QLabel(title, panel());
+    auto* titleLabel = new QLabel(cutText(title, kShownMessageChars), panel());
     titleLabel->setProperty("textRole", QStringLiteral("titleLarge"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
-    auto* content = new QLabel(message, panel());
+    auto* content = new QLabel(cutText(message, kShownMessageChars), panel());
     content->setProperty("textRole", QStringLiteral("bodyMedium"));
     content->setProperty("textRole", QStringLiteral("secondary"));
     content->setWordWrap(true);

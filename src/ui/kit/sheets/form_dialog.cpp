@@ -1,5 +1,6 @@
 #include "form_dialog.h"
 
+#include "kit/controls/shown_text.h"
 #include "theme/theme_controller.h"
 
 #include <QEvent>
@@ -15,7 +16,7 @@ FormDialog::FormDialog(QWidget* context, const QString& title) : ModalOverlay(co
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
-    auto* titleLabel = new QLabel(title, panel());
+    auto* titleLabel = new QLabel(cutText(title, kShownMessageChars), panel());
     titleLabel->setProperty("textRole", QStringLiteral("titleLarge"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);

@@ -2,6 +2,8 @@
 
 #include "app_sheet.h"
 #include "kit/controls/field_error_line.h"
+#include "kit/controls/length_limit.h"
+#include "models/record_limits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,13 +31,15 @@ TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& capt
 {
     auto* label = new QLabel(caption, form);
     label->setProperty("textRole", QStringLiteral("secondary"));
-    auto* edit = new QLineEdit(title, form);
+    auto* edit = new QLineEdit(form);
+    edit->setMaxLength(RecordLimits::kTitleChars);
     edit->setAccessibleName(caption);
     label->setBuddy(edit);
     auto* error = new FieldErrorLine(edit, form);
     column->addWidget(label);
     column->addWidget(edit);
     column->addWidget(error);
+    setBoundedText(edit, title, RecordLimits::kTitleChars);
     return {label, edit, error};
 }
 
@@ -43,12 +47,14 @@ QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& 
 {
     auto* caption = new QLabel(QStringLiteral("备注（可选）"), form);
     caption->setProperty("textRole", QStringLiteral("secondary"));
-    auto* edit = new QPlainTextEdit(note, form);
+    auto* edit = new QPlainTextEdit(form);
     edit->setAccessibleName(caption->text());
     caption->setBuddy(edit);
     edit->setFixedHeight(2 * edit->fontMetrics().lineSpacing() + 32);
     column->addWidget(caption);
     column->addWidget(edit);
+    setBoundedText(edit, note, RecordLimits::kNoteChars);
+    limitTextArea(edit, RecordLimits::kNoteChars);
     return edit;
 }
 

@@ -24,9 +24,11 @@ struct TitleField {
     QLineEdit* edit;
     FieldErrorLine* error;
 };
+// The field takes a title's length (RecordLimits::kTitleChars) and is filled by setBoundedText: the form reads it
+// with keptText.
 TitleField addTitleField(QVBoxLayout* column, QWidget* form, const QString& caption, const QString& title);
 
-// "备注（可选）" over a two-line note box.
+// "备注（可选）" over a two-line note box, which takes a note's length; filled and read the same way.
 QPlainTextEdit* addNoteField(QVBoxLayout* column, QWidget* form, const QString& note);
 
 // The form's buttons, stacked. In a sheet they go under the scrolling form, always in view (a long form on a

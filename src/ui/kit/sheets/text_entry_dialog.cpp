@@ -1,5 +1,6 @@
 #include "text_entry_dialog.h"
 
+#include "kit/controls/shown_text.h"
 #include "overlay_result.h"
 #include "theme/theme_controller.h"
 
@@ -18,12 +19,12 @@ TextEntryDialog::TextEntryDialog(QWidget* context, const Options& options) : Mod
     auto* column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(14);
-    auto* title = new QLabel(options.title, panel());
+    auto* title = new QLabel(cutText(options.title, kShownMessageChars), panel());
     title->setProperty("textRole", QStringLiteral("titleLarge"));
     title->setWordWrap(true);
     column->addWidget(title);
     if (!options.message.isEmpty()) {
-        auto* message = new QLabel(options.message, panel());
+        auto* message = new QLabel(cutText(options.message, kShownMessageChars), panel());
         message->setProperty("textRole", QStringLiteral("secondary"));
         message->setWordWrap(true);
         column->addWidget(message);

@@ -1,13 +1,16 @@
 #include "checkins/checkin_react_picker.h"
 #include "checkins/tab/checkin_tab_banners.h"
 #include "checkins/tab/checkin_tab_circle_card.h"
+#include "checkins/tab/checkin_tab_compact_row.h"
 #include "kit/controls/user_avatar.h"
 #include "kit/sheets/app_sheet.h"
 #include "kit/sheets/choice_dialog.h"
+#include "render_shot.h"
 #include "tab_rig.h"
 #include "test_registry.h"
 #include "theme/theme_controller.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -175,6 +178,50 @@ private slots:
         QCOMPARE(circle->receivedText(), u"今天收到 👍2"_s);
         QCOMPARE(circle->subtitle(), u"10 人"_s);
         QCOMPARE(s->notDueIds(), QStringList{u"big"_s});
+    }
+
+    // A goal's title, its members' names and notes of 300,000 characters, as a circle's data may hold what others
+    // wrote: the compact row and the circle card measure only what they show of each.
+    void longTextsDrawQuickly()
+    {
+        TabRig& r = *m_rig;
+        const QString text = renderShot::heldLongText();
+        CheckinGoal goal;
+        goal.id = u"long"_s;
+        goal.title = text;
+        goal.shared = true;
+        goal.memberCount = 3;
+        goal.checkedToday = true;
+        goal.checkedAt = u"07:00"_s;
+        goal.todayNote = text;
+        for (int i = 0; i < 3; ++i) {
+            CheckinMember member;
+            member.userId = i == 0 ? r.me.userId : u"u%1"_s.arg(i);
+            member.name = text;
+            member.checkedToday = true;
+            member.checkedAt = u"07:0%1"_s.arg(i);
+            member.todayNote = text;
+            goal.members.append(member);
+        }
+        const CheckinCardContext context{r.me.userId};
+        auto* row = new CheckinCompactRow(goal.id, {}, r.window.window.get());
+        row->setGeometry(0, 0, 600, 80);
+        row->show();
+        auto* circle = new CheckinCircleCard(goal.id, {}, r.window.window.get());
+        circle->setGeometry(0, 100, 600, 300);
+        circle->show();
+        // Each refresh of the list shows the goal again.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 3; ++i) {
+            row->display(goal, context);
+            circle->display(goal, context);
+            settle();
+        }
+        const qint64 ms = clock.elapsed() + renderShot::drawMs(row) + renderShot::drawMs(circle);
+        QVERIFY2(ms < renderShot::kQuickDrawMs, qPrintable(u"%1 ms"_s.arg(ms)));
+        QCOMPARE(row->title(), text);
+        QCOMPARE(circle->title(), text);
     }
 };
 

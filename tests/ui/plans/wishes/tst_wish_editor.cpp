@@ -2,6 +2,7 @@
 #include "config/life_goal_templates.h"
 #include "kit/controls/app_switch.h"
 #include "kit/controls/length_limit.h"
+#include "models/record_limits.h"
 #include "plans/wish_editor_sheet.h"
 #include "plans/wish_template_sheet.h"
 #include "render_shot.h"
@@ -319,9 +320,9 @@ private slots:
         QCOMPARE(AppStateTestAccess::lifeGoals(*rig->state).last().title, kLifeGoalTemplates.last().items.at(0).title);
     }
 
-    // New titles stop at what planning takes, saying so; a longer title kept from before shows whole, is
-    // flagged at once and cannot be saved until shortened; planning such a wish says so before asking the
-    // service anything.
+    // New titles stop at what planning takes, saying so; a longer title kept from before shows whole (as far as
+    // a title goes, saying so past that), is flagged at once and cannot be saved until shortened; planning such a
+    // wish says so before asking the service anything.
     void titleLimitIsToldAtTheField()
     {
         WishEditorForm* editor = openEditor();
@@ -338,7 +339,8 @@ private slots:
 
         const LifeGoal longOne = rig->addWish(QString(2000, u'远'));
         editor = openEditor(longOne);
-        QCOMPARE(editor->titleEdit()->text(), longOne.title);
+        QCOMPARE(editor->titleEdit()->text(), longOne.title.left(RecordLimits::kTitleChars));
+        QVERIFY(cutTextLine(editor->titleEdit())->isVisibleTo(editor));
         QVERIFY(editor->titleError()->isVisibleTo(editor));
         QCOMPARE(editor->titleError()->text(), QStringLiteral("心愿标题最多 100 个字"));
         rig->press(editor->saveButton());
