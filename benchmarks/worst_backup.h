@@ -3,7 +3,7 @@
 // The worst backup the import accepts: every bound of the table of what the program holds (RecordLimits) at
 // its maximum at once. Each list holds as many records as the table allows and, in the form the push sends
 // them, all but a kilobyte of its bytes: its first records carry every per-record bound at once (a 500-character
-// title, a 10,000-character note, unknown fields 16 deep and 16 KiB), the next ones have their longest text
+// title, 2,000 for an inspiration, a 10,000-character note, unknown fields 16 deep and 16 KiB), the next ones have their longest text
 // filled to its bound while room is left, the rest are the benchmarks' planner mix. Among the items, a
 // thousand carry 20 distinct tags of 20 characters each; three wish plans hold 1,000 entries in each of their
 // lists and come to just under 256 KiB; the check-ins fill their bytes with one on every kept day of as many
@@ -89,7 +89,7 @@ QByteArray listText(const RecordLimits::ListLimits& limits, const std::function<
     qsizetype room = limits.bytes - kSlackBytes;
     for (int i = 0; i < limits.records; ++i) {
         QJsonObject json = make(i);
-        if (const auto over = RecordLimits::overLimits(json, R::knownKeys))
+        if (const auto over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>()))
             fail(QStringLiteral("record %1 of a list: %2").arg(i).arg(*over));
         const qsizetype bytes = pushBytes<R>(json);
         if (bytes > RecordLimits::kRecordBytes)
@@ -286,11 +286,13 @@ inline QByteArray inspirationsText(const QString& at)
         RecordLimits::kInspirations,
         [&](int i) {
             QJsonObject json = baseRecord(i, at);
-            if (i < kAtEveryBound)
-                atEveryBound(json, {QStringLiteral("title")});
+            if (i < kAtEveryBound) {
+                atEveryBound(json, {});
+                json.insert("title", filler(RecordLimits::kInspirationChars));
+            }
             return json;
         },
-        QStringLiteral("title"), RecordLimits::kTitleChars);
+        QStringLiteral("title"), RecordLimits::kInspirationChars);
 }
 
 // The check-ins: one on every kept day of as many routines as the check-ins' bytes hold, with their times, as
