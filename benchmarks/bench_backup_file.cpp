@@ -4,8 +4,9 @@
 // the backup's own records before the import, as after an export and a later import of it.
 //
 //   BM_ImportOwnBackupFile/items:100000  the program's own backup of 100,000 items
-//   BM_ImportOwnBackupFile/items:0       the largest own backup an account holds: every list at its bound
-//                                        (RecordLimits), 100,000 items and the other lists filled to theirs
+//   BM_ImportOwnBackupFile/items:0       the worst backup the import accepts (worst_backup.h): every bound
+//                                        of RecordLimits at its maximum at once
+//   BM_SyncAfterWorstImport              the first sync pass after the worst backup's import
 //
 // Figures: the process's peak resident memory during the import ("peak_rss_mb"; "rss_before_mb" is what the
 // loaded account already held), the longest time the window's thread went without running its event loop
@@ -17,104 +18,30 @@
 #include "kit/pages/feedback_host.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/file_open_picker.h"
-#include "models/focus_session.h"
-#include "models/inspiration.h"
-#include "models/life_goal.h"
 #include "models/record_limits.h"
-#include "models/routine.h"
-#include "models/routine_checkin.h"
-#include "models/special_day.h"
-#include "models/wish_plan.h"
 #include "sample_items.h"
 #include "seeded_state.h"
-#include "services/storage/storage_keys.h"
+#include "service_thread.h"
 #include "settings/settings_screen.h"
+#include "shell_window.h"
+#include "sync/api_remote_data_source.h"
+#include "sync/sync_engine.h"
 #include "utils/heap_trim.h"
-#include "utils/logical_day.h"
+#include "worst_backup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
 namespace {
-
-// The stored text of `count` records of kind R, each `field` padded (within the table's bound of a text) so
-// that the record, written whole, comes to about `bytes`.
-template <typename R>
-QString paddedRecords(int count, qsizetype bytes, const QString& field, int fieldChars,
-                      const std::function<QJsonObject(int)>& make)
-{
-    QJsonObject first = make(0);
-    const qsizetype bare = QJsonDocument(R::fromJson(first)->toJson()).toJson(QJsonDocument::Compact).size();
-    const qsizetype padChars = std::max<qsizetype>((bytes - bare) / 3, 0);
-    QJsonArray list;
-    for (int i = 0; i < count; ++i) {
-        QJsonObject json = make(i);
-        const QString text = json.value(field).toString();
-        json.insert(field, QString(text + QString(std::min<qsizetype>(padChars, fieldChars - text.size()), u'记')));
-        list.append(json);
-    }
-    return storedItemsText(list);
-}
-
-// Every list but the items at its bound: as many records as the table holds, as large as its bytes allow on
-// average (or as a record's texts can make them), and a check-in on most kept days of every routine.
-void fillEveryOtherList(PrefsStore& prefs)
-{
-    using namespace RecordLimits;
-    const QString at = clockNow().toIsoString();
-    const auto average = [](const ListLimits& limits) { return limits.bytes / limits.records - 16; };
-    const auto base = [&at](int i) {
-        return QJsonObject{{"id", sampleItemId(i)},
-                           {"title", QStringLiteral("第 %1 条").arg(i)},
-                           {"createdAt", at},
-                           {"updatedAt", at}};
-    };
-    prefs.setText(StorageKeys::routines,
-                  paddedRecords<Routine>(kRoutines.records, average(kRoutines), "title", kTitleChars, [&](int i) {
-                      QJsonObject json = base(i);
-                      json.insert("recurrenceType", "daily");
-                      return json;
-                  }));
-    prefs.setText(StorageKeys::focusSessions,
-                  paddedRecords<FocusSession>(
-                      kFocusSessions.records, average(kFocusSessions), "targetTitle", kTitleChars, [&](int i) {
-                          return QJsonObject{{"id", sampleItemId(i)}, {"startedAt", at},    {"completedAt", at},
-                                             {"minutes", 25},         {"mode", "pomodoro"}, {"updatedAt", at}};
-                      }));
-    prefs.setText(StorageKeys::specialDays,
-                  paddedRecords<SpecialDay>(kSpecialDays.records, average(kSpecialDays), "note", kNoteChars, base));
-    prefs.setText(StorageKeys::lifeGoals,
-                  paddedRecords<LifeGoal>(kLifeGoals.records, average(kLifeGoals), "note", kNoteChars, base));
-    prefs.setText(StorageKeys::wishPlans,
-                  paddedRecords<WishPlan>(kWishPlans.records, average(kWishPlans), "summary", kNoteChars, [&](int i) {
-                      QJsonObject json = base(i);
-                      json.insert("wishId", sampleItemId(i));
-                      return json;
-                  }));
-    prefs.setText(StorageKeys::inspirations, paddedRecords<Inspiration>(kInspirations.records, average(kInspirations),
-                                                                        "title", kTitleChars, base));
-    // A key and its time take some 130 bytes: as many days of every routine as the bytes hold.
-    const int days = int(std::min<qsizetype>(kCheckinBytes / (kRoutines.records * 130), CheckinSync::kKeepDays));
-    const QDate today = LogicalDay::today();
-    QStringList keys;
-    QJsonObject times;
-    for (int i = 0; i < kRoutines.records; ++i) {
-        for (int day = 0; day < days; ++day) {
-            const QString key = today.addDays(-day).toString(u"yyyy-MM-dd") + u'|' + sampleItemId(i);
-            keys.append(key);
-            times.insert(key, at);
-        }
-    }
-    prefs.setTextList(StorageKeys::routineCheckins, keys);
-    prefs.setText(StorageKeys::routineCheckinTimes,
-                  QString::fromUtf8(QJsonDocument(times).toJson(QJsonDocument::Compact)));
-}
 
 QString barText(QWidget* window)
 {
@@ -125,12 +52,12 @@ QString barText(QWidget* window)
 
 void BM_ImportOwnBackupFile(benchmark::State& state)
 {
-    const bool everyList = state.range(0) == 0;
-    const int items = everyList ? RecordLimits::kItems.records : int(state.range(0));
-    SeededState account(sampleItemsText(items));
-    if (everyList) {
-        fillEveryOtherList(*account.prefs);
-        QCoro::waitFor(account.state->load(false));
+    const bool worst = state.range(0) == 0;
+    const int items = worst ? RecordLimits::kItems.records : int(state.range(0));
+    SeededState account(sampleItemsText(worst ? 0 : items));
+    if (worst && !importWorstBackup(account)) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
     }
     // Kept one row per item, as the program keeps them after its first save.
     QCoro::waitFor(account.storage->saveItems(account.state->items()));
@@ -138,7 +65,8 @@ void BM_ImportOwnBackupFile(benchmark::State& state)
     const QString path = account.dir.filePath(QStringLiteral("Plindo备份_20250310_0900.json"));
     qint64 fileBytes = 0;
     {
-        const QByteArray backup = QCoro::waitFor(account.state->exportBackup()).toUtf8();
+        const QByteArray backup =
+            worst ? WorstBackup::backupText() : QCoro::waitFor(account.state->exportBackup()).toUtf8();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(backup) != backup.size()) {
             state.SkipWithError("the backup file was not written");
@@ -204,6 +132,68 @@ BENCHMARK(BM_ImportOwnBackupFile)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The records the service keeps for the user, read from its file over a connection of its own.
+qint64 recordsOnService(const QString& serviceDir, const QString& userId)
+{
+    const QString name = QStringLiteral("bench-service-records");
+    qint64 count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(serviceDir).filePath(QStringLiteral("plindo-service.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("SELECT COUNT(*) FROM records WHERE user_id = ?"))) {
+            query.addBindValue(userId);
+            if (query.exec() && query.next())
+                count = query.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// The first sync pass after the import of the worst backup, as the signed-in user waits for it with the home
+// shell shown on Today: every record the import marked pushed to the local service on its own thread. Figures:
+// the records the pass had to push ("dirty_before") and those the service then holds ("on_service"), the
+// longest time the window's thread went without its event loop ("stall_ms", target: no more than the import's
+// and at most 1 s) and its CPU over the pass ("cpu_ms").
+void BM_SyncAfterWorstImport(benchmark::State& state)
+{
+    QTemporaryDir serviceDir;
+    ServiceThread service(serviceDir.path());
+    const ServiceThread::Account user = service.registerPhoneAccount(QStringLiteral("13900001234"));
+    SeededState device(sampleItemsText(0));
+    QCoro::waitFor(device.state->bindDataOwner(user.userId));
+    if (!importWorstBackup(device)) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
+    }
+    returnFreedHeapMemory();
+    const ShellWindow window(device.state.get());
+    ApiRemoteDataSource remote([]() -> QCoro::Task<bool> { co_return false; },
+                               [token = user.token] { return AccessToken(token); }, service.baseUrl());
+    SyncEngine engine(remote);
+    const qsizetype dirty = device.state->dirtyRecordKeys().size();
+    qint64 stall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        StallProbe probe;
+        const double cpu0 = threadCpuMs();
+        QCoro::waitFor(device.state->runSync(engine));
+        window.shell->repaint();
+        stall = probe.longestMs();
+        cpu = threadCpuMs() - cpu0;
+    }
+    const qint64 landed = recordsOnService(serviceDir.path(), user.userId);
+    if (landed != dirty || !device.state->dirtyRecordKeys().isEmpty())
+        state.SkipWithError("not every record of the import reached the service");
+    state.counters["dirty_before"] = double(dirty);
+    state.counters["on_service"] = double(landed);
+    state.counters["stall_ms"] = double(stall);
+    state.counters["cpu_ms"] = cpu;
+}
+BENCHMARK(BM_SyncAfterWorstImport)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,24 +1,13 @@
 // What visiting the item tabs costs with 10,000 stored items, in the home shell of a shown window at the
 // program's default size, up to the paint: the first visit of the to-do tab, the matrix and the schedule
-// (wall time from the switch until the tab's first paint, main-thread CPU until its fade has ended), a
+// (wall time from the switch until the tab's first paint, main-thread CPU until its fade has ended), that of
+// every tab with the worst backup the import accepts loaded (BM_FirstVisitWorst), a
 // repeat visit with nothing changed (main-thread CPU), a visit after one item changed elsewhere, and the
 // resident memory that visiting every tab once adds. Run under a display (xvfb-run) or offscreen.
 // Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
-#include "bench_probes.h"
-#include "app/app_navigator.h"
 #include "sample_items.h"
 #include "seeded_state.h"
-#include "shell/home_shell.h"
-#include "shell/tab_fade.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QJsonArray>
-#include <QTimer>
-#include <QWindow>
-#include <ctime>
+#include "shell_window.h"
 
 namespace {
 
@@ -28,92 +17,15 @@ SeededState& loaded()
     return *state;
 }
 
-// Runs the event loop for a while.
-void spin(int ms)
+// The account after the import of the worst backup the import accepts; null when the import refused it.
+SeededState* worstLoaded()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    static SeededState* const state = [] {
+        auto* account = new SeededState(sampleItemsText(0));
+        return importWorstBackup(*account) ? account : nullptr;
+    }();
+    return state;
 }
-
-// Notes the first paint of any widget inside a watched screen, and ends the loop waiting for it.
-class PaintWatch final : public QObject {
-public:
-    QWidget* screen = nullptr;
-    QEventLoop* waiting = nullptr;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!painted && screen && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget == screen || screen->isAncestorOf(widget)) {
-                painted = true;
-                if (waiting)
-                    waiting->quit(); // once the paint under way is done
-            }
-        }
-        return false;
-    }
-};
-
-// A shown window holding the shell on its opening tab, settled.
-struct ShellWindow {
-    HomeShell* shell;
-    std::unique_ptr<AppNavigator> navigator;
-
-    ShellWindow()
-    {
-        shell = new HomeShell(loaded().state.get());
-        navigator = std::make_unique<AppNavigator>(shell);
-        navigator->resize(1200, 800);
-        navigator->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!(navigator->windowHandle() && navigator->windowHandle()->isExposed()) && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        settle();
-    }
-    void settle() const
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (shell->tabFade()->isAnimating() && waited.elapsed() < 2000)
-            spin(5);
-        spin(30);
-    }
-    // Switches and waits for the paint: the wall time to it, and the CPU spent until the fade is done.
-    // Both waits block in an event loop, as the program's own loop does between frames: the thread's CPU
-    // time then counts the work, not the waiting.
-    std::pair<double, double> visit(int tab) const
-    {
-        PaintWatch watch;
-        QEventLoop untilPainted;
-        watch.waiting = &untilPainted;
-        qApp->installEventFilter(&watch);
-        QElapsedTimer wall;
-        const double cpu0 = threadCpuMs();
-        wall.start();
-        shell->switchTab(tab);
-        watch.screen = shell->shownScreen();
-        QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
-        if (!watch.painted)
-            untilPainted.exec();
-        const double painted = double(wall.nsecsElapsed()) / 1e6;
-        qApp->removeEventFilter(&watch);
-        if (shell->tabFade()->isAnimating()) {
-            QEventLoop untilSettled;
-            QObject::connect(shell->tabFade(), &TabFade::fadeEnded, &untilSettled, &QEventLoop::quit);
-            QTimer::singleShot(5000, &untilSettled, &QEventLoop::quit);
-            untilSettled.exec();
-        }
-        // The screen's own paint once the fade is over.
-        QCoreApplication::processEvents();
-        return {painted, threadCpuMs() - cpu0};
-    }
-};
 
 void BM_FirstVisit(benchmark::State& state)
 {
@@ -124,7 +36,7 @@ void BM_FirstVisit(benchmark::State& state)
     }
     double cpu = 0;
     for (auto _ : state) {
-        const ShellWindow window;
+        const ShellWindow window(loaded().state.get());
         const auto [painted, spent] = window.visit(tab);
         state.SetIterationTime(painted / 1e3);
         cpu += spent;
@@ -140,11 +52,52 @@ BENCHMARK(BM_FirstVisit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The first visit of every tab with the worst account loaded: main-thread CPU until the tab is painted and its
+// fade has ended (target: 1 s each), the wall time to the paint as "painted_ms". Today, the tab the shell opens
+// on, is visited as the shell is made and shown. Run it alone (--benchmark_filter=Worst).
+void BM_FirstVisitWorst(benchmark::State& state)
+{
+    const int tab = int(state.range(0));
+    SeededState* account = worstLoaded();
+    if (!account) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
+    }
+    double longest = 0;
+    double painted = 0;
+    for (auto _ : state) {
+        double spent = 0;
+        if (tab == HomeShell::todayTab) {
+            const double cpu0 = threadCpuMs();
+            QElapsedTimer wall;
+            wall.start();
+            const ShellWindow window(account->state.get());
+            spent = threadCpuMs() - cpu0;
+            painted = std::max(painted, double(wall.nsecsElapsed()) / 1e6);
+        } else {
+            const ShellWindow window(account->state.get());
+            const auto [wall, cpu] = window.visit(tab);
+            spent = cpu;
+            painted = std::max(painted, wall);
+        }
+        longest = std::max(longest, spent);
+        state.SetIterationTime(spent / 1e3);
+    }
+    state.counters["max_cpu_ms"] = longest;
+    state.counters["painted_ms"] = painted;
+}
+BENCHMARK(BM_FirstVisitWorst)
+    ->ArgName("tab")
+    ->DenseRange(0, HomeShell::kTabCount - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // CPU only: the wall time is mostly the fade's own 220 ms.
 void BM_RepeatVisit(benchmark::State& state)
 {
     const int tab = int(state.range(0));
-    const ShellWindow window;
+    const ShellWindow window(loaded().state.get());
     window.visit(tab);
     window.visit(HomeShell::todayTab);
     for (auto _ : state) {
@@ -171,7 +124,7 @@ BENCHMARK(BM_RepeatVisit)
 void BM_VisitAfterChange(benchmark::State& state)
 {
     const int tab = int(state.range(0));
-    const ShellWindow window;
+    const ShellWindow window(loaded().state.get());
     window.visit(tab);
     window.visit(HomeShell::todayTab);
     AppState& app = *loaded().state;
@@ -211,7 +164,7 @@ void BM_VisitEveryTabMemory(benchmark::State& state)
     loaded();
     double grown = 0;
     for (auto _ : state) {
-        const ShellWindow window;
+        const ShellWindow window(loaded().state.get());
         const double before = rssMb();
         for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
             window.visit(tab);

@@ -9,6 +9,7 @@
 #include "services/storage/sqlite_prefs_store.h"
 #include "services/storage/storage_service.h"
 #include "state/app_state.h"
+#include "worst_backup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,3 +50,12 @@ struct SeededState {
         QCoro::waitFor(state->load(false));
     }
 };
+
+// The state of `account` once it has imported the worst backup the import accepts (worst_backup.h), whole:
+// false when the import refused it or left a record out.
+inline bool importWorstBackup(SeededState& account)
+{
+    const QString text = QString::fromUtf8(WorstBackup::backupText());
+    return WorstBackup::takenWhole(StorageService::inspectBackupText(text).summary) &&
+           QCoro::waitFor(account.state->importBackup(text));
+}

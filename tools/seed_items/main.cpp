@@ -1,8 +1,11 @@
 // Writes a preferences file holding a planner's mix of items, for start-up and memory checks:
 //   seed_items <prefs.sqlite> <count> [--signed-in]
+//   seed_items <prefs.sqlite> worst [--signed-in]   the store as the import of the worst backup leaves it
+//   seed_items --worst-backup <file>                 the worst backup the import accepts (worst_backup.h)
 // With --signed-in the items belong to a signed-in user whose session is kept in the system keyring, so the
 // program restores it and starts on the home screen (run it in the same D-Bus session as the program).
 #include "sample_items.h"
+#include "worst_backup.h"
 
 #include "services/storage/in_memory_secure_store.h"
 #include "services/storage/secure_store.h"
@@ -11,6 +14,7 @@
 #include "services/storage/storage_service.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -36,11 +40,22 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--worst-backup")) {
+        const QByteArray backup = WorstBackup::backupText();
+        QFile file(args.at(2));
+        if (!file.open(QIODevice::WriteOnly) || file.write(backup) != backup.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(2)));
+            return 1;
+        }
+        return 0;
+    }
     const bool signedIn = args.removeAll(QStringLiteral("--signed-in")) > 0;
-    bool countOk = false;
-    const int count = args.size() == 3 ? args.at(2).toInt(&countOk) : 0;
+    const bool worst = args.size() == 3 && args.at(2) == QStringLiteral("worst");
+    bool countOk = worst;
+    const int count = args.size() == 3 && !worst ? args.at(2).toInt(&countOk) : 0;
     if (!countOk || count < 0) {
-        std::fprintf(stderr, "usage: seed_items <prefs.sqlite> <count> [--signed-in]\n");
+        std::fprintf(stderr, "usage: seed_items <prefs.sqlite> <count>|worst [--signed-in]\n"
+                             "       seed_items --worst-backup <file>\n");
         return 2;
     }
     QString error;
@@ -60,7 +75,12 @@ int main(int argc, char** argv)
             QCoro::waitFor(storage.setOwner(kUserId));
             storage.saveDataOwner(kUserId);
         }
-        QCoro::waitFor(storage.saveItems(sampleItems(count)));
+        if (worst && !QCoro::waitFor(storage.importJson(QString::fromUtf8(WorstBackup::backupText())))) {
+            std::fprintf(stderr, "seed_items: the import refused the worst backup\n");
+            return 1;
+        }
+        if (!worst)
+            QCoro::waitFor(storage.saveItems(sampleItems(count)));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "seed_items: %s\n", failure.what());
         return 1;
