@@ -10,9 +10,10 @@
 #              and 100,000 settle at most at 130 MB
 #   signed out (the sign-in screen):             no items and 10,000 stored items
 #              passes when 10,000 stored items take at most 1.2 times the empty start
-#   worst      (signed in, not run by default):  100,000 stored items and the store as the import of the
-#              worst backup the import accepts leaves it (seed_items ... worst)
-#              passes when the worst account takes at most twice the 100,000-item start
+#   worst      (signed in, not run by default):  the stores as the imports of the program's own backup of
+#              100,000 items (seed_items ... own) and of the worst backup the import accepts (seed_items ...
+#              worst) leave them
+#              passes when the worst account takes at most twice the own backup's start
 #
 # The cases of one mode are taken in turn in every round, so a busy moment of the machine falls on all of
 # them; medians over the rounds.
@@ -105,7 +106,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 if [ "$PLINDO_STARTUP_MODE" = signed-in ]; then
     COUNTS=(10 10000 100000)
 elif [ "$PLINDO_STARTUP_MODE" = worst ]; then
-    COUNTS=(100000 worst)
+    COUNTS=(own worst)
 else
     COUNTS=(0 10000)
 fi
@@ -135,9 +136,9 @@ if [ "$PLINDO_STARTUP_MODE" = signed-in ]; then
         exit !(m / s <= 1.3 && l / s <= 2.5 && lr / 1024 <= 130)
     }' && echo "startup-check (signed in): pass" || { echo "startup-check (signed in): FAIL"; exit 1; }
 elif [ "$PLINDO_STARTUP_MODE" = worst ]; then
-    awk -v l="${MED_MS[100000]}" -v w="${MED_MS[worst]}" -v wr="${MED_RSS[worst]}" 'BEGIN {
+    awk -v l="${MED_MS[own]}" -v w="${MED_MS[worst]}" -v wr="${MED_RSS[worst]}" 'BEGIN {
         l = (l > 0 ? l : 1)
-        printf "worst account: %.2f x the 100,000-item start (at most 2.00), RSS %.1f MB\n", w / l, wr / 1024
+        printf "worst account: %.2f x the start after the own 100,000-item backup (at most 2.00), RSS %.1f MB\n", w / l, wr / 1024
         exit !(w / l <= 2.0)
     }' && echo "startup-check (worst): pass" || { echo "startup-check (worst): FAIL"; exit 1; }
 else
