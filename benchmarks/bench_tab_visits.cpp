@@ -8,6 +8,7 @@
 #include "sample_items.h"
 #include "seeded_state.h"
 #include "shell_window.h"
+#include "moments/inspiration_screen.h"
 
 namespace {
 
@@ -92,6 +93,29 @@ BENCHMARK(BM_FirstVisitWorst)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The inspirations page the rail opens, with the worst account's 10,000 inspirations: main-thread CPU until
+// it is painted (target: 1 s), the wall time to the paint as "painted_ms".
+void BM_InspirationsWorst(benchmark::State& state)
+{
+    SeededState* account = worstLoaded();
+    if (!account) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
+    }
+    double longest = 0;
+    double painted = 0;
+    for (auto _ : state) {
+        const ShellWindow window(account->state.get());
+        const auto [wall, cpu] = window.open([&] { return new InspirationScreen(*account->state); });
+        longest = std::max(longest, cpu);
+        painted = std::max(painted, wall);
+        state.SetIterationTime(cpu / 1e3);
+    }
+    state.counters["max_cpu_ms"] = longest;
+    state.counters["painted_ms"] = painted;
+}
+BENCHMARK(BM_InspirationsWorst)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU only: the wall time is mostly the fade's own 220 ms.
 void BM_RepeatVisit(benchmark::State& state)

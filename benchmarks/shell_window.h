@@ -5,6 +5,8 @@
 #include "app/app_navigator.h"
 #include "shell/home_shell.h"
 #include "shell/tab_fade.h"
+
+#include <functional>
 #include "bench_probes.h"
 
 #include <QApplication>
@@ -96,6 +98,28 @@ struct ShellWindow {
             untilSettled.exec();
         }
         // The screen's own paint once the fade is over.
+        QCoreApplication::processEvents();
+        return {painted, threadCpuMs() - cpu0};
+    }
+    // Opens a page over the shell as the rail does (made by `make`) and waits for its paint: the wall time to
+    // it, and the CPU spent until then and the posted work after it.
+    std::pair<double, double> open(const std::function<QWidget*()>& make) const
+    {
+        PaintWatch watch;
+        QEventLoop untilPainted;
+        watch.waiting = &untilPainted;
+        qApp->installEventFilter(&watch);
+        QElapsedTimer wall;
+        const double cpu0 = threadCpuMs();
+        wall.start();
+        QWidget* page = make();
+        watch.screen = page;
+        navigator->push(page);
+        QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
+        if (!watch.painted)
+            untilPainted.exec();
+        const double painted = double(wall.nsecsElapsed()) / 1e6;
+        qApp->removeEventFilter(&watch);
         QCoreApplication::processEvents();
         return {painted, threadCpuMs() - cpu0};
     }
