@@ -54,7 +54,8 @@ template <typename R> qsizetype pushBytes(const QJsonObject& json)
     std::optional<R> record = R::fromJson(json);
     if (!record)
         fail(QStringLiteral("a record its reader refuses"));
-    record->dirty = true;
+    // As the import measures it: as a device holds it once synced.
+    record->dirty = false;
     return QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
 }
 

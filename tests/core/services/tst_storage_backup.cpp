@@ -521,6 +521,30 @@ private slots:
                                  [&](int i) -> QByteArray { return routine(QString::number(i)); }) +
                           '}')
             << "备份里有 201 条例行，超过了本机能保存的 200 条";
+        // Routines that fit while marked for upload and pass the bytes once synced, as a second device holds them
+        // after its pull: a byte more each.
+        const auto paddedRoutine = [](int i, int padding) -> QByteArray {
+            QJsonObject json = Routine(QStringLiteral("r%1").arg(1000 + i), QStringLiteral("例行"),
+                                       RecurrenceType::daily, {}, 7, 30, clockNow())
+                                   .toJson();
+            json.insert(QStringLiteral("x"), QString(padding, u'a'));
+            return QJsonDocument(json).toJson(QJsonDocument::Compact);
+        };
+        const auto markedBytes = [&](int i, int padding) {
+            Routine read = *Routine::fromJson(QJsonDocument::fromJson(paddedRoutine(i, padding)).object());
+            read.dirty = true;
+            return QJsonDocument(read.toJson()).toJson(QJsonDocument::Compact).size();
+        };
+        const int routines = RecordLimits::kRoutines.records;
+        const qsizetype marked = RecordLimits::kRoutines.bytes - routines / 2; // the list marked, under the bound
+        const qsizetype each = marked / routines - markedBytes(0, 0);
+        const int wider = int(marked % routines);
+        QTest::addRow("routines that pass the bytes once synced")
+            << QByteArray(R"({"items":[],"routines":)" +
+                          listOf(routines,
+                                 [&](int i) -> QByteArray { return paddedRoutine(i, int(each) + (i < wider)); }) +
+                          '}')
+            << "备份里的例行超过了本机能保存的 0.5 MB";
         // A check-in on each kept day of 100 routines with ids as long as the service keeps.
         const auto longId = [](int i) -> QString { return QString(240, u'r') + QString::number(10000 + i); };
         QStringList keys;

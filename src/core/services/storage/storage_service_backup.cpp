@@ -29,8 +29,9 @@ namespace {
 constexpr int kBackupVersion = 6;
 
 // What the import makes of an element its kind's reader accepts: the record's size in the form the push sends
-// it once imported (dirty, stamped `restoredAt` when alive, every field written), and what of it is past what
-// the program holds, if anything.
+// it once imported (stamped `restoredAt` when alive, every field written) as every device holds it once it has
+// synced, its dirty mark cleared ("false" is a byte longer than "true": a list measured marked would not fit
+// on the device that pulls it), and what of it is past what the program holds, if anything.
 struct ReadRecord {
     qsizetype pushBytes = 0;
     std::optional<QString> over;
@@ -58,7 +59,7 @@ template <typename R> RecordReader readerOf()
         // Walked before it is written out: a deep or long element costs no more than the walk.
         if (std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>()))
             return ReadRecord{0, std::move(over)};
-        record->dirty = true;
+        record->dirty = false;
         if (!record->deletedAt)
             record->updatedAt = restoredAt;
         qsizetype bytes = 0;
