@@ -50,8 +50,9 @@ QByteArray longItemElements()
     return items;
 }
 
-// An item within every bound of the table whose push form (every field written, dirty, stamped at the import's
-// moment) has `bytes`: its size is in texts of control characters, six bytes each as JSON.
+// An item within every bound of the table whose push form as a device holds it once synced (every field
+// written, its upload mark cleared, stamped at the import's moment) has `bytes`: its size is in texts of
+// control characters, six bytes each as JSON.
 QJsonObject itemPushedAs(const QString& id, qsizetype bytes)
 {
     const auto itemOf = [&id](const QStringList& texts) {
@@ -59,7 +60,7 @@ QJsonObject itemPushedAs(const QString& id, qsizetype bytes)
         return QJsonObject{{"id", id}, {"note", texts[0]}, {"parentId", texts[1]}, {"wishPlan", link}};
     };
     Item bare = *Item::fromJson(itemOf(QStringList(5)));
-    bare.dirty = true;
+    bare.dirty = false;
     bare.updatedAt = FakeClock::at(2025, 3, 12, 8, 30);
     QByteArray pushed;
     bare.appendJson(pushed);
