@@ -57,10 +57,10 @@ inline constexpr ListLimits kRoutines{200, 512 * 1024};
 inline constexpr ListLimits kFocusSessions{30'000, 8 * 1024 * 1024};
 // The moments tab makes a tile for every special day and every wish as it first opens, so these two are held
 // to what a person keeps there (birthdays and anniversaries of family and friends, a long wish list) and what
-// that first visit builds in well under a second. Some 300 bytes each written whole: room for a long note on
+// that first visit builds in half a second. Some 300 bytes each written whole: room for a long note on
 // many of them.
-inline constexpr ListLimits kSpecialDays{300, 512 * 1024};
-inline constexpr ListLimits kLifeGoals{150, 256 * 1024};
+inline constexpr ListLimits kSpecialDays{200, 512 * 1024};
+inline constexpr ListLimits kLifeGoals{100, 256 * 1024};
 // A plan keeps its last revisions with what they changed: tens of kilobytes each.
 inline constexpr ListLimits kWishPlans{200, 4 * 1024 * 1024};
 // Some 210 bytes each written whole with a sentence of a title.

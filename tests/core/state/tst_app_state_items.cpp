@@ -86,9 +86,9 @@ private slots:
         QTest::addRow("routines") << QStringLiteral("routines")
                                   << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
         QTest::addRow("special days") << QStringLiteral("special days")
-                                      << QStringLiteral("记录的日子已达上限 300 条，先清理一些再添加");
+                                      << QStringLiteral("记录的日子已达上限 200 条，先清理一些再添加");
         QTest::addRow("life goals") << QStringLiteral("life goals")
-                                    << QStringLiteral("愿望已达上限 150 条，先清理一些再添加");
+                                    << QStringLiteral("愿望已达上限 100 条，先清理一些再添加");
         QTest::addRow("inspirations") << QStringLiteral("inspirations")
                                       << QStringLiteral("灵感已达上限 10000 条，先清理一些再添加");
         QTest::addRow("focus sessions") << QStringLiteral("focus sessions")
