@@ -55,7 +55,9 @@ BENCHMARK(BM_FirstVisit)
 
 // The first visit of every tab with the worst account loaded: main-thread CPU until the tab is painted and its
 // fade has ended (target: 1 s each), the wall time to the paint as "painted_ms". Today, the tab the shell opens
-// on, is visited as the shell is made and shown. Run it alone (--benchmark_filter=Worst).
+// on, is visited as the shell is made and shown; the last argument is the inspirations page the rail opens over
+// the shell. Run it alone (--benchmark_filter=Worst).
+constexpr int kInspirationsPage = HomeShell::kTabCount;
 void BM_FirstVisitWorst(benchmark::State& state)
 {
     const int tab = int(state.range(0));
@@ -77,7 +79,9 @@ void BM_FirstVisitWorst(benchmark::State& state)
             painted = std::max(painted, double(wall.nsecsElapsed()) / 1e6);
         } else {
             const ShellWindow window(account->state.get());
-            const auto [wall, cpu] = window.visit(tab);
+            const auto [wall, cpu] = tab == kInspirationsPage
+                                         ? window.open([&] { return new InspirationScreen(*account->state); })
+                                         : window.visit(tab);
             spent = cpu;
             painted = std::max(painted, wall);
         }
@@ -89,33 +93,11 @@ void BM_FirstVisitWorst(benchmark::State& state)
 }
 BENCHMARK(BM_FirstVisitWorst)
     ->ArgName("tab")
-    ->DenseRange(0, HomeShell::kTabCount - 1)
+    ->DenseRange(0, kInspirationsPage)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The inspirations page the rail opens, with the worst account's 10,000 inspirations: main-thread CPU until
-// it is painted (target: 1 s), the wall time to the paint as "painted_ms".
-void BM_InspirationsWorst(benchmark::State& state)
-{
-    SeededState* account = worstLoaded();
-    if (!account) {
-        state.SkipWithError("the worst backup was not imported whole");
-        return;
-    }
-    double longest = 0;
-    double painted = 0;
-    for (auto _ : state) {
-        const ShellWindow window(account->state.get());
-        const auto [wall, cpu] = window.open([&] { return new InspirationScreen(*account->state); });
-        longest = std::max(longest, cpu);
-        painted = std::max(painted, wall);
-        state.SetIterationTime(cpu / 1e3);
-    }
-    state.counters["max_cpu_ms"] = longest;
-    state.counters["painted_ms"] = painted;
-}
-BENCHMARK(BM_InspirationsWorst)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU only: the wall time is mostly the fade's own 220 ms.
 void BM_RepeatVisit(benchmark::State& state)

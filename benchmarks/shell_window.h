@@ -77,6 +77,26 @@ struct ShellWindow {
     // time then counts the work, not the waiting.
     std::pair<double, double> visit(int tab) const
     {
+        return timedUntilPainted([&] {
+            shell->switchTab(tab);
+            return shell->shownScreen();
+        });
+    }
+    // Opens a page over the shell as the rail does (made by `make`) and waits for its paint, as visit() does.
+    std::pair<double, double> open(const std::function<QWidget*()>& make) const
+    {
+        return timedUntilPainted([&] {
+            QWidget* page = make();
+            navigator->push(page);
+            return page;
+        });
+    }
+
+private:
+    // Runs `show`, which returns the screen it brought up, and waits for that screen's first paint and for the
+    // tab fade to end: the wall time to the paint, and the CPU spent until the window is idle again.
+    std::pair<double, double> timedUntilPainted(const std::function<QWidget*()>& show) const
+    {
         PaintWatch watch;
         QEventLoop untilPainted;
         watch.waiting = &untilPainted;
@@ -84,8 +104,7 @@ struct ShellWindow {
         QElapsedTimer wall;
         const double cpu0 = threadCpuMs();
         wall.start();
-        shell->switchTab(tab);
-        watch.screen = shell->shownScreen();
+        watch.screen = show();
         QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
         if (!watch.painted)
             untilPainted.exec();
@@ -98,28 +117,6 @@ struct ShellWindow {
             untilSettled.exec();
         }
         // The screen's own paint once the fade is over.
-        QCoreApplication::processEvents();
-        return {painted, threadCpuMs() - cpu0};
-    }
-    // Opens a page over the shell as the rail does (made by `make`) and waits for its paint: the wall time to
-    // it, and the CPU spent until then and the posted work after it.
-    std::pair<double, double> open(const std::function<QWidget*()>& make) const
-    {
-        PaintWatch watch;
-        QEventLoop untilPainted;
-        watch.waiting = &untilPainted;
-        qApp->installEventFilter(&watch);
-        QElapsedTimer wall;
-        const double cpu0 = threadCpuMs();
-        wall.start();
-        QWidget* page = make();
-        watch.screen = page;
-        navigator->push(page);
-        QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
-        if (!watch.painted)
-            untilPainted.exec();
-        const double painted = double(wall.nsecsElapsed()) / 1e6;
-        qApp->removeEventFilter(&watch);
         QCoreApplication::processEvents();
         return {painted, threadCpuMs() - cpu0};
     }
