@@ -5,6 +5,7 @@
 #include "services/storage/keychain_secure_store.h"
 #include "test_registry.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,6 +155,9 @@ bool storeSession(LocalServiceFixture& service)
            !waitOutcome(store.write(QStringLiteral("api_user_v1"), user)).failed();
 }
 
+// What a later launch says when the running program does not take its link.
+const QString kNotHandedOver = QStringLiteral("程序已经在运行，但没有应答");
+
 const QString kMomentsShown = QStringLiteral("plindo.shell: tab 4");
 const QString kScheduleShown = QStringLiteral("plindo.shell: tab 2");
 const QString kHandedOver = QStringLiteral("plindo.runner: handed over to the running instance");
@@ -234,6 +238,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(desktop.desktopFile()));
     }
 
+    // A data folder that cannot be made (a full disk, a file in its place): neither the lock nor the store can be
+    // had, so the program opens nothing, not even a store in memory beside another copy; it says why and offers
+    // to try again.
+    void aDataFolderThatCannotBeMadeOpensNothing()
+    {
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        QVERIFY(QDir().mkpath(QFileInfo(desktop.dataFolder()).path()));
+        QFile inTheWay(desktop.dataFolder());
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+
+        Launch launch(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(launch.waitForOutput(QStringLiteral("无法确保只有一个程序在使用你的数据")), qPrintable(launch.output()));
+        QVERIFY(!launch.endsWithZero(1000));
+        QVERIFY2(!launch.output().contains(QStringLiteral("plindo.shell: tab")), qPrintable(launch.output()));
+        QVERIFY(QFileInfo(desktop.dataFolder()).isFile());
+        QVERIFY(!QFileInfo::exists(desktop.desktopFile()));
+    }
+
     // Launched while the first is still starting: the link waits for the running program's screens.
     void aLaunchDuringStartUpIsHandedOverOnceTheInstanceListens()
     {
@@ -270,8 +294,8 @@ private slots:
         QVERIFY2(second.waitForOutput(kReceived, 10'000), qPrintable(second.output()));
     }
 
-    // A holder of the lock that accepts and never answers, or one with no socket at all: the launch ends
-    // with 0 after its waits and starts nothing.
+    // A holder of the lock that accepts and never answers, or one with no socket at all: the launch says that the
+    // running program does not answer, after its waits, opens nothing and does not end with 0.
     void aHungInstanceNeverHoldsALaunchBeyondItsWaits()
     {
         Desktop desktop;
@@ -282,23 +306,56 @@ private slots:
         {
             QLocalServer silent; // listens, so connections are accepted, but never says a word
             silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-            QVERIFY(silent.listen(folder.socketName()));
+            const QString name = QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString(32, u'7'));
+            QVERIFY(silent.listen(name));
+            QFile kept(folder.namePath());
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(name.toLatin1() + '\n') > 0);
+            kept.close();
             QElapsedTimer clock;
             clock.start();
             Launch launch(desktop, {QStringLiteral("tavrel://moments")});
-            QVERIFY2(launch.endsWithZero(), qPrintable(launch.output()));
+            QVERIFY2(launch.waitForOutput(kNotHandedOver), qPrintable(launch.output()));
             QVERIFY2(launch.output().contains(QStringLiteral("does not answer")), qPrintable(launch.output()));
             // The 1 s answer wait, plus the program's own loading.
             QVERIFY2(clock.elapsed() < 1000 + 8000, qPrintable(QString::number(clock.elapsed())));
+            // Its message box waits to be read: the launch has not ended, with 0 or otherwise.
+            QVERIFY(!launch.endsWithZero(500));
+            QVERIFY(QFile::remove(folder.namePath()));
         }
         QElapsedTimer clock;
         clock.start();
         Launch launch(desktop, {QStringLiteral("tavrel://moments")});
-        QVERIFY2(launch.endsWithZero(), qPrintable(launch.output()));
+        QVERIFY2(launch.waitForOutput(kNotHandedOver), qPrintable(launch.output()));
         QVERIFY2(launch.output().contains(QStringLiteral("no running instance answered")),
                  qPrintable(launch.output()));
         QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 3000 + 8000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!launch.endsWithZero(500));
         QVERIFY(!QFileInfo::exists(desktop.desktopFile()));
+    }
+
+    // Another local user who binds the socket name the program could be expected on (here as this user, so that
+    // the launches cannot tell it apart by its owner) does not silence it: later launches and their links still
+    // reach the running program.
+    void aNameTakenBeforeTheProgramStartsSilencesNothing()
+    {
+        QVERIFY(storeSession(m_service));
+        Desktop desktop(m_service.baseUrl());
+        const SingleInstance folder = desktop.instanceFolder();
+        QVERIFY(QDir().mkpath(folder.directory()));
+        const QByteArray digest = QCryptographicHash::hash(
+            QFile::encodeName(QFileInfo(folder.directory()).canonicalFilePath()), QCryptographicHash::Sha256);
+        QLocalServer squatter; // accepts and never answers
+        squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(squatter.listen(
+            QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(24)))));
+
+        Launch first(desktop, {QStringLiteral("tavrel://schedule")});
+        QVERIFY2(first.waitForOutput(kScheduleShown), qPrintable(first.output()));
+        Launch later(desktop, {QStringLiteral("tavrel://moments")});
+        QVERIFY2(later.endsWithZero(), qPrintable(later.output()));
+        QVERIFY2(later.output().contains(kHandedOver), qPrintable(later.output()));
+        QVERIFY2(first.waitForOutput(kMomentsShown), qPrintable(first.output()));
+        QVERIFY(first.running());
     }
 
     // Installed in a folder with a space: the desktop entry quotes the path, the desktop's defaults name it,

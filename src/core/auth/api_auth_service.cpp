@@ -224,9 +224,15 @@ QCoro::Task<> ApiAuthService::clearSession()
     co_await removeStoredKeys();
 }
 
+void ApiAuthService::abandonRestore()
+{
+    ++m_restores;
+}
+
 QCoro::Task<> ApiAuthService::restore()
 {
     QPointer<ApiAuthService> self(this);
+    const int restoreRun = ++m_restores;
     std::optional<QString> token;
     std::optional<QString> refresh;
     std::optional<QString> userText;
@@ -239,7 +245,9 @@ QCoro::Task<> ApiAuthService::restore()
         qCWarning(lcAuth) << "读取登录状态失败：" << error.what();
         readFailed = true;
     }
-    if (!self) {
+    // Given up on by the start: the run goes on signed out and what was read, or failed, leaves the stored session
+    // as it is for the next start.
+    if (!self || m_restores != restoreRun) {
         co_return;
     }
     if (readFailed) {

@@ -35,6 +35,9 @@ public:
     int sessionEpoch() const { return m_sessionEpoch; }
 
     QCoro::Task<> restore() override;
+    // The start stopped waiting for restore() (a secure store that does not answer): what it reads later is not
+    // taken, so the run stays signed out, and nothing stored is removed for it.
+    void abandonRestore();
     QCoro::Task<bool> tryRefresh() override;
 
     QCoro::Task<AuthUser> signIn(QString email, QString password) override;
@@ -85,6 +88,7 @@ private:
     std::optional<QString> m_token;
     std::optional<QString> m_refreshToken;
     int m_sessionEpoch = 0;
+    int m_restores = 0; // moves on with each restore() and each one given up on
     std::optional<QFuture<bool>> m_refreshInFlight;
     std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
     std::chrono::milliseconds m_uploadHeadTimeout = kUploadTimeout;

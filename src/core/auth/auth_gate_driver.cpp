@@ -59,6 +59,9 @@ void AuthGateDriver::onUser(const std::optional<AuthUser>& user)
     } else if (user->needsPhoneBinding()) {
         reset();
         view = GateView::phoneBinding;
+    } else if (m_view == GateView::dataUnavailable) {
+        // Only a bind that succeeds shows the home shell.
+        view = GateView::dataUnavailable;
     }
     // Later events of a shown user (a new nickname, a refreshed token) change nothing on screen.
     if (view == m_view)
@@ -81,13 +84,52 @@ void AuthGateDriver::reset()
 void AuthGateDriver::onHomeShown()
 {
     [](QPointer<AuthGateDriver> self) -> QCoro::Task<void> {
+        const int generation = self->m_setupGeneration;
+        std::exception_ptr failure;
         try {
             co_await self->signInSetup();
         } catch (...) {
-            // A failing owner binding ends the set-up; it stays marked done until the next reset.
-            qCDebug(lcAuth) << "登录后准备失败";
+            failure = std::current_exception();
         }
+        // A failing owner binding leaves no account to show: the data in memory is not the account's.
+        if (failure && self && self->m_setupGeneration == generation)
+            self->showDataUnavailable(failure);
     }(this);
+}
+
+void AuthGateDriver::showDataUnavailable(std::exception_ptr failure)
+{
+    qCWarning(lcAuth) << "登录后没能载入账号数据";
+    m_setupDone = false;
+    m_setupFailure = std::move(failure);
+    m_view = GateView::dataUnavailable;
+    emit viewChanged(m_view);
+}
+
+QCoro::Task<void> AuthGateDriver::retrySetup()
+{
+    if (m_view != GateView::dataUnavailable || !m_auth.currentUser())
+        co_return;
+    QPointer<AuthGateDriver> self(this);
+    const int generation = m_setupGeneration;
+    std::exception_ptr failure;
+    const QString userId = m_auth.currentUser()->id;
+    try {
+        QCoro::Task<void> binding = m_state.bindDataOwner(userId);
+        co_await std::move(binding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A sign-out meanwhile shows what it shows.
+    if (!self || m_setupGeneration != generation || m_view != GateView::dataUnavailable)
+        co_return;
+    if (failure) {
+        showDataUnavailable(failure);
+        co_return;
+    }
+    m_setupFailure = nullptr;
+    m_view = GateView::home;
+    emit viewChanged(m_view);
 }
 
 QCoro::Task<void> AuthGateDriver::signInSetup()
@@ -121,7 +163,11 @@ QCoro::Task<void> AuthGateDriver::signInSetup()
         if (overtaken())
             co_return;
     }
-    co_await m_state.clearUntouchedSampleData();
+    try {
+        co_await m_state.clearUntouchedSampleData();
+    } catch (...) {
+        // A save it could not make is owed and told like any other: the account is bound all the same.
+    }
     if (overtaken())
         co_return;
 

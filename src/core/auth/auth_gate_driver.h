@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,8 +16,9 @@ class AppState;
 class AuthService;
 class TimerSource;
 
-// What the window shows for the account state.
-enum class GateView { signIn, phoneBinding, home };
+// What the window shows for the account state. dataUnavailable: the signed-in account's data could not be read
+// (a full disk): the gate says so, offers to try again, and shows nothing editable until the data is bound.
+enum class GateView { signIn, phoneBinding, home, dataUnavailable };
 
 // The steps of one background pass that belong to other areas; start-up fills them. Any of them may
 // throw: the pass then ends quietly and the rest waits for the next trigger.
@@ -69,6 +71,10 @@ public:
 
     // The gate widget calls this once the home shell's first frame is drawn.
     void onHomeShown();
+    // After dataUnavailable: binds the account's data again, and shows the home shell once it is bound.
+    QCoro::Task<void> retrySetup();
+    // Why the account's data could not be bound, while the view is dataUnavailable.
+    std::exception_ptr setupFailure() const { return m_setupFailure; }
     // The once-per-sign-in set-up, ending with a pass; nothing when it already ran since the last reset.
     QCoro::Task<void> signInSetup();
     // One background pass; nothing unless a user and a token are present and the local data is the user's.
@@ -96,6 +102,7 @@ signals:
 private:
     void onUser(const std::optional<AuthUser>& user);
     void reset();
+    void showDataUnavailable(std::exception_ptr failure);
     void startPeriodic();
     void onLocalChange();
     void restartTimer(int& id, std::chrono::milliseconds delay);
@@ -117,6 +124,7 @@ private:
     bool m_setupDone = false;
     bool m_settingUp = false;
     bool m_passRunning = false;
+    std::exception_ptr m_setupFailure;
     int m_setupGeneration = 0; // raised by every reset, so a set-up overtaken by one stops
     int m_periodicTimer = 0;
     int m_changeTimer = 0;

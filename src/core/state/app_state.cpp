@@ -169,22 +169,24 @@ QCoro::Task<void> AppState::_runLoadTail(std::shared_ptr<QPromise<void>> done)
     } finished{std::move(done)};
     QPointer<AppState> self(this);
     const quint64 loads = m_ownerDataLoads;
-    const quint64 sets = m_aiConfigSets;
-    auto aiConfig = co_await m_storage.loadAiConfig();
-    // A sign-in or sign-out meanwhile read or dropped the owner's data and rebuilt the reminders itself.
-    if (!self || loads != m_ownerDataLoads)
-        co_return;
-    // The user's own setting meanwhile has the newer word.
-    if (sets == m_aiConfigSets) {
-        m_aiConfig = std::move(aiConfig);
-        emit changed();
-    }
+    // The items and the reminders before the AI settings: a secure store that does not answer holds up only
+    // what it keeps.
     if (m_itemsPartial) {
         co_await _completeItems();
+        // A sign-in or sign-out meanwhile read or dropped the owner's data and rebuilt the reminders itself.
         if (!self || loads != m_ownerDataLoads)
             co_return;
     }
     co_await _rebuildAllReminders();
+    if (!self || loads != m_ownerDataLoads)
+        co_return;
+    const quint64 sets = m_aiConfigSets;
+    auto aiConfig = co_await m_storage.loadAiConfig();
+    // The user's own setting meanwhile has the newer word.
+    if (self && loads == m_ownerDataLoads && sets == m_aiConfigSets) {
+        m_aiConfig = std::move(aiConfig);
+        emit changed();
+    }
 }
 
 QCoro::Task<void> AppState::_completeItems()
@@ -407,7 +409,13 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_trashSettingDirty = trash.dirty;
     m_pendingPurges = OrderedStringSet(st.loadPendingPurges());
 
-    co_await runTrashAutoClean();
+    // What the clean-up writes is owed like any save when the disk does not take it: a load never fails on a
+    // write, or the data it read would be left half shown and its edits held for good.
+    try {
+        co_await runTrashAutoClean();
+    } catch (...) {
+        // Told, and tried again, by the save's watch.
+    }
     co_return !tookOver();
 }
 
@@ -487,24 +495,33 @@ QCoro::Task<void> AppState::_purgeExpiredTombstones()
 {
     const DateTime cutoff = clockNow().addHours(-kTombstoneKeepDays * kHoursPerDay);
     QPointer<AppState> self(this);
+    // A save that fails is owed and tried again by its watch, as any save: the load goes on.
     const qsizetype sessionsRemoved = m_focusSessions.removeIf(
         [&](const FocusSession& session) { return _purgeableTombstone(session.deletedAt, session.dirty, cutoff); });
     if (sessionsRemoved > 0) {
-        co_await _persistFocusSessions();
+        try {
+            co_await _persistFocusSessions();
+        } catch (...) {
+        }
         if (!self)
             co_return;
     }
     const qsizetype plansRemoved = m_wishPlans.removeIf(
         [&](const WishPlan& plan) { return _purgeableTombstone(plan.deletedAt, plan.dirty, cutoff); });
-    if (plansRemoved > 0)
-        co_await _persistWishPlans();
+    if (plansRemoved > 0) {
+        try {
+            co_await _persistWishPlans();
+        } catch (...) {
+        }
+    }
 }
 
 QCoro::Task<void> AppState::bindDataOwner(QString userId)
 {
     const QString trimmed = userId.trimmed();
     const QString owner = trimmed.isEmpty() ? localOwner : trimmed;
-    if (owner == m_dataOwner)
+    // An owner whose data failed to load is bound again.
+    if (owner == m_dataOwner && m_loaded)
         co_return;
     QPointer<AppState> self(this);
     // An import under way belongs to the owner it was confirmed for.
@@ -515,7 +532,7 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
     co_await _awaitWholeItems();
     if (!self)
         co_return;
-    if (owner == m_dataOwner)
+    if (owner == m_dataOwner && m_loaded)
         co_return;
     if (m_dataOwner == localOwner && owner != localOwner) {
         co_await m_storage.adoptLegacyDataFor(owner);
@@ -530,9 +547,23 @@ QCoro::Task<void> AppState::bindDataOwner(QString userId)
         co_return;
     watchValueSave(QStringLiteral("dataOwner"), [storage = &m_storage, owner] { storage->saveDataOwner(owner); });
     m_dataOwner = owner;
-    co_await _loadOwnerData();
+    std::exception_ptr failure;
+    try {
+        co_await _loadOwnerData();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (failure) {
+        // Part of the new owner's data over part of the old one's is no one's to show or save: the state holds
+        // nothing and counts as not loaded (no pass sends from it) until a bind of the owner succeeds.
+        _resetOwnerDataInMemory();
+        m_loaded = false;
+        emit changed();
+        std::rethrow_exception(failure);
+    }
+    m_loaded = true;
     warmQueryIndex();
     emit changed();
     co_await refreshWishPlans();

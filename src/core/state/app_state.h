@@ -162,6 +162,8 @@ public:
     // The AI settings as stored, once a deferred load has read them (waiting for it when needed).
     QCoro::Task<AiConfig> loadedAiConfig();
     // Switches to a user's data (blank: "local"); the first user on this machine takes over the bare data.
+    // When the owner's data cannot be read the state holds nobody's data and is not loaded() until a later
+    // bind of the owner succeeds; the failure is thrown.
     QCoro::Task<void> bindDataOwner(QString userId);
     // Sign-out: back to "local" with nothing in memory and every notification cancelled.
     QCoro::Task<void> detachLocalData();
@@ -171,6 +173,7 @@ public:
     QCoro::Task<void> clearUntouchedSampleData();
     QCoro::Task<void> onLogicalDayChanged();
 
+    // The data of dataOwner() is read whole enough to show and save (a load or a bind succeeded).
     bool loaded() const { return m_loaded; }
     const QString& dataOwner() const { return m_dataOwner; }
     std::optional<qint64> lastSyncCursor() const { return m_lastSyncCursor; }

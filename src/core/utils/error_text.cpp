@@ -187,3 +187,8 @@ QString friendlyError(const QJsonParseError& error)
     const QString verdict = classifyText(error.errorString());
     return verdict.isEmpty() ? kBadData : verdict;
 }
+
+QString storeFailureReason(const std::exception_ptr& failure)
+{
+    return friendlyError(failure) == kDiskFull ? QStringLiteral("磁盘空间已满") : QStringLiteral("读写本机数据出错");
+}

@@ -14,3 +14,6 @@ QString friendlyError(const std::exception_ptr& failure);
 QString friendlyError(QNetworkReply::NetworkError error, int httpStatus = 0, const QString& reason = {});
 QString friendlyError(const QNetworkReply& reply);
 QString friendlyError(const QJsonParseError& error);
+// Why the store could not be read or written, for a sentence that goes on to say what the user can do:
+// 「磁盘空间已满」 for a full disk, else 「读写本机数据出错」.
+QString storeFailureReason(const std::exception_ptr& failure);

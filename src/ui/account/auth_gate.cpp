@@ -2,7 +2,9 @@
 
 #include "auth/network_reachability.h"
 #include "auth_screen.h"
+#include "kit/controls/empty_state.h"
 #include "phone_bind_screen.h"
+#include "utils/error_text.h"
 
 #include <QGuiApplication>
 #include <QStackedLayout>
@@ -56,6 +58,20 @@ void AuthGate::showView(GateView view)
     case GateView::home:
         next = m_deps.makeHome ? m_deps.makeHome() : new QWidget;
         break;
+    case GateView::dataUnavailable: {
+        EmptyStateContent content;
+        content.brandProgress = 0.0;
+        content.title = QStringLiteral("没能载入账号数据");
+        content.subtitle = storeFailureReason(m_driver->setupFailure()) +
+                           QStringLiteral("。为免改动丢失，账号的数据暂不打开；腾出空间后点“重试”。");
+        content.actionLabel = QStringLiteral("重试");
+        content.onAction = [driver = QPointer<AuthGateDriver>(m_driver)] {
+            if (driver)
+                (void)driver->retrySetup();
+        };
+        next = new EmptyState(std::move(content));
+        break;
+    }
     }
     m_stack->addWidget(next);
     m_stack->setCurrentWidget(next);

@@ -30,7 +30,8 @@ struct AuthGateDeps {
 };
 
 // The first screen of the application: the sign-in screen without a session, the phone-binding screen
-// while the account must bind a phone, otherwise the home shell. It drives background sync while it is
+// while the account must bind a phone, a page that says the account's data could not be read (with 重试) while
+// it cannot be bound, otherwise the home shell. It drives background sync while it is
 // shown: passes on its timers, when the network comes back and when the app returns to the foreground.
 class AuthGate final : public QWidget {
     Q_OBJECT

@@ -32,6 +32,8 @@
 #include "shell/home_shell.h"
 #include "shell/settings_nav_button.h"
 #include "shell/widget_window_control.h"
+#include "start_problem.h"
+#include "start_window.h"
 #include "state/app_state.h"
 #include "state/checkin_state.h"
 #include "state/focus_timer_state.h"
@@ -42,12 +44,16 @@
 #include "update/update_service.h"
 #include "update_wiring.h"
 #include "utils/error_text.h"
+#include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
+#include <QDir>
+#include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,25 +78,29 @@ QRect firstPlaceOfMainWindow(QWidget& window)
     return place;
 }
 
-QCoro::Task<void> catchStartStep(QCoro::Task<void> step, std::exception_ptr& failure)
+const QString kReadingStore = QStringLiteral("正在读取本机数据…");
+
+// Where a step of the start is: done, and with what failure.
+struct StartStepWait {
+    bool finished = false;
+    std::exception_ptr failure;
+    QEventLoop* loop = nullptr;
+};
+
+QCoro::Task<void> runStartStep(QCoro::Task<void> step, std::shared_ptr<StartStepWait> wait)
 {
     try {
         co_await std::move(step);
     } catch (...) {
-        failure = std::current_exception();
+        wait->failure = std::current_exception();
     }
+    wait->finished = true;
+    if (wait->loop)
+        wait->loop->quit();
 }
 
-} // namespace
-
-AppStartup::AppStartup(Options options) : m_options(options) {}
-
-void AppStartup::waitForStartStep(QCoro::Task<void>&& step)
+void logStartFailure(const std::exception_ptr& failure)
 {
-    std::exception_ptr failure;
-    QCoro::waitFor(catchStartStep(std::move(step), failure));
-    if (!failure)
-        return;
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
@@ -98,14 +108,123 @@ void AppStartup::waitForStartStep(QCoro::Task<void>&& step)
     } catch (...) {
         qWarning().noquote() << QStringLiteral("启动时出错");
     }
-    if (!m_startFailure)
-        m_startFailure = failure;
+}
+
+} // namespace
+
+AppStartup::AppStartup(Options options) : m_options(options) {}
+
+TimerSource& AppStartup::startTimers() const
+{
+    return m_options.timers ? *m_options.timers : TimerSource::qtTimers();
+}
+
+void AppStartup::showStartWindow(const QString& waitingFor)
+{
+    if (!m_startWindow)
+        m_startWindow = std::make_unique<StartWindow>();
+    m_startWindow->setWaitingFor(waitingFor);
+    m_startWindow->show();
+    m_startWindow->raise();
+}
+
+QWidget* AppStartup::frontWindow() const
+{
+    if (m_root && m_root->isVisible())
+        return m_root.get();
+    return m_startWindow && m_startWindow->isVisible() ? m_startWindow.get() : nullptr;
+}
+
+AppStartup::StepEnd AppStartup::waitForStartStep(const QString& waitingFor, QCoro::Task<void>&& step,
+                                                 std::optional<std::chrono::milliseconds> bound,
+                                                 std::exception_ptr* failure)
+{
+    auto wait = std::make_shared<StartStepWait>();
+    // Runs on its own: a step given up on at its bound ends whenever it ends, with nobody waiting.
+    (void)runStartStep(std::move(step), wait);
+    TimerSource& timers = startTimers();
+    bool timedOut = false;
+    int windowTimer = 0;
+    int boundTimer = 0;
+    if (!wait->finished) {
+        windowTimer = timers.start(kStartWindowAfter, [this, waitingFor] { showStartWindow(waitingFor); });
+        if (m_startWindow && m_startWindow->isVisible())
+            showStartWindow(waitingFor);
+        if (bound) {
+            boundTimer = timers.start(*bound, [&timedOut, wait] {
+                timedOut = true;
+                if (wait->loop)
+                    wait->loop->quit();
+            });
+        }
+        QEventLoop loop;
+        wait->loop = &loop;
+        while (!wait->finished && !timedOut)
+            loop.exec();
+        wait->loop = nullptr;
+        timers.cancel(windowTimer);
+        timers.cancel(boundTimer);
+    }
+    if (!wait->finished)
+        return StepEnd::timedOut;
+    if (!wait->failure)
+        return StepEnd::done;
+    logStartFailure(wait->failure);
+    if (failure)
+        *failure = wait->failure;
+    return StepEnd::failed;
+}
+
+bool AppStartup::runStoreStep(const QString& waitingFor, const std::function<QCoro::Task<void>()>& step)
+{
+    for (;;) {
+        std::exception_ptr failure;
+        if (waitForStartStep(waitingFor, step(), std::nullopt, &failure) == StepEnd::done)
+            return true;
+        const QString text = QStringLiteral("没能读写本机数据：%1。\n为免改动丢失，程序没有打开你的数据。"
+                                            "请腾出磁盘空间后点“重试”。")
+                                 .arg(storeFailureReason(failure));
+        if (!StartProblem::askToRetry(text, m_startWindow.get()))
+            return false;
+    }
+}
+
+bool AppStartup::openStore()
+{
+    while (PrefsStore::openDefault()) {
+        const QString folder =
+            QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        const QString text = QStringLiteral("没能打开本机数据（%1）：可能是磁盘空间已满，或数据文件夹不能写入。\n"
+                                            "为免改动丢失，程序没有打开你的数据。请腾出空间后点“重试”。")
+                                 .arg(folder);
+        if (!StartProblem::askToRetry(text, m_startWindow.get()))
+            return false;
+    }
+    return true;
+}
+
+void AppStartup::restoreSession()
+{
+    const QString waitingFor = QStringLiteral("正在从系统钥匙环读取登录信息…\n如果系统请你解锁钥匙环，请先解锁。");
+    switch (waitForStartStep(waitingFor, m_auth->restore(), kSessionReadBound)) {
+    case StepEnd::timedOut:
+        // What the keyring gives later is not taken, and it removes nothing: the next start reads it again.
+        m_auth->abandonRestore();
+        m_sessionNotRead = true;
+        qWarning().noquote() << QStringLiteral("系统钥匙环没有应答，本次以未登录状态启动");
+        break;
+    case StepEnd::failed: // logged; the run is signed out
+    case StepEnd::done:
+        break;
+    }
 }
 
 AppStartup::~AppStartup()
 {
     ItemsReadAhead::drop();
-    NotificationService::instance()->onNotificationTap = nullptr;
+    // Set with the router; a start that ended before it made no notification service.
+    if (m_router)
+        NotificationService::instance()->onNotificationTap = nullptr;
     if (sharedWishPlanApi() == m_wishPlanApi.get())
         setSharedWishPlanApi(nullptr);
     AppPages::quickAddSheet() = nullptr;
@@ -127,8 +246,11 @@ bool AppStartup::signedIn() const
     return m_auth && m_auth->currentUser() && m_auth->token();
 }
 
-void AppStartup::start()
+bool AppStartup::start()
 {
+    // Nothing is built over a store that could not keep what the user does.
+    if (!openStore())
+        return false;
     // The stored items are read on the pool threads while the rest of the start-up runs (the services
     // below, the saved session); the central state's load takes them if it reads the same text.
     ItemsReadAhead::start(PrefsStore::instance());
@@ -152,15 +274,23 @@ void AppStartup::start()
     const QString baseUrl =
         m_options.serviceBaseUrl.isEmpty() ? QStringLiteral(PLINDO_SERVICE_BASE_URL) : m_options.serviceBaseUrl;
     m_auth = std::make_unique<ApiAuthService>(baseUrl);
-    waitForStartStep(m_auth->restore());
+    restoreSession();
 
     // The central state over the first storage handle (the check-in, shared-list and focus-timer states
     // get one each when they exist).
     m_appStorage = std::make_unique<StorageService>();
     m_appState = std::make_unique<AppState>(*m_appStorage);
+    m_loadSaveWatch = QObject::connect(m_appState.get(), &AppState::saveFailed, m_appState.get(),
+                                       [this](const std::exception_ptr& error) {
+                                           if (!m_loadSaveFailure)
+                                               m_loadSaveFailure = error;
+                                       });
     // The AI settings and the reminders wait until the first frame is on screen (see below).
-    waitForStartStep(m_appState->load(m_auth->currentUser().has_value() && m_auth->token().has_value(),
-                                      AppState::SignedOutItems::leftUnread, AppState::LoadTail::deferred));
+    const bool sessionKept = m_auth->currentUser().has_value() && m_auth->token().has_value();
+    if (!runStoreStep(kReadingStore, [state = m_appState.get(), sessionKept] {
+            return state->load(sessionKept, AppState::SignedOutItems::leftUnread, AppState::LoadTail::deferred);
+        }))
+        return false;
 
     m_remoteDataSource =
         std::make_unique<ApiRemoteDataSource>(m_auth->refreshCallback(), m_auth->tokenGetter(), baseUrl);
@@ -191,9 +321,11 @@ void AppStartup::start()
     wireFocusTimer(*m_focusTimer, *m_appState, checkinReminderRebuild(*m_checkins));
 
     if (const auto& user = m_auth->currentUser()) {
-        waitForStartStep(m_appState->bindDataOwner(user->id));
-        waitForStartStep(m_checkins->bindOwner(user->id));
-        waitForStartStep(m_sharedLists->bindOwner(user->id));
+        const QString id = user->id;
+        if (!runStoreStep(kReadingStore, [state = m_appState.get(), id] { return state->bindDataOwner(id); }) ||
+            !runStoreStep(kReadingStore, [checkins = m_checkins.get(), id] { return checkins->bindOwner(id); }) ||
+            !runStoreStep(kReadingStore, [lists = m_sharedLists.get(), id] { return lists->bindOwner(id); }))
+            return false;
     }
 
     // The task screens' sheets, for the routers and the tabs.
@@ -252,6 +384,7 @@ void AppStartup::start()
     m_root->resize(place.size());
     m_root->move(place.topLeft());
     m_root->show();
+    m_startWindow.reset();
     AfterFirstPaint::run(m_root.get(), [state = QPointer<AppState>(m_appState.get())] {
         if (state)
             (void)state->finishLoad();
@@ -259,10 +392,14 @@ void AppStartup::start()
     // The preferences file could not be read: it was kept aside and this run starts on a fresh one.
     if (PrefsStore::takeDamagedFileNotice())
         showErrorBar(m_root.get(), QStringLiteral("本机数据已损坏，已另存一份并重新开始"));
-    // A step of the start that could not read or write the store (a full disk): the window opens all the same
-    // and says so.
-    if (m_startFailure)
-        showErrorBar(m_root.get(), QStringLiteral("启动时没能读写本机数据"), m_startFailure);
+    // The keyring did not give the saved session back in time: this run is signed out, and says why.
+    if (m_sessionNotRead)
+        showErrorBar(m_root.get(), QStringLiteral("系统钥匙环没有应答，本次以未登录状态打开；"
+                                                  "保存的登录信息仍在，下次启动会再读取"));
+    // A save the load owed (its clean-up on a full disk) is told as any failed save, and tried again.
+    QObject::disconnect(m_loadSaveWatch);
+    if (m_loadSaveFailure)
+        showErrorBar(m_root.get(), QStringLiteral("保存失败"), m_loadSaveFailure);
     // A record list, or elements of one, that could not be read: the user hears of it, once per time it
     // happens, and what could not be read is kept aside by the storage.
     const auto reportListsNotRead = [storage = m_appStorage.get(), root = m_root.get()] {
@@ -289,6 +426,7 @@ void AppStartup::start()
 
     DeepLinkService::instance()->listen([router = m_router.get()](const QUrl& link) { router->_handleAppLink(link); });
     replayLaunchNotification();
+    return true;
 }
 
 void AppStartup::pushPendingChangesAtQuit()

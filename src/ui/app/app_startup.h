@@ -6,10 +6,13 @@
 #include "auth/auth_gate_driver.h"
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 #include <QString>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class ApiAuthService;
 class ApiRemoteDataSource;
@@ -25,8 +28,10 @@ class SharedListApi;
 class SharedListState;
 class WishPlanApi;
 class MyApp;
+class StartWindow;
 class StorageService;
 class SyncEngine;
+class TimerSource;
 class WidgetWindowControl;
 class QWidget;
 
@@ -41,15 +46,27 @@ public:
         QString serviceBaseUrl;
         // When the gate's background passes come (tests shorten them).
         GateDelays gateDelays;
+        // The start's own waits (the start window, the secure store's bound); none: Qt's timers.
+        TimerSource* timers = nullptr;
     };
+    // A step of the start still under way after this shows the start window, saying what it waits for.
+    static constexpr std::chrono::milliseconds kStartWindowAfter{500};
+    // How long the start waits for the secure store to give the saved session back (a keyring that asks to be
+    // unlocked, or one that never answers): then the run goes on signed out and the session stays stored.
+    static constexpr std::chrono::milliseconds kSessionReadBound{20'000};
 
     explicit AppStartup(Options options);
     ~AppStartup();
     AppStartup(const AppStartup&) = delete;
     AppStartup& operator=(const AppStartup&) = delete;
 
-    // Everything up to the first frame; returns with the main window shown.
-    void start();
+    // Everything up to the first frame; returns with the main window shown. A start that cannot open, read or
+    // write the store shows no account: it says so in a 「无法启动」 box and tries again when asked; false when the
+    // user chose to quit there (nothing is shown then).
+    bool start();
+    // The window a later launch brings forward: the main window, or the start window while the start waits;
+    // none before either shows.
+    QWidget* frontWindow() const;
     // The quit's push: once the window is closed and the event loop has ended, the changes not yet on the
     // service go out, for kQuitPushLimit at most; what does not make it stays marked for the next start.
     void pushPendingChangesAtQuit();
@@ -76,12 +93,27 @@ private:
     AuthGate* makeGate();
     void replayLaunchNotification();
 
-    // QCoro::waitFor for a step of the start: a step that fails (a store on a full disk) is logged and its first
-    // failure kept for the window to tell, where waitFor would never return (it does not when its task throws).
-    void waitForStartStep(QCoro::Task<void>&& step);
+    enum class StepEnd { done, failed, timedOut };
+    // Waits for one step of the start, running the event loop: past kStartWindowAfter the start window shows
+    // `waitingFor`; with a bound, a step still under way then is left to itself. A failure is logged and given.
+    StepEnd waitForStartStep(const QString& waitingFor, QCoro::Task<void>&& step,
+                             std::optional<std::chrono::milliseconds> bound = std::nullopt,
+                             std::exception_ptr* failure = nullptr);
+    // A step over the store, until it succeeds: each failure is said in a 「无法启动」 box that offers to try
+    // again. False when the user quits there.
+    bool runStoreStep(const QString& waitingFor, const std::function<QCoro::Task<void>()>& step);
+    bool openStore();
+    void restoreSession();
+    void showStartWindow(const QString& waitingFor);
+    TimerSource& startTimers() const;
 
     Options m_options;
-    std::exception_ptr m_startFailure;
+    std::unique_ptr<StartWindow> m_startWindow;
+    // The saved session could not be read in time: the run is signed out, and the window says why.
+    bool m_sessionNotRead = false;
+    // A save the load owed (its clean-up on a full disk), told once the window shows.
+    std::exception_ptr m_loadSaveFailure;
+    QMetaObject::Connection m_loadSaveWatch;
     std::unique_ptr<FreedesktopScreenSaver> m_screenSaver;
     std::unique_ptr<ApiAuthService> m_auth;
     std::unique_ptr<StorageService> m_appStorage;

@@ -1,6 +1,7 @@
 #include "services/platform/single_instance.h"
 #include "test_registry.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -75,6 +76,21 @@ QStringList sendRaw(SingleInstance& running, const QByteArray& bytes)
     for (const QList<QVariant>& args : activated)
         links << args.at(0).toString();
     return links;
+}
+
+// The name an earlier build listened on, which anyone could work out from the user id and the folder's path.
+QString nameAnyoneCanWorkOut(const QString& folder)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(folder).canonicalFilePath()), QCryptographicHash::Sha256);
+    return QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(24)));
+}
+
+// A holder of the lock that keeps a socket name for later launches, as a running instance does.
+bool keepSocketName(const SingleInstance& launch, const QString& name)
+{
+    QFile file(launch.namePath());
+    return file.open(QIODevice::WriteOnly) && file.write(name.toLatin1() + '\n') > 0;
 }
 
 bool someoneListensOn(const QString& socketName)
@@ -343,7 +359,8 @@ private slots:
         QVERIFY2(waited >= 450 && waited < 2000, qPrintable(QString::number(waited)));
     }
 
-    // The running instance's end removes lock and socket; the next launch is the instance again.
+    // The running instance's end removes lock, socket and the name it kept; the next launch is the instance
+    // again, under a name of its own.
     void theInstanceEndsCleanly()
     {
         QTemporaryDir runtime;
@@ -358,8 +375,38 @@ private slots:
         }
         QVERIFY(!someoneListensOn(socket));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance.name")));
         SingleInstance next(folder);
         QCOMPARE(next.claim(), SingleInstance::Claim::primary);
+        QVERIFY(next.listen());
+        QVERIFY(next.socketName() != socket);
+    }
+
+    // Another user (here: anyone) who binds the name an instance could be expected on before it starts does not
+    // keep later launches from reaching it: the instance listens under a name drawn at random, kept only where
+    // this user can read it.
+    void aNameBoundFirstBySomeoneElseSilencesNothing()
+    {
+        TwoLaunches t;
+        const QString folder = t.runtime.filePath(QStringLiteral("norvane"));
+        QVERIFY(QDir().mkdir(folder));
+        QLocalServer squatter; // accepts and never says a word
+        squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(squatter.listen(nameAnyoneCanWorkOut(folder)));
+
+        QCOMPARE(t.first.claim(), SingleInstance::Claim::primary);
+        QVERIFY(t.first.listen());
+        QVERIFY(t.first.socketName() != squatter.serverName());
+        struct stat nameStat {};
+        QCOMPARE(::stat(QFile::encodeName(t.first.namePath()).constData(), &nameStat), 0);
+        QCOMPARE(nameStat.st_mode & 0777, 0600u);
+
+        QCOMPARE(t.later.claim(), SingleInstance::Claim::secondary);
+        QCOMPARE(t.later.socketName(), t.first.socketName());
+        QSignalSpy activated(&t.first, &SingleInstance::activated);
+        QCOMPARE(t.later.handOver(QStringLiteral("tavrel://moments")), SingleInstance::HandOver::delivered);
+        QVERIFY(activated.wait(2000));
+        QCOMPARE(activated.constFirst().at(0).toString(), QStringLiteral("tavrel://moments"));
     }
 
     // A holder that accepts but never greets counts as hung: the launch ends after its answer wait.
@@ -369,7 +416,10 @@ private slots:
         QVERIFY(t.holding);
         QLocalServer silent;
         silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-        QVERIFY(silent.listen(t.launch.socketName()));
+        const QString name = QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString(32, u'5'));
+        QVERIFY(silent.listen(name));
+        QVERIFY(keepSocketName(t.launch, name));
+        QCOMPARE(t.launch.socketName(), name);
         QCOMPARE(t.launch.claim(), SingleInstance::Claim::secondary);
 
         QElapsedTimer clock;

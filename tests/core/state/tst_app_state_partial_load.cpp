@@ -376,6 +376,73 @@ private slots:
         QCOMPARE(f.item(ticked).status, ItemStatus::done);
     }
 
+    // A start on a full disk with something to clean up (a focus session's tombstone past its 30 days, a routine
+    // past the trash's auto-clean): the clean-up's save is owed like any save and the load goes on, so the long list
+    // becomes whole and takes edits; once the disk has room the owed saves land, and the next start reads the
+    // state as it was held.
+    void aSaveTheLoadOwesOnAFullDiskLeavesTheLoadWhole_data()
+    {
+        QTest::addColumn<bool>("focusTombstone");
+        QTest::addRow("a focus session's tombstone past 30 days") << true;
+        QTest::addRow("a routine past the trash's auto-clean") << false;
+    }
+    void aSaveTheLoadOwesOnAFullDiskLeavesTheLoadWhole()
+    {
+        QFETCH(bool, focusTombstone);
+        AppStateFixture f;
+        const DateTime now = f.clock.now();
+        await(f.storage->saveItems(mixedItems(kStoredItems, now)));
+        if (focusTombstone) {
+            FocusSessionInit init;
+            init.id = QStringLiteral("gone");
+            init.completedAt = now.addDays(-41);
+            init.minutes = 25;
+            init.deletedAt = now.addDays(-40);
+            init.updatedAt = now.addDays(-40);
+            await(f.storage->saveFocusSessions({FocusSession(init)}));
+        } else {
+            Routine routine(QStringLiteral("gone"), QStringLiteral("旧例行"), RecurrenceType::daily, {}, 7, 0,
+                            now.addDays(-60));
+            routine.deletedAt = now.addDays(-40);
+            await(f.storage->saveRoutines({routine}));
+            f.storage->saveTrashSettings(30, false);
+        }
+        f.prefs->setBool(QStringLiteral("seeded_v1"), true);
+        f.failing.writesBeforeFailure = 0;
+        f.state.reset();
+        f.storage = std::make_unique<StorageService>(f.failing, f.secure);
+        f.state = std::make_unique<AppState>(*f.storage);
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        int told = 0;
+        QObject::connect(f.state.get(), &AppState::saveFailed, f.state.get(), [&told] { ++told; });
+
+        const TaskResult<void> loaded =
+            runTask(f.state->load(true, AppState::SignedOutItems::read, AppState::LoadTail::deferred));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error.value_or(QString())));
+        QVERIFY(f.state->loaded());
+        await(f.state->finishLoad());
+        QVERIFY(!f.state->itemsPartial());
+        QCOMPARE(told, 1);
+        QVERIFY(f.state->savesOwed());
+        QVERIFY(AppStateTestAccess::focusSessions(*f.state).isEmpty());
+        QVERIFY(AppStateTestAccess::routines(*f.state).isEmpty());
+        const QString ticked = aLeafOnToday(*f.state);
+        QVERIFY(!ticked.isEmpty());
+        (void)runTask(f.state->toggleDone(ticked)); // owed as well: the disk is still full
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
+        const QStringList held = partialTestIds(AppStateTestAccess::itemList(*f.state));
+
+        f.failing.writesBeforeFailure = -1;
+        timers.advance(AppState::kSaveRetryFirstDelay);
+        QTRY_VERIFY(!f.state->savesOwed());
+        f.restart(true);
+        QCOMPARE(partialTestIds(AppStateTestAccess::itemList(*f.state)), held);
+        QCOMPARE(f.item(ticked).status, ItemStatus::done);
+        QVERIFY(await(f.storage->loadFocusSessions()).isEmpty());
+        QVERIFY(await(f.storage->loadRoutines()).isEmpty());
+    }
+
     // Quitting while the rest of a long list is still unread: the edits made meanwhile are saved with it.
     void quittingWhilePartialSavesTheEdits()
     {

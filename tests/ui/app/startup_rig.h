@@ -11,10 +11,15 @@
 #include "services/platform/window_service.h"
 #include "shell/home_shell.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 // The program started as main() starts it, over the in-process service and the platform pieces in memory.
 namespace startup_rig {
@@ -93,6 +98,40 @@ struct StartupFixture {
         notifications.launchActionId = std::nullopt;
         notifications.launchNotificationId = 7;
     }
+};
+
+// Answers each 「无法启动」 box the start shows, as a user would: notes its text and clicks the button that
+// `answer` names for it (given how many came before it).
+class StartProblemAnswers final : public QObject {
+public:
+    using Answer = std::function<QString(int shownBefore)>;
+    explicit StartProblemAnswers(Answer answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { answerOpenBox(); });
+        m_poll.start(10);
+    }
+    QStringList texts;
+
+private:
+    void answerOpenBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->windowTitle() != QStringLiteral("无法启动"))
+            return;
+        texts.append(box->text());
+        const QString choice = m_answer(int(texts.size()) - 1);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == choice) {
+                button->click();
+                return;
+            }
+        }
+        texts.append(QStringLiteral("<no button %1>").arg(choice));
+        box->reject();
+    }
+
+    Answer m_answer;
+    QTimer m_poll;
 };
 
 inline HomeShell* shellOf(const AppStartup& startup)

@@ -4,12 +4,14 @@
 #include "app/app_navigator.h"
 #include "app/app_startup.h"
 #include "app/my_app.h"
+#include "app/start_window.h"
 #include "auth/api_auth_service.h"
 #include "fake_clock.h"
 #include "fakes/failing_prefs_store.h"
 #include "fakes/fake_notification_service.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/local_service_fixture.h"
+#include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
 #include "fakes/task_result.h"
 #include "fakes/wait_outcome.h"
@@ -101,30 +103,108 @@ private slots:
         PrefsStore::setInstance(&f.prefs);
     }
 
-    // A start on a store that takes no write (a full disk): the window opens all the same and says the disk is
-    // full; no step of the start waits for ever on one that failed.
-    void aStartOnAFullDiskOpensTheWindowAndSaysSo()
+    // A start on a store that takes no write (a full disk) binding the account's data: no account shows, neither
+    // the account's nor the local data under the account; a 「无法启动」 box says the disk is full and tries again
+    // when asked, until the store takes the write. Quitting there shows nothing.
+    void aStartOnAFullDiskShowsNoAccountUntilTheStoreTakesWrites_data()
     {
+        QTest::addColumn<bool>("roomMade");
+        QTest::addRow("room made, then tried again") << true;
+        QTest::addRow("quit at the box") << false;
+    }
+    void aStartOnAFullDiskShowsNoAccountUntilTheStoreTakesWrites()
+    {
+        QFETCH(bool, roomMade);
         StartupFixture f;
-        f.storeSession();
+        const QString userId = f.storeSession();
         // The last run ended signed out: this start binds the account, which writes.
         f.prefs.setText(QStringLiteral("data_owner_v1"), QStringLiteral("local"));
         FailingPrefsStore failing(f.prefs);
         failing.writesBeforeFailure = 0;
         PrefsStore::setInstance(&failing);
         {
+            StartProblemAnswers answers([&failing, roomMade](int shownBefore) {
+                if (!roomMade)
+                    return QStringLiteral("退出");
+                // Tried again once on the full disk, which asks again; then with room.
+                if (shownBefore == 1)
+                    failing.writesBeforeFailure = -1;
+                return QStringLiteral("重试");
+            });
             AppStartup startup(f.options());
-            startup.start();
-            QVERIFY(startup.root().isVisible());
-            QStringList bars;
-            for (FeedbackBar* bar : startup.root().findChildren<FeedbackBar*>()) {
-                if (bar->isVisible())
-                    bars.append(bar->messageText());
+            QCOMPARE(startup.start(), roomMade);
+            QCOMPARE(answers.texts.size(), roomMade ? 2 : 1);
+            for (const QString& text : answers.texts)
+                QVERIFY2(text.startsWith(QStringLiteral("没能读写本机数据：磁盘空间已满。")), qPrintable(text));
+            if (roomMade) {
+                QVERIFY(startup.root().isVisible());
+                QVERIFY(startup.signedIn());
+                QCOMPARE(startup.appState().dataOwner(), userId);
+                QVERIFY(startup.appState().loaded());
+                QVERIFY(shellOf(startup));
+            } else {
+                QVERIFY(!startup.frontWindow());
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    QVERIFY2(!window->isVisible(), window->metaObject()->className());
             }
-            QVERIFY2(bars.join(u'|').contains(QStringLiteral("磁盘空间已满")), qPrintable(bars.join(u'|')));
             settle();
         }
         PrefsStore::setInstance(&f.prefs);
+    }
+
+    // A keyring that never answers (one that asks to be unlocked, with nobody to do it): the start window shows
+    // what the start waits for, then the start gives up at its bound and runs signed out, saying why. What the
+    // keyring answers later is not taken, and the stored session stays whole for the next start.
+    void aKeyringThatNeverAnswersShowsTheStartWindowAndRunsSignedOut()
+    {
+        StartupFixture f;
+        f.storeSession();
+        f.secure.holdReads = true;
+        ManualTimerSource timers;
+        AppStartup::Options options = f.options();
+        options.timers = &timers;
+        const auto startWindowSays = [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* start = qobject_cast<StartWindow*>(window); start && start->isVisible())
+                    return start->waitingFor();
+            }
+            return QString();
+        };
+        QStringList shown;
+        QTimer waiting;
+        QObject::connect(&waiting, &QTimer::timeout, &waiting, [&] {
+            if (timers.pendingCount() == 0)
+                return; // the start is not waiting on the keyring yet
+            waiting.stop();
+            timers.advance(AppStartup::kStartWindowAfter - std::chrono::milliseconds(1));
+            shown.append(startWindowSays());
+            timers.advance(std::chrono::milliseconds(1));
+            shown.append(startWindowSays());
+            timers.advance(AppStartup::kSessionReadBound - AppStartup::kStartWindowAfter);
+        });
+        waiting.start(5);
+        AppStartup startup(options);
+        QVERIFY(startup.start());
+        QCOMPARE(shown, QStringList({QString(), QStringLiteral("正在从系统钥匙环读取登录信息…\n"
+                                                               "如果系统请你解锁钥匙环，请先解锁。")}));
+        QCOMPARE(startWindowSays(), QString());
+        QVERIFY(!startup.signedIn());
+        QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
+        QStringList bars;
+        for (FeedbackBar* bar : startup.root().findChildren<FeedbackBar*>()) {
+            if (bar->isVisible())
+                bars.append(bar->messageText());
+        }
+        QVERIFY2(bars.join(u'|').contains(QStringLiteral("系统钥匙环没有应答，本次以未登录状态打开")),
+                 qPrintable(bars.join(u'|')));
+
+        f.secure.holdReads = false;
+        f.secure.releaseHeldReads();
+        settle();
+        QVERIFY(!startup.signedIn());
+        QVERIFY(qobject_cast<AuthScreen*>(startup.gate().currentScreen()));
+        QCOMPARE(f.secure.removeCalls, 0);
+        QCOMPARE(QCoro::waitFor(f.secure.read(QStringLiteral("api_token_v1"))), std::optional(f.account.token));
     }
 
     // The item list at its bound takes no more: a quick add is refused, the window says why, and the typed text

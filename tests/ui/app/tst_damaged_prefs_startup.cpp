@@ -17,10 +17,12 @@
 #include "services/storage/sqlite_prefs_store.h"
 #include "services/storage/storage_service.h"
 #include "shell/home_shell.h"
+#include "startup_rig.h"
 #include "state/app_state.h"
 #include "test_registry.h"
 #include "theme/motion.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -269,6 +271,68 @@ private slots:
         const QStringList keptFiles =
             QDir(QFileInfo(path).path()).entryList({QStringLiteral("prefs.sqlite.damaged-*")}, QDir::Files);
         QCOMPARE(keptFiles, QStringList({"prefs.sqlite.damaged-20250310-090005"}));
+    }
+
+    // The data folder cannot be made (a file in its place, as a full disk would refuse it): the start opens no
+    // store, not even one in memory, and shows no account; a 「无法启动」 box says so. Tried again once the folder
+    // can be made, the start opens the file as any start does and what is added there is found by the next one.
+    // Quitting at the box shows nothing and writes nothing.
+    void aStoreThatCannotBeOpenedShowsNoAccount_data()
+    {
+        QTest::addColumn<bool>("roomMade");
+        QTest::addRow("room made, then tried again") << true;
+        QTest::addRow("quit at the box") << false;
+    }
+    void aStoreThatCannotBeOpenedShowsNoAccount()
+    {
+        QFETCH(bool, roomMade);
+        DefaultFileFixture f;
+        f.storeSessionWithAnItem();
+        const QString folder = QFileInfo(DefaultFileFixture::prefsPath()).path();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        {
+            QFile inTheWay(folder);
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        }
+        startup_rig::StartProblemAnswers answers([&folder, roomMade](int shownBefore) {
+            if (!roomMade)
+                return QStringLiteral("退出");
+            // Tried again once as it is, which asks again; then with the folder free.
+            if (shownBefore == 1)
+                QFile::remove(folder);
+            return QStringLiteral("重试");
+        });
+        {
+            AppStartup startup(f.options());
+            QCOMPARE(startup.start(), roomMade);
+            QCOMPARE(answers.texts.size(), roomMade ? 2 : 1);
+            for (const QString& text : answers.texts)
+                QVERIFY2(text.startsWith(QStringLiteral("没能打开本机数据（") + QDir::toNativeSeparators(folder)),
+                         qPrintable(text));
+            if (!roomMade) {
+                QVERIFY(!startup.frontWindow());
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    QVERIFY2(!window->isVisible(), window->metaObject()->className());
+                QVERIFY(QFileInfo(folder).isFile());
+                return;
+            }
+            QSignalSpy ended(startup.gate().driver(), &AuthGateDriver::passEnded);
+            QVERIFY(ended.wait(10'000));
+            const auto* store = dynamic_cast<const SqlitePrefsStore*>(&PrefsStore::instance());
+            QVERIFY(store);
+            QCOMPARE(store->path(), DefaultFileFixture::prefsPath());
+            QVERIFY(startup.signedIn());
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项"}));
+            QVERIFY(runTask(startup.appState().addItem(QStringLiteral("重试之后加的"))).ok());
+            QVERIFY(startup.flushSavesBeforeQuit());
+        }
+        PrefsStore::closeDefault();
+        {
+            AppStartup startup(f.options());
+            startAndWaitForTheFirstPass(startup);
+            QCOMPARE(titlesOf(startup.appState()), QStringList({"云端事项", "重试之后加的"}));
+        }
+        QCOMPARE(answers.texts.size(), 2);
     }
 
     // A readable file whose item list is not: the user is told as for a damaged file, once, the text is kept

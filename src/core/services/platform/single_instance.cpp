@@ -3,7 +3,6 @@
 #include "runner_log.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +10,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
@@ -30,6 +32,38 @@ constexpr QByteArrayView kGreeting = "norvane\n";
 // The running instance's answer to a launch's line.
 constexpr QByteArrayView kTaken = "taken\n";
 constexpr QByteArrayView kQuitting = "quitting\n";
+// A drawn name that someone holds already is drawn again, a few times.
+constexpr int kNameDraws = 3;
+
+// Random, so that no other user can work it out and bind it first; the user id keeps it readable in a listing.
+QString drawSocketName()
+{
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    const QByteArray random(reinterpret_cast<const char*>(bits), sizeof bits);
+    return QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(random.toHex()));
+}
+
+// The name as listen() keeps it; anything else in the file is no name of ours.
+QString readKeptName(const QString& path)
+{
+    static const QRegularExpression drawn(QStringLiteral("^norvane-[0-9]+-[0-9a-f]{32}$"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString name = QString::fromLatin1(file.read(128).trimmed());
+    return drawn.match(name).hasMatch() ? name : QString();
+}
+
+bool keepName(const QString& path, const QString& name)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(name.toLatin1() + '\n');
+    return file.commit();
+}
 
 // The abstract namespace has no file permissions: each end asks the kernel who the other is.
 bool peerIsThisUser(qintptr descriptor)
@@ -179,14 +213,14 @@ QString SingleInstance::lockPath() const
     return m_directory + QStringLiteral("/instance.lock");
 }
 
+QString SingleInstance::namePath() const
+{
+    return m_directory + QStringLiteral("/instance.name");
+}
+
 QString SingleInstance::socketName() const
 {
-    // The folder as the file system knows it: two spellings of one path (a linked home) name one socket.
-    QString folder = QFileInfo(m_directory).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(QFileInfo(m_directory).absoluteFilePath());
-    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256);
-    return QStringLiteral("norvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(24)));
+    return m_name.isEmpty() ? readKeptName(namePath()) : m_name;
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait)
@@ -235,30 +269,41 @@ bool SingleInstance::listen()
     context->moveToThread(thread.get());
     connect(thread.get(), &QThread::finished, context, &QObject::deleteLater);
     thread->start();
-
-    bool listening = false;
-    const QString name = socketName();
-    QMetaObject::invokeMethod(
-        context,
-        [context, name, owner = this, intake = m_intake, &listening] {
-            auto* server = new QLocalServer(context);
-            server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-            if (!server->listen(name)) {
-                qCWarning(lcRunner).noquote() << "cannot listen on" << name << server->errorString();
-                return;
-            }
-            QObject::connect(server, &QLocalServer::newConnection, server, [server, owner, intake] {
-                while (QLocalSocket* socket = server->nextPendingConnection())
-                    serve(socket, owner, intake);
-            });
-            listening = true;
-        },
-        Qt::BlockingQueuedConnection);
     m_thread = std::move(thread);
     m_serverContext = context;
-    if (!listening)
+
+    QString name;
+    for (int draw = 0; draw < kNameDraws && name.isEmpty(); ++draw) {
+        const QString candidate = drawSocketName();
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            context,
+            [context, candidate, owner = this, intake = m_intake, &listening] {
+                auto* server = new QLocalServer(context);
+                server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+                if (!server->listen(candidate)) {
+                    qCWarning(lcRunner).noquote() << "cannot listen on" << candidate << server->errorString();
+                    delete server;
+                    return;
+                }
+                QObject::connect(server, &QLocalServer::newConnection, server, [server, owner, intake] {
+                    while (QLocalSocket* socket = server->nextPendingConnection())
+                        serve(socket, owner, intake);
+                });
+                listening = true;
+            },
+            Qt::BlockingQueuedConnection);
+        if (listening)
+            name = candidate;
+    }
+    if (name.isEmpty() || !keepName(namePath(), name)) {
+        if (!name.isEmpty())
+            qCWarning(lcRunner).noquote() << "cannot keep the socket's name in" << namePath();
         stopListening();
-    return listening;
+        return false;
+    }
+    m_name = name;
+    return true;
 }
 
 void SingleInstance::stopTakingLinks()
@@ -275,6 +320,10 @@ void SingleInstance::stopListening()
 {
     if (!m_thread)
         return;
+    // Gone before the socket: a later launch meanwhile finds no name rather than a name nobody answers on.
+    if (!m_name.isEmpty() && readKeptName(namePath()) == m_name)
+        QFile::remove(namePath());
+    m_name.clear();
     m_thread->quit(); // the server goes with its context, in its own thread, and its name with it
     m_thread->wait();
     m_thread.reset();
@@ -287,18 +336,25 @@ SingleInstance::HandOver SingleInstance::handOver(const QString& link) const
     if (line.size() > kMaxLineBytes || line.contains('\n') || line.contains('\r'))
         line.clear();
     line += '\n';
+    bool strangerMet = false;
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         if (attempt > 0)
             QThread::msleep(static_cast<unsigned long>(kAttemptGap.count()));
+        const QString name = socketName();
+        if (name.isEmpty())
+            continue;
         QLocalSocket socket;
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(socketName());
+        socket.connectToServer(name);
         if (!socket.waitForConnected(int(kAttemptGap.count())))
             continue;
         if (!peerIsThisUser(socket.socketDescriptor())) {
-            qCWarning(lcRunner) << "the instance's socket name is held by another user; the link is not handed over";
+            // A name left by an instance that has ended, taken since by someone else: the running one keeps
+            // a name of its own.
+            if (!std::exchange(strangerMet, true))
+                qCWarning(lcRunner) << "the kept socket name is held by another user; it is not spoken to";
             socket.abort();
-            return HandOver::hung;
+            continue;
         }
         if (readShortLine(socket, kAnswerWait) != kGreeting) {
             qCInfo(lcRunner) << "the running instance does not answer; the link is not handed over";

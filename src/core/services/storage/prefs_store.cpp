@@ -22,24 +22,45 @@ template <typename T> std::optional<T> typed(const std::optional<PrefValue>& v)
     return std::nullopt;
 }
 
-std::unique_ptr<PrefsStore> openDefaultStore()
+// The default file, or why it cannot be opened.
+std::unique_ptr<PrefsStore> openDefaultStore(QString& error)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString error;
-    if (!dir.isEmpty() && QDir().mkpath(dir)) {
-        DamagedPrefsFile::Opened opened = DamagedPrefsFile::open(dir + QStringLiteral("/prefs.sqlite"));
-        if (!opened.keptAs.isEmpty())
-            g_damagedFileKeptAs = opened.keptAs;
-        if (opened.store)
-            return std::move(opened.store);
-        error = opened.error;
-    } else {
+    if (dir.isEmpty() || !QDir().mkpath(dir)) {
         error = QStringLiteral("无法创建数据目录 ") + dir;
+        return nullptr;
     }
-    // Without a writable folder the app still runs, but nothing outlives the process.
-    qCritical().noquote() << "偏好存储无法打开，改用内存存储：" << error;
-    return SqlitePrefsStore::open(QStringLiteral(":memory:"), &error);
+    DamagedPrefsFile::Opened opened = DamagedPrefsFile::open(dir + QStringLiteral("/prefs.sqlite"));
+    if (!opened.keptAs.isEmpty())
+        g_damagedFileKeptAs = opened.keptAs;
+    error = opened.error;
+    return std::move(opened.store);
 }
+
+// Stands for the default file while it cannot be opened: reads find nothing, writes fail with the reason.
+class UnopenedPrefsStore final : public PrefsStore {
+public:
+    QString reason;
+
+    std::optional<PrefValue> value(const QString& key) const override
+    {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
+    void setValue(const QString& key, const PrefValue& value) override
+    {
+        Q_UNUSED(value);
+        refuse(key);
+    }
+    void remove(const QString& key) override { refuse(key); }
+    QStringList keys() const override { return {}; }
+
+private:
+    void refuse(const QString& key) const
+    {
+        throw StorageError(QStringLiteral("写入偏好 %1 失败：本机数据没能打开（%2）").arg(key, reason));
+    }
+};
 } // namespace
 
 PrefsStore::~PrefsStore() = default;
@@ -108,11 +129,26 @@ PrefsStore& PrefsStore::instance()
 {
     if (g_installedPrefsStore)
         return *g_installedPrefsStore;
+    if (const std::optional<QString> error = openDefault()) {
+        static UnopenedPrefsStore unopened;
+        unopened.reason = *error;
+        return unopened;
+    }
+    return *g_default;
+}
+
+std::optional<QString> PrefsStore::openDefault()
+{
+    if (g_installedPrefsStore || g_default)
+        return std::nullopt;
+    QString error;
     // Left open until the process ends: every write is already on disk, and closing a SQL connection
     // during static destruction races Qt's own teardown.
-    if (!g_default)
-        g_default = openDefaultStore().release();
-    return *g_default;
+    g_default = openDefaultStore(error).release();
+    if (g_default)
+        return std::nullopt;
+    qCritical().noquote() << QStringLiteral("本机数据无法打开：") + error;
+    return error.isEmpty() ? QStringLiteral("原因不明") : error;
 }
 
 void PrefsStore::setInstance(PrefsStore* store)

@@ -175,8 +175,13 @@ public:
     void setTextList(const QString& key, const QStringList& value) { setValue(key, PrefValue(value)); }
 
     // The process's store: the one installed by setInstance, else a SQLite file in the user's
-    // app-data folder opened on first use.
+    // app-data folder opened on first use. While that file cannot be opened (a full disk, a folder that cannot
+    // be written) each call tries again, and gives meanwhile a store that holds nothing and refuses every
+    // write with the reason: nothing is ever kept only in memory as if it were stored.
     static PrefsStore& instance();
+    // Opens the default file now when no store is installed and it is not open yet: none when the process
+    // has its store, else why it could not be opened (the start says so and keeps the user's data closed).
+    static std::optional<QString> openDefault();
     // Installs a store for the process (not owned); nullptr goes back to the default file.
     static void setInstance(PrefsStore* store);
     // Closes the default file store; the next instance() opens the file again, as a new process would.

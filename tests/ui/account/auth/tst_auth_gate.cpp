@@ -3,6 +3,7 @@
 #include "account/auth_gate.h"
 #include "account/auth_screen.h"
 #include "account/phone_bind_screen.h"
+#include "kit/controls/empty_state.h"
 #include "screen_rig.h"
 #include "test_registry.h"
 
@@ -90,6 +91,42 @@ private slots:
         QCOMPARE(r.screen<AuthScreen>()->codeButton()->text(), QStringLiteral("获取验证码"));
         settle();
         QCOMPARE(r.timers.pendingCount(), 0);
+    }
+
+    // A sign-in whose data cannot be bound (the disk is full when the account takes over the local data): no
+    // home shell shows, neither over the local data nor over half of the account's; the gate says so and offers
+    // to try again, which shows the account once the store takes writes again.
+    void aSignInWhoseDataCannotBeBoundShowsNoAccount()
+    {
+        GateWidgetRig r;
+        r.s.failing.writesBeforeFailure = 0;
+        QCoro::waitFor(r.h.auth.sendSmsCode(QStringLiteral("13900009999")));
+        QVERIFY(
+            outcomeOf(r.h.auth.signInWithSms(QStringLiteral("13900009999"), r.h.smsCode(QStringLiteral("13900009999"))))
+                .ok());
+        QTRY_COMPARE(r.gate->driver()->view(), GateView::dataUnavailable);
+        settle();
+        QVERIFY(!r.showsHome());
+        auto* unavailable = r.screen<EmptyState>();
+        QVERIFY(unavailable);
+        QCOMPARE(unavailable->titleLabel()->text(), QStringLiteral("没能载入账号数据"));
+        QVERIFY2(unavailable->subtitleLabel()->text().startsWith(QStringLiteral("磁盘空间已满。")),
+                 qPrintable(unavailable->subtitleLabel()->text()));
+        QVERIFY(r.s.state->dataOwner() == AppState::localOwner || !r.s.state->loaded());
+        // Trying again on the full disk says so again.
+        QSignalSpy views(r.gate->driver(), &AuthGateDriver::viewChanged);
+        unavailable->actionButton()->click();
+        QTRY_COMPARE(views.count(), 1);
+        QCOMPARE(r.gate->driver()->view(), GateView::dataUnavailable);
+        settle();
+        QVERIFY(!r.showsHome());
+
+        r.s.failing.writesBeforeFailure = -1;
+        r.screen<EmptyState>()->actionButton()->click();
+        QTRY_VERIFY(r.showsHome());
+        QTRY_VERIFY(r.gate->driver()->setupDone());
+        QCOMPARE(r.s.state->dataOwner(), r.h.auth.currentUser()->id);
+        QVERIFY(r.s.state->loaded());
     }
 
     // Only a return to the foreground starts a pass, not the first activation.
