@@ -809,6 +809,10 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
             if (m_pendingPurges.removeIf([&](const QString& key) { return result.purgedKeys.contains(key); }) > 0)
                 _savePendingPurges();
         }
+        // What the pull brought may break the tree's rule (a loop, past the levels): the links dropped here go out
+        // with the next pass, so every device holds the same tree.
+        if (changedKinds.contains(SyncEntity::Item))
+            _settleItemTree();
         if (result.skipped > 0) {
             m_skippedRemoteTotal += result.skipped;
             qCDebug(lcSync).noquote() << u"云端有 " + QString::number(result.skipped) +
@@ -1343,5 +1347,8 @@ QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
             m_pendingPurges.insert(key);
         _savePendingPurges();
     }
+    // A sub-item added meanwhile under a parent the import does not hold stands at the top level.
+    if (_settleItemTree())
+        kinds.insert(SyncEntity::Item);
     return QList<SyncEntity>(kinds.cbegin(), kinds.cend());
 }
