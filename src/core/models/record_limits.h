@@ -82,9 +82,10 @@ inline constexpr int kCircleGoals = 200;
 // the to-do tab indents each level 12 px, so ten take a fifth of the list at its narrowest (600 px), and a person
 // splits a step into steps a few times at most.
 inline constexpr int kSubItemLevels = 10;
-// The live sub-items of one item: a wish plan's project holds one for each task of its plan (kEntriesPerList),
-// and the to-do tab lays out an expanded item's sub-items all at once.
-inline constexpr int kSubItemsPerItem = kEntriesPerList;
+// The live sub-items of one item: the to-do tab and the detail panel lay out an expanded item's sub-items all at
+// once, a row each, as a shared list's page does its tasks (kSharedTasksPerList); far more than a breakdown makes
+// or a wish plan puts in its project.
+inline constexpr int kSubItemsPerItem = 500;
 
 // What of a record's JSON form is past the bounds, as a phrase for the user such as "标题超过 500 字"; none when
 // it is within them. `knownKeys`: the kind's own top-level fields; every other one is a field of another build.

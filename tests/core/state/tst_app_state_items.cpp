@@ -99,11 +99,13 @@ private slots:
             << QStringLiteral("plan change") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
         // Sub-items in the trash make no count; a breakdown past the bound is refused whole.
         QTest::addRow("an item's sub-items") << QStringLiteral("sub-items")
-                                             << QStringLiteral("子事项已达上限 1000 条，先清理一些再添加");
+                                             << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
         QTest::addRow("a breakdown past an item's sub-items")
-            << QStringLiteral("breakdown") << QStringLiteral("子事项已达上限 1000 条，先清理一些再添加");
+            << QStringLiteral("breakdown") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
         QTest::addRow("levels of sub-items") << QStringLiteral("levels")
                                              << QStringLiteral("子事项最多 10 层，不能再往下添加");
+        QTest::addRow("a plan's project") << QStringLiteral("plan items")
+                                          << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
     }
     void aFullListRefusesTheNextRecord()
     {
@@ -194,6 +196,20 @@ private slots:
                 NewItemFields fields;
                 fields.parentId = under;
                 return f.add(QStringLiteral("再一步"), fields).id;
+            };
+        } else if (kind == u"plan items") {
+            held = [&] { return AppStateTestAccess::itemList(s).size(); };
+            addOne = [&] {
+                PlanDraft draft;
+                draft.phases = {PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
+                for (int i = 0; i <= kSubItemsPerItem; ++i) {
+                    PlanDraftTask task;
+                    task.key = QStringLiteral("k%1").arg(i);
+                    task.kind = PlanTaskKind::item;
+                    task.title = QStringLiteral("练习 %1").arg(i);
+                    draft.tasks.append(task);
+                }
+                return await(s.adoptWishPlan({}, draft, {}, QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish)).id;
             };
         } else if (kind == u"special days") {
             fill(AppStateTestAccess::specialDays(s), kSpecialDays.records, [&](const QString& id) {
