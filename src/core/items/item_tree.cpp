@@ -143,8 +143,7 @@ QList<qsizetype> ItemTree::brokenLinks(const QList<Item>& items)
     QList<Link> links;
     links.reserve(items.size());
     for (const Item& item : items) {
-        links.append(Link{item.id,
-                          item.parentId ? std::optional<QStringView>(*item.parentId) : std::nullopt,
+        links.append(Link{item.id, item.parentId ? std::optional<QStringView>(*item.parentId) : std::nullopt,
                           !item.deletedAt.has_value(), item.order});
     }
     return brokenLinks(links);

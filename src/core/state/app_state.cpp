@@ -329,8 +329,7 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     }
     m_itemsNotLoaded = !withItems;
     // A list another build wrote may hold parent links the tree's rule drops (a loop, past the levels): repaired
-    // here, saved and pushed.
-    // A partial list is repaired once it is whole.
+    // here, saved and pushed. A partial list is repaired once it is whole.
     if (withItems && !m_itemsPartial && _settleItemTree()) {
         try {
             co_await _persistItems();

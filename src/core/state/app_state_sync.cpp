@@ -811,8 +811,7 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         }
         // What the pull brought may break the tree's rule (a loop, past the levels): the links dropped here go out
         // with the next pass, so every device holds the same tree.
-        if (changedKinds.contains(SyncEntity::Item))
-            _settleItemTree();
+        const bool repaired = changedKinds.contains(SyncEntity::Item) && _settleItemTree();
         if (result.skipped > 0) {
             m_skippedRemoteTotal += result.skipped;
             qCDebug(lcSync).noquote() << u"云端有 " + QString::number(result.skipped) +
@@ -835,6 +834,8 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         if (!self || ownerChanged())
             co_return SyncResult{};
         m_syncing = false;
+        if (repaired)
+            _bumpLocalChangeEpoch();
         emit changed();
         co_return result;
     } catch (...) {
@@ -1347,7 +1348,7 @@ QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
             m_pendingPurges.insert(key);
         _savePendingPurges();
     }
-    // A sub-item added meanwhile under a parent the import does not hold stands at the top level.
+    // Sub-items added meanwhile may take an item of the import past what it holds: the tree's rule holds them.
     if (_settleItemTree())
         kinds.insert(SyncEntity::Item);
     return QList<SyncEntity>(kinds.cbegin(), kinds.cend());

@@ -72,9 +72,10 @@ private:
             if (title != m_index.titles.cend())
                 node.parentTitle = *title;
         }
-        node.expanded = node.hasChildren && depth < RecordLimits::kSubItemLevels && m_filters.expanded.contains(shown.id);
-        const auto children = node.expanded ? m_index.expandedChildren.constFind(shown.id)
-                                            : m_index.expandedChildren.cend();
+        node.expanded =
+            node.hasChildren && depth < RecordLimits::kSubItemLevels && m_filters.expanded.contains(shown.id);
+        const auto children =
+            node.expanded ? m_index.expandedChildren.constFind(shown.id) : m_index.expandedChildren.cend();
         if (children == m_index.expandedChildren.cend())
             return node;
         inCard.insert(shown.id);

@@ -466,7 +466,8 @@ private slots:
         QTest::addRow("a parent the backup does not bring") << QJsonArray{item("d", "gone")} << QStringList{};
         QTest::addRow("a live item below a trashed one")
             << QJsonArray{trashed(item("p")), item("q", "p"), trashed(item("r", "p"))} << QStringList{};
-        QTest::addRow("a trashed item below one not brought") << QJsonArray{trashed(item("t", "gone"))} << QStringList{};
+        QTest::addRow("a trashed item below one not brought")
+            << QJsonArray{trashed(item("t", "gone"))} << QStringList{};
         QJsonArray chain{item("level0")};
         for (int level = 1; level <= RecordLimits::kSubItemLevels + 2; ++level)
             chain.append(item(QStringLiteral("level%1").arg(level), QStringLiteral("level%1").arg(level - 1)));

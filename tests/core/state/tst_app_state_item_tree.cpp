@@ -115,11 +115,11 @@ private slots:
         QCOMPARE(f.add(QStringLiteral("new")).order, 3);
 
         await(f.state->restoreItems({*storedItemOf(*f.state, QStringLiteral("binned"))}));
-        QCOMPARE(titlesOf(f.state->topLevelItems()),
-                 (QStringList{QStringLiteral("under gone"), QStringLiteral("top"), QStringLiteral("binned"),
-                              QStringLiteral("new")}));
+        QCOMPARE(titlesOf(f.state->topLevelItems()), (QStringList{QStringLiteral("under gone"), QStringLiteral("top"),
+                                                                  QStringLiteral("binned"), QStringLiteral("new")}));
         QCOMPARE(titlesOf(f.state->childrenOf(QStringLiteral("binned"))), QStringList{QStringLiteral("under binned")});
-        QCOMPARE(f.state->itemById(QStringLiteral("under gone"))->parentId, std::optional<QString>(QStringLiteral("gone")));
+        QCOMPARE(f.state->itemById(QStringLiteral("under gone"))->parentId,
+                 std::optional<QString>(QStringLiteral("gone")));
     }
 
     // A store another build wrote with such items: the start repairs them once, whether the list is read whole

@@ -98,14 +98,14 @@ private slots:
         QTest::addRow("a plan change's routines")
             << QStringLiteral("plan change") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
         // Sub-items in the trash make no count; a breakdown past the bound is refused whole.
-        QTest::addRow("an item's sub-items") << QStringLiteral("sub-items")
-                                             << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
+        QTest::addRow("an item's sub-items")
+            << QStringLiteral("sub-items") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
         QTest::addRow("a breakdown past an item's sub-items")
             << QStringLiteral("breakdown") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
-        QTest::addRow("levels of sub-items") << QStringLiteral("levels")
-                                             << QStringLiteral("子事项最多 10 层，不能再往下添加");
-        QTest::addRow("a plan's project") << QStringLiteral("plan items")
-                                          << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
+        QTest::addRow("levels of sub-items")
+            << QStringLiteral("levels") << QStringLiteral("子事项最多 10 层，不能再往下添加");
+        QTest::addRow("a plan's project")
+            << QStringLiteral("plan items") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
     }
     void aFullListRefusesTheNextRecord()
     {
@@ -201,7 +201,8 @@ private slots:
             held = [&] { return AppStateTestAccess::itemList(s).size(); };
             addOne = [&] {
                 PlanDraft draft;
-                draft.phases = {PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
+                draft.phases = {
+                    PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
                 for (int i = 0; i <= kSubItemsPerItem; ++i) {
                     PlanDraftTask task;
                     task.key = QStringLiteral("k%1").arg(i);

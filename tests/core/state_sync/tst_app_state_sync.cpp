@@ -543,8 +543,8 @@ private slots:
         a->passOrFail();
         const DateTime at = world.clock.now();
         QList<QJsonObject> records;
-        for (const auto& [id, title, parent] : {std::tuple{"self", "自己", "self"}, std::tuple{"c", "丙", "b"},
-                                                std::tuple{"b", "乙", "c"}}) {
+        for (const auto& [id, title, parent] :
+             {std::tuple{"self", "自己", "self"}, std::tuple{"c", "丙", "b"}, std::tuple{"b", "乙", "c"}}) {
             QJsonObject data = itemData(QString::fromUtf8(id), QString::fromUtf8(title), at);
             data.insert(QStringLiteral("parentId"), QString::fromUtf8(parent));
             data.insert(QStringLiteral("tags"), QJsonArray{QStringLiteral("家")});

@@ -291,7 +291,8 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
                 unlinked.insert(k);
             if (!unlinked.isEmpty())
                 qCInfo(lcStorage).noquote()
-                    << QStringLiteral("备份里有 %1 条事项的上级成环或超出层数、条数，导入为顶层事项").arg(unlinked.size());
+                    << QStringLiteral("备份里有 %1 条事项的上级成环或超出层数、条数，导入为顶层事项")
+                           .arg(unlinked.size());
         }
         // Each element is written on its own, so the document's arrays are never copied whole.
         QByteArray text = "[";
