@@ -78,6 +78,15 @@ inline constexpr int kMembers = 100;
 inline constexpr int kNameChars = 100;
 inline constexpr int kCircleGoals = 200;
 
+// The shape of the item tree (ItemTree holds every way in to them). Levels of sub-items below a top-level item:
+// the to-do tab indents each level 12 px, so ten take a fifth of the list at its narrowest (600 px), and a person
+// splits a step into steps a few times at most.
+inline constexpr int kSubItemLevels = 10;
+// The live sub-items of one item: the to-do tab and the detail panel lay out an expanded item's sub-items all at
+// once, a row each, as a shared list's page does its tasks (kSharedTasksPerList); far more than a breakdown makes
+// or a wish plan puts in its project.
+inline constexpr int kSubItemsPerItem = 500;
+
 // What of a record's JSON form is past the bounds, as a phrase for the user such as "标题超过 500 字"; none when
 // it is within them. `knownKeys`: the kind's own top-level fields; every other one is a field of another build.
 // "title" and keys ending in "Title" are titles, "note" a note, "tags" an item's tags, at any depth.

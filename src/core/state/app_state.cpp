@@ -254,9 +254,10 @@ QCoro::Task<void> AppState::_completeItems()
     m_items = std::move(items);
     m_itemsPartial = false;
     m_partialIds = QStringList(); // clear() would keep its room
+    const bool settled = _settleItemTree();
     // Before the save's wait: a query meanwhile would otherwise index the whole list on this thread.
     warmQueryIndex();
-    if (edited) {
+    if (edited || settled) {
         // Saves of the partial list were held back: the whole list goes now.
         try {
             co_await _persistItems();
@@ -329,6 +330,17 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
         m_items = QList<Item>();
     }
     m_itemsNotLoaded = !withItems;
+    // A list another build wrote may hold parent links the tree's rule drops (a loop, past the levels): repaired
+    // here, saved and pushed. A partial list is repaired once it is whole.
+    if (withItems && !m_itemsPartial && _settleItemTree()) {
+        try {
+            co_await _persistItems();
+        } catch (...) {
+            // Told, and tried again, by the watch.
+        }
+        if (tookOver())
+            co_return false;
+    }
     auto routines = co_await st.loadRoutines();
     if (tookOver())
         co_return false;

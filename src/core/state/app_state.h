@@ -316,6 +316,8 @@ public:
     ItemView deadlinesOn(QDate day) const;
     CompletedItems completedTopLevel() const;
     ItemView childrenOf(const QString& id) const;
+    // childrenOf for many items at once, in one pass over the items; ids without a visible child are left out.
+    QHash<QString, ItemView> childrenOf(const QSet<QString>& ids) const;
     bool hasChildren(const QString& id) const;
     QStringList allTags() const;
     ItemView itemsWithTag(const QString& tag) const;
@@ -693,6 +695,15 @@ private:
     // Indexes into m_items of the item's siblings, itself included, open before done, then by order.
     QList<qsizetype> _siblingsOf(const Item& item) const;
     int _nextOrder(const std::optional<QString>& parentId) const;
+    // Whether the item stands at the top level (ItemTree): without a parent, or with one that is not a visible item.
+    // `parents` keeps the answers for the parents looked up, for a caller asking of many items.
+    bool _standsAtTopLevel(const Item& item, QHash<QString, bool>& parents) const;
+    // Drops from the whole list every parent link the tree's rule drops (ItemTree: a loop, past the levels or past
+    // what one item holds): each such item stands at the top level, after the items there, changed now so that it
+    // is saved and pushed and every device takes the same tree. True when any was dropped. Only for a whole list.
+    bool _settleItemTree();
+    // Whether one more sub-item of `parentId` may be added (`more` of them); otherwise tells addRefused.
+    bool _roomUnder(const QString& parentId, qsizetype more);
     QCoro::Task<void> _renumberSiblings(QList<qsizetype> siblings);
     // Saves the items and notifies.
     QCoro::Task<void> _itemsChanged();

@@ -1,9 +1,12 @@
 #include "app_state.h"
+#include "items/item_tree.h"
 #include "models/record_limits.h"
 #include "services/platform/notification_service.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 
+#include <QDebug>
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 
@@ -13,6 +16,13 @@ void stamp(Item& item, const DateTime& now)
 {
     item.updatedAt = now;
     item.dirty = true;
+}
+
+// A repair's stamp: now, or just after the stamp it replaces when the clock has not passed it (a record pulled
+// from a device whose clock runs ahead), so that the repaired copy wins where it goes.
+DateTime repairStamp(const DateTime& previous, const DateTime& now)
+{
+    return now > previous ? now : previous.addMSecs(1);
 }
 
 DateTime addMicros(const DateTime& time, qint64 micros)
@@ -40,7 +50,13 @@ bool AppState::_roomFor(qsizetype held, qsizetype more, qsizetype bound, const Q
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
     const bool here = co_await _awaitWholeItemsStillHere();
-    if (!here || !_roomFor(m_items.size(), 1, RecordLimits::kItems.records, QStringLiteral("待办")))
+    if (!here)
+        co_return Item(QString(), title, clockNow(), clockNow());
+    // A parent gone meanwhile leaves the item at the top level, as the tree's rule has it.
+    if (fields.parentId && _indexOfVisibleItem(*fields.parentId) < 0)
+        fields.parentId.reset();
+    if (!_roomFor(m_items.size(), 1, RecordLimits::kItems.records, QStringLiteral("待办")) ||
+        (fields.parentId && !_roomUnder(*fields.parentId, 1)))
         co_return Item(QString(), title, clockNow(), clockNow());
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
@@ -75,8 +91,13 @@ QCoro::Task<void> AppState::updateItem(Item item)
     if (i < 0)
         co_return;
     const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
+    // Only a new parent, or a record coming back from the trash or going there, can change the tree.
+    const bool reshaped =
+        m_items.at(i).parentId != item.parentId || m_items.at(i).deletedAt.has_value() != item.deletedAt.has_value();
     stamp(item, clockNow());
     m_items[i] = item;
+    if (reshaped && _settleItemTree())
+        item = m_items.at(i);
     _syncReminder(item);
     QPointer<AppState> self(this);
     co_await _persistItems();
@@ -315,13 +336,21 @@ QCoro::Task<QList<Item>> AppState::deleteItem(QString id)
     const bool here = co_await _awaitWholeItemsStillHere();
     if (!here)
         co_return {};
+    // The visible descendants, each once: the children of every visible item indexed in one pass, then walked.
+    QHash<QStringView, QList<qsizetype>> childrenById;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items.at(i);
+        if (!item.deletedAt && item.parentId)
+            childrenById[QStringView(*item.parentId)].append(i);
+    }
     OrderedStringSet ids;
     ids.insert(id);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Item& item : std::as_const(m_items)) {
-            if (!item.deletedAt && item.parentId && ids.contains(*item.parentId) && ids.insert(item.id))
-                grew = true;
+    QList<QString> pending{id};
+    while (!pending.isEmpty()) {
+        const QString at = pending.takeLast();
+        for (qsizetype child : childrenById.value(QStringView(at))) {
+            if (ids.insert(m_items.at(child).id))
+                pending.append(m_items.at(child).id);
         }
     }
 
@@ -353,14 +382,21 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
     if (items.isEmpty())
         co_return;
     const DateTime now = clockNow();
+    // Each given item found once: a lookup from the front for each would make a large restore quadratic.
+    QHash<QString, qsizetype> stored;
+    stored.reserve(m_items.size());
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i)
+        stored.insert(m_items.at(i).id, i);
+    QList<qsizetype> restored;
     for (const Item& given : std::as_const(items)) {
-        const qsizetype i = _indexOfStoredItem(given.id);
+        const qsizetype i = stored.value(given.id, -1);
         if (i >= 0) {
             Item& item = m_items[i];
             item.deletedAt.reset();
             stamp(item, now);
             if (item.planLink && !_planStillOwns(*item.planLink))
                 item.planLink.reset();
+            restored.append(i);
         } else {
             Item item = given;
             item.deletedAt.reset();
@@ -368,13 +404,14 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
             if (item.planLink && !_planStillOwns(*item.planLink))
                 item.planLink.reset();
             m_items.append(item);
+            stored.insert(item.id, m_items.size() - 1);
+            restored.append(m_items.size() - 1);
         }
     }
-    for (const Item& given : std::as_const(items)) {
-        const qsizetype i = _indexOfStoredItem(given.id);
-        if (i >= 0)
-            _syncReminder(m_items.at(i));
-    }
+    // A sub-item past what its parent holds, or past the levels, comes back at the top level.
+    _settleItemTree();
+    for (qsizetype i : std::as_const(restored))
+        _syncReminder(m_items.at(i));
     co_await _itemsChanged();
 }
 
@@ -386,6 +423,9 @@ QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
     if (titles.isEmpty())
         co_return;
     const std::optional<Item> parent = itemById(parentId);
+    // Refused whole: a breakdown taken in part would leave the user to find which steps are missing.
+    if (parent && !_roomUnder(parentId, titles.size()))
+        co_return;
     const DateTime now = clockNow();
     const OptDateTime deadline = parent ? parent->deadline : std::nullopt;
     const Quadrant quadrant = parent ? parent->quadrant : Quadrant::unsorted;
@@ -405,10 +445,12 @@ QCoro::Task<void> AppState::applyBreakdown(QString parentId, QStringList titles)
 
 QList<qsizetype> AppState::_siblingsOf(const Item& item) const
 {
+    QHash<QString, bool> parents;
+    const bool top = _standsAtTopLevel(item, parents);
     QList<qsizetype> siblings;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const Item& other = m_items.at(i);
-        if (!other.deletedAt && other.parentId == item.parentId)
+        if (!other.deletedAt && (top ? _standsAtTopLevel(other, parents) : other.parentId == item.parentId))
             siblings.append(i);
     }
     std::stable_sort(siblings.begin(), siblings.end(), [this](qsizetype a, qsizetype b) {
@@ -424,12 +466,50 @@ QList<qsizetype> AppState::_siblingsOf(const Item& item) const
 
 int AppState::_nextOrder(const std::optional<QString>& parentId) const
 {
+    QHash<QString, bool> parents;
     int next = 0;
     for (const Item& item : m_items) {
-        if (!item.deletedAt && item.parentId == parentId)
+        if (!item.deletedAt && (parentId ? item.parentId == *parentId : _standsAtTopLevel(item, parents)))
             next = std::max(next, item.order + 1);
     }
     return next;
+}
+
+bool AppState::_settleItemTree()
+{
+    const QList<qsizetype> broken = ItemTree::brokenLinks(m_items.list());
+    if (broken.isEmpty())
+        return false;
+    int order = _nextOrder(std::nullopt);
+    const DateTime now = clockNow();
+    for (qsizetype i : broken) {
+        Item& item = m_items[i];
+        item.parentId.reset();
+        item.order = order++;
+        item.updatedAt = repairStamp(item.updatedAt, now);
+        item.dirty = true;
+    }
+    qInfo().noquote() << QStringLiteral("%1 条事项的上级成环或超出层数、条数，已移到顶层").arg(broken.size());
+    return true;
+}
+
+bool AppState::_roomUnder(const QString& parentId, qsizetype more)
+{
+    // The parent's level: its ancestors, each looked up once, never more than the tree holds.
+    int level = 0;
+    for (qsizetype at = _indexOfVisibleItem(parentId); at >= 0 && m_items.at(at).parentId;) {
+        if (++level >= RecordLimits::kSubItemLevels)
+            break;
+        at = _indexOfVisibleItem(*m_items.at(at).parentId);
+    }
+    if (level >= RecordLimits::kSubItemLevels) {
+        emit addRefused(QStringLiteral("子事项最多 %1 层，不能再往下添加").arg(RecordLimits::kSubItemLevels));
+        return false;
+    }
+    const qsizetype held = std::count_if(m_items.cbegin(), m_items.cend(), [&parentId](const Item& item) {
+        return !item.deletedAt && item.parentId == parentId;
+    });
+    return _roomFor(held, more, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项"));
 }
 
 QCoro::Task<qsizetype> AppState::_visibleItemForEdit(QString id)

@@ -89,7 +89,8 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     const qsizetype itemCount = draft.tasks.size() - routineCount + 1;
     if (!_roomFor(m_wishPlans.size(), 1, RecordLimits::kWishPlans.records, QStringLiteral("心愿计划")) ||
         !_roomFor(m_routines.size(), routineCount, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
-        !_roomFor(m_items.size(), itemCount, RecordLimits::kItems.records, QStringLiteral("待办")))
+        !_roomFor(m_items.size(), itemCount, RecordLimits::kItems.records, QStringLiteral("待办")) ||
+        !_roomFor(0, itemCount - 1, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项")))
         co_return WishPlan(QString(), wish.id, clockNow());
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);

@@ -98,9 +98,16 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
         return task.kind == PlanTaskKind::routine;
     });
     const qsizetype addedItems = diff.added.size() - addedRoutines;
+    // The plan's project holds its items.
+    const auto project = std::find_if(m_items.cbegin(), m_items.cend(), [&planId](const Item& item) {
+        return !item.deletedAt && item.planLink && item.planLink->planId == planId &&
+               item.planLink->taskKey == PlanLink::projectTaskKey;
+    });
     if (!_roomFor(m_routines.size(), addedRoutines, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
         !_roomFor(m_items.size(), addedItems > 0 ? addedItems + 1 : 0, RecordLimits::kItems.records,
-                  QStringLiteral("待办")))
+                  QStringLiteral("待办")) ||
+        (addedItems > 0 && project != m_items.cend() && !_roomUnder(project->id, addedItems)) ||
+        !_roomFor(0, addedItems, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项")))
         co_return QStringList();
 
     // Indices, never references: the lists grow below.

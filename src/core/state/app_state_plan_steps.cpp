@@ -83,6 +83,8 @@ QCoro::Task<void> AppState::_savePlanChange()
 {
     // Each save takes the list as it stands when it starts; nothing here holds a record across a wait.
     QPointer<AppState> self(this);
+    // A plan's items come back from its revisions and undo steps as they were: the tree's rule holds them.
+    _settleItemTree();
     co_await _persistRoutines();
     if (!self)
         co_return;

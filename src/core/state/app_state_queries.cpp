@@ -36,11 +36,6 @@ bool isOpen(const Item& item)
     return item.status != ItemStatus::done;
 }
 
-bool isTopLevel(const Item& item)
-{
-    return !item.parentId.has_value();
-}
-
 QDate localDateAppStateQueries(const DateTime& time)
 {
     return time.isUtc() ? time.toLocal().date() : time.date();
@@ -204,6 +199,22 @@ ItemView AppState::childrenOf(const QString& id) const
     return byStatusThenOrder(m_items, [&id](const Item& item) { return item.parentId == id; });
 }
 
+QHash<QString, ItemView> AppState::childrenOf(const QSet<QString>& ids) const
+{
+    QHash<QString, QList<Row>> rows;
+    if (ids.isEmpty())
+        return {};
+    for (const Item& item : m_items) {
+        if (isVisible(item) && item.parentId && ids.contains(*item.parentId))
+            rows[*item.parentId].append({&item, isOpen(item) ? 0 : 1, 0, item.order});
+    }
+    QHash<QString, ItemView> out;
+    out.reserve(rows.size());
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        out.insert(it.key(), sortedView(m_items, std::move(*it)));
+    return out;
+}
+
 bool AppState::hasChildren(const QString& id) const
 {
     return std::any_of(m_items.cbegin(), m_items.cend(),
@@ -253,8 +264,9 @@ ItemView AppState::topLevelItems() const
 
 ItemView AppState::itemsInQuadrant(Quadrant quadrant) const
 {
-    return byStatusThenOrder(m_items, [quadrant](const Item& item) {
-        return isTopLevel(item) && isOpen(item) && item.quadrant == quadrant;
+    QHash<QString, bool> parents;
+    return byStatusThenOrder(m_items, [&](const Item& item) {
+        return isOpen(item) && item.quadrant == quadrant && _standsAtTopLevel(item, parents);
     });
 }
 
@@ -379,6 +391,17 @@ ItemQueryIndex& AppState::_itemQueryIndex() const
         m_itemQueryIndex = std::make_unique<ItemQueryIndex>();
     m_queryIndexOfPartial = m_queryIndexOfPartial || m_itemsPartial;
     return *m_itemQueryIndex;
+}
+
+bool AppState::_standsAtTopLevel(const Item& item, QHash<QString, bool>& parents) const
+{
+    if (!item.parentId)
+        return true;
+    const QString& parent = *item.parentId;
+    auto found = parents.constFind(parent);
+    if (found == parents.cend())
+        found = parents.insert(parent, _indexOfVisibleItem(parent) < 0);
+    return *found;
 }
 
 qsizetype AppState::_indexOfStoredItem(const QString& id) const

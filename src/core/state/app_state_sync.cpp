@@ -809,6 +809,9 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
             if (m_pendingPurges.removeIf([&](const QString& key) { return result.purgedKeys.contains(key); }) > 0)
                 _savePendingPurges();
         }
+        // What the pull brought may break the tree's rule (a loop, past the levels): the links dropped here go out
+        // with the next pass, so every device holds the same tree.
+        const bool repaired = changedKinds.contains(SyncEntity::Item) && _settleItemTree();
         if (result.skipped > 0) {
             m_skippedRemoteTotal += result.skipped;
             qCDebug(lcSync).noquote() << u"云端有 " + QString::number(result.skipped) +
@@ -831,6 +834,8 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         if (!self || ownerChanged())
             co_return SyncResult{};
         m_syncing = false;
+        if (repaired)
+            _bumpLocalChangeEpoch();
         emit changed();
         co_return result;
     } catch (...) {
@@ -1343,5 +1348,8 @@ QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
             m_pendingPurges.insert(key);
         _savePendingPurges();
     }
+    // Sub-items added meanwhile may take an item of the import past what it holds: the tree's rule holds them.
+    if (_settleItemTree())
+        kinds.insert(SyncEntity::Item);
     return QList<SyncEntity>(kinds.cbegin(), kinds.cend());
 }

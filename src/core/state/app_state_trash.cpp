@@ -119,9 +119,12 @@ QList<TrashEntry> AppState::_itemTrashEntries() const
         return m_items.at(*found).title;
     };
 
+    // Each deleted record joins one entry: its own, or the one of the record deleted with it that holds it.
+    QSet<qsizetype> placed;
+    placed.reserve(deleted.size());
     QList<TrashEntry> entries;
     entries.reserve(deleted.size());
-    for (const qsizetype i : std::as_const(deleted)) {
+    const auto addEntry = [&](qsizetype i) {
         const Item& item = m_items.at(i);
         const Item* deletedParent = nullptr;
         if (item.parentId) {
@@ -129,23 +132,19 @@ QList<TrashEntry> AppState::_itemTrashEntries() const
             if (found != deletedById.cend())
                 deletedParent = &m_items.at(*found);
         }
-        // Deleted in the same operation as its parent: it comes and goes with the parent's entry.
-        if (deletedParent && sameMoment(deletedParent->deletedAt, item.deletedAt))
-            continue;
-
         // The record, then the descendants deleted with it, parents before children.
         QList<qsizetype> members{i};
+        placed.insert(i);
         for (qsizetype k = 0; k < members.size(); ++k) {
             const Item& atHand = m_items.at(members.at(k));
             const auto children = deletedChildren.constFind(IdKey{atHand.id});
             if (children == deletedChildren.cend())
                 continue;
             for (const qsizetype child : *children) {
-                const Item& c = m_items.at(child);
-                const bool listed = std::any_of(members.cbegin(), members.cend(),
-                                                [&](qsizetype m) { return m_items.at(m).id == c.id; });
-                if (!listed && sameMoment(c.deletedAt, atHand.deletedAt))
+                if (!placed.contains(child) && sameMoment(m_items.at(child).deletedAt, atHand.deletedAt)) {
+                    placed.insert(child);
                     members.append(child);
+                }
             }
         }
         QStringList ids;
@@ -161,6 +160,19 @@ QList<TrashEntry> AppState::_itemTrashEntries() const
         }
         entries.append(TrashEntry(TrashKind::item, item.id, ids, item.title, *item.deletedAt, parentTitle,
                                   deletedParent != nullptr));
+    };
+    for (const qsizetype i : std::as_const(deleted)) {
+        const Item& item = m_items.at(i);
+        const auto parent = item.parentId ? deletedById.constFind(IdKey{*item.parentId}) : deletedById.cend();
+        // Deleted in the same operation as its parent: it comes and goes with the parent's entry.
+        if (!placed.contains(i) &&
+            (parent == deletedById.cend() || !sameMoment(m_items.at(*parent).deletedAt, item.deletedAt)))
+            addEntry(i);
+    }
+    // A record whose parents lead only back to it (a damaged list) heads an entry of its own.
+    for (const qsizetype i : std::as_const(deleted)) {
+        if (!placed.contains(i))
+            addEntry(i);
     }
     return entries;
 }
@@ -203,9 +215,10 @@ QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, boo
     }
     case TrashKind::item: {
         // The entry may be stale: only what is still in the trash comes back.
+        const QSet<QString> entryIds(entry.ids.cbegin(), entry.ids.cend());
         OrderedStringSet toRestore;
         for (const Item& item : std::as_const(m_items)) {
-            if (item.deletedAt && entry.ids.contains(item.id))
+            if (item.deletedAt && entryIds.contains(item.id))
                 toRestore.insert(item.id);
         }
         if (toRestore.isEmpty())
@@ -213,28 +226,44 @@ QCoro::Task<TrashRestoreResult> AppState::restoreFromTrash(TrashEntry entry, boo
         QString head = toRestore.contains(entry.id) ? entry.id : toRestore.values().constFirst();
 
         if (withAncestors) {
+            // Up from the head, entry by entry, each entry once: the one holding the head's parent comes too.
             const QList<TrashEntry> entries = trashEntries();
+            QHash<QString, qsizetype> entryOf;
+            for (qsizetype e = 0; e < entries.size(); ++e) {
+                if (entries.at(e).kind != TrashKind::item)
+                    continue;
+                for (const QString& id : entries.at(e).ids)
+                    entryOf.insert(id, e);
+            }
+            QHash<QString, qsizetype> storedAt;
+            QSet<QString> trashed;
+            for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+                storedAt.insert(m_items.at(i).id, i);
+                if (m_items.at(i).deletedAt)
+                    trashed.insert(m_items.at(i).id);
+            }
+            QSet<qsizetype> taken;
             for (;;) {
-                const qsizetype h = _indexOfStoredItem(head);
+                const qsizetype h = storedAt.value(head, -1);
                 if (h < 0 || !m_items.at(h).parentId)
                     break;
-                const QString parentId = *m_items.at(h).parentId;
-                const auto owner = std::find_if(entries.cbegin(), entries.cend(), [&](const TrashEntry& e) {
-                    return e.kind == TrashKind::item && e.ids.contains(parentId);
-                });
-                if (owner == entries.cend())
+                const qsizetype owner = entryOf.value(*m_items.at(h).parentId, -1);
+                if (owner < 0 || taken.contains(owner))
                     break;
-                QStringList added;
-                for (const Item& item : std::as_const(m_items)) {
-                    if (item.deletedAt && owner->ids.contains(item.id) && !toRestore.contains(item.id) &&
-                        !added.contains(item.id))
-                        added.append(item.id);
+                taken.insert(owner);
+                const TrashEntry& above = entries.at(owner);
+                std::optional<QString> firstAdded;
+                bool ownerAdded = false;
+                for (const QString& id : above.ids) {
+                    if (!trashed.contains(id) || !toRestore.insert(id))
+                        continue;
+                    if (!firstAdded)
+                        firstAdded = id;
+                    ownerAdded = ownerAdded || id == above.id;
                 }
-                if (added.isEmpty())
+                if (!firstAdded)
                     break;
-                for (const QString& id : std::as_const(added))
-                    toRestore.insert(id);
-                head = added.contains(owner->id) ? owner->id : added.constFirst();
+                head = ownerAdded ? above.id : *firstAdded;
             }
         }
 

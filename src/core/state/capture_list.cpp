@@ -1,8 +1,10 @@
 #include "capture_list.h"
 
 #include "app_state.h"
+#include "models/record_limits.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -13,12 +15,15 @@ struct ChildCount {
     int done = 0;
 };
 
-// Per-parent counts of visible children and the visible titles by id, taken in one pass.
+// Per-parent counts of visible children, the visible titles by id, and the children of the expanded items,
+// each taken in one pass.
 struct ItemIndex {
     QHash<QString, ChildCount> children;
     QHash<QString, QString> titles;
+    QHash<QString, ItemView> expandedChildren;
 
-    ItemIndex(const AppState& state, bool withTitles)
+    ItemIndex(const AppState& state, const CaptureFilters& filters, bool withTitles)
+        : expandedChildren(state.childrenOf(filters.expanded))
     {
         const QList<Item> all = state.items();
         children.reserve(all.size() / 4);
@@ -37,14 +42,21 @@ struct ItemIndex {
     }
 };
 
+// A card and, where expanded, the sub-items below it: each record once in a card and no deeper than the tree
+// holds, whatever the list holds.
 class NodeBuilder {
 public:
-    NodeBuilder(const AppState& state, const CaptureFilters& filters, const ItemIndex& index)
-        : m_state(state), m_filters(filters), m_index(index)
+    NodeBuilder(const CaptureFilters& filters, const ItemIndex& index) : m_filters(filters), m_index(index) {}
+
+    CaptureNode top(Item item, std::optional<int> reorderIndex, bool withParentTitle) const
     {
+        QSet<QString> inCard; // filled only below an expanded item
+        return node(std::move(item), 0, reorderIndex, withParentTitle, inCard);
     }
 
-    CaptureNode node(Item item, int depth, std::optional<int> reorderIndex, bool withParentTitle) const
+private:
+    CaptureNode node(Item item, int depth, std::optional<int> reorderIndex, bool withParentTitle,
+                     QSet<QString>& inCard) const
     {
         CaptureNode node;
         node.item = std::move(item);
@@ -60,18 +72,24 @@ public:
             if (title != m_index.titles.cend())
                 node.parentTitle = *title;
         }
-        node.expanded = node.hasChildren && m_filters.expanded.contains(shown.id);
-        if (node.expanded) {
-            QList<Item> children = m_state.childrenOf(shown.id);
-            node.children.reserve(children.size());
-            for (qsizetype i = 0; i < children.size(); ++i)
-                node.children.append(this->node(std::move(children[i]), depth + 1, int(i), false));
+        node.expanded =
+            node.hasChildren && depth < RecordLimits::kSubItemLevels && m_filters.expanded.contains(shown.id);
+        const auto children =
+            node.expanded ? m_index.expandedChildren.constFind(shown.id) : m_index.expandedChildren.cend();
+        if (children == m_index.expandedChildren.cend())
+            return node;
+        inCard.insert(shown.id);
+        node.children.reserve(children->size());
+        for (qsizetype i = 0; i < children->size(); ++i) {
+            const Item& child = children->at(i);
+            if (inCard.contains(child.id))
+                continue;
+            inCard.insert(child.id);
+            node.children.append(this->node(child, depth + 1, int(i), false, inCard));
         }
         return node;
     }
 
-private:
-    const AppState& m_state;
     const CaptureFilters& m_filters;
     const ItemIndex& m_index;
 };
@@ -166,8 +184,8 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
     list.planFilterInForce = filters.planFilter && list.planChip;
 
     const bool tagged = !list.planFilterInForce && filters.tag.has_value();
-    const ItemIndex index(state, list.planFilterInForce || tagged);
-    const NodeBuilder builder(state, filters, index);
+    const ItemIndex index(state, filters, list.planFilterInForce || tagged);
+    const NodeBuilder builder(filters, index);
 
     if (list.planFilterInForce || tagged) {
         QList<Item> shown = list.planFilterInForce ? planTasks : state.itemsWithTag(*filters.tag);
@@ -176,7 +194,7 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
         const qsizetype built = std::min<qsizetype>(shown.size(), std::max(cards, 0));
         list.entries.reserve(built);
         for (qsizetype i = 0; i < built; ++i)
-            list.entries.append(card(builder.node(std::move(shown[i]), 0, std::nullopt, true)));
+            list.entries.append(card(builder.top(std::move(shown[i]), std::nullopt, true)));
         list.held = int(shown.size() - built);
         return list;
     }
@@ -201,7 +219,7 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
         const int position = int(list.openIds.size());
         list.openIds.append(item.id);
         if (position < cards)
-            list.entries.append(card(builder.node(std::move(item), 0, position, false)));
+            list.entries.append(card(builder.top(std::move(item), position, false)));
     }
     list.doneCount = int(shown.size() - list.openIds.size());
     list.held = int(list.openIds.size() - list.entries.size());
@@ -215,13 +233,13 @@ CaptureList CaptureList::build(const AppState& state, const CaptureFilters& filt
     const CompletedItems done = state.completedTopLevel();
     list.olderCount = int(done.older.size());
     for (const Item& item : done.recent)
-        list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
+        list.entries.append(card(builder.top(item, std::nullopt, false)));
     if (done.older.isEmpty())
         return list;
     list.entries.append(header(CaptureEntryKind::olderHeader, list.olderCount));
     if (filters.showOlder) {
         for (const Item& item : done.older)
-            list.entries.append(card(builder.node(item, 0, std::nullopt, false)));
+            list.entries.append(card(builder.top(item, std::nullopt, false)));
     }
     return list;
 }

@@ -197,6 +197,7 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
                         (item.parentId && !sameText(m_numbers.at(entry.parentNumber).text, *item.parentId));
     for (Listing listing : {kUnscheduled, kTopLevel})
         unlist(listing, index);
+    const int heldBefore = entry.idNumber;
     if (relink)
         unlink(index);
     entry.key = entryKeyOf(item);
@@ -210,6 +211,10 @@ void ItemQueryIndex::take(qsizetype index, const Item& item)
         entry.idNumber = numberOf(item.id);
         entry.parentNumber = item.parentId ? numberOf(*item.parentId) : -1;
         link(index);
+        // Sub-items of an item that comes or goes stand at the top level or leave it: the list is sorted anew.
+        const auto hasChildren = [this](int number) { return number >= 0 && m_numbers.at(number).children > 0; };
+        if (hasChildren(heldBefore) || hasChildren(entry.idNumber))
+            m_lists[kTopLevel].live = false;
     }
     for (Listing listing : {kUnscheduled, kTopLevel})
         relist(listing, index);
@@ -305,10 +310,24 @@ void ItemQueryIndex::unlink(qsizetype index)
         relistHolders(entry.parentNumber, index);
 }
 
+bool ItemQueryIndex::heldVisibly(int number) const
+{
+    const int one = m_numbers.at(number).holder;
+    if (one >= 0)
+        return m_entries.at(one).visible;
+    if (one == kManyHolders) {
+        for (const qsizetype at : m_manyHolders.value(number)) {
+            if (m_entries.at(at).visible)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool ItemQueryIndex::belongs(Listing listing, const Entry& entry) const
 {
     if (listing == kTopLevel)
-        return entry.visible && entry.parentNumber < 0;
+        return entry.visible && atTopLevel(entry);
     return entry.visible && entry.open && !entry.scheduled && m_numbers.at(entry.idNumber).children == 0;
 }
 
@@ -491,7 +510,7 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
         return m_finished;
     qsizetype count = 0;
     for (const Entry& entry : std::as_const(m_entries))
-        count += entry.visible && entry.parentNumber < 0 && !entry.open ? 1 : 0;
+        count += entry.visible && atTopLevel(entry) && !entry.open ? 1 : 0;
     m_finished = QList<Finished>();
     m_finished.reserve(count);
     // The visible children of each number, laid out one number after another for this walk alone: kept
@@ -521,7 +540,7 @@ const QList<ItemQueryIndex::Finished>& ItemQueryIndex::finishedList()
     };
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries.at(i);
-        if (!entry.visible || entry.parentNumber >= 0 || entry.open)
+        if (!entry.visible || !atTopLevel(entry) || entry.open)
             continue;
         qint64 last = entry.key;
         bool open = false;

@@ -29,9 +29,10 @@ public:
     // Positions in the list of visible open unscheduled items without visible children, by quadrant,
     // local deadline, order and position.
     const QList<Position>& unscheduled(const ItemList& items);
-    // Positions of visible top-level items, open before done, then by order and position.
+    // Positions of visible items that stand at the top level (no parent, or one that is not a visible item), open
+    // before done, then by order and position.
     const QList<Position>& topLevel(const ItemList& items);
-    // Visible done top-level items, the last finished first (ties by position).
+    // Visible done items at the top level, the last finished first (ties by position).
     const QList<Finished>& finished(const ItemList& items);
     // How many visible children, and of those how many done, the items with these ids have; ids without a
     // visible child are left out. One pass over the entries, none over the items.
@@ -89,6 +90,9 @@ private:
     };
 
     bool sameAs(const Entry& entry, const Item& item) const;
+    // Whether a visible item holds this number as its id: its children then hang under it.
+    bool heldVisibly(int number) const;
+    bool atTopLevel(const Entry& entry) const { return entry.parentNumber < 0 || !heldVisibly(entry.parentNumber); }
     bool before(Listing listing, qsizetype a, qsizetype b) const;
     void refresh(const ItemList& items);
     void rebuild(const QList<Item>& items);

@@ -291,6 +291,10 @@ void SharedListState::_upsert(const SharedTask& task)
             it->remove(task.id);
         return;
     }
+    // A task is filed under the list it names only while that list is one of the user's: a reply naming another
+    // would start a list of its own that nothing shows.
+    if (!listById(task.listId))
+        return;
     QMap<QString, SharedTask>& map = m_data.tasks[task.listId];
     QStringList setAside;
     if (admitTask(map, task, setAside))
@@ -332,6 +336,8 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
         map = m_data.tasks.value(listId);
     QStringList setAside;
     for (SharedTask& task : result.tasks) {
+        // What a list's pull brings is that list's, whatever list a task names.
+        task.listId = listId;
         if (task.deleted) {
             map.remove(task.id);
         } else if (admitTask(map, task, setAside)) {

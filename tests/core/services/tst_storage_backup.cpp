@@ -439,6 +439,74 @@ private slots:
         QCOMPARE(stored, expected);
     }
 
+    // A parent link the tree's rule drops (a loop, past its levels, past what one item holds) is dropped, and that
+    // item imported at the top level as this moment's change; every other link is kept as the backup has it, one
+    // naming a record not brought or trashed included (the item stands at the top level until that record is live).
+    void parentLinksTheTreeDoesNotHoldAreDropped_data()
+    {
+        QTest::addColumn<QJsonArray>("items");
+        QTest::addColumn<QStringList>("unlinked");
+        const auto item = [](const QString& id, const QString& parent = QString(), int order = 0) {
+            QJsonObject json{{"id", id}, {"title", id}, {"order", order}};
+            if (!parent.isEmpty())
+                json.insert("parentId", parent);
+            return json;
+        };
+        const auto trashed = [](QJsonObject json) {
+            json.insert("deletedAt", "2025-03-02T09:00:00.000");
+            return json;
+        };
+        QTest::addRow("its own parent") << QJsonArray{item("a", "a")} << QStringList{"a"};
+        // In a loop the link of the smallest id goes, wherever the records stand.
+        QTest::addRow("two items each the other's parent")
+            << QJsonArray{item("c", "b"), item("b", "c")} << QStringList{"b"};
+        QTest::addRow("a loop of three with a branch off it")
+            << QJsonArray{item("top"), item("x", "z"), item("y", "x"), item("z", "y"), item("w", "y")}
+            << QStringList{"x"};
+        QTest::addRow("a parent the backup does not bring") << QJsonArray{item("d", "gone")} << QStringList{};
+        QTest::addRow("a live item below a trashed one")
+            << QJsonArray{trashed(item("p")), item("q", "p"), trashed(item("r", "p"))} << QStringList{};
+        QTest::addRow("a trashed item below one not brought")
+            << QJsonArray{trashed(item("t", "gone"))} << QStringList{};
+        QJsonArray chain{item("level0")};
+        for (int level = 1; level <= RecordLimits::kSubItemLevels + 2; ++level)
+            chain.append(item(QStringLiteral("level%1").arg(level), QStringLiteral("level%1").arg(level - 1)));
+        // The first level past the bound starts a tree of its own, its sub-item one level below it.
+        QTest::addRow("a chain past the levels")
+            << chain << QStringList{QStringLiteral("level%1").arg(RecordLimits::kSubItemLevels + 1)};
+        // The sub-items first by order keep their link, wherever they stand; trashed ones are not counted.
+        QJsonArray wide{item("parent"), trashed(item("binned", "parent"))};
+        for (int i = RecordLimits::kSubItemsPerItem; i >= 0; --i)
+            wide.append(item(QStringLiteral("sub%1").arg(i), "parent", i));
+        QTest::addRow("more sub-items than one item holds")
+            << wide << QStringList{QStringLiteral("sub%1").arg(RecordLimits::kSubItemsPerItem)};
+    }
+    void parentLinksTheTreeDoesNotHoldAreDropped()
+    {
+        QFETCH(QJsonArray, items);
+        QFETCH(QStringList, unlinked);
+        FakeClock clock(FakeClock::at(2025, 3, 12, 8, 30));
+        const QJsonObject document{{"items", items}, {"routines", QJsonArray{}}};
+        StorageFixture f;
+        QCOMPARE(*waitOutcome(f.service.importJson(QString::fromUtf8(QJsonDocument(document).toJson()))).value, true);
+        const QList<Item> stored = *waitOutcome(f.service.loadItems()).value;
+        QCOMPARE(stored.size(), items.size());
+        QStringList dropped;
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const Item& item = stored.at(i);
+            const QJsonObject given = items.at(i).toObject();
+            QCOMPARE(item.id, given.value("id").toString());
+            QVERIFY(item.dirty);
+            if (given.contains("parentId") && !item.parentId) {
+                dropped.append(item.id);
+                QCOMPARE(item.updatedAt, clock.now());
+            } else {
+                QCOMPARE(item.parentId.value_or(QString()), given.value("parentId").toString());
+            }
+        }
+        QCOMPARE(dropped, unlinked);
+    }
+
     // Check-in keys are taken only as the program holds them (a real day, "|", a routine the backup brings, short
     // enough to sync, a day a load keeps, up to tomorrow), each once; times only of kept keys, written as the
     // program writes them.

@@ -244,6 +244,33 @@ private slots:
         QCOMPARE(again.storedSeq(a), rig.state.storedSeq(a));
     }
 
+    // A task is its list's: what a list's pull brings is filed under that list, whatever list the task names, and
+    // a task naming a list that is not the user's starts no list of its own when it is ticked.
+    void aTaskIsFiledUnderTheListThatBroughtIt()
+    {
+        StateRig rig;
+        const QString listId = rig.listWithOneTaskShown();
+        const QJsonObject stray{{QStringLiteral("id"), QStringLiteral("stray")},
+                                {QStringLiteral("listId"), QStringLiteral("elsewhere")},
+                                {QStringLiteral("title"), QStringLiteral("走错的")},
+                                {QStringLiteral("seq"), 99}};
+        rig.fixture.service().injectFaults(
+            kPull, 1,
+            sharedReply({{QStringLiteral("list"), listJson(listId, QStringLiteral("家里"), 2, QStringLiteral("我"))},
+                         {QStringLiteral("seq"), 99},
+                         {QStringLiteral("full"), false},
+                         {QStringLiteral("tasks"), QJsonArray{stray}}}));
+        QCoro::waitFor(rig.state.refreshList(listId));
+        QCOMPARE(rig.taskIds(listId), (QStringList{QStringLiteral("stray"), QStringLiteral("t")}));
+        const SharedTask filed = rig.state.taskMap(listId)->value(QStringLiteral("stray"));
+        QCOMPARE(filed.listId, listId);
+
+        // The service knows no such task: the tick is taken back, from the list that shows it.
+        QVERIFY(waitShared(rig.state.setDone(filed, true)).error);
+        QCOMPARE(rig.taskIds(listId), QStringList{QStringLiteral("t")});
+        QVERIFY(!rig.state.taskMap(QStringLiteral("elsewhere")));
+    }
+
     void incrementalPullEditsTheMapAndAFullOneRebuildsIt()
     {
         StateRig rig;

@@ -97,6 +97,15 @@ private slots:
             << QStringLiteral("plan") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
         QTest::addRow("a plan change's routines")
             << QStringLiteral("plan change") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+        // Sub-items in the trash make no count; a breakdown past the bound is refused whole.
+        QTest::addRow("an item's sub-items")
+            << QStringLiteral("sub-items") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
+        QTest::addRow("a breakdown past an item's sub-items")
+            << QStringLiteral("breakdown") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
+        QTest::addRow("levels of sub-items")
+            << QStringLiteral("levels") << QStringLiteral("子事项最多 10 层，不能再往下添加");
+        QTest::addRow("a plan's project")
+            << QStringLiteral("plan items") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
     }
     void aFullListRefusesTheNextRecord()
     {
@@ -156,6 +165,52 @@ private slots:
                 return await(s.applyPlanDraft(plan.id, draftOf({QStringLiteral("r1"), QStringLiteral("r2")}),
                                               QStringLiteral("manual"), QDate(2025, 4, 30), 120))
                     .join(u',');
+            };
+        } else if (kind == u"sub-items" || kind == u"breakdown" || kind == u"levels") {
+            QList<Item>& items = AppStateTestAccess::items(s);
+            const bool levels = kind == u"levels";
+            const int below = levels ? kSubItemLevels : kSubItemsPerItem - (kind == u"breakdown" ? 2 : 0);
+            items.append(Item(QStringLiteral("parent"), QStringLiteral("项目"), now, now));
+            for (int i = 0; i < below; ++i) {
+                Item item(QStringLiteral("sub-%1").arg(i), QStringLiteral("一步"), now, now);
+                item.parentId = levels && i > 0 ? QStringLiteral("sub-%1").arg(i - 1) : QStringLiteral("parent");
+                items.append(item);
+            }
+            Item binned(QStringLiteral("binned"), QStringLiteral("删掉的一步"), now, now);
+            binned.parentId = QStringLiteral("parent");
+            binned.deletedAt = now;
+            items.append(binned);
+            const QString under = levels ? QStringLiteral("sub-%1").arg(below - 1) : QStringLiteral("parent");
+            // Room for one below the deepest but one: the bound is the depth itself.
+            if (levels) {
+                NewItemFields fields;
+                fields.parentId = QStringLiteral("sub-%1").arg(below - 2);
+                QVERIFY(!f.add(QStringLiteral("第十层"), fields).id.isEmpty());
+            }
+            held = [&] { return AppStateTestAccess::itemList(s).size(); };
+            addOne = [&, under] {
+                if (kind == u"breakdown") {
+                    await(s.applyBreakdown(under, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+                    return s.childrenOf(under).size() > kSubItemsPerItem - 2 ? QStringLiteral("added") : QString();
+                }
+                NewItemFields fields;
+                fields.parentId = under;
+                return f.add(QStringLiteral("再一步"), fields).id;
+            };
+        } else if (kind == u"plan items") {
+            held = [&] { return AppStateTestAccess::itemList(s).size(); };
+            addOne = [&] {
+                PlanDraft draft;
+                draft.phases = {
+                    PlanPhase{0, QStringLiteral("入门"), QString(), QDate(2025, 3, 10), QDate(2025, 4, 30)}};
+                for (int i = 0; i <= kSubItemsPerItem; ++i) {
+                    PlanDraftTask task;
+                    task.key = QStringLiteral("k%1").arg(i);
+                    task.kind = PlanTaskKind::item;
+                    task.title = QStringLiteral("练习 %1").arg(i);
+                    draft.tasks.append(task);
+                }
+                return await(s.adoptWishPlan({}, draft, {}, QDate(2025, 3, 10), QDate(2025, 4, 30), 120, wish)).id;
             };
         } else if (kind == u"special days") {
             fill(AppStateTestAccess::specialDays(s), kSpecialDays.records, [&](const QString& id) {
@@ -495,15 +550,17 @@ private slots:
         const qint64 gap = children.at(2).deadline->microsTo(due);
         QVERIFY2(gap >= 0 && gap < 3, qPrintable(QString::number(gap)));
 
-        // A parent already overdue, or no parent at all: no deadlines; without a parent, unsorted.
+        // A parent already overdue, or no parent at all: no deadlines; without a parent, unsorted and at the top
+        // level.
         const QString late = f.add(QStringLiteral("过期"), {.deadline = f.clock.now().addSecs(-1)}).id;
         await(f.state->applyBreakdown(late, {QStringLiteral("a")}));
         QVERIFY(!f.state->childrenOf(late).first().deadline);
         await(f.state->applyBreakdown(QStringLiteral("missing"), {QStringLiteral("b"), QStringLiteral("c")}));
-        const QList<Item> loose = f.state->childrenOf(QStringLiteral("missing"));
-        QCOMPARE(loose.size(), 2);
-        QCOMPARE(loose.first().quadrant, Quadrant::unsorted);
-        QVERIFY(!loose.first().deadline);
+        QVERIFY(f.state->childrenOf(QStringLiteral("missing")).isEmpty());
+        const QList<Item> loose = f.state->topLevelItems();
+        QCOMPARE(titlesOf(loose.mid(loose.size() - 2)), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(loose.last().quadrant, Quadrant::unsorted);
+        QVERIFY(!loose.last().deadline);
 
         const int epoch = f.state->localChangeEpoch();
         await(f.state->applyBreakdown(parent, {}));

@@ -46,11 +46,23 @@ QStringList plainUnscheduled(const QList<Item>& items)
     return out;
 }
 
+// Whether a visible item stands at the top level: no parent, or none of that id among the visible items.
+std::function<bool(const Item&)> standsAtTopLevel(const QList<Item>& items)
+{
+    QSet<QString> visible;
+    for (const Item& item : items) {
+        if (!item.deletedAt)
+            visible.insert(item.id);
+    }
+    return [visible](const Item& item) { return !item.parentId || !visible.contains(*item.parentId); };
+}
+
 QStringList plainTopLevel(const QList<Item>& items)
 {
+    const auto atTop = standsAtTopLevel(items);
     QList<const Item*> picked;
     for (const Item& item : items) {
-        if (!item.deletedAt && !item.parentId)
+        if (!item.deletedAt && atTop(item))
             picked.append(&item);
     }
     std::stable_sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) {
@@ -84,8 +96,9 @@ PlainArchive plainArchive(const QList<Item>& items)
         bool open = false;
     };
     QList<Entry> entries;
+    const auto atTop = standsAtTopLevel(items);
     for (const Item& item : items) {
-        if (item.deletedAt || item.parentId || item.status != ItemStatus::done)
+        if (item.deletedAt || !atTop(item) || item.status != ItemStatus::done)
             continue;
         Entry entry{&item, finishedAt(item)};
         QSet<QString> visited{item.id};

@@ -1,5 +1,6 @@
 #include "fakes/log_capture.h"
 #include "models/record_limits.h"
+#include "state/capture_list.h"
 #include "state_sync_fixture.h"
 #include "test_registry.h"
 
@@ -530,6 +531,54 @@ private slots:
         QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
         QCOMPARE(b->snapshot(), before);
         QVERIFY(b->state.collectDirtyRecords().isEmpty());
+    }
+
+    // Items another client pushed that point at each other (one its own parent, two each the other's): the device
+    // takes them in the tree's shape and shows each in the to-do list, expanded and filtered by their tag; it
+    // pushes the links it dropped, and a second device then holds the same tree.
+    void pulledItemsThatPointAtEachOtherAreRepairedAndPushed()
+    {
+        SyncWorld world;
+        auto a = world.device();
+        a->passOrFail();
+        const DateTime at = world.clock.now();
+        QList<QJsonObject> records;
+        for (const auto& [id, title, parent] :
+             {std::tuple{"self", "自己", "self"}, std::tuple{"c", "丙", "b"}, std::tuple{"b", "乙", "c"}}) {
+            QJsonObject data = itemData(QString::fromUtf8(id), QString::fromUtf8(title), at);
+            data.insert(QStringLiteral("parentId"), QString::fromUtf8(parent));
+            data.insert(QStringLiteral("tags"), QJsonArray{QStringLiteral("家")});
+            records.append(envelope(QStringLiteral("item"), QString::fromUtf8(id), data, at));
+        }
+        QCOMPARE(pushRemote(world, records).value(QStringLiteral("accepted")).toArray().size(), records.size());
+        world.tick();
+        a->passOrFail();
+
+        CaptureFilters filters;
+        filters.expanded = {QStringLiteral("self"), QStringLiteral("b"), QStringLiteral("c")};
+        filters.tag = QStringLiteral("家");
+        const CaptureList list = CaptureList::build(a->state, filters);
+        QStringList cards;
+        for (const CaptureEntry& entry : list.entries)
+            cards.append(entry.node.item.id + u'/' + QString::number(entry.node.children.size()));
+        QCOMPARE(cards, (QStringList{QStringLiteral("self/0"), QStringLiteral("c/0"), QStringLiteral("b/1")}));
+        const auto tree = [](AppState& state) {
+            QStringList out;
+            for (const Item& item : AppStateTestAccess::items(state))
+                out.append(item.id + u'>' + item.parentId.value_or(QStringLiteral("-")));
+            out.sort();
+            return out;
+        };
+        const QStringList repaired{QStringLiteral("b>-"), QStringLiteral("c>b"), QStringLiteral("self>-")};
+        QCOMPARE(tree(a->state), repaired);
+
+        world.tick();
+        a->passOrFail();
+        QVERIFY(a->state.collectDirtyRecords().isEmpty());
+        auto second = world.device();
+        second->passOrFail();
+        QCOMPARE(tree(second->state), repaired);
+        QCOMPARE(second->snapshot(), a->snapshot());
     }
 
     // A record held within the table stays as it is when its newer copy on the service is past it; a change

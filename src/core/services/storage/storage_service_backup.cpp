@@ -1,5 +1,6 @@
 // The backup document: export of the current owner's records, recognising a backup, and import after
 // checking the whole document.
+#include "items/item_tree.h"
 #include "json_worker.h"
 #include "list_rows_reading.h"
 #include "models/record_limits.h"
@@ -35,6 +36,11 @@ constexpr int kBackupVersion = 6;
 struct ReadRecord {
     qsizetype pushBytes = 0;
     std::optional<QString> over;
+    // An item's place in the tree, as the program holds it.
+    QString id;
+    std::optional<QString> parentId;
+    bool live = true;
+    int order = 0;
 };
 
 // The reader that must accept an element of a record array; none when the element is refused.
@@ -70,7 +76,14 @@ template <typename R> RecordReader readerOf()
         } else {
             bytes = QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
         }
-        return ReadRecord{bytes, RecordLimits::overRecordBytes(bytes)};
+        ReadRecord read{bytes, RecordLimits::overRecordBytes(bytes)};
+        if constexpr (std::is_same_v<R, Item>) {
+            read.id = record->id;
+            read.parentId = record->parentId;
+            read.live = !record->deletedAt;
+            read.order = record->order;
+        }
+        return read;
     };
 }
 
@@ -223,17 +236,17 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
     PreparedImport prepared;
     QSet<QString> routineIds; // of the routines taken, which the check-ins taken must name
     for (const auto& [section, array] : sections) {
-        // Each element is written on its own, so the document's arrays are never copied whole.
-        QByteArray text = "[";
-        int taken = 0;
+        // What the list takes, by position in the document; an item's place in the tree beside it.
+        QList<qsizetype> taken;
+        QList<ReadRecord> treeOf;
         qsizetype listBytes = 0;
         for (qsizetype i = 0; i < array.size(); ++i) {
             const QJsonValue value = array.at(i);
             if (!value.isObject())
                 return {};
-            QJsonObject element = value.toObject();
+            const QJsonObject element = value.toObject();
             QString error;
-            const std::optional<ReadRecord> read = section->accepts(element, restoredTime, &error);
+            std::optional<ReadRecord> read = section->accepts(element, restoredTime, &error);
             if (!read) {
                 qCInfo(lcStorage).noquote()
                     << QStringLiteral("备份里的 %1 第 %2 条无法解析：").arg(section->documentKey).arg(i + 1) + error;
@@ -249,15 +262,42 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
                 continue;
             }
             // Which records of a list too long to hold to keep is the user's choice, not the import's.
-            if (++taken > section->limits.records)
+            if (taken.size() + 1 > section->limits.records)
                 return refusedFor(BackupSummary::overRecords(section->count, array.size(), section->limits.records));
+            taken.append(i);
             listBytes += read->pushBytes;
             if (listBytes > section->limits.bytes)
                 return refusedFor(BackupSummary::overBytes(section->count, section->limits.bytes));
             if (section->entity == SyncEntity::Routine)
                 routineIds.insert(element.value(u"id").toString());
-            if (!withTexts)
-                continue;
+            if (section->entity == SyncEntity::Item && withTexts)
+                treeOf.append(std::move(*read));
+        }
+        prepared.summary.*section->count = int(taken.size());
+        if (!withTexts)
+            continue;
+        // A parent link the tree's rule drops (a loop, past the levels or what one item holds) is dropped here: the
+        // item stands at the top level, changed at this moment as the records the import brings back.
+        QSet<qsizetype> unlinked;
+        if (!treeOf.isEmpty()) {
+            QList<ItemTree::Link> links;
+            links.reserve(treeOf.size());
+            for (const ReadRecord& read : std::as_const(treeOf)) {
+                links.append(ItemTree::Link{read.id,
+                                            read.parentId ? std::optional<QStringView>(*read.parentId) : std::nullopt,
+                                            read.live, read.order});
+            }
+            for (qsizetype k : ItemTree::brokenLinks(links))
+                unlinked.insert(k);
+            if (!unlinked.isEmpty())
+                qCInfo(lcStorage).noquote()
+                    << QStringLiteral("备份里有 %1 条事项的上级成环或超出层数、条数，导入为顶层事项")
+                           .arg(unlinked.size());
+        }
+        // Each element is written on its own, so the document's arrays are never copied whole.
+        QByteArray text = "[";
+        for (qsizetype k = 0; k < taken.size(); ++k) {
+            QJsonObject element = array.at(taken.at(k)).toObject();
             // Imported records must reach the service, focus sessions included.
             element.insert(QStringLiteral("dirty"), true);
             // A record the backup brings back alive is this moment's change, whatever its old stamp: the
@@ -268,15 +308,16 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
                 element.insert(QStringLiteral("updatedAt"), restoredAt);
                 prepared.restoredKeys.insert(syncEntityName(section->entity) + u':' + element.value(u"id").toString());
             }
-            if (taken > 1)
+            if (unlinked.contains(k)) {
+                element.remove(QStringLiteral("parentId"));
+                element.insert(QStringLiteral("updatedAt"), restoredAt);
+            }
+            if (k > 0)
                 text += ',';
             text += QJsonDocument(element).toJson(QJsonDocument::Compact);
         }
-        prepared.summary.*section->count = taken;
-        if (withTexts) {
-            text += ']';
-            prepared.lists.append({section->storageKey, std::move(text)});
-        }
+        text += ']';
+        prepared.lists.append({section->storageKey, std::move(text)});
     }
     QStringList checkinKeys;
     QSet<QString> keptKeys;
