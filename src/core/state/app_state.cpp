@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -566,6 +567,15 @@ QCoro::Task<void> AppState::detachLocalData()
 QCoro::Task<void> AppState::clearLocalData(QString userId)
 {
     QPointer<AppState> self(this);
+    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
+    // A retry of a save the owner's data still owed would write some of it back: none is owed from here on,
+    // whatever fails while the clear waits.
+    _dropSavesOwedFor(owner);
+    m_ownersClearing.insert(owner);
+    const auto cleared = qScopeGuard([self, owner] {
+        if (self)
+            self->m_ownersClearing.remove(owner);
+    });
     // An import that ended after the clearing would bring the data back.
     co_await _letImportsEnd();
     if (!self)
@@ -573,12 +583,9 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
     co_await _awaitWholeItems();
     if (!self)
         co_return;
-    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
     co_await m_storage.clearUserData(userId);
     if (!self)
         co_return;
-    // A retry of a save the owner's data still owed would write some of it back.
-    _dropSavesOwedFor(owner);
     co_await detachLocalData();
 }
 

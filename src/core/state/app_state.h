@@ -209,9 +209,10 @@ public:
     // collection's is (by calling `save` again), and before the process ends; a later save under the same name
     // that lands settles it. Never throws.
     void watchValueSave(const QString& name, ValueSave save);
-    // watchValueSave for a value of the data owner: a try that comes after that owner's data left memory (a
-    // switch, a clearing, an import's reload) writes nothing.
-    void _saveOwnerValue(const QString& name, ValueSave save);
+    // watchValueSave for a value of the data owner, owed under the name `what` carries with the owner (so that
+    // clearing that owner's data drops it); a try that comes after that owner's data left memory (a switch, a
+    // clearing, an import's reload) writes nothing.
+    void _saveOwnerValue(const QString& what, ValueSave save);
     // watchValueSave for as long as this state lives; a plain save after.
     ValueSaveWatch valueSaveWatch();
     // Before the process ends: the rest of a partial item list is read and the edits made meanwhile saved,
@@ -666,6 +667,8 @@ private:
     // Forgets the saves owed for the owner's data: the values owed under its name, the collections when they are
     // its own.
     void _dropSavesOwedFor(const QString& owner);
+    // Whether a failed save for the owner's data is owed (tried again): not while a clear removes that data.
+    bool _owesSavesFor(const QString& owner) const { return !m_ownersClearing.contains(owner); }
     QCoro::Task<void> _storedCollection(SavedList list);
     QCoro::Task<void> _saveListAgain(SavedList list);
     QCoro::Task<void> _flushSavesWork(std::shared_ptr<bool> stored);
@@ -872,7 +875,8 @@ private:
     // Saves of each collection queued so far, and the collections whose latest save failed.
     QHash<int, quint64> m_saveAttempts;
     QSet<int> m_failedSaves;
-    QHash<QString, ValueSave> m_owedValueSaves; // by name; whatever owner the value was for
+    QHash<QString, ValueSave> m_owedValueSaves; // by name, which carries the owner of a value of an owner's data
+    QSet<QString> m_ownersClearing;             // owners whose data a clear is removing
     quint64 m_failedSavesLoads = 0;             // m_ownerDataLoads when they failed
     TimerSource* m_saveRetryTimers = nullptr;
     int m_saveRetryTimer = 0;

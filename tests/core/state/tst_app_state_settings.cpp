@@ -4,11 +4,43 @@
 #include "fakes/manual_timer_source.h"
 #include "test_registry.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+namespace {
+// A keyring whose removals wait, once the test holds them, until it lets them go.
+class KeyringHoldingRemovals final : public InMemorySecureStore {
+public:
+    bool holding = false;
+    bool waiting = false;
+
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (holding) {
+            waiting = true;
+            QFuture<void> let = m_let->future();
+            co_await let;
+        }
+        co_await InMemorySecureStore::remove(key);
+    }
+    void release()
+    {
+        holding = false;
+        m_let->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<void>> m_let = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise;
+    }();
+};
+} // namespace
 
 class TstAppStateSettings : public QObject {
     Q_OBJECT
@@ -405,8 +437,9 @@ private slots:
         QCOMPARE(titlesOf(f.state->items()), QStringList({"第一条", "第二条"}));
     }
 
-    // A collection's save that failed, then the account's data is cleared from this device: the retry writes
-    // nothing of it back. Clearing another account's data leaves the save owed, and it lands.
+    // Saves that failed, of a list and of the check-ins, then the account's data is cleared from this device: no
+    // retry writes any of it back, not even one that falls due while the clear waits for the keyring. Clearing
+    // another account's data leaves the saves owed, and they land.
     void aClearedAccountsFailedSaveIsNotWrittenBack_data()
     {
         QTest::addColumn<QString>("cleared");
@@ -416,24 +449,37 @@ private slots:
     void aClearedAccountsFailedSaveIsNotWrittenBack()
     {
         QFETCH(QString, cleared);
+        KeyringHoldingRemovals keyring;
         AppStateFixture f;
+        f.state.reset();
+        f.storage = std::make_unique<StorageService>(f.failing, keyring);
+        f.state = std::make_unique<AppState>(*f.storage);
         ManualTimerSource timers;
         f.state->setSaveRetryTimers(&timers);
         f.loadWithoutSamples();
         await(f.state->bindDataOwner(QStringLiteral("u1")));
-        const QString key = QStringLiteral("u:u1:items_v1");
-        f.failing.failingKeys.insert(key);
+        const Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r1"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        const QStringList keys{"u:u1:items_v1", "u:u1:routine_checkins_v1", "u:u1:routine_checkin_sync_v1",
+                               "u:u1:routine_checkin_times_v1"};
+        f.failing.failingKeys = QSet<QString>(keys.cbegin(), keys.cend());
         QVERIFY(!runTask(f.state->addItem(QStringLiteral("清除前"))).ok());
+        QVERIFY(runTask(f.state->toggleRoutineCheckin(routine.id)).ok());
         QVERIFY(f.state->savesOwed());
         f.failing.failingKeys.clear();
 
-        await(f.state->clearLocalData(cleared));
+        keyring.holding = true;
+        QCoro::Task<void> clearing = f.state->clearLocalData(cleared);
+        QTRY_VERIFY(keyring.waiting);
+        timers.advance(AppState::kSaveRetryLongestDelay);
+        keyring.release();
+        QVERIFY(runTask(std::move(clearing)).ok());
         timers.advance(AppState::kSaveRetryLongestDelay);
         QVERIFY(!f.state->savesOwed());
-        if (cleared == u"u1")
-            QVERIFY(!f.prefs->contains(key));
-        else
-            QVERIFY(f.prefs->text(key).value_or(QString()).contains(QStringLiteral("清除前")));
+        for (const QString& key : keys)
+            QVERIFY2(f.prefs->contains(key) == (cleared != u"u1"), qPrintable(key));
+        if (cleared != u"u1")
+            QVERIFY(f.prefs->text(keys.first()).value_or(QString()).contains(QStringLiteral("清除前")));
     }
 
     // The first run's samples and the mark that they were made: a save of them that fails is told once and
