@@ -383,14 +383,7 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_lastSyncCursor = st.loadLastSyncCursor();
     m_lastSyncedAt = st.loadLastSyncedAt();
 
-    m_routineCheckins = OrderedStringSet(st.loadRoutineCheckins());
-    m_routineCheckinTimes.clear();
-    const QMap<QString, QString> times = st.loadRoutineCheckinTimes();
-    for (auto it = times.cbegin(); it != times.cend(); ++it) {
-        if (const auto at = DateTime::parse(it.value()))
-            m_routineCheckinTimes.insert(it.key(), *at);
-    }
-    m_routineCheckinSync = st.loadRoutineCheckinSync();
+    _readRoutineCheckins();
     const bool leftToPull =
         (setAside.contains(StorageKeys::routineCheckins) || setAside.contains(StorageKeys::routineCheckinTimes)) &&
         _leaveSyncedCheckinsToPull();
@@ -410,6 +403,19 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
 
     co_await runTrashAutoClean();
     co_return !tookOver();
+}
+
+void AppState::_readRoutineCheckins()
+{
+    const StorageService& st = m_storage;
+    m_routineCheckins = OrderedStringSet(st.loadRoutineCheckins());
+    m_routineCheckinTimes.clear();
+    const QMap<QString, QString> times = st.loadRoutineCheckinTimes();
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        if (const auto at = DateTime::parse(it.value()))
+            m_routineCheckinTimes.insert(it.key(), *at);
+    }
+    m_routineCheckinSync = st.loadRoutineCheckinSync();
 }
 
 bool AppState::_leaveSyncedCheckinsToPull()

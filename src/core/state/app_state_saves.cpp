@@ -197,6 +197,11 @@ QCoro::Task<void> AppState::_saveListAgain(SavedList list)
 QCoro::Task<bool> AppState::flushSaves(std::chrono::milliseconds bound)
 {
     QPointer<AppState> self(this);
+    // An import under way has the store hold what is saved meanwhile until it has landed (seconds for a large
+    // backup), and the lists queued behind it: nothing of that is stored before it ends.
+    const bool importsEnded = co_await _importsEndWithin(m_importWaitBound);
+    if (!self || !importsEnded)
+        co_return false;
     auto stored = std::make_shared<bool>(false);
     auto done = std::make_shared<QPromise<void>>();
     done->start();

@@ -7,7 +7,9 @@
 #include "sync/sync_log.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
+#include "utils/timer_source.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -872,6 +874,43 @@ QCoro::Task<void> AppState::_letImportsEnd()
         --m_ownerChangesWaiting;
 }
 
+void AppState::_importStarts()
+{
+    if (m_importsUnderWay++ == 0) {
+        m_importsEnded = std::make_shared<QPromise<void>>();
+        m_importsEnded->start();
+    }
+}
+
+void AppState::_importEnds()
+{
+    if (--m_importsUnderWay == 0 && m_importsEnded)
+        std::exchange(m_importsEnded, nullptr)->finish();
+}
+
+QCoro::Task<bool> AppState::_importsEndWithin(std::chrono::milliseconds bound)
+{
+    if (m_importsUnderWay == 0 || !m_importsEnded)
+        co_return true;
+    QPointer<AppState> self(this);
+    // Whichever comes first: the imports ending, or the bound.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const auto finish = [done] {
+        if (!done->future().isFinished())
+            done->finish();
+    };
+    TimerSource& timers = m_saveRetryTimers ? *m_saveRetryTimers : TimerSource::qtTimers();
+    const int deadline = timers.start(bound, finish);
+    m_importsEnded->future().then([finish] { finish(); });
+    QFuture<void> first = done->future();
+    co_await first;
+    if (!self)
+        co_return false;
+    timers.cancel(deadline);
+    co_return m_importsUnderWay == 0;
+}
+
 QCoro::Task<bool> AppState::_waitUntilSyncIdle()
 {
     QPointer<AppState> self(this);
@@ -1271,7 +1310,7 @@ void collectChangedSince(const QList<Record>& records, SyncEntity entity, const 
     }
 }
 
-// The changed copy in place of the reloaded one, or added; still to be pushed.
+// The changed copy in place of the imported one, or added; still to be pushed.
 template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& changed)
 {
     std::optional<Record> read = Record::fromJson(changed.data());
@@ -1288,6 +1327,47 @@ template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Reco
     return true;
 }
 } // namespace
+
+QList<SyncEntity> AppState::_takeImport(ImportedLists written, const ImportMark& mark)
+{
+    // What the user changed since the mark is in the lists about to be replaced: taken out first.
+    const ChangesMeanwhile meanwhile = _changesSince(mark.at, mark.purges);
+    if (written.items) {
+        m_items = std::move(*written.items);
+        m_items.markSaved();
+        m_itemsNotLoaded = false;
+    }
+    if (written.routines)
+        m_routines = std::move(*written.routines);
+    if (written.focusSessions)
+        m_focusSessions = std::move(*written.focusSessions);
+    if (written.specialDays)
+        m_specialDays = std::move(*written.specialDays);
+    if (written.lifeGoals)
+        m_lifeGoals = std::move(*written.lifeGoals);
+    if (written.wishPlans)
+        m_wishPlans = std::move(*written.wishPlans);
+    if (written.inspirations)
+        m_inspirations = std::move(*written.inspirations);
+    m_lastSyncCursor.reset();
+    m_lastSyncedAt.reset();
+    // The values the import wrote, as stored now; saved again (as a load would after its own changes), so that
+    // a save of the values it replaced, still owed, is settled by this one.
+    if (written.checkins) {
+        _readRoutineCheckins();
+        _pruneRoutineCheckins();
+        _backfillCheckinSync();
+        _saveCheckinsWithoutCounting();
+    }
+    if (written.pendingPurges) {
+        m_pendingPurges = OrderedStringSet(m_storage.loadPendingPurges());
+        _savePendingPurges();
+    }
+    const QList<SyncEntity> kinds = meanwhile.isEmpty() ? QList<SyncEntity>() : _putBackChanges(meanwhile);
+    warmQueryIndex();
+    emit changed();
+    return kinds;
+}
 
 AppState::ChangesMeanwhile AppState::_changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const
 {
