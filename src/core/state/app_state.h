@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ApiRemoteDataSource;
 class TimerSource;
@@ -811,11 +812,13 @@ private:
     // Puts them back over the lists the import wrote, still to be pushed; gives the kinds to save.
     QList<SyncEntity> _putBackChanges(const ChangesMeanwhile& changes);
     // Replaces the lists in memory by those an import has just written, at once, with what changed since the mark
-    // put back over them; gives the kinds to save.
-    QList<SyncEntity> _takeImport(ImportedLists written, const ImportMark& mark);
+    // put back over them; gives the saves of what it put back, already on their way.
+    std::vector<QCoro::Task<void>> _takeImport(ImportedLists written, const ImportMark& mark);
     // Reads the check-ins, their times and their sync states as stored.
     void _readRoutineCheckins();
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
+    // The save of one kind's list (or the check-ins); it is on its way when this returns.
+    QCoro::Task<void> _persistKind(SyncEntity kind);
     QCoro::Task<void> _persistAll();
     // False when the state went away while waiting.
     QCoro::Task<bool> _waitUntilSyncIdle();

@@ -137,10 +137,10 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     m_importing = true;
     // Taken in the step in which the write lands: no save made after it holds a list it replaced. Written under
     // its owner; a switch that came right after has the state to itself once it has taken it.
-    std::optional<QList<SyncEntity>> putBack;
-    StorageService::ImportLanded take = [self, &mark, &putBack, confirmedFor](ImportedLists&& written) {
+    std::optional<std::vector<QCoro::Task<void>>> putBackSaves;
+    StorageService::ImportLanded take = [self, &mark, &putBackSaves, confirmedFor](ImportedLists&& written) {
         if (self && self->m_dataOwner == confirmedFor)
-            putBack = self->_takeImport(std::move(written), mark);
+            putBackSaves = self->_takeImport(std::move(written), mark);
     };
     bool imported = false;
     try {
@@ -153,13 +153,14 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     }
     if (!self)
         co_return imported;
-    if (putBack) {
+    if (putBackSaves) {
         // The import has happened: what fails from here on is a save of its own, told and tried again as any
         // save is, and the import stands (with its undo).
         const quint64 loads = m_ownerDataLoads;
         const auto stillHeld = [&self, this, loads] { return self && loads == m_ownerDataLoads; };
         try {
-            co_await _persistEntities(*putBack);
+            for (QCoro::Task<void>& save : *putBackSaves)
+                co_await std::move(save);
             // What a load does once it has read the lists.
             if (stillHeld())
                 co_await _purgeExpiredTombstones();

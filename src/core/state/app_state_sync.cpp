@@ -1254,36 +1254,41 @@ QCoro::Task<void> AppState::_persistEntities(QList<SyncEntity> kinds)
     for (SyncEntity kind : order) {
         if (!kinds.contains(kind))
             continue;
-        switch (kind) {
-        case SyncEntity::Item:
-            co_await _persistItems();
-            break;
-        case SyncEntity::Routine:
-            co_await _persistRoutines();
-            break;
-        case SyncEntity::SpecialDay:
-            co_await _persistSpecialDays();
-            break;
-        case SyncEntity::LifeGoal:
-            co_await _persistLifeGoals();
-            break;
-        case SyncEntity::WishPlan:
-            co_await _persistWishPlans();
-            break;
-        case SyncEntity::Inspiration:
-            co_await _persistInspirations();
-            break;
-        case SyncEntity::FocusSession:
-            co_await _persistFocusSessions();
-            break;
-        case SyncEntity::RoutineCheckin:
-            co_await _persistCheckins();
-            break;
-        case SyncEntity::Unknown:
-            break;
-        }
+        co_await _persistKind(kind);
         if (!self)
             co_return;
+    }
+}
+
+QCoro::Task<void> AppState::_persistKind(SyncEntity kind)
+{
+    switch (kind) {
+    case SyncEntity::Item:
+        co_await _persistItems();
+        break;
+    case SyncEntity::Routine:
+        co_await _persistRoutines();
+        break;
+    case SyncEntity::SpecialDay:
+        co_await _persistSpecialDays();
+        break;
+    case SyncEntity::LifeGoal:
+        co_await _persistLifeGoals();
+        break;
+    case SyncEntity::WishPlan:
+        co_await _persistWishPlans();
+        break;
+    case SyncEntity::Inspiration:
+        co_await _persistInspirations();
+        break;
+    case SyncEntity::FocusSession:
+        co_await _persistFocusSessions();
+        break;
+    case SyncEntity::RoutineCheckin:
+        co_await _persistCheckins();
+        break;
+    case SyncEntity::Unknown:
+        break;
     }
 }
 
@@ -1328,7 +1333,7 @@ template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Reco
 }
 } // namespace
 
-QList<SyncEntity> AppState::_takeImport(ImportedLists written, const ImportMark& mark)
+std::vector<QCoro::Task<void>> AppState::_takeImport(ImportedLists written, const ImportMark& mark)
 {
     // What the user changed since the mark is in the lists about to be replaced: taken out first.
     const ChangesMeanwhile meanwhile = _changesSince(mark.at, mark.purges);
@@ -1363,10 +1368,15 @@ QList<SyncEntity> AppState::_takeImport(ImportedLists written, const ImportMark&
         m_pendingPurges = OrderedStringSet(m_storage.loadPendingPurges());
         _savePendingPurges();
     }
-    const QList<SyncEntity> kinds = meanwhile.isEmpty() ? QList<SyncEntity>() : _putBackChanges(meanwhile);
+    // Saved from here, in this step: under the owner the import wrote for, and on top of it.
+    std::vector<QCoro::Task<void>> saves;
+    if (!meanwhile.isEmpty()) {
+        for (SyncEntity kind : _putBackChanges(meanwhile))
+            saves.push_back(_persistKind(kind));
+    }
     warmQueryIndex();
     emit changed();
-    return kinds;
+    return saves;
 }
 
 AppState::ChangesMeanwhile AppState::_changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const
