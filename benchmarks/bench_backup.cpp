@@ -1,11 +1,12 @@
 // The settings page's backup of an account with 10,000 items on a real SQLite file: export (the backup
 // text of the central state, written to a file as the page does) and import (the first inspection, then
-// AppState::importBackup, which validates, stores and reloads the state). Targets: export under 300 ms;
-// inspection and import together under 1 s.
+// AppState::importBackup, which validates, stores and takes what it stored into the state). Targets: export
+// under 300 ms; inspection and import together under 1 s.
 //
 // At scale, the whole wait of an import as the settings page runs it (inspection, the undo snapshot and its
-// check, the import with its reload) for 100,000 items and for one item with a 19 MB title (held from before
-// the program bounded titles; the import leaves it out), with the longest time the window's thread went without
+// check, the import and what the state takes of it) for 100,000 items and for one item with a 19 MB title (held
+// from before the program bounded titles; the import leaves it out and takes the short item beside it: a backup
+// it would take nothing of is refused), with the longest time the window's thread went without
 // running its event loop ("stall_ms"): the JSON work runs on pool threads, the store's own writes of the lists
 // (each synced to disk before it returns) stay on that thread.
 #include "bench_probes.h"
@@ -30,13 +31,14 @@
 
 namespace {
 
+// With `titleChars`, the first item's title is that long.
 QString itemListJson(int count, qsizetype titleChars = 0)
 {
     const DateTime now = clockNow();
     QJsonArray list;
     for (int i = 0; i < count; ++i) {
-        const QString title =
-            titleChars > 0 ? QString(titleChars, QLatin1Char('x')) : QStringLiteral("整理第 %1 份会议纪要").arg(i);
+        const QString title = titleChars > 0 && i == 0 ? QString(titleChars, QLatin1Char('x'))
+                                                        : QStringLiteral("整理第 %1 份会议纪要").arg(i);
         Item item(QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), title,
                   now.addDays(-60), now.addDays(-(i % 60)));
         item.note = QStringLiteral("记得附上发票照片");
@@ -121,7 +123,7 @@ BENCHMARK(BM_ImportAtScale)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_ImportOneLongTitle(benchmark::State& state)
 {
-    runImportAtScale(state, 1, 19 * 1000 * 1000, 0);
+    runImportAtScale(state, 2, 19 * 1000 * 1000, 1);
 }
 BENCHMARK(BM_ImportOneLongTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

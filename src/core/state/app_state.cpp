@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -396,14 +397,7 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_lastSyncCursor = st.loadLastSyncCursor();
     m_lastSyncedAt = st.loadLastSyncedAt();
 
-    m_routineCheckins = OrderedStringSet(st.loadRoutineCheckins());
-    m_routineCheckinTimes.clear();
-    const QMap<QString, QString> times = st.loadRoutineCheckinTimes();
-    for (auto it = times.cbegin(); it != times.cend(); ++it) {
-        if (const auto at = DateTime::parse(it.value()))
-            m_routineCheckinTimes.insert(it.key(), *at);
-    }
-    m_routineCheckinSync = st.loadRoutineCheckinSync();
+    _readRoutineCheckins();
     const bool leftToPull =
         (setAside.contains(StorageKeys::routineCheckins) || setAside.contains(StorageKeys::routineCheckinTimes)) &&
         _leaveSyncedCheckinsToPull();
@@ -429,6 +423,19 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
         // Told, and tried again, by the save's watch.
     }
     co_return !tookOver();
+}
+
+void AppState::_readRoutineCheckins()
+{
+    const StorageService& st = m_storage;
+    m_routineCheckins = OrderedStringSet(st.loadRoutineCheckins());
+    m_routineCheckinTimes.clear();
+    const QMap<QString, QString> times = st.loadRoutineCheckinTimes();
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        if (const auto at = DateTime::parse(it.value()))
+            m_routineCheckinTimes.insert(it.key(), *at);
+    }
+    m_routineCheckinSync = st.loadRoutineCheckinSync();
 }
 
 bool AppState::_leaveSyncedCheckinsToPull()
@@ -609,6 +616,15 @@ QCoro::Task<void> AppState::detachLocalData()
 QCoro::Task<void> AppState::clearLocalData(QString userId)
 {
     QPointer<AppState> self(this);
+    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
+    // A retry of a save the owner's data still owed would write some of it back: none is owed from here on,
+    // whatever fails while the clear waits.
+    _dropSavesOwedFor(owner);
+    m_ownersClearing.insert(owner);
+    const auto cleared = qScopeGuard([self, owner] {
+        if (self)
+            self->m_ownersClearing.remove(owner);
+    });
     // An import that ended after the clearing would bring the data back.
     co_await _letImportsEnd();
     if (!self)
@@ -616,12 +632,9 @@ QCoro::Task<void> AppState::clearLocalData(QString userId)
     co_await _awaitWholeItems();
     if (!self)
         co_return;
-    const QString owner = userId.trimmed().isEmpty() ? m_storage.owner() : userId.trimmed();
     co_await m_storage.clearUserData(userId);
     if (!self)
         co_return;
-    // A retry of a save the owner's data still owed would write some of it back.
-    _dropSavesOwedFor(owner);
     co_await detachLocalData();
 }
 

@@ -15,6 +15,7 @@
 #include "models/trash_entry.h"
 #include "models/wish_plan.h"
 #include "plans/plan_review.h"
+#include "services/storage/imported_lists.h"
 #include "state/item_list.h"
 #include "state/item_view.h"
 #include "state/ordered_string_set.h"
@@ -43,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ApiRemoteDataSource;
 class TimerSource;
@@ -212,13 +214,15 @@ public:
     // collection's is (by calling `save` again), and before the process ends; a later save under the same name
     // that lands settles it. Never throws.
     void watchValueSave(const QString& name, ValueSave save);
-    // watchValueSave for a value of the data owner: a try that comes after that owner's data left memory (a
-    // switch, a clearing, an import's reload) writes nothing.
-    void _saveOwnerValue(const QString& name, ValueSave save);
+    // watchValueSave for a value of the data owner, owed under the name `what` carries with the owner (so that
+    // clearing that owner's data drops it); a try that comes after that owner's data left memory (a switch, a
+    // clearing) writes nothing.
+    void _saveOwnerValue(const QString& what, ValueSave save);
     // watchValueSave for as long as this state lives; a plain save after.
     ValueSaveWatch valueSaveWatch();
-    // Before the process ends: the rest of a partial item list is read and the edits made meanwhile saved,
-    // owed saves are tried again at once, and every queued save is waited for; or `bound` passes first.
+    // Before the process ends: an import under way is waited for (what was changed meanwhile is held until it has
+    // landed), up to kImportWaitBound; then the rest of a partial item list is read and the edits made meanwhile
+    // saved, owed saves are tried again at once, and every queued save is waited for; or `bound` passes first.
     // True when everything was stored. Never fails.
     QCoro::Task<bool> flushSaves(std::chrono::milliseconds bound);
 
@@ -253,14 +257,15 @@ public:
     // The current owner's records as a backup document.
     QCoro::Task<QString> exportBackup();
     // False, with nothing changed, for text that is not an acceptable backup; true once it is stored and
-    // loaded again. Waits until no sync pass runs, and no pass starts until the state is reloaded: a pass
+    // held in memory. Waits until no sync pass runs, and no pass starts until the import is done: a pass
     // ending after the import would clear the imported records' dirty marks and save its cursor over theirs.
     // The import belongs to `owner` (the current one when none is given): a sign-out or sign-in waits up to
     // kImportWaitBound for it; when the data owner is another one by then, nothing is written and it fails
     // with StorageService::kImportOwnerChanged.
-    // What the user changes after `since` (the import's own start when none is given) goes on top of the import
-    // once it has landed: a page that confirms the import and then reads its undo snapshot first marks the
-    // moment of the confirmation (importMark).
+    // The lists in memory are replaced by what the import wrote in the step in which its write lands, and what
+    // the user changed after `since` (the import's own start when none is given) is put back on top of them there:
+    // a page that confirms the import and then reads its undo snapshot first marks the moment of the confirmation
+    // (importMark). A backup that would take nothing (every record left out) is refused as one past the bounds.
     struct ImportMark {
         DateTime at;
         OrderedStringSet purges;
@@ -671,6 +676,8 @@ private:
     // Forgets the saves owed for the owner's data: the values owed under its name, the collections when they are
     // its own.
     void _dropSavesOwedFor(const QString& owner);
+    // Whether a failed save for the owner's data is owed (tried again): not while a clear removes that data.
+    bool _owesSavesFor(const QString& owner) const { return !m_ownersClearing.contains(owner); }
     QCoro::Task<void> _storedCollection(SavedList list);
     QCoro::Task<void> _saveListAgain(SavedList list);
     QCoro::Task<void> _flushSavesWork(std::shared_ptr<bool> stored);
@@ -808,7 +815,7 @@ private:
     bool _applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexes);
     QSet<SyncEntity> _clearDirty(const QList<SyncRecord>& accepted, SyncIndexes& indexes);
     DroppedRecords _dropLocalRecords(const QStringList& keys, bool onlyDeleted);
-    // What the user changed while an import ran, which its reload does not hold: the records (check-ins too)
+    // What the user changed while an import ran, which the lists it wrote do not hold: the records (check-ins too)
     // changed since `since`, and the purges queued since.
     struct ChangesMeanwhile {
         QList<SyncRecord> records;
@@ -816,14 +823,25 @@ private:
         bool isEmpty() const { return records.isEmpty() && purges.isEmpty(); }
     };
     ChangesMeanwhile _changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const;
-    // Puts them back over the reloaded lists, still to be pushed; gives the kinds to save.
+    // Puts them back over the lists the import wrote, still to be pushed; gives the kinds to save.
     QList<SyncEntity> _putBackChanges(const ChangesMeanwhile& changes);
+    // Replaces the lists in memory by those an import has just written, at once, with what changed since the mark
+    // put back over them; gives the saves of what it put back, already on their way.
+    std::vector<QCoro::Task<void>> _takeImport(ImportedLists written, const ImportMark& mark);
+    // Reads the check-ins, their times and their sync states as stored.
+    void _readRoutineCheckins();
     QCoro::Task<void> _persistEntities(QList<SyncEntity> kinds);
+    // The save of one kind's list (or the check-ins); it is on its way when this returns.
+    QCoro::Task<void> _persistKind(SyncEntity kind);
     QCoro::Task<void> _persistAll();
     // False when the state went away while waiting.
     QCoro::Task<bool> _waitUntilSyncIdle();
     // Until no import is under way, or m_importWaitBound has passed.
     QCoro::Task<void> _letImportsEnd();
+    // The same wait for the process's end, timed on the save timers; false when an import is still under way.
+    QCoro::Task<bool> _importsEndWithin(std::chrono::milliseconds bound);
+    void _importStarts();
+    void _importEnds();
     void _savePendingPurges();
 
     // Trash
@@ -862,8 +880,9 @@ private:
     OptDateTime m_lastSyncedAt;
     bool m_syncing = false;
     bool m_importing = false;
-    // Imports started and not yet ended, from their first wait on; owner switches wait for them.
+    // Imports started and not yet ended, from their first wait on; owner switches and the quit wait for them.
     int m_importsUnderWay = 0;
+    std::shared_ptr<QPromise<void>> m_importsEnded; // finished when the count comes back to 0
     int m_ownerChangesWaiting = 0; // owner changes in _letImportsEnd
     std::chrono::milliseconds m_importWaitBound = kImportWaitBound;
     QString m_dataOwner = localOwner;
@@ -886,7 +905,8 @@ private:
     // Saves of each collection queued so far, and the collections whose latest save failed.
     QHash<int, quint64> m_saveAttempts;
     QSet<int> m_failedSaves;
-    QHash<QString, ValueSave> m_owedValueSaves; // by name; whatever owner the value was for
+    QHash<QString, ValueSave> m_owedValueSaves; // by name, which carries the owner of a value of an owner's data
+    QSet<QString> m_ownersClearing;             // owners whose data a clear is removing
     quint64 m_failedSavesLoads = 0;             // m_ownerDataLoads when they failed
     TimerSource* m_saveRetryTimers = nullptr;
     int m_saveRetryTimer = 0;

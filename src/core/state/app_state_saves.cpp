@@ -47,8 +47,8 @@ void AppState::_noteSaveFailed(SavedList list, quint64 attempt, quint64 loads, c
     // A later save of the collection is on its way with everything this one held: it tells for itself.
     if (m_saveAttempts.value(int(list)) != attempt)
         return;
-    // The collection in memory is another owner's since: there is nothing left to try again.
-    if (loads != m_ownerDataLoads) {
+    // The collection in memory is another owner's since, or a clear is removing it: there is nothing to try again.
+    if (loads != m_ownerDataLoads || !_owesSavesFor(m_dataOwner)) {
         emit saveFailed(error);
         return;
     }
@@ -101,6 +101,11 @@ void AppState::watchValueSave(const QString& name, ValueSave save)
         } catch (...) {
             qWarning().noquote() << QStringLiteral("保存失败");
         }
+        // A value of data a clear is removing is not tried again.
+        if (!_owesSavesFor(ownerOfValueSave(name))) {
+            emit saveFailed(error);
+            return;
+        }
         const bool firstOwed = !savesOwed();
         m_owedValueSaves.insert(name, std::move(save));
         _scheduleSaveRetry();
@@ -113,12 +118,13 @@ void AppState::watchValueSave(const QString& name, ValueSave save)
         m_saveRetryDelay = kSaveRetryFirstDelay;
 }
 
-void AppState::_saveOwnerValue(const QString& name, ValueSave save)
+void AppState::_saveOwnerValue(const QString& what, ValueSave save)
 {
-    watchValueSave(name, [self = QPointer<AppState>(this), loads = m_ownerDataLoads, save = std::move(save)] {
-        if (self && self->m_ownerDataLoads == loads)
-            save();
-    });
+    watchValueSave(valueSaveName(what, m_dataOwner),
+                   [self = QPointer<AppState>(this), loads = m_ownerDataLoads, save = std::move(save)] {
+                       if (self && self->m_ownerDataLoads == loads)
+                           save();
+                   });
 }
 
 ValueSaveWatch AppState::valueSaveWatch()
@@ -191,6 +197,11 @@ QCoro::Task<void> AppState::_saveListAgain(SavedList list)
 QCoro::Task<bool> AppState::flushSaves(std::chrono::milliseconds bound)
 {
     QPointer<AppState> self(this);
+    // An import under way has the store hold what is saved meanwhile until it has landed (seconds for a large
+    // backup), and the lists queued behind it: nothing of that is stored before it ends.
+    const bool importsEnded = co_await _importsEndWithin(m_importWaitBound);
+    if (!self || !importsEnded)
+        co_return false;
     auto stored = std::make_shared<bool>(false);
     auto done = std::make_shared<QPromise<void>>();
     done->start();

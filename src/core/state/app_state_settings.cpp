@@ -3,6 +3,7 @@
 #include "services/storage/storage_error.h"
 #include "services/storage/storage_service.h"
 #include "utils/clock.h"
+#include "utils/heap_trim.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -119,11 +120,11 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     if (confirmedFor != m_dataOwner)
         throw StorageError(StorageService::kImportOwnerChanged);
     const ImportMark mark = since ? std::move(*since) : importMark();
-    // Owner switches wait for it from here on.
-    ++m_importsUnderWay;
+    // Owner switches and the quit wait for it from here on.
+    _importStarts();
     const auto ended = qScopeGuard([self] {
         if (self)
-            --self->m_importsUnderWay;
+            self->_importEnds();
     });
     const bool whole = co_await _awaitWholeItems();
     if (!whole)
@@ -134,28 +135,41 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
     if (confirmedFor != m_dataOwner)
         throw StorageError(StorageService::kImportOwnerChanged);
     m_importing = true;
+    // Taken in the step in which the write lands: no save made after it holds a list it replaced. Written under
+    // its owner; a switch that came right after has the state to itself once it has taken it.
+    std::optional<std::vector<QCoro::Task<void>>> putBackSaves;
+    StorageService::ImportLanded take = [self, &mark, &putBackSaves, confirmedFor](ImportedLists&& written) {
+        if (self && self->m_dataOwner == confirmedFor)
+            putBackSaves = self->_takeImport(std::move(written), mark);
+    };
     bool imported = false;
     try {
-        imported = co_await m_storage.importJson(std::move(text));
+        QCoro::Task<bool> importing = m_storage.importJson(std::move(text), std::move(take));
+        imported = co_await std::move(importing);
     } catch (...) {
         if (self)
             m_importing = false;
         throw;
     }
     if (!self)
-        co_return false;
-    // Written under its owner; a switch that came right after has the state to itself.
-    if (imported && m_dataOwner == confirmedFor) {
-        const ChangesMeanwhile meanwhile = _changesSince(mark.at, mark.purges);
+        co_return imported;
+    if (putBackSaves) {
         // The import has happened: what fails from here on is a save of its own, told and tried again as any
         // save is, and the import stands (with its undo).
+        const quint64 loads = m_ownerDataLoads;
+        const auto stillHeld = [&self, this, loads] { return self && loads == m_ownerDataLoads; };
         try {
-            co_await load();
-            if (self && !meanwhile.isEmpty()) {
-                const QList<SyncEntity> kinds = _putBackChanges(meanwhile);
-                emit changed();
-                co_await _persistEntities(kinds);
-            }
+            for (QCoro::Task<void>& save : *putBackSaves)
+                co_await std::move(save);
+            // What a load does once it has read the lists.
+            if (stillHeld())
+                co_await _purgeExpiredTombstones();
+            if (stillHeld())
+                co_await runTrashAutoClean();
+            if (stillHeld())
+                co_await refreshWishPlans();
+            if (stillHeld())
+                co_await _rebuildAllReminders();
         } catch (const std::exception& e) {
             qWarning().noquote() << QStringLiteral("导入之后保存失败：") + QString::fromUtf8(e.what());
         }
@@ -164,6 +178,7 @@ QCoro::Task<bool> AppState::importBackup(QString text, std::optional<QString> ow
         m_importing = false;
         // Pushed as soon as an edit would be.
         _bumpLocalChangeEpoch();
+        returnFreedHeapMemoryLater();
         co_return true;
     }
     m_importing = false;

@@ -7,7 +7,9 @@
 #include "sync/sync_log.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
+#include "utils/timer_source.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -877,6 +879,43 @@ QCoro::Task<void> AppState::_letImportsEnd()
         --m_ownerChangesWaiting;
 }
 
+void AppState::_importStarts()
+{
+    if (m_importsUnderWay++ == 0) {
+        m_importsEnded = std::make_shared<QPromise<void>>();
+        m_importsEnded->start();
+    }
+}
+
+void AppState::_importEnds()
+{
+    if (--m_importsUnderWay == 0 && m_importsEnded)
+        std::exchange(m_importsEnded, nullptr)->finish();
+}
+
+QCoro::Task<bool> AppState::_importsEndWithin(std::chrono::milliseconds bound)
+{
+    if (m_importsUnderWay == 0 || !m_importsEnded)
+        co_return true;
+    QPointer<AppState> self(this);
+    // Whichever comes first: the imports ending, or the bound.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const auto finish = [done] {
+        if (!done->future().isFinished())
+            done->finish();
+    };
+    TimerSource& timers = m_saveRetryTimers ? *m_saveRetryTimers : TimerSource::qtTimers();
+    const int deadline = timers.start(bound, finish);
+    m_importsEnded->future().then([finish] { finish(); });
+    QFuture<void> first = done->future();
+    co_await first;
+    if (!self)
+        co_return false;
+    timers.cancel(deadline);
+    co_return m_importsUnderWay == 0;
+}
+
 QCoro::Task<bool> AppState::_waitUntilSyncIdle()
 {
     QPointer<AppState> self(this);
@@ -1220,36 +1259,41 @@ QCoro::Task<void> AppState::_persistEntities(QList<SyncEntity> kinds)
     for (SyncEntity kind : order) {
         if (!kinds.contains(kind))
             continue;
-        switch (kind) {
-        case SyncEntity::Item:
-            co_await _persistItems();
-            break;
-        case SyncEntity::Routine:
-            co_await _persistRoutines();
-            break;
-        case SyncEntity::SpecialDay:
-            co_await _persistSpecialDays();
-            break;
-        case SyncEntity::LifeGoal:
-            co_await _persistLifeGoals();
-            break;
-        case SyncEntity::WishPlan:
-            co_await _persistWishPlans();
-            break;
-        case SyncEntity::Inspiration:
-            co_await _persistInspirations();
-            break;
-        case SyncEntity::FocusSession:
-            co_await _persistFocusSessions();
-            break;
-        case SyncEntity::RoutineCheckin:
-            co_await _persistCheckins();
-            break;
-        case SyncEntity::Unknown:
-            break;
-        }
+        co_await _persistKind(kind);
         if (!self)
             co_return;
+    }
+}
+
+QCoro::Task<void> AppState::_persistKind(SyncEntity kind)
+{
+    switch (kind) {
+    case SyncEntity::Item:
+        co_await _persistItems();
+        break;
+    case SyncEntity::Routine:
+        co_await _persistRoutines();
+        break;
+    case SyncEntity::SpecialDay:
+        co_await _persistSpecialDays();
+        break;
+    case SyncEntity::LifeGoal:
+        co_await _persistLifeGoals();
+        break;
+    case SyncEntity::WishPlan:
+        co_await _persistWishPlans();
+        break;
+    case SyncEntity::Inspiration:
+        co_await _persistInspirations();
+        break;
+    case SyncEntity::FocusSession:
+        co_await _persistFocusSessions();
+        break;
+    case SyncEntity::RoutineCheckin:
+        co_await _persistCheckins();
+        break;
+    case SyncEntity::Unknown:
+        break;
     }
 }
 
@@ -1276,7 +1320,7 @@ void collectChangedSince(const QList<Record>& records, SyncEntity entity, const 
     }
 }
 
-// The changed copy in place of the reloaded one, or added; still to be pushed.
+// The changed copy in place of the imported one, or added; still to be pushed.
 template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& changed)
 {
     std::optional<Record> read = Record::fromJson(changed.data());
@@ -1293,6 +1337,52 @@ template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Reco
     return true;
 }
 } // namespace
+
+std::vector<QCoro::Task<void>> AppState::_takeImport(ImportedLists written, const ImportMark& mark)
+{
+    // What the user changed since the mark is in the lists about to be replaced: taken out first.
+    const ChangesMeanwhile meanwhile = _changesSince(mark.at, mark.purges);
+    if (written.items) {
+        m_items = std::move(*written.items);
+        m_items.markSaved();
+        m_itemsNotLoaded = false;
+    }
+    if (written.routines)
+        m_routines = std::move(*written.routines);
+    if (written.focusSessions)
+        m_focusSessions = std::move(*written.focusSessions);
+    if (written.specialDays)
+        m_specialDays = std::move(*written.specialDays);
+    if (written.lifeGoals)
+        m_lifeGoals = std::move(*written.lifeGoals);
+    if (written.wishPlans)
+        m_wishPlans = std::move(*written.wishPlans);
+    if (written.inspirations)
+        m_inspirations = std::move(*written.inspirations);
+    m_lastSyncCursor.reset();
+    m_lastSyncedAt.reset();
+    // The values the import wrote, as stored now; saved again (as a load would after its own changes), so that
+    // a save of the values it replaced, still owed, is settled by this one.
+    if (written.checkins) {
+        _readRoutineCheckins();
+        _pruneRoutineCheckins();
+        _backfillCheckinSync();
+        _saveCheckinsWithoutCounting();
+    }
+    if (written.pendingPurges) {
+        m_pendingPurges = OrderedStringSet(m_storage.loadPendingPurges());
+        _savePendingPurges();
+    }
+    // Saved from here, in this step: under the owner the import wrote for, and on top of it.
+    std::vector<QCoro::Task<void>> saves;
+    if (!meanwhile.isEmpty()) {
+        for (SyncEntity kind : _putBackChanges(meanwhile))
+            saves.push_back(_persistKind(kind));
+    }
+    warmQueryIndex();
+    emit changed();
+    return saves;
+}
 
 AppState::ChangesMeanwhile AppState::_changesSince(const DateTime& since, const OrderedStringSet& purgesBefore) const
 {

@@ -78,6 +78,17 @@ QString notHandedOverText(SingleInstance::HandOver handed)
                           "如果它一直没有反应，请先结束它再打开。");
 }
 
+// The window has closed and what was changed last is not all in the store (an import that outlasted the quit's
+// wait, a full disk): the user hears of it before the process ends, not only the log.
+void tellChangesNotStored()
+{
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("有改动没能保存"),
+        QStringLiteral("退出时仍有改动未能保存，最近的改动可能没有留在本机。下次打开后请看一下最近的改动。"));
+    box.addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 } // namespace
 
 int runPlindoApp(int argc, char** argv)
@@ -160,6 +171,7 @@ int runPlindoApp(int argc, char** argv)
     // Quitting pushes what has not reached the service yet (a few seconds at most), then what is still on
     // its way to the store lands before the process ends (the push's own saves included), then the
     // reminders go to the agent.
-    startup.finishAtQuit();
+    if (!startup.finishAtQuit())
+        tellChangesNotStored();
     return exitCode;
 }

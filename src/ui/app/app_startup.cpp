@@ -446,11 +446,12 @@ bool AppStartup::flushSavesBeforeQuit()
     return stored;
 }
 
-void AppStartup::finishAtQuit()
+bool AppStartup::finishAtQuit()
 {
     pushPendingChangesAtQuit();
-    flushSavesBeforeQuit();
+    const bool stored = flushSavesBeforeQuit();
     NotificationService::instance()->handOverAtQuit();
+    return stored;
 }
 
 AuthGate* AppStartup::makeGate()

@@ -71,13 +71,15 @@ public:
     // service go out, for kQuitPushLimit at most; what does not make it stays marked for the next start.
     void pushPendingChangesAtQuit();
     static constexpr std::chrono::milliseconds kQuitPushLimit{3000};
-    // Once the window has closed, before the process ends: the changes still on their way to the store
-    // land, or kQuitSaveBound passes first (a nested event loop runs meanwhile). True when all were stored.
+    // Once the window has closed, before the process ends: an import under way lands (up to
+    // AppState::kImportWaitBound), then the changes still on their way to the store land, or kQuitSaveBound
+    // passes first (a nested event loop runs meanwhile). True when all were stored.
     static constexpr std::chrono::milliseconds kQuitSaveBound{5'000};
     bool flushSavesBeforeQuit();
     // Everything the quit does once the window has closed, in this order: the push, the saves landing, and
-    // then only (the push's pass may change them) the reminders handed to the agent.
-    void finishAtQuit();
+    // then only (the push's pass may change them) the reminders handed to the agent. True when everything was
+    // stored (flushSavesBeforeQuit).
+    bool finishAtQuit();
 
     ApiAuthService& auth() const { return *m_auth; }
     AppState& appState() const { return *m_appState; }

@@ -377,13 +377,13 @@ QCoro::Task<void> SettingsScreen::_confirmAndImport(QString text, std::optional<
         // the undo would lose the difference.
         QCoro::Task<BackupInspection> inspecting = StorageService::inspectBackupInBackground(snapshot);
         const BackupInspection taken = co_await inspecting;
+        if (taken.summary && taken.summary->leftOut > 0)
+            throw BackupFileError(
+                QStringLiteral("现有数据里有 %1 条记录超出本机能保存的范围").arg(taken.summary->leftOut));
         if (!taken.refusal.isEmpty())
             throw BackupFileError(taken.refusal);
         if (!taken.summary)
             throw BackupFileError(QStringLiteral("没有读到数据"));
-        if (taken.summary->leftOut > 0)
-            throw BackupFileError(
-                QStringLiteral("现有数据里有 %1 条记录超出本机能保存的范围").arg(taken.summary->leftOut));
     } catch (...) {
         snapshotFailure = std::current_exception();
         snapshot.clear();

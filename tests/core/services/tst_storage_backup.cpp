@@ -4,6 +4,7 @@
 #include "fakes/nearly_full_disk.h"
 #include "models/record_limits.h"
 #include "models/routine_checkin.h"
+#include "services/storage/pending_notification_store.h"
 #include "storage_fixture.h"
 #include "test_registry.h"
 #include "utils/logical_day.h"
@@ -819,6 +820,27 @@ private slots:
         const auto reopened = SqlitePrefsStore::open(path);
         QCOMPARE(reopened->text(QStringLiteral("theme_mode_v1")), QStringLiteral("dark"));
         QVERIFY(snapshot(*reopened) == snapshot(f.prefs));
+    }
+
+    // The reminders the program hands to the agent as it quits are handed over once they are in the file: while
+    // the import holds it, the store only holds them, and the hand-over does not count as written.
+    void aHandOverHeldWhileTheImportWritesIsNotCountedWritten()
+    {
+        StorageFixture f;
+        PendingNotificationStore notifications(f.prefs);
+        const QList<PendingNotification> shown{
+            {1, QStringLiteral("买菜"), {}, FakeClock::at(2025, 3, 12, 8, 30), {}, {}}};
+        HeldSqliteWriter held(f.sqlite->path(), HeldSqliteWriter::Point::InTransaction);
+        auto importing = f.service.importJson(QStringLiteral(R"({"items":[{"id":"b1"}],"routines":[]})"));
+        QVERIFY(held.waitUntilHeld());
+        QVERIFY(!notifications.saveHandedOver(shown));
+        held.release();
+        QCOMPARE(waitOutcome(std::move(importing)).value, std::optional(true));
+        QVERIFY(notifications.saveHandedOver(shown));
+        const QList<PendingNotification> written =
+            PendingNotificationStore(*SqlitePrefsStore::open(f.sqlite->path())).loadHandedOver();
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().title, QStringLiteral("买菜"));
     }
 
     // A held value that the file does not take once the import has landed (the disk filled meanwhile) stays

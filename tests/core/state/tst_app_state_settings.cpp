@@ -4,11 +4,44 @@
 #include "fakes/manual_timer_source.h"
 #include "test_registry.h"
 
+#include <QCoro/QCoroFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+// A keyring whose removals wait, once the test holds them, until it lets them go.
+class KeyringHoldingRemovals final : public InMemorySecureStore {
+public:
+    bool holding = false;
+    bool waiting = false;
+
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (holding) {
+            waiting = true;
+            QFuture<void> let = m_let->future();
+            co_await let;
+        }
+        co_await InMemorySecureStore::remove(key);
+    }
+    void release()
+    {
+        holding = false;
+        m_let->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<void>> m_let = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise;
+    }();
+};
+} // namespace
 
 class TstAppStateSettings : public QObject {
     Q_OBJECT
@@ -223,9 +256,10 @@ private slots:
                  QStringList{outlastsTheWait ? QStringLiteral("a 原有的") : QStringLiteral("a 的备份")});
     }
 
-    // A sign-out that has waited out its bound while the import's reload still reads: the reload was the
-    // account's, so the signed-out state keeps none of it, and its next save writes only its own records.
-    void aSignOutDuringTheImportsReloadKeepsNothingOfIt()
+    // A sign-out with a short bound, made as the import lands (the workers held from the moment it writes): the
+    // account's lists it took are dropped with the account's data, so the signed-out state keeps none of them and
+    // its next save writes only its own records, while the account keeps the import.
+    void aSignOutAsTheImportLandsKeepsNothingOfIt()
     {
         AppStateFixture f;
         f.loadWithoutSamples();
@@ -300,6 +334,147 @@ private slots:
         }
     }
 
+    // The window takes clicks from the moment the import's write has landed: a routine added, a check-in
+    // ticked, a focus session the timer ends. Each goes on top of what the import wrote, in memory and in the
+    // file, and nothing of the lists the import replaced comes back.
+    void clicksRightAfterTheImportLandsGoOnTopOfIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        // An item list long enough to be read back on a worker.
+        QVERIFY(await(f.state->importBackup(longItemsBackup())));
+        const auto routineOf = [&f](const QString& id, const QString& title) {
+            return Routine(id, title, RecurrenceType::daily, {}, 7, 0, f.clock.now());
+        };
+        await(f.state->addRoutine(routineOf(QStringLiteral("r1"), QStringLiteral("跑步"))));
+        await(f.state->addRoutine(routineOf(QStringLiteral("r2"), QStringLiteral("读书"))));
+        await(f.state->toggleRoutineCheckin(QStringLiteral("r1")));
+        const FocusSession exported = await(f.state->addFocusSession({.minutes = 25}));
+        const QString backup = await(f.state->exportBackup());
+        // What the import replaces.
+        f.clock.advanceMinutes(1);
+        await(f.state->toggleRoutineCheckin(QStringLiteral("r1")));
+        await(f.state->addRoutine(routineOf(QStringLiteral("r3"), QStringLiteral("导入前加的"))));
+        QVERIFY(await(f.state->deleteFocusSession(exported.id)));
+        f.clock.advanceMinutes(1);
+
+        // The clicks come on the window's next turn once the write has landed; the workers wait for them.
+        std::unique_ptr<HeldWorkerPool> workers;
+        std::optional<QCoro::Task<Routine>> adding;
+        std::optional<QCoro::Task<void>> checking;
+        std::optional<QCoro::Task<FocusSession>> ending;
+        f.failing.writesNoted = [&] {
+            f.failing.writesNoted = nullptr;
+            workers = std::make_unique<HeldWorkerPool>();
+            QTimer::singleShot(0, f.state.get(), [&] {
+                adding = f.state->addRoutine(routineOf(QStringLiteral("r4"), QStringLiteral("导入后加的")));
+                checking = f.state->toggleRoutineCheckin(QStringLiteral("r2"));
+                ending = f.state->addFocusSession({.minutes = 15});
+                workers.reset();
+            });
+        };
+        QCOMPARE(runTask(f.state->importBackup(backup)).value, std::optional(true));
+        QTRY_VERIFY(ending);
+        QVERIFY(runTask(std::move(*adding)).ok());
+        QVERIFY(runTask(std::move(*checking)).ok());
+        QVERIFY(runTask(std::move(*ending)).ok());
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(30))));
+
+        const QString today = LogicalDay::today().toString(QStringLiteral("yyyy-MM-dd"));
+        for (int run = 0; run < 2; ++run) {
+            QStringList routines;
+            for (const Routine& routine : f.state->routines())
+                routines.append(routine.title);
+            routines.sort();
+            QCOMPARE(routines, QStringList({"导入后加的", "读书", "跑步"}));
+            QVERIFY(f.state->routineCheckins().contains(today + u"|r1"));
+            QVERIFY(f.state->routineCheckins().contains(today + u"|r2"));
+            QStringList sessions;
+            for (const FocusSession& session : f.state->focusSessions())
+                sessions.append(QString::number(session.minutes));
+            sessions.sort();
+            QCOMPARE(sessions, QStringList({"15", "25"}));
+            QCOMPARE(f.state->items().size(), 300);
+            f.restart(true);
+            await(f.state->bindDataOwner(QStringLiteral("a")));
+        }
+    }
+
+    // A backup whose every record is past what the program holds would take nothing but the account's data: it
+    // is refused when looked at, before it is offered, and an import of it anyway changes nothing.
+    void aBackupThatTakesNothingIsRefused()
+    {
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        for (int i = 0; i < 40; ++i)
+            f.add(QStringLiteral("原有的 %1").arg(i));
+        QJsonArray items;
+        for (int i = 0; i < 3; ++i)
+            items.append(QJsonObject{{"id", QStringLiteral("x%1").arg(i)}, {"title", QString(86000, u'长')}});
+        const QString backup = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"items", items}, {"routines", QJsonArray()}}).toJson(QJsonDocument::Compact));
+
+        const BackupInspection look = StorageService::inspectBackupText(backup);
+        QCOMPARE(look.summary, std::optional(BackupSummary{.leftOut = 3}));
+        QCOMPARE(look.refusal, QStringLiteral("备份里没有能导入的记录：3 条记录都超出了本机能保存的范围"));
+        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QCOMPARE(runTask(f.state->importBackup(backup)).error, std::optional(look.refusal));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.state->items().size(), 40);
+        QCOMPARE(f.storedItems().size(), 40);
+    }
+
+    // A quit while an import writes (seconds for a large backup): the store holds what is clicked meanwhile
+    // until the import has landed, so the quit waits for the import (up to its own bound) before the saves' bound
+    // counts, and then stores what was held. An import that outlasts that wait is told as not stored.
+    void aQuitDuringAnImportStoresWhatWasClickedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("outlastsTheWait");
+        QTest::addRow("the import lands") << false;
+        QTest::addRow("the import outlasts the wait") << true;
+    }
+    void aQuitDuringAnImportStoresWhatWasClickedMeanwhile()
+    {
+        QFETCH(bool, outlastsTheWait);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
+        ManualTimerSource timers;
+        f.state->setSaveRetryTimers(&timers);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        const Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r1"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        f.add(QStringLiteral("备份里的"));
+        const QString backup = await(f.state->exportBackup());
+        f.clock.advanceMinutes(1);
+
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::InTransaction);
+        QCoro::Task<bool> importing = f.state->importBackup(backup);
+        QVERIFY(held.waitUntilHeld());
+        f.clock.advanceSecs(1);
+        f.state->setThemeMode(ThemeMode::dark);
+        QCoro::Task<void> checking = f.state->toggleRoutineCheckin(routine.id);
+        QCoro::Task<bool> flushing = f.state->flushSaves(std::chrono::seconds(5));
+        timers.advance(outlastsTheWait ? AppState::kImportWaitBound : std::chrono::seconds(5));
+        QTest::qWait(50);
+        QCOMPARE(flushing.isReady(), outlastsTheWait);
+        held.release();
+        const bool stored = await(std::move(flushing));
+        QCOMPARE(stored, !outlastsTheWait);
+        QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
+        QVERIFY(runTask(std::move(checking)).ok());
+        if (outlastsTheWait)
+            return;
+        const auto file = SqlitePrefsStore::open(path);
+        QCOMPARE(file->text(QStringLiteral("theme_mode_v1")), std::optional(QStringLiteral("dark")));
+        const QString key = LogicalDay::today().toString(QStringLiteral("yyyy-MM-dd")) + u'|' + routine.id;
+        QCOMPARE(file->textList(QStringLiteral("u:a:routine_checkins_v1")), std::optional(QStringList{key}));
+    }
+
     // A save that fails once the import has written (the disk filled right after it) is a save of its own:
     // told and tried again, while the import stands.
     void aSaveThatFailsAfterTheImportLandedLeavesItImported()
@@ -323,7 +498,7 @@ private slots:
         HeldSqliteWriter held(path, HeldSqliteWriter::Point::AfterCommit);
         QCoro::Task<bool> importing = f.state->importBackup(backup);
         QVERIFY(held.waitUntilHeld());
-        // The reload gives the imported check-in its sync state and saves it.
+        // Taking what the import wrote gives the imported check-in its sync state and saves it.
         f.failing.failingKeys.insert(QStringLiteral("u:a:routine_checkin_sync_v1"));
         held.release();
         QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
@@ -405,8 +580,9 @@ private slots:
         QCOMPARE(titlesOf(f.state->items()), QStringList({"第一条", "第二条"}));
     }
 
-    // A collection's save that failed, then the account's data is cleared from this device: the retry writes
-    // nothing of it back. Clearing another account's data leaves the save owed, and it lands.
+    // Saves that failed, of a list and of the check-ins, then the account's data is cleared from this device: no
+    // retry writes any of it back, not even one that falls due while the clear waits for the keyring. Clearing
+    // another account's data leaves the saves owed, and they land.
     void aClearedAccountsFailedSaveIsNotWrittenBack_data()
     {
         QTest::addColumn<QString>("cleared");
@@ -416,24 +592,37 @@ private slots:
     void aClearedAccountsFailedSaveIsNotWrittenBack()
     {
         QFETCH(QString, cleared);
+        KeyringHoldingRemovals keyring;
         AppStateFixture f;
+        f.state.reset();
+        f.storage = std::make_unique<StorageService>(f.failing, keyring);
+        f.state = std::make_unique<AppState>(*f.storage);
         ManualTimerSource timers;
         f.state->setSaveRetryTimers(&timers);
         f.loadWithoutSamples();
         await(f.state->bindDataOwner(QStringLiteral("u1")));
-        const QString key = QStringLiteral("u:u1:items_v1");
-        f.failing.failingKeys.insert(key);
+        const Routine routine = await(f.state->addRoutine(
+            Routine(QStringLiteral("r1"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        const QStringList keys{"u:u1:items_v1", "u:u1:routine_checkins_v1", "u:u1:routine_checkin_sync_v1",
+                               "u:u1:routine_checkin_times_v1"};
+        f.failing.failingKeys = QSet<QString>(keys.cbegin(), keys.cend());
         QVERIFY(!runTask(f.state->addItem(QStringLiteral("清除前"))).ok());
+        QVERIFY(runTask(f.state->toggleRoutineCheckin(routine.id)).ok());
         QVERIFY(f.state->savesOwed());
         f.failing.failingKeys.clear();
 
-        await(f.state->clearLocalData(cleared));
+        keyring.holding = true;
+        QCoro::Task<void> clearing = f.state->clearLocalData(cleared);
+        QTRY_VERIFY(keyring.waiting);
+        timers.advance(AppState::kSaveRetryLongestDelay);
+        keyring.release();
+        QVERIFY(runTask(std::move(clearing)).ok());
         timers.advance(AppState::kSaveRetryLongestDelay);
         QVERIFY(!f.state->savesOwed());
-        if (cleared == u"u1")
-            QVERIFY(!f.prefs->contains(key));
-        else
-            QVERIFY(f.prefs->text(key).value_or(QString()).contains(QStringLiteral("清除前")));
+        for (const QString& key : keys)
+            QVERIFY2(f.prefs->contains(key) == (cleared != u"u1"), qPrintable(key));
+        if (cleared != u"u1")
+            QVERIFY(f.prefs->text(keys.first()).value_or(QString()).contains(QStringLiteral("清除前")));
     }
 
     // The first run's samples and the mark that they were made: a save of them that fails is told once and

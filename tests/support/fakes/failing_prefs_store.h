@@ -60,7 +60,15 @@ public:
     // A batch written elsewhere as the inner store writes it; one with a failing key fails there too. While a
     // test acts before writes or counts them down, the batch is applied here, where those run.
     WritesApplier writesApplier(const QList<PrefWrite>& writes) const override;
-    void noteWritesApplied(const QList<PrefWrite>& writes) override { m_inner.noteWritesApplied(writes); }
+    void noteWritesApplied(const QList<PrefWrite>& writes) override
+    {
+        m_inner.noteWritesApplied(writes);
+        // A copy: the test may clear the hook from within it.
+        if (const std::function<void()> act = writesNoted)
+            act();
+    }
+    // Called once a batch written elsewhere has been noted here, on this thread: a test acts at that moment.
+    std::function<void()> writesNoted;
     void flushHeldWrites() override { m_inner.flushHeldWrites(); }
     bool holdsWrites() const override { return m_inner.holdsWrites(); }
 

@@ -9,6 +9,7 @@
 #include "settings_rig.h"
 #include "test_registry.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -510,8 +511,8 @@ private slots:
     }
 
     // Signed out during the import: it landed for the account that left, whose window is gone, so the bar
-    // offers no undo (which would fail with the account changed). The sign-out either gave up waiting before
-    // the import was read back, or waits for it and leaves once it ends.
+    // offers no undo (which would fail with the account changed). The sign-out either gave up waiting while the
+    // import was still setting its reminders, or waits for it and leaves once it ends.
     void aSignOutDuringTheImportOffersNoUndo_data()
     {
         QTest::addColumn<bool>("outwaited");
@@ -527,27 +528,28 @@ private slots:
         if (outwaited)
             AppStateTestAccess::setImportWaitBound(*r.s.state, std::chrono::milliseconds(100));
         const QString backup = longItemsBackup();
-        const QString itemsKey = QStringLiteral("u:") + r.s.state->dataOwner() + QStringLiteral(":items_v1");
-        std::unique_ptr<HeldWorkerPool> workers;
-        r.s.failing.beforeWrite = [&workers, itemsKey](const QString& key) {
-            if (!workers && key == itemsKey)
-                workers = std::make_unique<HeldWorkerPool>();
+        // The import's last step waits until the sign-out has come.
+        auto let = std::make_shared<QPromise<void>>();
+        let->start();
+        bool held = false;
+        r.s.state->onRemindersRebuilt = [&held, state = r.s.state.get(), let]() -> QCoro::Task<void> {
+            if (held || !state->importing())
+                co_return;
+            held = true;
+            QFuture<void> go = let->future();
+            co_await go;
         };
 
         QCoro::Task<void> import = page->_confirmAndImport(backup, std::nullopt);
         QTRY_VERIFY(!r.confirmationText().isEmpty());
-        // The raster engine paints large fills on the pool's threads: nothing is painted while they are held.
-        r.root->hide();
         r.overlay<DangerConfirmDialog>()->confirmButton()->click();
-        QTRY_VERIFY(workers);
-        r.s.failing.beforeWrite = nullptr;
+        QTRY_VERIFY(held);
         QCoro::Task<> signingOut = r.h.auth.signOut();
         if (outwaited)
             QTRY_COMPARE(r.s.state->dataOwner(), AppState::localOwner);
         else
             QTRY_VERIFY(r.s.state->ownerChangeWaiting());
-        workers.reset();
-        r.root->show();
+        let->finish();
         QCoro::waitFor(std::move(signingOut));
         QCoro::waitFor(std::move(import));
         QCOMPARE(r.barText(), QStringLiteral("导入成功，数据已恢复"));

@@ -32,8 +32,8 @@ public:
     // How long the running instance waits for a connected launch's line.
     static constexpr std::chrono::milliseconds kLineWait{2000};
     // How long a launch waits for a quitting instance to end: its quit push and its save flush are bounded
-    // by 3 s and 5 s.
-    static constexpr std::chrono::milliseconds kQuitWait{10'000};
+    // by 3 s and 5 s, and an import it was writing by 30 s before that flush.
+    static constexpr std::chrono::milliseconds kQuitWait{40'000};
 
     enum class Claim {
         primary,     // this process is the instance

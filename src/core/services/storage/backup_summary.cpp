@@ -49,6 +49,11 @@ QString BackupSummary::describe() const
     return leftOut > 0 ? taken + QStringLiteral("；另有 ") + leftOutText : taken;
 }
 
+QString BackupSummary::nothingTaken() const
+{
+    return QStringLiteral("备份里没有能导入的记录：%1 条记录都超出了本机能保存的范围").arg(leftOut);
+}
+
 QString BackupSummary::overRecords(int BackupSummary::*count, qsizetype records, int bound)
 {
     const CountWords& words = wordsOf(count);

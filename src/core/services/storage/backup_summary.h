@@ -6,9 +6,9 @@
 #include <optional>
 
 // The largest backup the program writes and reads back. An import at this size peaks at about 0.8 GB (the
-// text, the document read from it, the undo snapshot and the state loaded again; bench_backup_file), which
-// leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000 items is 40-52 MB, and
-// that of an account with every list at its bound 57 MiB (its import peaks at 0.74 GB).
+// text, the document read from it, the undo snapshot and the records read back for the state;
+// bench_backup_file), which leaves the rest of the window room under 1.5 GB; the program's own backup of 100,000
+// items is 40-52 MB, and that of an account with every list at its bound 57 MiB (its import peaks at 0.74 GB).
 inline constexpr qint64 kMaxOwnBackupBytes = 64 * 1024 * 1024;
 // An account the program holds always exports into a backup it can read again: the lists' bounds, with room for
 // the document's own keys.
@@ -31,6 +31,12 @@ struct BackupSummary {
     int focus = 0;
     int leftOut = 0;
 
+    // The records taken, of every kind.
+    int records() const { return items + routines + specialDays + lifeGoals + wishPlans + inspirations + focus; }
+    // Every record is left out: an import would take nothing but the account's data, and refuses the backup
+    // (nothingTaken() says why).
+    bool takesNothing() const { return leftOut > 0 && records() == 0; }
+    QString nothingTaken() const;
     // One line of the non-zero counts, such as "备份里有 12 条待办、3 个日子", and of the records left out.
     QString describe() const;
     // Why an import refuses a backup whose list of the kind `count` counts is longer than the program holds,
@@ -42,7 +48,8 @@ struct BackupSummary {
 };
 
 // What a look at a backup text found: its summary, or nothing when the text is no backup; `refusal` says why
-// the import would refuse a backup (a list longer than the program holds), with no summary.
+// the import would refuse a backup: a list longer than the program holds, with no summary, or every record left
+// out, with the summary that counts them.
 struct BackupInspection {
     std::optional<BackupSummary> summary;
     QString refusal;

@@ -211,7 +211,10 @@ bool PendingNotificationStore::saveHandedOver(const QList<PendingNotification>& 
         } else {
             m_prefs.setUtf8Text(key, encodeUtf8(notifications));
         }
-        return true;
+        // Held by the store while a job of its own writes the file (an import), it is not there for the agent, and
+        // neither is what else the store holds: handed over only once it is in the file.
+        m_prefs.flushHeldWrites();
+        return !m_prefs.holdsWrites();
     } catch (const StorageError& error) {
         qWarning().noquote() << QStringLiteral("保存交出的提醒失败：") + error.message();
         return false;

@@ -51,7 +51,8 @@ public:
     // that a crash hands them over too), at most kMaxHandedOver of its latest; empty when there is none or
     // it cannot be read.
     QList<PendingNotification> loadHandedOver() const;
-    // Writes it (an empty list removes it); false when the store could not keep it.
+    // Writes it (an empty list removes it); false when it is not in the file: the store could not keep it, or
+    // holds it (or other writes) while a job of its own writes the file.
     bool saveHandedOver(const QList<PendingNotification>& notifications);
 
     // Tells one hand-over list from another, in a few printable bytes.

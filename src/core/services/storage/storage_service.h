@@ -18,6 +18,7 @@
 #include "models/theme_mode.h"
 #include "models/wish_plan.h"
 #include "services/storage/backup_summary.h"
+#include "services/storage/imported_lists.h"
 #include "services/storage/storage_keys.h"
 #include "utils/date_time.h"
 
@@ -300,10 +301,14 @@ public:
     static bool _looksLikeBackup(const QJsonValue& value);
     // Checks the whole document before anything is written: false when it is refused (nothing changed), and
     // fails with StorageError naming the list and the bound when a list holds more than the program holds
-    // (RecordLimits; a record past them is left out). Writes all of it or nothing: fails with StorageError,
-    // naming the store's failure, when the store could not keep it. Writes under the owner it started under, or
-    // fails with kImportOwnerChanged.
-    QCoro::Task<bool> importJson(QString text);
+    // (RecordLimits; a record past them is left out), or when it would take no record at all for leaving every one
+    // out. Writes all of it or nothing: fails with StorageError, naming the store's failure, when the store could
+    // not keep it. Writes under the owner it started under, or fails with kImportOwnerChanged.
+    // `landed` is given what was written, as a load would read it back, on this thread in the very step in which
+    // the write lands (nothing else runs here in between): whoever holds the lists in memory replaces them there
+    // and then, so that no save made after the write holds a list it replaced.
+    using ImportLanded = std::function<void(ImportedLists&& written)>;
+    QCoro::Task<bool> importJson(QString text, ImportLanded landed = {});
     // Why an import wrote nothing: the owner it was started for is no longer the current one.
     static inline const QString kImportOwnerChanged = QStringLiteral("导入期间账号已切换，这次没有导入");
 

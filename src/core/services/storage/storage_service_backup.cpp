@@ -46,7 +46,23 @@ struct ReadRecord {
 // The reader that must accept an element of a record array; none when the element is refused.
 using RecordReader = std::function<std::optional<ReadRecord>(const QJsonObject&, const DateTime&, QString*)>;
 
-// A record array of the document, its stored key, its reader, its count in the summary and its bounds.
+// Reads the text an import writes of a list back into records, as a load of it would, into its place among
+// what the import wrote; false when it does not give back `records` of them.
+using ListTaker = QCoro::Task<bool> (*)(QByteArray text, qsizetype records, ImportedLists* into);
+
+template <typename R, std::optional<QList<R>> ImportedLists::*list>
+QCoro::Task<bool> takeWritten(QByteArray text, qsizetype records, ImportedLists* into)
+{
+    QCoro::Task<RecordListCodec::Decoded<R>> decoding = RecordListCodec::decode<R>(std::move(text));
+    RecordListCodec::Decoded<R> decoded = co_await std::move(decoding);
+    if (!decoded.records || decoded.records->size() != records)
+        co_return false;
+    into->*list = std::move(*decoded.records);
+    co_return true;
+}
+
+// A record array of the document, its stored key, its reader, its count in the summary, its bounds, and how
+// what the import writes of it is read back.
 struct RecordSection {
     QString documentKey;
     QString storageKey;
@@ -54,6 +70,7 @@ struct RecordSection {
     SyncEntity entity;
     int BackupSummary::*count;
     RecordLimits::ListLimits limits;
+    ListTaker takeWritten;
 };
 
 template <typename R> RecordReader readerOf()
@@ -92,19 +109,22 @@ const QList<RecordSection>& recordSections()
 {
     static const QList<RecordSection> sections{
         {QStringLiteral("items"), StorageKeys::items, readerOf<Item>(), SyncEntity::Item, &BackupSummary::items,
-         RecordLimits::kItems},
+         RecordLimits::kItems, &takeWritten<Item, &ImportedLists::items>},
         {QStringLiteral("routines"), StorageKeys::routines, readerOf<Routine>(), SyncEntity::Routine,
-         &BackupSummary::routines, RecordLimits::kRoutines},
+         &BackupSummary::routines, RecordLimits::kRoutines, &takeWritten<Routine, &ImportedLists::routines>},
         {QStringLiteral("focus"), StorageKeys::focusSessions, readerOf<FocusSession>(), SyncEntity::FocusSession,
-         &BackupSummary::focus, RecordLimits::kFocusSessions},
+         &BackupSummary::focus, RecordLimits::kFocusSessions,
+         &takeWritten<FocusSession, &ImportedLists::focusSessions>},
         {QStringLiteral("specialDays"), StorageKeys::specialDays, readerOf<SpecialDay>(), SyncEntity::SpecialDay,
-         &BackupSummary::specialDays, RecordLimits::kSpecialDays},
+         &BackupSummary::specialDays, RecordLimits::kSpecialDays,
+         &takeWritten<SpecialDay, &ImportedLists::specialDays>},
         {QStringLiteral("lifeGoals"), StorageKeys::lifeGoals, readerOf<LifeGoal>(), SyncEntity::LifeGoal,
-         &BackupSummary::lifeGoals, RecordLimits::kLifeGoals},
+         &BackupSummary::lifeGoals, RecordLimits::kLifeGoals, &takeWritten<LifeGoal, &ImportedLists::lifeGoals>},
         {QStringLiteral("wishPlans"), StorageKeys::wishPlans, readerOf<WishPlan>(), SyncEntity::WishPlan,
-         &BackupSummary::wishPlans, RecordLimits::kWishPlans},
+         &BackupSummary::wishPlans, RecordLimits::kWishPlans, &takeWritten<WishPlan, &ImportedLists::wishPlans>},
         {QStringLiteral("inspirations"), StorageKeys::inspirations, readerOf<Inspiration>(), SyncEntity::Inspiration,
-         &BackupSummary::inspirations, RecordLimits::kInspirations},
+         &BackupSummary::inspirations, RecordLimits::kInspirations,
+         &takeWritten<Inspiration, &ImportedLists::inspirations>},
     };
     return sections;
 }
@@ -182,10 +202,10 @@ struct PreparedImport {
     bool accepted = false;
     QString refusal; // a document refused for holding more than the program holds, said to the user
     BackupSummary summary;
-    QList<std::pair<QString, QByteArray>> lists; // UTF-8 texts
-    std::optional<QStringList> checkins;         // present in the document
-    QByteArray times;                            // written with the check-ins
-    QSet<QString> restoredKeys;                  // "<entity>:<id>" of the records brought back alive
+    QList<std::pair<const RecordSection*, QByteArray>> lists; // UTF-8 texts
+    std::optional<QStringList> checkins;                      // present in the document
+    QByteArray times;                                         // written with the check-ins
+    QSet<QString> restoredKeys;                               // "<entity>:<id>" of the records brought back alive
 };
 
 PreparedImport refusedFor(QString why)
@@ -317,7 +337,7 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
             text += QJsonDocument(element).toJson(QJsonDocument::Compact);
         }
         text += ']';
-        prepared.lists.append({section->storageKey, std::move(text)});
+        prepared.lists.append({section, std::move(text)});
     }
     QStringList checkinKeys;
     QSet<QString> keptKeys;
@@ -375,7 +395,10 @@ PreparedImport prepareImport(QString text, const QString& restoredAt, const Chec
     if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
         !StorageService::_looksLikeBackup(doc.object()))
         return {};
-    return takeDocument(doc.object(), restoredAt, true, checkinDays);
+    PreparedImport prepared = takeDocument(doc.object(), restoredAt, true, checkinDays);
+    if (prepared.accepted && prepared.summary.takesNothing())
+        return refusedFor(prepared.summary.nothingTaken());
+    return prepared;
 }
 // A look at a backup text: what the import at `restoredAt` would take of it, or why it would refuse it.
 BackupInspection inspectDocument(const QString& text, const QString& restoredAt, const CheckinDays& checkinDays)
@@ -393,6 +416,9 @@ BackupInspection inspectDocument(const QString& text, const QString& restoredAt,
     const PreparedImport taken = takeDocument(doc.object(), restoredAt, false, checkinDays);
     if (!taken.accepted)
         return {std::nullopt, taken.refusal};
+    // Refused, and counted whole: what it would leave out is known.
+    if (taken.summary.takesNothing())
+        return {taken.summary, taken.summary.nothingTaken()};
     return {taken.summary, {}};
 }
 
@@ -515,7 +541,7 @@ QCoro::Task<QString> StorageService::exportJson()
     co_return built;
 }
 
-QCoro::Task<bool> StorageService::importJson(QString text)
+QCoro::Task<bool> StorageService::importJson(QString text, ImportLanded landed)
 {
     // The keys are those of the owner the import started under, whatever switches meanwhile.
     const QString owner = m_owner;
@@ -523,8 +549,8 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     const QString restoredAt = clockNow().toIsoString();
     const CheckinDays checkinDays = checkinDaysFrom(LogicalDay::today());
     JsonWorker::countBackgroundJob();
-    // The memory the document's many small blocks held goes back to the system before the store is written
-    // and the state loaded again.
+    // The memory the document's many small blocks held goes back to the system before its records are read
+    // back and the store is written.
     QFuture<PreparedImport> preparing = QtConcurrent::run([text = std::move(text), restoredAt, checkinDays]() mutable {
         PreparedImport prepared = prepareImport(std::move(text), restoredAt, checkinDays);
         returnFreedHeapMemory();
@@ -539,6 +565,17 @@ QCoro::Task<bool> StorageService::importJson(QString text)
 
     PrefsStore* prefs = &m_prefs;
     QPointer<StorageService> self(this);
+    // The records as a load reads the texts back, on the pool threads, before anything is written: whoever holds
+    // the lists in memory takes them in the step in which they land.
+    ImportedLists written;
+    for (const auto& [section, list] : prepared.lists) {
+        QCoro::Task<bool> reading = section->takeWritten(list, prepared.summary.*section->count, &written);
+        if (!co_await std::move(reading))
+            throw StorageError(QStringLiteral("现有数据没有改动（备份里的记录没能读回）"));
+    }
+    written.checkins = prepared.checkins.has_value();
+    if (!self)
+        co_return false;
     co_await _flushPendingSaves();
     if (!self)
         co_return false;
@@ -558,9 +595,9 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     turn->start();
     const auto turnEnded = qScopeGuard([turn] { turn->finish(); });
     QList<QFuture<void>> earlier;
-    for (const auto& [storageKey, list] : prepared.lists) {
-        earlier.append(m_pendingSaves.value(_uk(storageKey)));
-        m_pendingSaves.insert(_uk(storageKey), turn->future());
+    for (const auto& [section, list] : prepared.lists) {
+        earlier.append(m_pendingSaves.value(_uk(section->storageKey)));
+        m_pendingSaves.insert(_uk(section->storageKey), turn->future());
     }
     for (QFuture<void>& save : earlier) {
         if (!save.isFinished())
@@ -575,8 +612,8 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     // data as it was rather than half a backup.
     QList<PrefWrite> writes;
     // Items and routines are written always (the document has both); the others only when present.
-    for (const auto& [storageKey, list] : prepared.lists)
-        writes.append({_uk(storageKey), list});
+    for (const auto& [section, list] : prepared.lists)
+        writes.append({_uk(section->storageKey), list});
     if (prepared.checkins) {
         writes.append({_uk(StorageKeys::routineCheckins), PrefValue(*prepared.checkins)});
         writes.append({_uk(StorageKeys::routineCheckinTimes), prepared.times});
@@ -588,8 +625,10 @@ QCoro::Task<bool> StorageService::importJson(QString text)
     QStringList purges = loadPendingPurges();
     if (purges.removeIf([&](const QString& key) {
             return prepared.restoredKeys.contains(key) || cancelledPurges.contains(key);
-        }) > 0)
+        }) > 0) {
         writes.append({_uk(StorageKeys::pendingPurges), PrefValue(purges)});
+        written.pendingPurges = true;
+    }
     const std::shared_ptr<QHash<QString, quint64>> importWrites = m_importWrites;
     std::optional<QString> failure;
     if (PrefsStore::WritesApplier apply = prefs->writesApplier(writes)) {
@@ -597,12 +636,10 @@ QCoro::Task<bool> StorageService::importJson(QString text)
         // while this thread's writes are held by the store rather than wait for its lock.
         QFuture<std::optional<QString>> applying = QtConcurrent::run(std::move(apply));
         failure = co_await applying;
-        // A value written here meanwhile of a key the import wrote gives way to the import's (the state puts
-        // what it changed meanwhile on top once it has loaded the import); the others go to the file now.
+        // A value written here meanwhile of a key the import wrote gives way to the import's (what the state
+        // changed meanwhile goes on top of what it takes below); the others go to the file once it has taken it.
         if (!failure)
             prefs->noteWritesApplied(writes);
-        if (self)
-            flushHeldWritesOrTell();
     } else {
         try {
             prefs->applyWrites(writes);
@@ -610,16 +647,26 @@ QCoro::Task<bool> StorageService::importJson(QString text)
             failure = e.message();
         }
     }
+    if (!failure) {
+        // Saves queued before this moment hold the lists the import replaced; those queued from now on hold what
+        // the state took of it.
+        for (const PrefWrite& write : writes)
+            ++(*importWrites)[write.key];
+        if (self) {
+            // The user chose the backup over a list that could not be read: nothing of it to keep now.
+            for (const PrefWrite& write : writes)
+                m_listsNotRead.remove(write.key);
+            // The item list is one text now, as a load of it would find.
+            noteItemsLoadedWithoutRows(ownerKey(owner, StorageKeys::items));
+            if (landed)
+                landed(std::move(written));
+        }
+    }
+    if (self)
+        flushHeldWritesOrTell();
     if (failure) {
         qCInfo(lcStorage).noquote() << QStringLiteral("导入备份写入失败：") + *failure;
         throw StorageError(QStringLiteral("现有数据没有改动（%1）").arg(*failure));
-    }
-    for (const PrefWrite& write : writes)
-        ++(*importWrites)[write.key];
-    // The user chose the backup over a list that could not be read: nothing of it to keep now.
-    if (self) {
-        for (const PrefWrite& write : writes)
-            m_listsNotRead.remove(write.key);
     }
     co_return true;
 }
