@@ -3,7 +3,8 @@
 // pass as the user waits for it: AppState::runSync against the local service on its own thread, over a
 // preferences store in a real SQLite file.
 //
-// Figures: the device's peak resident memory during the pass ("peak_rss_mb"), the longest time its thread
+// Figures: the device's peak resident memory during the pass ("peak_rss_mb"; "rss_before_mb" is what the
+// process held before it, the service's thread included), the longest time its thread
 // went without running its event loop ("stall_ms"), what the pass left in the preferences file ("kept_kb":
 // every stored value of the account but the cursor's and the last sync's time; "file_mb": the file with its
 // journal), and the resident memory of a new process that opens that file and loads the account, as the
@@ -130,6 +131,7 @@ void BM_PullPastTheTable(benchmark::State& state)
     const ServiceThread::Account account = service.registerPhoneAccount(QStringLiteral("13900001235"));
     pushFromPeer(service, account);
     const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+    double before = 0;
     double peak = 0;
     qint64 stall = 0;
     {
@@ -139,6 +141,7 @@ void BM_PullPastTheTable(benchmark::State& state)
         SyncEngine engine(remote);
         returnFreedHeapMemory();
         for (auto _ : state) {
+            before = rssMb();
             resetPeakRss();
             StallProbe probe;
             QCoro::waitFor(device.state->runSync(engine));
@@ -148,6 +151,7 @@ void BM_PullPastTheTable(benchmark::State& state)
         if (!device.state->items().isEmpty() || device.state->lastSyncCursor().value_or(0) < kPushedItems)
             state.SkipWithError("the pass took an item past the table or did not pull every record");
     }
+    state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = peak;
     state.counters["stall_ms"] = double(stall);
     state.counters["kept_kb"] = keptKb(path, account.userId);
