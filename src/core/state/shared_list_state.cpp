@@ -237,11 +237,17 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
             QStringList setAside;
             for (auto it = m_data.tasks.begin(); it != m_data.tasks.end(); ++it) {
                 QMap<QString, SharedTask> kept;
+                bool inPart = false;
                 for (const SharedTask& task : std::as_const(*it)) {
                     if (admitTask(kept, task, setAside))
                         kept.insert(task.id, task);
+                    else
+                        inPart = inPart || !pastTable(task);
                 }
                 *it = std::move(kept);
+                // Held in part, it is pulled whole again (as far as the device keeps it).
+                if (inPart)
+                    m_data.seqs.insert(it.key(), 0);
             }
             _noteSetAside(setAside);
         }

@@ -349,10 +349,26 @@ private slots:
         QVERIFY(!held.contains(QStringLiteral("fill-9199")));
         QCOMPARE(rig.pulls().constLast(), (std::pair<QString, qint64>(listId, 0)));
 
-        // A later start pulls it whole as well: the list is known from nothing on.
+        // A later start pulls it whole as well: the list is known from nothing on. So is a list an earlier build
+        // cached with more tasks than the device keeps.
         SharedListState later(rig.api, rig.storage);
         QCoro::waitFor(later.bindOwner(rig.me.userId));
         QCOMPARE(later.storedSeq(listId), 0);
+        SharedListCache cache;
+        readSharedCache(QJsonDocument::fromJson(rig.cacheText(rig.me.userId)->toUtf8()), cache);
+        cache.seqs[listId] = 9999;
+        for (int i = 0; i < 100; ++i) {
+            SharedTask extra;
+            extra.id = QStringLiteral("old-%1").arg(i);
+            extra.listId = listId;
+            extra.title = QStringLiteral("旧的");
+            cache.tasks[listId].insert(extra.id, extra);
+        }
+        rig.storage.saveSharedCache(rig.me.userId, encodeSharedCache(cache));
+        SharedListState earlier(rig.api, rig.storage);
+        QCoro::waitFor(earlier.bindOwner(rig.me.userId));
+        QCOMPARE(earlier.taskMap(listId)->size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(earlier.storedSeq(listId), 0);
     }
 
     // A list whose pull cannot be read is said so, not taken for an empty one; the other lists are pulled.
