@@ -316,8 +316,7 @@ std::optional<SharedTaskRow> SharedStore::task(const QString& taskId)
     return taskFromQuery(q);
 }
 
-QList<SharedTaskRow> SharedStore::tasks(const QString& listId, std::optional<qint64> since,
-                                        std::optional<qint64> limit)
+QList<SharedTaskRow> SharedStore::tasks(const QString& listId, std::optional<qint64> since, std::optional<qint64> limit)
 {
     QList<SharedTaskRow> out;
     QSqlQuery q(m_context.database());

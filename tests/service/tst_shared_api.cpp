@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(part.json[u"partial"].toBool(), true);
         QCOMPARE(idsOf(part.json[u"tasks"].toArray()), QStringList{"f"});
 
-        for (const QJsonValue& bad : {QJsonValue(0), QJsonValue(-1), QJsonValue(QStringLiteral("5")), QJsonValue(1.5e16)})
+        for (const QJsonValue& bad :
+             {QJsonValue(0), QJsonValue(-1), QJsonValue(QStringLiteral("5")), QJsonValue(1.5e16)})
             QCOMPARE(limited(0, bad).status, 400);
         QVERIFY(!rig.pull(rig.member, listId, 0).json.contains(u"partial"));
         QCOMPARE(rig.pull(rig.member, listId, 0).json[u"tasks"].toArray().size(), 5);

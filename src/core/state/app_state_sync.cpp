@@ -159,8 +159,7 @@ bool clearDirtyIn(List& records, RecordIndex<Record>& index, const SyncRecord& a
     return true;
 }
 
-template <typename List, typename Record>
-bool markDirtyIn(List& records, RecordIndex<Record>& index, const QString& id)
+template <typename List, typename Record> bool markDirtyIn(List& records, RecordIndex<Record>& index, const QString& id)
 {
     const qsizetype i = index.find(listOf(records), id);
     if (i < 0)
@@ -860,12 +859,11 @@ std::optional<qint64> AppState::_pullStartFor(SyncIndexes& indexes)
     std::optional<qint64> since = m_lastSyncCursor;
     const std::map<SyncEntity, SetAsideLedger::Waiting> waiting = indexes.ledger.waiting();
     for (const auto& [entity, records] : waiting) {
-        const bool room =
-            entity == SyncEntity::RoutineCheckin
-                ? indexes.limits.checkinsHaveRoom(m_routineCheckinSync, m_routineCheckinTimes, records)
-                : _withRecords(entity, indexes, [&](const auto& list, auto&) {
-                      return indexes.limits.hasRoom(entity, listOf(list), records);
-                  });
+        const bool room = entity == SyncEntity::RoutineCheckin
+                              ? indexes.limits.checkinsHaveRoom(m_routineCheckinSync, m_routineCheckinTimes, records)
+                              : _withRecords(entity, indexes, [&](const auto& list, auto&) {
+                                    return indexes.limits.hasRoom(entity, listOf(list), records);
+                                });
         if (room) {
             indexes.ledger.stopWaiting(entity);
             since = earlierPullStart(since, records.since);

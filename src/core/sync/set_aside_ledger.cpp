@@ -73,10 +73,9 @@ QString SetAsideLedger::toText() const
 {
     QJsonObject waiting;
     for (const auto& [entity, held] : m_waiting) {
-        waiting.insert(syncEntityName(entity),
-                       QJsonObject{{QStringLiteral("since"), cursorValue(held.since)},
-                                   {QStringLiteral("newBytes"), double(held.newBytes)},
-                                   {QStringLiteral("growBytes"), double(held.growBytes)}});
+        waiting.insert(syncEntityName(entity), QJsonObject{{QStringLiteral("since"), cursorValue(held.since)},
+                                                           {QStringLiteral("newBytes"), double(held.newBytes)},
+                                                           {QStringLiteral("growBytes"), double(held.growBytes)}});
     }
     const QJsonObject object{{QStringLiteral("told"), QJsonArray::fromStringList(m_told)},
                              {QStringLiteral("waiting"), waiting},
@@ -100,8 +99,7 @@ bool SetAsideLedger::noteSetAside(const QString& key, const std::optional<qint64
     return !(m_quietThrough && cursor && *cursor <= *m_quietThrough);
 }
 
-void SetAsideLedger::noteWaiting(SyncEntity entity, const std::optional<qint64>& since, bool newRecord,
-                                 qsizetype bytes)
+void SetAsideLedger::noteWaiting(SyncEntity entity, const std::optional<qint64>& since, bool newRecord, qsizetype bytes)
 {
     m_changed = true;
     const auto found = m_waiting.find(entity);

@@ -275,7 +275,8 @@ void AppStartup::start()
     // Pulled records past what this device holds: they stay on the service, and each is told once.
     const auto reportRecordsSetAside = [storage = m_appStorage.get(), root = m_root.get()] {
         if (const int count = storage->takeRecordsSetAsideNotice(); count > 0)
-            showErrorBar(root, QStringLiteral("云端有 %1 条记录超出本机能保存的范围，没有同步到本机，仍留在云端").arg(count));
+            showErrorBar(root,
+                         QStringLiteral("云端有 %1 条记录超出本机能保存的范围，没有同步到本机，仍留在云端").arg(count));
     };
     reportRecordsSetAside();
     QObject::connect(m_appStorage.get(), &StorageService::recordsSetAside, m_root.get(), reportRecordsSetAside);

@@ -458,7 +458,9 @@ private slots:
         overview();
         // No list moved; the one held in part is pulled whole again, and nothing is news.
         rig.fixture.service().injectFaults(
-            kPull, 1, sharedReply({{QStringLiteral("list"), lists.at(1)}, {QStringLiteral("seq"), 7}, {QStringLiteral("tasks"), tasks}}));
+            kPull, 1,
+            sharedReply(
+                {{QStringLiteral("list"), lists.at(1)}, {QStringLiteral("seq"), 7}, {QStringLiteral("tasks"), tasks}}));
         const qsizetype pulls = rig.fixture.service().requests(kPull).size();
         rig.refresh();
         QCOMPARE(rig.fixture.service().requests(kPull).size(), pulls + 1);

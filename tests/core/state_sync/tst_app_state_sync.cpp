@@ -620,7 +620,8 @@ private slots:
             QVERIFY(b->state.items().isEmpty());
             QCOMPARE(b->storage.takeRecordsSetAsideNotice(), round == 0 ? kRecords : 0);
             QCOMPARE(setAsideIds(b->storage, SyncEntity::Item).size(), kRecords);
-            QVERIFY2(storedBytes(b->prefs) - before < 4096, qPrintable(QString::number(storedBytes(b->prefs) - before)));
+            QVERIFY2(storedBytes(b->prefs) - before < 4096,
+                     qPrintable(QString::number(storedBytes(b->prefs) - before)));
             for (const QString& key : b->prefs.keys())
                 QVERIFY2(!key.startsWith(StorageKeys::keptCopyPrefix), qPrintable(key));
         }
@@ -802,7 +803,8 @@ private slots:
         world.service.service().clearRequests();
         b->passOrFail();
         QCOMPARE(b->visibleTitles().size(), 5);
-        const QJsonObject firstPull = QJsonDocument::fromJson(world.service.service().requests(kPull).constFirst().body).object();
+        const QJsonObject firstPull =
+            QJsonDocument::fromJson(world.service.service().requests(kPull).constFirst().body).object();
         QCOMPARE(firstPull.value(QStringLiteral("since")).toInteger(), *b->state.lastSyncCursor() - 3);
     }
 };

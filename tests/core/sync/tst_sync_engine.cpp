@@ -104,7 +104,7 @@ public:
     int dirtyCount() const { return static_cast<int>(m_dirty.size()); }
 
     mutable int lookups = 0;
-    QStringList applied; // the keys of every record handed over, in order
+    QStringList applied;                    // the keys of every record handed over, in order
     QList<std::optional<qint64>> keptSince; // where each kept page's pull started
     std::optional<qint64> cursor;
     std::optional<int> refuseFrom; // the page from which the store no longer takes the pass (1: the first)

@@ -7,10 +7,9 @@
 #include "storage_service.h"
 #include "utils/clock.h"
 
-#include <algorithm>
-
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <utility>
 
 std::optional<QString> StorageService::keptTextAt(const QString& keptKey) const
@@ -54,8 +53,8 @@ bool isCopyOfPulledRecords(const QByteArray& stored)
 
 const QStringList& pulledListKeys()
 {
-    static const QStringList keys{StorageKeys::items,         StorageKeys::routines,  StorageKeys::specialDays,
-                                  StorageKeys::lifeGoals,     StorageKeys::wishPlans, StorageKeys::inspirations,
+    static const QStringList keys{StorageKeys::items,         StorageKeys::routines,       StorageKeys::specialDays,
+                                  StorageKeys::lifeGoals,     StorageKeys::wishPlans,      StorageKeys::inspirations,
                                   StorageKeys::focusSessions, StorageKeys::routineCheckins};
     return keys;
 }
