@@ -88,7 +88,7 @@ void BM_FirstSync(benchmark::State& state)
         state.ResumeTiming();
         const SyncResult result = QCoro::waitFor(device->state.runSync(device->engine));
         state.PauseTiming();
-        if (result.toApply.size() != count || QCoro::waitFor(device->storage.loadItems()).size() != count) {
+        if (result.applied != count || QCoro::waitFor(device->storage.loadItems()).size() != count) {
             state.SkipWithError("the pass did not apply and save every record");
             break;
         }
@@ -108,7 +108,7 @@ void BM_SecondPassNothingNew(benchmark::State& state)
     QCoro::waitFor(device.state.runSync(device.engine));
     for (auto _ : state) {
         const SyncResult result = QCoro::waitFor(device.state.runSync(device.engine));
-        if (!result.toApply.isEmpty() || !result.cursor) {
+        if (result.applied != 0 || !result.cursor) {
             state.SkipWithError("the second pass pulled something");
             break;
         }

@@ -67,6 +67,25 @@ std::unique_ptr<Setup>& setup()
     return made;
 }
 
+// The records of each page go into a hash as the page is handed over.
+class HashStore final : public SyncLocalStore {
+public:
+    QList<SyncRecord> collectDirtyRecords() const override { return {}; }
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override
+    {
+        const auto found = applied.constFind(syncEntityName(entity) + u':' + id);
+        return found == applied.cend() ? std::nullopt : std::optional(*found);
+    }
+    QCoro::Task<bool> keepPage(PulledPage page) override
+    {
+        for (SyncRecord& record : page.toApply)
+            applied.insert(record.key(), std::move(record));
+        co_return true;
+    }
+
+    QHash<QString, SyncRecord> applied;
+};
+
 void BM_FullPull100kIntoHashNoState(benchmark::State& state)
 {
     Setup& s = *setup();
@@ -75,20 +94,13 @@ void BM_FullPull100kIntoHashNoState(benchmark::State& state)
                                s.thread.baseUrl());
     SyncEngine engine(source);
     for (auto _ : state) {
-        QHash<QString, SyncRecord> applied;
-        const auto lookup = [&applied](SyncEntity entity, const QString& id) -> std::optional<SyncRecord> {
-            const auto found = applied.constFind(syncEntityName(entity) + u':' + id);
-            return found == applied.cend() ? std::nullopt : std::optional(*found);
-        };
-        const SyncResult result = QCoro::waitFor(engine.sync(std::nullopt, {}, lookup));
-        for (const SyncRecord& record : result.toApply) {
-            applied.insert(record.key(), record);
-        }
-        if (applied.size() != kRecordCount) {
+        HashStore store;
+        QCoro::waitFor(engine.sync(std::nullopt, store));
+        if (store.applied.size() != kRecordCount) {
             state.SkipWithError("not every record arrived");
             break;
         }
-        benchmark::DoNotOptimize(applied);
+        benchmark::DoNotOptimize(store.applied);
     }
     state.counters["records"] = kRecordCount;
 }

@@ -303,9 +303,26 @@ ApiReply SharedApi::pull(const ApiRequest& request)
                                                                        : readWhole(sinceValue);
     if (!since)
         return ApiReply::badRequest();
-    // From nothing, or from a point the list never reached, only the whole set is right.
-    const bool full = *since == 0 || *since > list.seq;
-    const QList<SharedTaskRow> tasks = m_store.tasks(list.id, full ? std::nullopt : since);
+    // At most this many tasks, when the caller keeps no more of a list (older callers send none).
+    const QJsonValue limitValue = request.body.value(QStringLiteral("limit"));
+    std::optional<qint64> limit;
+    if (!limitValue.isUndefined() && !limitValue.isNull()) {
+        limit = readWhole(limitValue);
+        if (!limit || *limit < 1)
+            return ApiReply::badRequest();
+    }
+    // From nothing, or from a point the list never reached, only the whole set is right; so too when more
+    // changed than the caller takes, as it could not apply them all.
+    bool full = *since == 0 || *since > list.seq;
+    QList<SharedTaskRow> tasks = m_store.tasks(list.id, full ? std::nullopt : since, limit ? *limit + 1 : limit);
+    if (!full && limit && tasks.size() > *limit) {
+        full = true;
+        tasks = m_store.tasks(list.id, std::nullopt, *limit + 1);
+    }
+    // The live tasks beyond those given: the caller holds part of the list.
+    const bool partial = full && limit && tasks.size() > *limit;
+    if (partial)
+        tasks.resize(*limit);
 
     QJsonArray taskArray;
     QSet<QString> people;
@@ -323,13 +340,16 @@ ApiReply SharedApi::pull(const ApiRequest& request)
         if (m_store.userExists(id))
             names.insert(id, nameOf(id));
     }
-    return ApiReply::ok(QJsonObject{
+    QJsonObject reply{
         {QStringLiteral("list"), listJson(list, request.userId)},
         {QStringLiteral("tasks"), taskArray},
         {QStringLiteral("people"), names},
         {QStringLiteral("seq"), list.seq},
         {QStringLiteral("full"), full},
-    });
+    };
+    if (limit)
+        reply.insert(QStringLiteral("partial"), partial);
+    return ApiReply::ok(reply);
 }
 
 ApiReply SharedApi::create(const ApiRequest& request)

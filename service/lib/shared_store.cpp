@@ -316,20 +316,25 @@ std::optional<SharedTaskRow> SharedStore::task(const QString& taskId)
     return taskFromQuery(q);
 }
 
-QList<SharedTaskRow> SharedStore::tasks(const QString& listId, std::optional<qint64> since)
+QList<SharedTaskRow> SharedStore::tasks(const QString& listId, std::optional<qint64> since, std::optional<qint64> limit)
 {
     QList<SharedTaskRow> out;
     QSqlQuery q(m_context.database());
     q.setForwardOnly(true);
+    // SQLite takes a negative limit for none.
+    const qint64 most = limit.value_or(-1);
     const bool ok =
         since ? run(q,
                     QStringLiteral("SELECT ") + kTaskColumns +
-                        QStringLiteral(" FROM shared_tasks WHERE list_id = ? AND seq > ? ORDER BY seq"),
-                    {listId, *since})
+                        QStringLiteral(" FROM shared_tasks WHERE list_id = ? AND seq > ? ORDER BY seq LIMIT ?"),
+                    {listId, *since, most})
               : run(q,
                     QStringLiteral("SELECT ") + kTaskColumns +
-                        QStringLiteral(" FROM shared_tasks WHERE list_id = ? AND deleted = 0 ORDER BY seq"),
-                    {listId});
+                        (limit ? QStringLiteral(" FROM shared_tasks WHERE list_id = ? AND deleted = 0"
+                                                " ORDER BY done_at IS NOT NULL, seq DESC LIMIT ?")
+                               : QStringLiteral(" FROM shared_tasks WHERE list_id = ? AND deleted = 0"
+                                                " ORDER BY seq LIMIT ?")),
+                    {listId, most});
     if (ok) {
         while (q.next())
             out.append(taskFromQuery(q));

@@ -71,8 +71,11 @@ public:
     bool markSeen(const QString& listId, const QString& userId, qint64 seq);
 
     std::optional<SharedTaskRow> task(const QString& taskId);
-    // Tasks changed after `since` (tombstones included), or every live task when `since` is none.
-    QList<SharedTaskRow> tasks(const QString& listId, std::optional<qint64> since);
+    // Tasks changed after `since` (tombstones included) in the order they changed, or every live task when
+    // `since` is none. With `limit`, at most that many; the live tasks then come open ones first, the latest
+    // changed first.
+    QList<SharedTaskRow> tasks(const QString& listId, std::optional<qint64> since,
+                               std::optional<qint64> limit = std::nullopt);
     // The task as stored after the change (none when it could not be committed).
     std::optional<SharedTaskRow> insertTask(SharedTaskRow task, const QString& byUserId);
     std::optional<SharedTaskRow> updateTask(const SharedTaskRow& changed, const QString& byUserId);

@@ -221,6 +221,47 @@ private slots:
         QCOMPARE(rig.pull(rig.owner, listId, afterAdds + 1).json[u"tasks"].toArray().size(), 0);
     }
 
+    // A caller that keeps at most so many tasks of a list gets no more: the open ones and the latest changed
+    // first, and whether the list holds more; changes past the limit come as that whole part. Without a limit
+    // the reply is as it always was.
+    void pullGivesNoMoreThanTheLimit()
+    {
+        SharedRig rig;
+        const QString listId = rig.sharedList();
+        for (const char* id : {"a", "b", "c", "d", "e"})
+            rig.addTask(rig.owner, listId, QString::fromLatin1(id));
+        rig.call(QStringLiteral("/shared/task/done"), bodySharedApi({{"id", "e"}, {"done", true}}), rig.member);
+        const qint64 seq = rig.seqOf(listId);
+        const auto limited = [&](qint64 since, const QJsonValue& limit) {
+            return rig.call(QStringLiteral("/shared/pull"),
+                            bodySharedApi({{"listId", listId}, {"since", since}, {"limit", limit}}), rig.member);
+        };
+
+        Http part = limited(0, 3);
+        QCOMPARE(idsOf(part.json[u"tasks"].toArray()), (QStringList{"d", "c", "b"}));
+        QCOMPARE(part.json[u"full"].toBool(), true);
+        QCOMPARE(part.json[u"partial"].toBool(), true);
+        QCOMPARE(part.json[u"seq"].toInteger(), seq);
+        QCOMPARE(limited(0, 5).json[u"partial"].toBool(), false);
+        QCOMPARE(idsOf(limited(0, 5).json[u"tasks"].toArray()), (QStringList{"d", "c", "b", "a", "e"}));
+
+        rig.addTask(rig.owner, listId, QStringLiteral("f"));
+        rig.call(QStringLiteral("/shared/task/delete"), bodySharedApi({{"id", "a"}}), rig.owner);
+        const Http changes = limited(seq, 2);
+        QCOMPARE(changes.json[u"full"].toBool(), false);
+        QCOMPARE(idsOf(changes.json[u"tasks"].toArray()), (QStringList{"f", "a"}));
+        part = limited(seq, 1);
+        QCOMPARE(part.json[u"full"].toBool(), true);
+        QCOMPARE(part.json[u"partial"].toBool(), true);
+        QCOMPARE(idsOf(part.json[u"tasks"].toArray()), QStringList{"f"});
+
+        for (const QJsonValue& bad :
+             {QJsonValue(0), QJsonValue(-1), QJsonValue(QStringLiteral("5")), QJsonValue(1.5e16)})
+            QCOMPARE(limited(0, bad).status, 400);
+        QVERIFY(!rig.pull(rig.member, listId, 0).json.contains(u"partial"));
+        QCOMPARE(rig.pull(rig.member, listId, 0).json[u"tasks"].toArray().size(), 5);
+    }
+
     void retriedChangesNeverFail()
     {
         SharedRig rig;

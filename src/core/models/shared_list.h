@@ -111,6 +111,7 @@ struct SharedPullResult {
     QHash<QString, QString> people; // user id to display name
     qint64 seq = 0;
     bool full = true;
+    bool partial = false; // the list has more live tasks than the reply gives
 };
 
 struct SharedListsSnapshot {

@@ -1,6 +1,7 @@
 #include "shared_list_api.h"
 
 #include "models/json_fields.h"
+#include "models/record_limits.h"
 #include "service_attempt.h"
 #include "shared_list_exception.h"
 #include "utils/app_exception.h"
@@ -87,9 +88,11 @@ QCoro::Task<SharedListsSnapshot> SharedListApi::lists()
 
 QCoro::Task<SharedPullResult> SharedListApi::pull(QString listId, qint64 since)
 {
+    // No more tasks than the device keeps of a list: a list others filled past that still reads.
     const QString body = bodyOf([&](JsonTextWriter& out) {
         out.key(u"listId").text(listId);
         out.key(u"since").number(since);
+        out.key(u"limit").number(RecordLimits::kSharedTasksPerList);
     });
     const QJsonObject reply = co_await post(QStringLiteral("/shared/pull"), body);
     SharedPullResult result;
@@ -108,6 +111,7 @@ QCoro::Task<SharedPullResult> SharedListApi::pull(QString listId, qint64 since)
     JsonFieldReader r(reply);
     result.seq = r.optInteger(u"seq").value_or(0);
     result.full = r.boolean(u"full", true);
+    result.partial = r.boolean(u"partial", false);
     if (!r.ok())
         throw FormatException("shared reply: " + r.error().toStdString());
     co_return result;

@@ -304,6 +304,7 @@ QCoro::Task<bool> AppState::_loadOwnerData(bool withItems, bool withAiConfig, bo
     m_partialIds.clear();
     // Before the sync cursor is read, so that a pull restarted for an entry set aside is this load's.
     const QStringList setAside = st.noteEntriesSetAside();
+    st.retireRecordCopiesSetAside();
     if (withItems && itemsInStages) {
         // A long list shows the Today tab's records first; the deferred tail reads the rest.
         const FirstScreenRows::Bounds bounds = FirstScreenRows::boundsFor(LogicalDay::today());

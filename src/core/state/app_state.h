@@ -123,7 +123,7 @@ struct NewFocusSession {
 // app_state_plan_hooks.cpp (what the other operations need of wish plans), app_state_wish_plans.cpp and
 // app_state_plan_*.cpp (the wish-plan lookups, shared steps, reminders and operations), app_state_sync.cpp (sync passes
 // and purges), app_state_trash.cpp (the trash).
-class AppState final : public QObject, public SyncLocalStore {
+class AppState final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppState)
 public:
@@ -585,21 +585,23 @@ public:
 
     // ---- Sync ------------------------------------------------------------------------------------------
 
-    // One pass through the engine. Gives the empty result when a pass or a backup import runs already or
-    // when the data owner changed while this one ran (its records belonged to the previous account); fails
-    // with the pass's failure, leaving the cursor and every dirty mark as they were.
+    // One pass through the engine, each pulled page applied, weighed against what the device holds and saved
+    // with its cursor before the next is pulled. Gives the empty result when a pass or a backup import runs
+    // already or when the data owner changed while this one ran (its records belonged to the previous
+    // account); fails with the pass's failure, the pages saved before it kept, every dirty mark left as it was.
+    // Records set aside are told once, and those refused for a full list are pulled again once it has room.
     QCoro::Task<SyncResult> runSync(SyncEngine& engine);
     // Waits until no pass and no import runs, then, like the background pass, sends the queued purges (when
     // given the service) and runs a pass of its own, so the caller reports the outcome of a pass that really
     // ran (not the last finished push's).
     QCoro::Task<SyncResult> runSyncWhenIdle(SyncEngine& engine, ApiRemoteDataSource* remote);
-    QList<SyncRecord> collectDirtyRecords() const override;
+    QList<SyncRecord> collectDirtyRecords() const;
     // The keys of the dirty records, without building their data: what a pass would push.
     QSet<QString> dirtyRecordKeys() const;
     // The record changes and purges not yet on the service, by record key, and their count.
     QSet<QString> pendingChangeKeys() const;
     qsizetype pendingChanges() const { return pendingChangeKeys().size(); }
-    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override;
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const;
     // Marks the records of these keys ("<entity>:<id>") dirty again, without a new updatedAt, and saves.
     QCoro::Task<void> markDirtyByKeys(QStringList keys);
     // Tells the service of the records purged here, 500 keys per request; a failed batch stays pending.
@@ -803,7 +805,15 @@ private:
         QStringList keys;        // the keys of the removed records, in the order given
     };
     struct SyncIndexes;
-    // Runs `visit(list, index)` on the record list of one of the seven record kinds.
+    class PassStore;
+    // Where the pass pulls from: the cursor, or further back for records set aside whose list now has room.
+    std::optional<qint64> _pullStartFor(SyncIndexes& indexes);
+    // Applies one page and saves it, then what it set aside, then its cursor; false when the owner changed.
+    QCoro::Task<bool> _keepPulledPage(PulledPage page, std::shared_ptr<SyncIndexes> indexes, QString owner);
+    // A record taken after having been set aside: told again should it be set aside later.
+    static void _notSetAsideAnyMore(const SyncRecord& record, SyncIndexes& indexes);
+    // Runs `visit(list, index)` on the record list of one of the seven record kinds (the item list as ItemList,
+    // which notes the positions written).
     template <typename Visit> auto _withRecords(SyncEntity entity, SyncIndexes& indexes, Visit visit);
     static bool _isRecordKind(SyncEntity entity);
     std::optional<SyncRecord> _lookupEnvelope(SyncEntity entity, const QString& id, SyncIndexes& indexes);

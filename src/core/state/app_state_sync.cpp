@@ -4,6 +4,7 @@
 #include "services/storage/storage_service.h"
 #include "sync/api_remote_data_source.h"
 #include "sync/revived_ids.h"
+#include "sync/set_aside_ledger.h"
 #include "sync/sync_log.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
@@ -45,12 +46,22 @@ std::optional<SyncRecord> lookupIn(const QList<Record>& records, SyncEntity enti
     return syncRecordOf(entity, records.at(i));
 }
 
+// A record list as its readers take it: the item list writes through positions the store saves alone.
+template <typename Record> const QList<Record>& listOf(const QList<Record>& records)
+{
+    return records;
+}
+const QList<Item>& listOf(const ItemList& items)
+{
+    return items.list();
+}
+
 // The local copy as the engine weighs it: the envelope without the record's JSON form, which the decision
 // never reads and which costs more to build than the rest of the lookup.
-template <typename Record>
-std::optional<SyncRecord> envelopeIn(const QList<Record>& records, RecordIndex<Record>& index, SyncEntity entity,
-                                     const QString& id)
+template <typename List, typename Record>
+std::optional<SyncRecord> envelopeIn(const List& list, RecordIndex<Record>& index, SyncEntity entity, const QString& id)
 {
+    const QList<Record>& records = listOf(list);
     const qsizetype i = index.find(records, id);
     if (i < 0)
         return std::nullopt;
@@ -76,13 +87,14 @@ template <typename Record> void holdAsPulled(Record& read, const SyncRecord& pul
 }
 
 // Puts a pulled record in place of the stored copy at `at`, or after the others when there is none (< 0).
-template <typename Record> void putPulled(QList<Record>& records, RecordIndex<Record>& index, qsizetype at, Record read)
+template <typename List, typename Record>
+void putPulled(List& records, RecordIndex<Record>& index, qsizetype at, Record read)
 {
     if (at >= 0) {
         records[at] = std::move(read);
     } else {
         records.append(std::move(read));
-        index.appended(records);
+        index.appended(listOf(records));
     }
 }
 
@@ -139,19 +151,19 @@ template <typename Work> void inRuns(qsizetype count, const Work& work)
 }
 
 // Clears dirty unless the record changed again after the copy the service took.
-template <typename Record>
-bool clearDirtyIn(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& accepted)
+template <typename List, typename Record>
+bool clearDirtyIn(List& records, RecordIndex<Record>& index, const SyncRecord& accepted)
 {
-    const qsizetype i = index.find(records, accepted.id());
+    const qsizetype i = index.find(listOf(records), accepted.id());
     if (i < 0 || records.at(i).updatedAt > accepted.updatedAt())
         return false;
     records[i].dirty = false;
     return true;
 }
 
-template <typename Record> bool markDirtyIn(QList<Record>& records, RecordIndex<Record>& index, const QString& id)
+template <typename List, typename Record> bool markDirtyIn(List& records, RecordIndex<Record>& index, const QString& id)
 {
-    const qsizetype i = index.find(records, id);
+    const qsizetype i = index.find(listOf(records), id);
     if (i < 0)
         return false;
     records[i].dirty = true;
@@ -262,59 +274,42 @@ RecordLimits::ListLimits listLimitsOf(SyncEntity entity)
     }
 }
 
-// The per-user key of the list a kind's records are stored in.
-QString listKeyOf(SyncEntity entity)
-{
-    switch (entity) {
-    case SyncEntity::Item:
-        return StorageKeys::items;
-    case SyncEntity::Routine:
-        return StorageKeys::routines;
-    case SyncEntity::SpecialDay:
-        return StorageKeys::specialDays;
-    case SyncEntity::LifeGoal:
-        return StorageKeys::lifeGoals;
-    case SyncEntity::Inspiration:
-        return StorageKeys::inspirations;
-    case SyncEntity::FocusSession:
-        return StorageKeys::focusSessions;
-    case SyncEntity::WishPlan:
-        return StorageKeys::wishPlans;
-    case SyncEntity::RoutineCheckin:
-    case SyncEntity::Unknown:
-        break;
-    }
-    return StorageKeys::routineCheckins;
-}
-
 // A routine check-in as kCheckinBytes counts it: its key, and the text of its time when it has one.
 constexpr qsizetype kCheckinTimeChars = 29; // 2025-03-10T09:00:00.000+08:00
 
-// What the pulled records of one pass may still add to each list, and what the pass set aside. A list's sizes
-// in the push's form are measured, by position, at the first pulled record of its kind the pass weighs, and
-// move on with each record it puts; a list the pass does not add to is never measured.
+// Why a pulled record is not taken: past the table itself, or its list has no room for it now.
+struct PulledRefusal {
+    QString reason;           // for the log, such as "列表已有 200 条"
+    bool forFullList = false; // within the table: it comes once its list has room
+    bool newRecord = false;   // it would join its list rather than take a held copy's place
+    qsizetype needs = 0;      // the bytes its list must have free for it
+};
+
+// What the pulled records of one pass may still add to each list, and what each page set aside. A list's sizes
+// in the push's form are measured, by position, at the first pulled record of its kind a page weighs, and move
+// on with each record it puts; a list no page adds to is never measured. The item list's measure carries over
+// to the next page while nothing else wrote the list in between (the others are small, measured again).
 class PulledLimits final {
 public:
     // Why the pulled record, measured as it would be held, cannot take the place of the stored copy at `at` (or
     // join the list, < 0): over the table itself, or taking its list past the list's bounds. A record already
     // held that does not grow may stay past them.
     template <typename Record>
-    std::optional<QString> admit(SyncEntity entity, const QList<Record>& records, qsizetype at,
-                                 const PulledMeasure& measure)
+    std::optional<PulledRefusal> admit(SyncEntity entity, const QList<Record>& records, qsizetype at,
+                                       const PulledMeasure& measure)
     {
         if (measure.over)
-            return measure.over;
+            return PulledRefusal{*measure.over};
         if (std::optional<QString> over = RecordLimits::overRecordBytes(measure.bytes))
-            return over;
+            return PulledRefusal{*over};
         const RecordLimits::ListLimits limits = listLimitsOf(entity);
         if (at < 0 && records.size() >= limits.records)
-            return QStringLiteral("列表已有 %1 条").arg(limits.records);
-        Held& held = m_held[size_t(entity)];
-        if (!held.measured || qsizetype(held.sizes.size()) != records.size())
-            measureHeld(records, held);
+            return PulledRefusal{QStringLiteral("列表已有 %1 条").arg(limits.records), true, true, measure.bytes};
+        Held& held = measured(entity, records);
         const qsizetype before = at >= 0 ? held.sizes[size_t(at)] : 0;
         if (measure.bytes > before && held.total - before + measure.bytes > limits.bytes)
-            return QStringLiteral("列表超过 %1 MB").arg(limits.bytes / (1024 * 1024));
+            return PulledRefusal{QStringLiteral("列表超过 %1 MB").arg(limits.bytes / (1024 * 1024)), true, at < 0,
+                                 measure.bytes - before};
         held.total += measure.bytes - before;
         if (at >= 0)
             held.sizes[size_t(at)] = measure.bytes;
@@ -324,48 +319,77 @@ public:
     }
 
     // Whether a pulled check-in fits in what the device holds of check-ins in all, counted into it when it does.
-    bool admitCheckin(const QString& key, bool timed, const QMap<QString, CheckinSync>& states,
-                      const QMap<QString, DateTime>& times)
+    std::optional<PulledRefusal> admitCheckin(const QString& key, bool timed, const QMap<QString, CheckinSync>& states,
+                                              const QMap<QString, DateTime>& times)
     {
-        if (!m_checkinBytes) {
-            qsizetype bytes = qsizetype(times.size()) * kCheckinTimeChars;
-            for (auto it = states.keyBegin(); it != states.keyEnd(); ++it)
-                bytes += it->size();
-            m_checkinBytes = bytes;
-        }
         const qsizetype grows =
             (states.contains(key) ? 0 : key.size()) + (timed && !times.contains(key) ? kCheckinTimeChars : 0);
-        if (grows > 0 && *m_checkinBytes + grows > RecordLimits::kCheckinBytes)
-            return false;
-        *m_checkinBytes += grows;
-        return true;
+        qsizetype& held = checkinBytes(states, times);
+        if (grows > 0 && held + grows > RecordLimits::kCheckinBytes)
+            return PulledRefusal{QStringLiteral("打卡超过 %1 KB").arg(RecordLimits::kCheckinBytes / 1024), true, false,
+                                 grows};
+        held += grows;
+        return std::nullopt;
     }
 
-    void setAside(const SyncRecord& record, const QString& reason)
+    // Whether the list now has the room one of the records waiting for it needs.
+    template <typename Record>
+    bool hasRoom(SyncEntity entity, const QList<Record>& records, const SetAsideLedger::Waiting& waiting)
     {
-        Aside& aside = m_setAside[record.entity()];
-        aside.texts.append(aside.count == 0 ? '[' : ',');
-        aside.texts.append(record.toJson());
-        ++aside.count;
-        if (aside.reason.isEmpty())
-            aside.reason = reason;
+        const RecordLimits::ListLimits limits = listLimitsOf(entity);
+        const bool place = waiting.newBytes >= 0 && records.size() < limits.records;
+        if (!place && waiting.growBytes < 0)
+            return false;
+        const qsizetype total = measured(entity, records).total;
+        return (place && total + waiting.newBytes <= limits.bytes) ||
+               (waiting.growBytes >= 0 && total + waiting.growBytes <= limits.bytes);
+    }
+    bool checkinsHaveRoom(const QMap<QString, CheckinSync>& states, const QMap<QString, DateTime>& times,
+                          const SetAsideLedger::Waiting& waiting)
+    {
+        const qsizetype needs = std::max(waiting.newBytes, waiting.growBytes);
+        return needs >= 0 && checkinBytes(states, times) + needs <= RecordLimits::kCheckinBytes;
     }
 
-    // Keeps what the pass set aside, one text per list beside the list's kept copies, and tells the user once
-    // of the records whose text was not kept before (the same records pulled again are not news).
-    void keep(StorageService& storage)
+    // A page starts: what was measured before may have changed while the last one was stored (the item list's
+    // revision tells), and what the last one set aside is kept.
+    void startPage(quint64 itemsRevision)
+    {
+        for (size_t kind = 0; kind < m_held.size(); ++kind) {
+            if (SyncEntity(kind) != SyncEntity::Item || itemsRevision != m_itemsRevision)
+                m_held[kind] = Held();
+        }
+        m_checkinBytes.reset();
+        m_aside.clear();
+    }
+    // The page's records are in the lists, which now stand at this revision of the item list.
+    void pageApplied(quint64 itemsRevision) { m_itemsRevision = itemsRevision; }
+
+    void setAside(const SyncRecord& record, PulledRefusal refusal)
+    {
+        m_aside.push_back(Aside{record.key(), record.entity(), std::move(refusal)});
+    }
+
+    // Notes what the page set aside in the ledger (records of a full list with where their pull started) and
+    // gives how many of them the user is to hear of: the ones not told before.
+    int keep(SetAsideLedger& ledger, const std::optional<qint64>& since, const std::optional<qint64>& cursor)
     {
         int told = 0;
-        for (auto& [entity, aside] : m_setAside) {
-            aside.texts.append(']');
-            const bool fresh = storage.keepRecordsSetAside(listKeyOf(entity), QString::fromUtf8(aside.texts));
-            qCInfo(lcSync).noquote() << u"云端有 " + QString::number(aside.count) + u" 条 " + syncEntityName(entity) +
-                                            u" 记录超出本机能保存的范围（" + aside.reason + u"），未应用，已另存";
-            if (fresh)
-                told += aside.count;
+        std::map<SyncEntity, std::pair<int, QString>> byKind; // count and the first reason, for the log
+        for (const Aside& aside : m_aside) {
+            if (ledger.noteSetAside(aside.key, cursor))
+                ++told;
+            if (aside.refusal.forFullList)
+                ledger.noteWaiting(aside.entity, since, aside.refusal.newRecord, aside.refusal.needs);
+            auto& [count, reason] = byKind[aside.entity];
+            if (count++ == 0)
+                reason = aside.refusal.reason;
         }
-        m_setAside.clear();
-        storage.noteRecordsSetAside(told);
+        for (const auto& [entity, logged] : byKind)
+            qCInfo(lcSync).noquote() << u"云端有 " + QString::number(logged.first) + u" 条 " + syncEntityName(entity) +
+                                            u" 记录超出本机能保存的范围（" + logged.second + u"），未应用，留在云端";
+        m_aside.clear();
+        return told;
     }
 
 private:
@@ -375,10 +399,29 @@ private:
         qsizetype total = 0;
     };
     struct Aside {
-        QByteArray texts;
-        int count = 0;
-        QString reason; // the first one, for the log
+        QString key;
+        SyncEntity entity;
+        PulledRefusal refusal;
     };
+
+    template <typename Record> Held& measured(SyncEntity entity, const QList<Record>& records)
+    {
+        Held& held = m_held[size_t(entity)];
+        if (!held.measured || qsizetype(held.sizes.size()) != records.size())
+            measureHeld(records, held);
+        return held;
+    }
+
+    qsizetype& checkinBytes(const QMap<QString, CheckinSync>& states, const QMap<QString, DateTime>& times)
+    {
+        if (!m_checkinBytes) {
+            qsizetype bytes = qsizetype(times.size()) * kCheckinTimeChars;
+            for (auto it = states.keyBegin(); it != states.keyEnd(); ++it)
+                bytes += it->size();
+            m_checkinBytes = bytes;
+        }
+        return *m_checkinBytes;
+    }
 
     template <typename Record> static void measureHeld(const QList<Record>& records, Held& held)
     {
@@ -397,8 +440,9 @@ private:
     }
 
     std::array<Held, size_t(SyncEntity::RoutineCheckin)> m_held;
+    quint64 m_itemsRevision = 0;
     std::optional<qsizetype> m_checkinBytes;
-    std::map<SyncEntity, Aside> m_setAside;
+    std::vector<Aside> m_aside;
 };
 
 // A purged key is never taken again by the service, yet the user may have brought the record back after
@@ -706,8 +750,8 @@ void addRevivalsNamedBy(const QList<SyncRecord>& records, const NamingLists& lis
 
 } // namespace
 
-// The id indexes of one pass, one per record list, built when first needed, and the clock drift its pull
-// found.
+// The id indexes of one pass, one per record list, built when first needed, what its pages may still add to
+// each list and what they set aside, and the clock drift its pull found.
 struct AppState::SyncIndexes {
     RecordIndex<Item> items;
     RecordIndex<Routine> routines;
@@ -718,6 +762,9 @@ struct AppState::SyncIndexes {
     RecordIndex<WishPlan> wishPlans;
     PreReadItems pulledItems;
     PulledLimits limits;
+    SetAsideLedger ledger;
+    int toldSetAside = 0; // records set aside this pass that the user is to hear of
+    bool treeRepaired = false; // a page broke the tree's rule: its repair is pushed by the next pass
     std::optional<std::chrono::milliseconds> clockDrift;
 
     // After records were added and removed in one go: a list of the same length at the same place would
@@ -738,7 +785,7 @@ template <typename Visit> auto AppState::_withRecords(SyncEntity entity, SyncInd
 {
     switch (entity) {
     case SyncEntity::Item:
-        return visit(m_items.edit(), indexes.items);
+        return visit(m_items, indexes.items);
     case SyncEntity::Routine:
         return visit(m_routines, indexes.routines);
     case SyncEntity::SpecialDay:
@@ -768,6 +815,109 @@ std::optional<SyncRecord> AppState::_lookupEnvelope(SyncEntity entity, const QSt
                         [&](const auto& records, auto& index) { return envelopeIn(records, index, entity, id); });
 }
 
+// The device's side of one pass: each page is applied and kept as the engine hands it over. It holds the
+// state by a weak pointer: the pass may outlive the state.
+class AppState::PassStore final : public SyncLocalStore {
+public:
+    PassStore(AppState& state, std::shared_ptr<SyncIndexes> indexes, QString owner)
+        : m_state(&state), m_indexes(std::move(indexes)), m_owner(std::move(owner))
+    {
+    }
+
+    QList<SyncRecord> collectDirtyRecords() const override
+    {
+        return m_state ? m_state->collectDirtyRecords() : QList<SyncRecord>();
+    }
+    std::optional<SyncRecord> lookupRecord(SyncEntity entity, const QString& id) const override
+    {
+        return m_state ? m_state->_lookupEnvelope(entity, id, *m_indexes) : std::nullopt;
+    }
+    QCoro::Task<bool> keepPage(PulledPage page) override
+    {
+        if (!m_state)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return m_state->_keepPulledPage(std::move(page), m_indexes, m_owner);
+    }
+
+private:
+    QPointer<AppState> m_state;
+    std::shared_ptr<SyncIndexes> m_indexes;
+    QString m_owner;
+};
+
+namespace {
+// The earlier of two cursors to pull from; none (the start) is the earliest.
+std::optional<qint64> earlierPullStart(const std::optional<qint64>& a, const std::optional<qint64>& b)
+{
+    if (!a || !b)
+        return std::nullopt;
+    return std::min(*a, *b);
+}
+} // namespace
+
+std::optional<qint64> AppState::_pullStartFor(SyncIndexes& indexes)
+{
+    // Records refused for a full list lie behind the cursor: once their list has room, the pass goes back for
+    // them. Those that still do not fit are noted again as it pulls them.
+    std::optional<qint64> since = m_lastSyncCursor;
+    const std::map<SyncEntity, SetAsideLedger::Waiting> waiting = indexes.ledger.waiting();
+    for (const auto& [entity, records] : waiting) {
+        const bool room = entity == SyncEntity::RoutineCheckin
+                              ? indexes.limits.checkinsHaveRoom(m_routineCheckinSync, m_routineCheckinTimes, records)
+                              : _withRecords(entity, indexes, [&](const auto& list, auto&) {
+                                    return indexes.limits.hasRoom(entity, listOf(list), records);
+                                });
+        if (room) {
+            indexes.ledger.stopWaiting(entity);
+            since = earlierPullStart(since, records.since);
+        }
+    }
+    if (m_lastSyncCursor && since != m_lastSyncCursor)
+        indexes.ledger.pulledAgainUpTo(*m_lastSyncCursor);
+    indexes.limits.pageApplied(m_items.revision());
+    return since;
+}
+
+QCoro::Task<bool> AppState::_keepPulledPage(PulledPage page, std::shared_ptr<SyncIndexes> indexes, QString owner)
+{
+    QPointer<AppState> self(this);
+    if (m_dataOwner != owner)
+        co_return false;
+    indexes->clockDrift = page.clockDrift;
+    indexes->pulledItems = PreReadItems();
+    indexes->limits.startPage(m_items.revision());
+    // Only the lists the page changed are saved: a page with nothing new writes nothing.
+    QSet<SyncEntity> changedKinds = _applyRemoteRecords(page.toApply, *indexes);
+    page.toApply = {};
+    // What the page brought may break the tree's rule (a loop, past the levels): the links dropped here go out
+    // with the next pass, so every device holds the same tree.
+    if (changedKinds.contains(SyncEntity::Item) && _settleItemTree())
+        indexes->treeRepaired = true;
+    indexes->limits.pageApplied(m_items.revision());
+    const int told = indexes->limits.keep(indexes->ledger, page.since, page.cursor);
+    if (page.skipped > 0) {
+        m_skippedRemoteTotal += page.skipped;
+        qCDebug(lcSync).noquote() << u"云端有 " + QString::number(page.skipped) +
+                                         u" 条记录本机解析不了，已跳过且不会再拉取（累计 " +
+                                         QString::number(m_skippedRemoteTotal) + u" 条）";
+    }
+    co_await _persistEntities(QList<SyncEntity>(changedKinds.cbegin(), changedKinds.cend()));
+    if (!self || m_dataOwner != owner)
+        co_return false;
+    // The page is stored, then what it set aside, then its cursor: a pass that ends before the cursor pulls
+    // the page again, and what it set aside is not news then.
+    if (indexes->ledger.changed()) {
+        m_storage.saveSetAsideLedger(indexes->ledger);
+        indexes->ledger.markSaved();
+    }
+    indexes->toldSetAside += told;
+    if (page.cursor) {
+        m_lastSyncCursor = page.cursor;
+        m_storage.saveLastSyncCursor(*page.cursor);
+    }
+    co_return true;
+}
+
 QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
 {
     // A pass compares and applies every record: it waits until the item list is whole.
@@ -788,22 +938,22 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         emit changed();
         return true;
     };
+    // One set of id indexes serves the engine's lookups and the apply, so the pass stays linear in its records.
+    auto indexes = std::make_shared<SyncIndexes>();
+    // What the pass set aside is told once, as it ends, whether it ends well or not.
+    const auto tellSetAside = [this, indexes] {
+        m_storage.noteRecordsSetAside(std::exchange(indexes->toldSetAside, 0));
+    };
     try {
-        // The lookup runs after the pull; it must not reach a state destroyed meanwhile. One set of id
-        // indexes serves the engine's lookups and the apply, so the pass stays linear in its records.
-        auto indexes = std::make_shared<SyncIndexes>();
-        SyncLookup lookup = [self, indexes](SyncEntity entity, const QString& id) {
-            return self ? self->_lookupEnvelope(entity, id, *indexes) : std::nullopt;
-        };
-        QList<SyncRecord> dirty = collectDirtyRecords();
-        SyncResult result = co_await engine.sync(m_lastSyncCursor, std::move(dirty), std::move(lookup));
+        indexes->ledger = m_storage.loadSetAsideLedger();
+        const std::optional<qint64> since = _pullStartFor(*indexes);
+        PassStore store(*this, indexes, owner);
+        SyncResult result = co_await engine.sync(since, store);
         if (!self || ownerChanged())
             co_return SyncResult{};
-        indexes->clockDrift = result.clockDrift;
+        tellSetAside();
 
-        // Only the lists the pass changed are saved: a pass with nothing new writes nothing.
-        QSet<SyncEntity> changedKinds = _applyRemoteRecords(result.toApply, *indexes);
-        changedKinds.unite(_clearDirty(result.accepted, *indexes));
+        QSet<SyncEntity> changedKinds = _clearDirty(result.accepted, *indexes);
         if (!result.purgedKeys.isEmpty()) {
             const QStringList keys(result.purgedKeys.cbegin(), result.purgedKeys.cend());
             for (SyncEntity kind : _dropLocalRecords(keys, false).kinds)
@@ -811,22 +961,9 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
             if (m_pendingPurges.removeIf([&](const QString& key) { return result.purgedKeys.contains(key); }) > 0)
                 _savePendingPurges();
         }
-        // What the pull brought may break the tree's rule (a loop, past the levels): the links dropped here go out
-        // with the next pass, so every device holds the same tree.
-        const bool repaired = changedKinds.contains(SyncEntity::Item) && _settleItemTree();
-        if (result.skipped > 0) {
-            m_skippedRemoteTotal += result.skipped;
-            qCDebug(lcSync).noquote() << u"云端有 " + QString::number(result.skipped) +
-                                             u" 条记录本机解析不了，已跳过且不会再拉取（累计 " +
-                                             QString::number(m_skippedRemoteTotal) + u" 条）";
-        }
         co_await _persistEntities(QList<SyncEntity>(changedKinds.cbegin(), changedKinds.cend()));
         if (!self || ownerChanged())
             co_return SyncResult{};
-        if (result.cursor) {
-            m_lastSyncCursor = result.cursor;
-            m_storage.saveLastSyncCursor(*result.cursor);
-        }
         m_lastSyncedAt = clockNow().toLocal();
         m_storage.saveLastSyncedAt(*m_lastSyncedAt);
         co_await refreshWishPlans();
@@ -836,12 +973,14 @@ QCoro::Task<SyncResult> AppState::runSync(SyncEngine& engine)
         if (!self || ownerChanged())
             co_return SyncResult{};
         m_syncing = false;
-        if (repaired)
+        if (indexes->treeRepaired)
             _bumpLocalChangeEpoch();
         emit changed();
         co_return result;
     } catch (...) {
         if (self) {
+            if (m_dataOwner == owner)
+                tellSetAside();
             m_syncing = false;
             emit changed();
         }
@@ -1038,7 +1177,7 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
         return record.entity() == SyncEntity::Item && !record.purged();
     });
     if (incomingItems > m_items.size())
-        m_items.edit().reserve(m_items.size() + incomingItems); // the apply below edits the list as a whole anyway
+        m_items.reserve(m_items.size() + incomingItems);
     for (const SyncRecord& record : records) {
         if (record.purged())
             continue;
@@ -1056,7 +1195,6 @@ QSet<SyncEntity> AppState::_applyRemoteRecords(const QList<SyncRecord>& records,
         RevivalLists lists = revivalLists();
         changed.unite(followRevivals(revived, lists, pulledKeys));
     }
-    indexes.limits.keep(m_storage);
     return changed;
 }
 
@@ -1102,8 +1240,8 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
                 measure = measurePulled(*read, scratch);
         }
         const qsizetype at = index.find(records, read->id);
-        if (const std::optional<QString> over = indexes.limits.admit(entity, records, at, *measure)) {
-            indexes.limits.setAside(record, *over);
+        if (std::optional<PulledRefusal> refused = indexes.limits.admit(entity, listOf(records), at, *measure)) {
+            indexes.limits.setAside(record, std::move(*refused));
             // The service holds a newer copy than the one kept here: pushed, it would be refused at every pass.
             if (at >= 0 && records.at(at).dirty) {
                 records[at].dirty = false;
@@ -1117,7 +1255,15 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
     if (outcome == Outcome::unread)
         qCDebug(lcSync).noquote() << u"跳过无法解析的远端记录（" + record.entityName() + u":" + record.id() + u"）：" +
                                          error;
+    if (outcome == Outcome::applied)
+        _notSetAsideAnyMore(record, indexes);
     return outcome == Outcome::applied || outcome == Outcome::setAsideOverDirty;
+}
+
+void AppState::_notSetAsideAnyMore(const SyncRecord& record, SyncIndexes& indexes)
+{
+    if (!indexes.ledger.toldKeys().isEmpty())
+        indexes.ledger.forget(record.key());
 }
 
 bool AppState::_applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexes)
@@ -1132,10 +1278,12 @@ bool AppState::_applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexe
     const QJsonValue at = record.data().value(QStringLiteral("at"));
     const OptDateTime time =
         record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
-    if (!indexes.limits.admitCheckin(key, time.has_value(), m_routineCheckinSync, m_routineCheckinTimes)) {
-        indexes.limits.setAside(record, QStringLiteral("打卡超过 %1 KB").arg(RecordLimits::kCheckinBytes / 1024));
+    if (std::optional<PulledRefusal> refused =
+            indexes.limits.admitCheckin(key, time.has_value(), m_routineCheckinSync, m_routineCheckinTimes)) {
+        indexes.limits.setAside(record, std::move(*refused));
         return false;
     }
+    _notSetAsideAnyMore(record, indexes);
     m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), false));
     if (record.deleted()) {
         m_routineCheckins.remove(key);
@@ -1321,18 +1469,19 @@ void collectChangedSince(const QList<Record>& records, SyncEntity entity, const 
 }
 
 // The changed copy in place of the imported one, or added; still to be pushed.
-template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& changed)
+template <typename List, typename Record>
+bool putBack(List& records, RecordIndex<Record>& index, const SyncRecord& changed)
 {
     std::optional<Record> read = Record::fromJson(changed.data());
     if (!read)
         return false;
     read->dirty = true;
-    const qsizetype i = index.find(records, read->id);
+    const qsizetype i = index.find(listOf(records), read->id);
     if (i >= 0) {
         records[i] = std::move(*read);
     } else {
         records.append(std::move(*read));
-        index.appended(records);
+        index.appended(listOf(records));
     }
     return true;
 }

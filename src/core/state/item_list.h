@@ -10,6 +10,8 @@
 // A reference taken for writing is written before the next query reads the list.
 class ItemList final {
 public:
+    using value_type = Item;
+
     // What was written since the last take: the positions, or (all) possibly anything.
     struct Changes {
         bool all = true;
@@ -50,7 +52,9 @@ public:
         changedAll();
         return m_items.removeIf(pred);
     }
-    // The list itself, for writers that take any list (sync apply): counts as a change of every item.
+    // Room for this many items, which changes none of them.
+    void reserve(qsizetype size) { m_items.reserve(size); }
+    // The list itself, for writers that take any list: counts as a change of every item.
     QList<Item>& edit()
     {
         changedAll();

@@ -57,6 +57,15 @@ bool admitTask(const QMap<QString, SharedTask>& map, const SharedTask& task, QSt
     return true;
 }
 
+// What the user reads of a failure to read a list.
+QString readFailureText(const std::exception& error)
+{
+    if (const auto* refused = dynamic_cast<const SharedListException*>(&error))
+        return refused->message();
+    qCDebug(lcShared).noquote() << "共享清单读取失败：" << QString::fromUtf8(error.what());
+    return QStringLiteral("加载失败，请稍后重试");
+}
+
 } // namespace
 
 SharedListState::SharedListState(SharedListApi& api, StorageService& storage, TimerSource* timers, QObject* parent)
@@ -94,6 +103,12 @@ const QMap<QString, SharedTask>* SharedListState::taskMap(const QString& listId)
 {
     const auto it = m_data.tasks.constFind(listId);
     return it == m_data.tasks.cend() ? nullptr : &it.value();
+}
+
+std::optional<QString> SharedListState::readFailure(const QString& listId) const
+{
+    const auto it = m_readFailures.constFind(listId);
+    return it == m_readFailures.cend() ? std::nullopt : std::optional<QString>(*it);
 }
 
 std::optional<qint64> SharedListState::storedSeq(const QString& listId) const
@@ -195,6 +210,8 @@ void SharedListState::_resetMemory()
     m_loaded = false;
     m_error.reset();
     m_pendingError.reset();
+    m_readFailures.clear();
+    m_partLists.clear();
     m_setAsideKeys.clear();
     m_setAsideUntold = 0;
     m_setAsideNotice.reset();
@@ -220,11 +237,17 @@ QCoro::Task<void> SharedListState::_loadCache(int generation)
             QStringList setAside;
             for (auto it = m_data.tasks.begin(); it != m_data.tasks.end(); ++it) {
                 QMap<QString, SharedTask> kept;
+                bool inPart = false;
                 for (const SharedTask& task : std::as_const(*it)) {
                     if (admitTask(kept, task, setAside))
                         kept.insert(task.id, task);
+                    else
+                        inPart = inPart || !pastTable(task);
                 }
                 *it = std::move(kept);
+                // Held in part, it is pulled whole again (as far as the device keeps it).
+                if (inPart)
+                    m_data.seqs.insert(it.key(), 0);
             }
             _noteSetAside(setAside);
         }
@@ -310,6 +333,8 @@ void SharedListState::_removeTask(const SharedTask& task)
 
 void SharedListState::_dropList(const QString& listId)
 {
+    m_readFailures.remove(listId);
+    m_partLists.remove(listId);
     m_data.lists.removeIf([&](const SharedList& l) { return l.id == listId; });
     m_data.tasks.remove(listId);
     m_data.seqs.remove(listId);
@@ -326,6 +351,20 @@ SharedTask SharedListState::_applyDone(const SharedTask& task, bool done) const
 QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
 {
     QPointer<SharedListState> self(this);
+    std::exception_ptr failure;
+    try {
+        co_return co_await _pullOnce(listId, generation);
+    } catch (const std::exception& error) {
+        if (self && isCurrent(generation))
+            m_readFailures.insert(listId, readFailureText(error));
+        failure = std::current_exception();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> SharedListState::_pullOnce(QString listId, int generation)
+{
+    QPointer<SharedListState> self(this);
     const qint64 since = m_data.tasks.contains(listId) ? m_data.seqs.value(listId, 0) : 0;
     SharedPullResult result = co_await m_api.pull(listId, since);
     if (!self || !isCurrent(generation))
@@ -335,6 +374,7 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
     if (!result.full)
         map = m_data.tasks.value(listId);
     QStringList setAside;
+    bool inPart = result.partial;
     for (SharedTask& task : result.tasks) {
         // What a list's pull brings is that list's, whatever list a task names.
         task.listId = listId;
@@ -343,6 +383,8 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
         } else if (admitTask(map, task, setAside)) {
             QString id = task.id;
             map.insert(std::move(id), std::move(task));
+        } else if (!pastTable(task)) {
+            inPart = true;
         }
     }
     // Ticks the service has not accepted yet stay visible over what it sent.
@@ -353,7 +395,14 @@ QCoro::Task<bool> SharedListState::_pull(QString listId, int generation)
             *it = _applyDone(*it, tick.done);
     }
     m_data.tasks.insert(listId, std::move(map));
-    m_data.seqs.insert(listId, result.seq);
+    // A list held in part is known from nothing on: each pull takes what the device keeps of it whole again,
+    // so that a task left out for want of room comes once there is room.
+    m_data.seqs.insert(listId, inPart ? 0 : result.seq);
+    if (inPart)
+        m_partLists.insert(listId);
+    else
+        m_partLists.remove(listId);
+    m_readFailures.remove(listId);
     for (auto it = result.people.cbegin(); it != result.people.cend(); ++it) {
         if (it.value().size() <= RecordLimits::kNameChars)
             m_data.people.insert(it.key(), it.value());
@@ -480,15 +529,28 @@ QCoro::Task<void> SharedListState::refresh(bool silent)
             it = ids.contains(it.key()) ? std::next(it) : m_data.tasks.erase(it);
         for (auto it = m_data.seqs.begin(); it != m_data.seqs.end();)
             it = ids.contains(it.key()) ? std::next(it) : m_data.seqs.erase(it);
+        // A list that cannot be read is noted on its page and the others are still pulled; a failure that may
+        // pass (the network) ends the round, as it would meet the next list too.
+        std::optional<QString> failed;
         for (const SharedList& list : lists) {
             if (m_data.tasks.contains(list.id) && m_data.seqs.value(list.id, -1) == list.seq)
                 continue;
-            if (!co_await _pull(list.id, generation))
-                co_return;
+            try {
+                if (!co_await _pull(list.id, generation))
+                    co_return;
+            } catch (const std::exception& error) {
+                if (!self || !isCurrent(generation))
+                    co_return;
+                failed = readFailureText(error);
+                const auto* refused = dynamic_cast<const SharedListException*>(&error);
+                if (refused && refused->isRetryable())
+                    break;
+            }
         }
         m_loaded = true;
-        m_error.reset();
-        m_data.syncedAt = clockNow();
+        m_error = failed;
+        if (!failed)
+            m_data.syncedAt = clockNow();
         _persist();
     } catch (const SharedListException& error) {
         if (!self || !isCurrent(generation))

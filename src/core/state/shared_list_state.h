@@ -3,6 +3,7 @@
 #include "shared_list_cache.h"
 #include "state/value_save_watch.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -88,6 +89,11 @@ public:
     const std::optional<QString>& setAsideNotice() const { return m_setAsideNotice; }
     void clearSetAsideNotice();
     const std::optional<QString>& error() const { return m_error; }
+    // Why the list's tasks could not be read at its last pull; none once a pull has read them.
+    std::optional<QString> readFailure(const QString& listId) const;
+    // The list has more tasks than the device keeps of one (RecordLimits::kSharedTasksPerList): it shows the
+    // ones the service gave first, open ones and the latest changed, and each pull takes that part again.
+    bool heldInPart(const QString& listId) const { return m_partLists.contains(listId); }
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     const OptDateTime& syncedAt() const { return m_data.syncedAt; }
@@ -110,8 +116,10 @@ private:
     QCoro::Task<void> _loadCache(int generation);
     void _persist();
     void _saveQueue();
-    // False when the owner moved meanwhile: nothing was applied.
+    // False when the owner moved meanwhile: nothing was applied. Fails with the pull's failure, noted as the
+    // list's read failure.
     QCoro::Task<bool> _pull(QString listId, int generation);
+    QCoro::Task<bool> _pullOnce(QString listId, int generation);
     QCoro::Task<bool> _replayPending(int generation);
     void _replaceList(const SharedList& list);
     // The lists of an overview as far as the device shows them, each with its members bounded.
@@ -143,6 +151,8 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_error;
     std::optional<QString> m_pendingError;
+    QHash<QString, QString> m_readFailures; // by list id
+    QSet<QString> m_partLists;
     QSet<QString> m_setAsideKeys;
     int m_setAsideUntold = 0;
     std::optional<QString> m_setAsideNotice;

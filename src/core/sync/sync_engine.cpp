@@ -1,6 +1,5 @@
 #include "sync_engine.h"
 
-#include <QHash>
 #include <QPointer>
 
 SyncEngine::SyncEngine(RemoteDataSource& remote, QObject* parent) : QObject(parent), m_remote(remote) {}
@@ -16,27 +15,7 @@ bool SyncEngine::pulledWins(const SyncRecord& pulled, const std::optional<SyncRe
     return pulled.deleted() && !local->deleted();
 }
 
-bool SyncEngine::localWins(const SyncRecord& local, const SyncRecord* pulled)
-{
-    if (!pulled) {
-        return true;
-    }
-    if (pulled->purged()) {
-        return false;
-    }
-    if (local.updatedAt() != pulled->updatedAt()) {
-        return local.updatedAt() > pulled->updatedAt();
-    }
-    return local.deleted() && !pulled->deleted();
-}
-
-QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, const SyncLocalStore& store)
-{
-    return sync(since, store.collectDirtyRecords(),
-                [&store](SyncEntity entity, const QString& id) { return store.lookupRecord(entity, id); });
-}
-
-QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, QList<SyncRecord> dirty, SyncLookup lookup)
+QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, SyncLocalStore& store)
 {
     QPointer<SyncEngine> self(this);
     // One token for the whole pass: its records belong to the account that was signed in when it began.
@@ -44,48 +23,45 @@ QCoro::Task<SyncResult> SyncEngine::sync(std::optional<qint64> since, QList<Sync
 
     SyncResult result;
     result.cursor = since;
-    QList<SyncRecord> pulled;
     for (int page = 0; page < kMaxPullPages; ++page) {
         PullResult batch = co_await m_remote.pull(result.cursor, token);
         if (!self) {
             co_return SyncResult{};
         }
-        pulled.append(std::move(batch.records));
-        result.skipped += batch.skipped;
+        PulledPage kept;
+        kept.since = result.cursor;
         const bool moved = batch.cursor && (!result.cursor || *batch.cursor > *result.cursor);
         if (moved) {
             result.cursor = batch.cursor;
         }
-        if (!batch.hasMore || !moved) {
+        kept.cursor = result.cursor;
+        kept.skipped = batch.skipped;
+        kept.clockDrift = m_remote.clockDrift();
+        // Each record against the device's copy as it is now: an earlier page of the pass may have changed it.
+        kept.toApply.reserve(batch.records.size());
+        for (SyncRecord& record : batch.records) {
+            if (pulledWins(record, store.lookupRecord(record.entity(), record.id()))) {
+                kept.toApply.append(std::move(record));
+            }
+        }
+        batch.records = {};
+        result.applied += int(kept.toApply.size());
+        result.skipped += batch.skipped;
+        const bool more = batch.hasMore && moved;
+        const bool stored = co_await store.keepPage(std::move(kept));
+        if (!self || !stored) {
+            co_return SyncResult{};
+        }
+        if (!more) {
             break;
         }
     }
 
     result.clockDrift = m_remote.clockDrift();
 
-    // Only local changes are looked up among the pulled records: a pass without any builds no keys.
-    QList<SyncRecord> toPush;
-    if (!dirty.isEmpty()) {
-        QHash<QString, qsizetype> pulledByKey;
-        pulledByKey.reserve(pulled.size());
-        for (qsizetype i = 0; i < pulled.size(); ++i) {
-            pulledByKey.insert(pulled[i].key(), i); // a later copy of the same key replaces an earlier one
-        }
-        for (const SyncRecord& local : dirty) {
-            const auto found = pulledByKey.constFind(local.key());
-            if (localWins(local, found == pulledByKey.cend() ? nullptr : &pulled[*found])) {
-                toPush.append(local);
-            }
-        }
-    }
-
-    result.toApply.reserve(pulled.size());
-    for (SyncRecord& record : pulled) {
-        if (pulledWins(record, lookup(record.entity(), record.id()))) {
-            result.toApply.append(std::move(record));
-        }
-    }
-
+    // What the pull replaced is no longer changed here: the rest wins over what the service holds, or is its
+    // copy at the same instant, which the service takes without a change.
+    QList<SyncRecord> toPush = store.collectDirtyRecords();
     if (!toPush.isEmpty()) {
         const PushResult pushed = co_await m_remote.push(toPush, token);
         if (!self) {

@@ -409,10 +409,11 @@ bool AppStartup::start()
     };
     reportListsNotRead();
     QObject::connect(m_appStorage.get(), &StorageService::listNotRead, m_root.get(), reportListsNotRead);
-    // Pulled records past what this device holds: kept aside by the storage, and told once per pass.
+    // Pulled records past what this device holds: they stay on the service, and each is told once.
     const auto reportRecordsSetAside = [storage = m_appStorage.get(), root = m_root.get()] {
         if (const int count = storage->takeRecordsSetAsideNotice(); count > 0)
-            showErrorBar(root, QStringLiteral("云端有 %1 条记录超出本机能保存的范围，已另存一份").arg(count));
+            showErrorBar(root,
+                         QStringLiteral("云端有 %1 条记录超出本机能保存的范围，没有同步到本机，仍留在云端").arg(count));
     };
     reportRecordsSetAside();
     QObject::connect(m_appStorage.get(), &StorageService::recordsSetAside, m_root.get(), reportRecordsSetAside);

@@ -12,6 +12,7 @@
 #include "kit/paint/skin_background.h"
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/item_actions_menu.h"
+#include "models/record_limits.h"
 #include "services/shared_list_exception.h"
 #include "shared_list_dialogs.h"
 #include "shared_members_sheet.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -274,6 +276,7 @@ void SharedListScreen::clearRows()
     }
     m_doneHeader = nullptr;
     m_empty = nullptr;
+    m_notices.clear();
 }
 
 QList<SharedTaskTile*> SharedListScreen::rows() const
@@ -303,6 +306,17 @@ void SharedListScreen::addRow(const SharedList& list, const SharedTask& task, QD
     connect(row, &SharedTaskTile::editRequested, this, [this](const SharedTask& t) { (void)_edit(t); });
     connect(row, &SharedTaskTile::deleteRequested, this, [this](const SharedTask& t) { (void)_delete(t); });
     m_rows->addWidget(row);
+}
+
+void SharedListScreen::addNotice(const QString& text)
+{
+    auto* notice = new QLabel(text);
+    notice->setObjectName(QStringLiteral("sharedListNotice"));
+    notice->setWordWrap(true);
+    notice->setProperty("textRole", QStringLiteral("secondary"));
+    notice->setContentsMargins(12, 4, 12, 8);
+    m_rows->addWidget(notice);
+    m_notices.append(notice);
 }
 
 void SharedListScreen::rebuild()
@@ -353,9 +367,28 @@ void SharedListScreen::rebuild()
 
     const QDate today = LogicalDay::today();
     const std::optional<QString> me = m_state->myUserId();
+    const QList<SharedTask> tasks = m_state->tasksOf(m_listId);
+    const std::optional<QString> failure = m_state->readFailure(m_listId);
+    // A list whose tasks could not be read is not an empty one.
+    if (failure && tasks.isEmpty()) {
+        EmptyStateContent content;
+        content.icon = checklistIcon();
+        content.compact = true;
+        content.title = QStringLiteral("没能读取这张清单");
+        content.subtitle = *failure + QStringLiteral("，下拉可以再试一次");
+        m_rows->addSpacing(40);
+        m_empty = new EmptyState(content);
+        m_rows->addWidget(m_empty);
+        return;
+    }
+    if (failure)
+        addNotice(QStringLiteral("没能读取这张清单的最新内容：") + *failure);
+    if (m_state->heldInPart(m_listId))
+        addNotice(QStringLiteral("这张清单超过 %1 项，这里只显示其中 %1 项，未完成的和最近改过的在前")
+                      .arg(RecordLimits::kSharedTasksPerList));
     QList<SharedTask> open;
     QList<SharedTask> done;
-    for (const SharedTask& task : m_state->tasksOf(m_listId)) {
+    for (const SharedTask& task : tasks) {
         if (!keeps(m_filter, task, me))
             continue;
         if (!task.isDone())

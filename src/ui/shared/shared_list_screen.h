@@ -11,6 +11,7 @@ class ItemActionsMenu;
 class PageBar;
 class PullRefresh;
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -53,6 +54,8 @@ public:
     QPushButton* doneHeader() const { return m_doneHeader; }
     // The empty state of the filter, or the notice of a gone list; null otherwise.
     EmptyState* emptyState() const { return m_empty; }
+    // The lines above the tasks: the list could not be read, or it shows only part of its tasks.
+    const QList<QLabel*>& notices() const { return m_notices; }
     bool isGone() const { return m_gone; }
     PullRefresh* pullRefresh() const { return m_pull; }
 
@@ -74,6 +77,7 @@ private:
     void requestRebuild();
     void rebuild();
     void clearRows();
+    void addNotice(const QString& text);
     void addRow(const SharedList& list, const SharedTask& task, QDate today);
     QString draftKey() const;
 
@@ -98,5 +102,6 @@ private:
     QWidget* m_goneHost = nullptr;
     QPushButton* m_doneHeader = nullptr;
     EmptyState* m_empty = nullptr;
+    QList<QLabel*> m_notices;
     PullRefresh* m_pull = nullptr;
 };

@@ -9,9 +9,12 @@
 #include "state/shared_list_state.h"
 #include "test_registry.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -109,6 +112,46 @@ QJsonObject listJson(const QString& id, const QString& title, int memberCount, c
 InjectedFault sharedReply(const QJsonObject& reply)
 {
     return InjectedFault::reply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// Tasks another member wrote into a list, each with the longest title and note the service takes, put straight
+// into the service's file (its API takes them one by one, which would take minutes here). Ids "fill-0000" on,
+// the last one written the latest.
+void fillList(const LocalServiceFixture& fixture, const QString& listId, const QString& authorId, int count)
+{
+    const QString connection = QStringLiteral("fillList");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(fixture.dataDir()).filePath(QStringLiteral("plindo-service.sqlite")));
+        QVERIFY(db.open());
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT seq FROM shared_lists WHERE id = ?"));
+        q.addBindValue(listId);
+        QVERIFY(q.exec() && q.next());
+        qint64 seq = q.value(0).toLongLong();
+        q.finish();
+        q.prepare(QStringLiteral("INSERT INTO shared_tasks (id, list_id, title, note, author_id, version, seq, deleted,"
+                                 " created_at) VALUES (?, ?, ?, ?, ?, 1, ?, 0, ?)"));
+        const QString title(200, u'买');
+        const QString note(1000, u'记');
+        for (int i = 0; i < count; ++i) {
+            q.addBindValue(QStringLiteral("fill-%1").arg(i, 4, 10, QLatin1Char('0')));
+            q.addBindValue(listId);
+            q.addBindValue(title);
+            q.addBindValue(note);
+            q.addBindValue(authorId);
+            q.addBindValue(++seq);
+            q.addBindValue(qint64(1'741'568'400'000'000) + i);
+            QVERIFY(q.exec());
+        }
+        q.prepare(QStringLiteral("UPDATE shared_lists SET seq = ? WHERE id = ?"));
+        q.addBindValue(seq);
+        q.addBindValue(listId);
+        QVERIFY(q.exec());
+        QVERIFY(db.commit());
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 } // namespace
@@ -304,6 +347,81 @@ private slots:
         QCOMPARE(fresh.taskMap(listId)->keys(), (QStringList{QStringLiteral("keep"), QStringLiteral("new")}));
     }
 
+    // A member wrote so many tasks within the service's bounds that the whole list is larger than any reply the
+    // device reads: the device asks for no more than it keeps, shows that part and says so, and a held task
+    // deleted makes room for the next one at the next pull.
+    void aListFilledPastWhatTheDeviceKeepsStillReads()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        fillList(rig.fixture, listId, rig.other.userId, 9200); // some 36 MB of tasks
+        rig.bind(rig.me);
+        rig.refresh();
+
+        QVERIFY2(!rig.state.error(), qPrintable(rig.state.error().value_or(QString())));
+        QVERIFY(!rig.state.readFailure(listId));
+        QStringList held = rig.taskIds(listId);
+        QCOMPARE(held.size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(held.constFirst(), QStringLiteral("fill-8700")); // the latest written
+        QCOMPARE(held.constLast(), QStringLiteral("fill-9199"));
+        QVERIFY(rig.state.heldInPart(listId));
+        const QByteArray reply = rig.fixture.service().requests(kPull).constLast().body;
+        QCOMPARE(QJsonDocument::fromJson(reply).object().value(u"limit").toInt(), RecordLimits::kSharedTasksPerList);
+
+        rig.fixture.post(QStringLiteral("/shared/task/delete"), body({{"id", "fill-9199"}}), rig.other.token);
+        rig.refresh();
+        held = rig.taskIds(listId);
+        QCOMPARE(held.size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(held.constFirst(), QStringLiteral("fill-8699"));
+        QVERIFY(!held.contains(QStringLiteral("fill-9199")));
+        QCOMPARE(rig.pulls().constLast(), (std::pair<QString, qint64>(listId, 0)));
+
+        // A later start pulls it whole as well: the list is known from nothing on. So is a list an earlier build
+        // cached with more tasks than the device keeps.
+        SharedListState later(rig.api, rig.storage);
+        QCoro::waitFor(later.bindOwner(rig.me.userId));
+        QCOMPARE(later.storedSeq(listId), 0);
+        SharedListCache cache;
+        readSharedCache(QJsonDocument::fromJson(rig.cacheText(rig.me.userId)->toUtf8()), cache);
+        cache.seqs[listId] = 9999;
+        for (int i = 0; i < 100; ++i) {
+            SharedTask extra;
+            extra.id = QStringLiteral("old-%1").arg(i);
+            extra.listId = listId;
+            extra.title = QStringLiteral("旧的");
+            cache.tasks[listId].insert(extra.id, extra);
+        }
+        rig.storage.saveSharedCache(rig.me.userId, encodeSharedCache(cache));
+        SharedListState earlier(rig.api, rig.storage);
+        QCoro::waitFor(earlier.bindOwner(rig.me.userId));
+        QCOMPARE(earlier.taskMap(listId)->size(), RecordLimits::kSharedTasksPerList);
+        QCOMPARE(earlier.storedSeq(listId), 0);
+    }
+
+    // A list whose pull cannot be read is said so, not taken for an empty one; the other lists are pulled.
+    void aListThatCannotBeReadIsSaidSo()
+    {
+        StateRig rig;
+        const QString broken = rig.createList(QStringLiteral("坏的"));
+        const QString fine = rig.createList(QStringLiteral("好的"));
+        rig.addTask(rig.other, broken, QStringLiteral("b"));
+        rig.addTask(rig.other, fine, QStringLiteral("f"));
+        rig.bind(rig.me);
+        rig.fixture.service().injectFaults(kPull, 1, InjectedFault::reply(200, "{\"list\":"));
+        rig.refresh();
+
+        QCOMPARE(rig.state.readFailure(broken), QStringLiteral("服务器无响应（200）"));
+        QVERIFY(!rig.state.taskMap(broken));
+        QVERIFY(!rig.state.readFailure(fine));
+        QCOMPARE(rig.taskIds(fine), QStringList{QStringLiteral("f")});
+        QCOMPARE(rig.state.error(), QStringLiteral("服务器无响应（200）"));
+
+        rig.refresh();
+        QVERIFY(!rig.state.readFailure(broken));
+        QCOMPARE(rig.taskIds(broken), QStringList{QStringLiteral("b")});
+        QVERIFY(!rig.state.error());
+    }
+
     // Others can write past what the device shows through the service's API (or a service of another
     // version): those lists, members, names and tasks are set aside, told once, and never reach the cache.
     void othersWritingPastTheTableIsSetAsideAndToldOnce()
@@ -365,8 +483,17 @@ private slots:
 
         rig.state.clearSetAsideNotice();
         overview();
-        rig.refresh(); // no list moved: nothing is pulled, and nothing is news
+        // No list moved; the one held in part is pulled whole again, and nothing is news.
+        rig.fixture.service().injectFaults(
+            kPull, 1,
+            sharedReply(
+                {{QStringLiteral("list"), lists.at(1)}, {QStringLiteral("seq"), 7}, {QStringLiteral("tasks"), tasks}}));
+        const qsizetype pulls = rig.fixture.service().requests(kPull).size();
+        rig.refresh();
+        QCOMPARE(rig.fixture.service().requests(kPull).size(), pulls + 1);
+        QCOMPARE(rig.pulls().constLast(), (std::pair<QString, qint64>(QStringLiteral("l00"), 0)));
         QVERIFY(!rig.state.setAsideNotice());
+        QVERIFY(!rig.state.error());
         QCOMPARE(rig.state.lists().size(), RecordLimits::kSharedLists);
     }
 

@@ -1,7 +1,9 @@
 #include "fakes/log_capture.h"
 #include "models/record_limits.h"
+#include "services/storage/ordered_json.h"
 #include "state/capture_list.h"
 #include "state_sync_fixture.h"
+#include "sync/set_aside_ledger.h"
 #include "test_registry.h"
 
 #include <QSignalSpy>
@@ -30,7 +32,7 @@ QJsonObject itemData(const QString& id, const QString& title, const DateTime& at
 struct PastTheTable {
     QList<QJsonObject> records;
     QStringList setAside; // none when only the count is known: then the last ones pulled
-    QString listKey;
+    SyncEntity entity = SyncEntity::Item;
 };
 
 PastTheTable pastTheTable(const QString& scenario, const DateTime& at)
@@ -52,7 +54,6 @@ PastTheTable pastTheTable(const QString& scenario, const DateTime& at)
             out.records.append(envelope(QStringLiteral("routine"), id, data, at));
         }
     };
-    out.listKey = StorageKeys::items;
     if (scenario == u"title") {
         item(QStringLiteral("long"), [](QJsonObject& d) { d[QStringLiteral("title")] = QString(501, u'长'); });
         out.setAside = QStringList{QStringLiteral("long")};
@@ -74,25 +75,51 @@ PastTheTable pastTheTable(const QString& scenario, const DateTime& at)
         data[QStringLiteral("note")] = QString(RecordLimits::kNoteChars + 1, u'字');
         out.records.append(envelope(QStringLiteral("lifeGoal"), id, data, at));
         out.setAside = QStringList{id};
-        out.listKey = StorageKeys::lifeGoals;
+        out.entity = SyncEntity::LifeGoal;
     } else if (scenario == u"routine count") {
         routines(RecordLimits::kRoutines.records + 1, 0);
         out.setAside = QStringList{QStringLiteral("routine-%1").arg(RecordLimits::kRoutines.records)};
-        out.listKey = StorageKeys::routines;
+        out.entity = SyncEntity::Routine;
     } else if (scenario == u"routine bytes") {
         routines(80, 14'000); // about 14 KB each in the push's form: the list's bytes end before the 80th
-        out.listKey = StorageKeys::routines;
+        out.entity = SyncEntity::Routine;
     }
     return out;
 }
 
-// The ids of the wire records in a kept text of set-aside records.
-QStringList keptIds(const std::optional<QString>& text)
+// The ids of the records of one kind the device's pulls set aside and told of.
+QStringList setAsideIds(const StorageService& storage, SyncEntity entity)
 {
+    const QString prefix = syncEntityName(entity) + u':';
     QStringList ids;
-    for (const QJsonValue& record : QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).array())
-        ids.append(record.toObject().value(QStringLiteral("id")).toString());
+    const SetAsideLedger ledger = storage.loadSetAsideLedger();
+    for (const QString& key : ledger.toldKeys()) {
+        if (key.startsWith(prefix))
+            ids.append(key.mid(prefix.size()));
+    }
     return ids;
+}
+
+// What the preferences store holds in all, in bytes of text: the account's lists and everything beside them.
+qsizetype storedBytes(const PrefsStore& prefs)
+{
+    qsizetype bytes = 0;
+    for (const QString& key : prefs.keys())
+        bytes += key.size() + prefs.text(key).value_or(QString()).toUtf8().size();
+    return bytes;
+}
+
+// Items of another client whose notes are far past the table, each `noteChars` long; `round` makes a new copy.
+QList<QJsonObject> longNotes(int count, int noteChars, const DateTime& at, int round = 0)
+{
+    QList<QJsonObject> records;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("long-%1").arg(i);
+        QJsonObject data = itemData(id, QStringLiteral("长笔记"), at);
+        data[QStringLiteral("note")] = QString(noteChars, QChar(u'a' + (i + round) % 26));
+        records.append(envelope(QStringLiteral("item"), id, data, at));
+    }
+    return records;
 }
 
 } // namespace
@@ -140,7 +167,7 @@ private slots:
         QVERIFY(a->state.syncing());
 
         const SyncResult refused = await(a->state.runSync(a->engine));
-        QVERIFY(refused.toApply.isEmpty() && refused.accepted.isEmpty() && !refused.cursor);
+        QVERIFY(refused.applied == 0 && refused.accepted.isEmpty() && !refused.cursor);
         QVERIFY(a->state.syncing());
 
         await(std::move(first));
@@ -163,7 +190,7 @@ private slots:
         QCoro::Task<SyncResult> pass = a->state.runSync(a->engine);
         await(a->state.detachLocalData()); // sign-out while the pull is on its way
         const SyncResult result = await(std::move(pass));
-        QVERIFY(result.toApply.isEmpty() && !result.cursor);
+        QVERIFY(result.applied == 0 && !result.cursor);
         QVERIFY(!a->state.syncing());
 
         await(a->state.bindDataOwner(world.account.userId));
@@ -307,7 +334,7 @@ private slots:
         await(a->state.updateItem(mine));
         const SyncResult result = await(std::move(pass));
 
-        QCOMPARE(result.toApply.size(), 1); // B's copy was chosen against the copy before the edit
+        QCOMPARE(result.applied, 1); // B's copy was applied before the edit
         QCOMPARE(storedItem(a->state, QStringLiteral("x")).title, QStringLiteral("A 改"));
         QVERIFY(storedItem(a->state, QStringLiteral("x")).dirty);
         QCOMPARE(await(a->storage.loadItems()).constFirst().title, QStringLiteral("A 改"));
@@ -473,7 +500,7 @@ private slots:
     }
 
     // Another client wrote records this device cannot hold (its own editors stop short of them): the pull
-    // keeps them aside and tells the user once, lands the rest, and does not pull them again.
+    // sets them aside and tells the user once, lands the rest, and does not pull them again.
     void pulledRecordsPastTheTableAreSetAside_data()
     {
         QTest::addColumn<QString>("scenario");
@@ -497,7 +524,7 @@ private slots:
         QSignalSpy told(&b->storage, &StorageService::recordsSetAside);
 
         b->passOrFail();
-        const QStringList kept = keptIds(b->storage.keptCopyText(b->storage._uk(pushed.listKey)));
+        const QStringList kept = setAsideIds(b->storage, pushed.entity);
         QVERIFY2(!kept.isEmpty(), "nothing was kept aside");
         if (!pushed.setAside.isEmpty())
             QCOMPARE(kept, pushed.setAside);
@@ -526,7 +553,7 @@ private slots:
 
         const QStringList before = b->snapshot();
         const SyncResult again = await(b->state.runSync(b->engine));
-        QVERIFY(again.toApply.isEmpty()); // not pulled again
+        QCOMPARE(again.applied, 0); // not pulled again
         QCOMPARE(told.count(), 1);
         QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
         QCOMPARE(b->snapshot(), before);
@@ -605,7 +632,7 @@ private slots:
         QCOMPARE(storedItem(b->state, item.id).title, QStringLiteral("本机改过"));
         QVERIFY(b->state.collectDirtyRecords().isEmpty());
         QVERIFY(!await(b->storage.loadItems()).constFirst().dirty);
-        QCOMPARE(keptIds(b->storage.keptCopyText(b->storage._uk(StorageKeys::items))), QStringList{item.id});
+        QCOMPARE(setAsideIds(b->storage, SyncEntity::Item), QStringList{item.id});
         QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 1);
 
         const qsizetype pushes = world.service.service().requests(kPush).size();
@@ -620,6 +647,121 @@ private slots:
         b->passOrFail();
         QCOMPARE(storedItem(b->state, item.id).title, QStringLiteral("本机改过"));
         QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
+    }
+
+    // A flood of records past the table costs the device their keys, not their texts: what it keeps of them
+    // is bounded, nothing of it is a copy read back at every start, and each is told once, however often
+    // another client changes it (no pass reads or writes a copy per change).
+    void whatIsSetAsideIsKeptSmallAndToldOnce()
+    {
+        SyncWorld world;
+        auto b = world.device();
+        b->passOrFail();
+        (void)b->storage.takeRecordsSetAsideNotice();
+        const qsizetype before = storedBytes(b->prefs);
+        constexpr int kRecords = 20;
+        constexpr int kNoteChars = 60'000; // 1.2 MB in all
+        for (int round = 0; round < 4; ++round) {
+            world.tick();
+            pushRemote(world, longNotes(kRecords, kNoteChars, world.clock.now(), round));
+            world.tick();
+            b->passOrFail();
+            QVERIFY(b->state.items().isEmpty());
+            QCOMPARE(b->storage.takeRecordsSetAsideNotice(), round == 0 ? kRecords : 0);
+            QCOMPARE(setAsideIds(b->storage, SyncEntity::Item).size(), kRecords);
+            QVERIFY2(storedBytes(b->prefs) - before < 4096,
+                     qPrintable(QString::number(storedBytes(b->prefs) - before)));
+            for (const QString& key : b->prefs.keys())
+                QVERIFY2(!key.startsWith(StorageKeys::keptCopyPrefix), qPrintable(key));
+        }
+    }
+
+    // Two devices at a list's bound each add one record offline: each sets the other's aside for the full
+    // list, and gets it once there is room again, on either side.
+    void aRecordSetAsideForAFullListComesBackOnceThereIsRoom()
+    {
+        SyncWorld world;
+        auto a = world.device();
+        auto b = world.device();
+        for (int i = 0; i < RecordLimits::kRoutines.records - 1; ++i) {
+            Routine routine(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("例行"),
+                            RecurrenceType::daily, {}, 7, 30, world.clock.now());
+            routine.dirty = true;
+            AppStateTestAccess::routines(a->state).append(routine);
+        }
+        await(AppStateTestAccess::persistAll(a->state));
+        a->passOrFail();
+        b->passOrFail();
+        world.tick();
+        a->addRoutine(QStringLiteral("ra"), QStringLiteral("A 加的"));
+        b->addRoutine(QStringLiteral("rb"), QStringLiteral("B 加的"));
+
+        a->passOrFail();
+        b->passOrFail();
+        a->passOrFail();
+        QVERIFY(!a->state.lookupRecord(SyncEntity::Routine, QStringLiteral("rb")));
+        QVERIFY(!b->state.lookupRecord(SyncEntity::Routine, QStringLiteral("ra")));
+        QCOMPARE(setAsideIds(a->storage, SyncEntity::Routine), QStringList{QStringLiteral("rb")});
+        QCOMPARE(setAsideIds(b->storage, SyncEntity::Routine), QStringList{QStringLiteral("ra")});
+        a->passOrFail();
+        QVERIFY(!a->state.lookupRecord(SyncEntity::Routine, QStringLiteral("rb"))); // still no room
+
+        // A makes room for good; B hears of it with its next pass.
+        world.tick();
+        a->deleteRoutine(QStringLiteral("r000"));
+        await(a->state.purgeFromTrash({*a->trashEntry(QStringLiteral("r000"))}));
+        a->passOrFail();
+        QVERIFY(a->state.lookupRecord(SyncEntity::Routine, QStringLiteral("rb")));
+        QVERIFY(setAsideIds(a->storage, SyncEntity::Routine).isEmpty());
+        b->passOrFail();
+        b->passOrFail();
+        QVERIFY(b->state.lookupRecord(SyncEntity::Routine, QStringLiteral("ra")));
+        QCOMPARE(AppStateTestAccess::routines(b->state).size(), RecordLimits::kRoutines.records);
+        QCOMPARE(b->snapshot(), a->snapshot());
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 1);
+    }
+
+    // An earlier build kept each pulled record it set aside as a whole copy of its list's text, read back at
+    // every start. The owner's next load retires those copies (the records are on the service), keeps the
+    // copies of damaged lists in their order, and pulls from the start without telling again what was told.
+    void copiesOfPulledRecordsAnEarlierBuildKeptAreRetired()
+    {
+        SyncWorld world;
+        auto b = world.device();
+        const DateTime at = world.clock.now();
+        QJsonObject data = itemData(QStringLiteral("long"), QString(RecordLimits::kTitleChars + 1, u'长'), at);
+        const QJsonObject pulled = envelope(QStringLiteral("item"), QStringLiteral("long"), data, at);
+        pushRemote(world, {pulled});
+        b->passOrFail();
+        (void)b->storage.takeRecordsSetAsideNotice();
+        const std::optional<qint64> cursor = b->state.lastSyncCursor();
+        QVERIFY(cursor);
+
+        // What the earlier build left: a copy of the record it set aside, then a damaged list's copy.
+        await(b->state.detachLocalData());
+        const QString itemsKey = u"u:" + world.account.userId + u":" + StorageKeys::items;
+        b->prefs.remove(u"u:" + world.account.userId + u":" + StorageKeys::pulledSetAside);
+        b->prefs.setInt(u"u:" + world.account.userId + u":" + StorageKeys::lastSyncCursor, *cursor);
+        const QString damaged = QStringLiteral(R"([{"id":"x","title":)");
+        const auto keptCopy = [&](const QString& text) {
+            return orderedJsonObject({{QStringLiteral("key"), itemsKey},
+                                      {QStringLiteral("keptAt"), at.toIsoString()},
+                                      {QStringLiteral("text"), text}});
+        };
+        b->prefs.setText(StorageKeys::keptCopyKey(itemsKey, 1),
+                         keptCopy(u'[' + QString::fromUtf8(SyncRecord::fromJson(pulled)->toJson()) + u']'));
+        b->prefs.setText(StorageKeys::keptCopyKey(itemsKey, 2), keptCopy(damaged));
+
+        await(b->state.bindDataOwner(world.account.userId));
+        QCOMPARE(b->storage.keptCopyText(itemsKey), damaged);
+        QVERIFY(!b->prefs.contains(StorageKeys::keptCopyKey(itemsKey, 2)));
+        QVERIFY(!b->state.lastSyncCursor());
+
+        b->passOrFail();
+        QCOMPARE(b->state.lastSyncCursor(), cursor);
+        QCOMPARE(setAsideIds(b->storage, SyncEntity::Item), QStringList{QStringLiteral("long")});
+        QCOMPARE(b->storage.takeRecordsSetAsideNotice(), 0);
+        QCOMPARE(b->storage.keptCopyText(itemsKey), damaged);
     }
 
     // The routine check-ins held in all stay within their bound: a pull past it sets the rest aside.
@@ -649,7 +791,7 @@ private slots:
         world.tick();
 
         b->passOrFail();
-        const QStringList kept = keptIds(b->storage.keptCopyText(b->storage._uk(StorageKeys::routineCheckins)));
+        const QStringList kept = setAsideIds(b->storage, SyncEntity::RoutineCheckin);
         QVERIFY2(!kept.isEmpty() && kept.size() < keys.size(), qPrintable(kept.join(u' ')));
         QCOMPARE(kept, keys.mid(keys.size() - kept.size())); // the last ones pulled
         for (const QString& key : keys)
@@ -657,12 +799,13 @@ private slots:
         QCOMPARE(b->storage.takeRecordsSetAsideNotice(), kept.size());
     }
 
-    void failedPassKeepsCursorAndDirtyMarks()
+    // A push that fails after the pull: what the pull applied stays applied and saved with its cursor, and the
+    // local change stays marked for the next pass.
+    void failedPushKeepsThePulledPageAndTheDirtyMarks()
     {
         SyncWorld world;
         auto a = world.device();
         a->passOrFail();
-        const std::optional<qint64> cursor = a->state.lastSyncCursor();
         await(a->state.addItem(QStringLiteral("离线加的")));
         const DateTime at = world.clock.now();
         pushRemote(world, {envelope(QStringLiteral("item"), QStringLiteral("r1"),
@@ -674,9 +817,44 @@ private slots:
         QVERIFY(!failed.ok());
         QVERIFY(!a->state.syncing());
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(a->state.lastSyncCursor(), cursor);
+        QCOMPARE(a->storage.loadLastSyncCursor(), a->state.lastSyncCursor());
         QCOMPARE(a->state.collectDirtyRecords().size(), 1);
-        QCOMPARE(a->visibleTitles(), QStringList{QStringLiteral("离线加的")}); // nothing of the pull applied
+        QCOMPARE(a->visibleTitles(), (QStringList{QStringLiteral("别处的"), QStringLiteral("离线加的")}));
+        QCOMPARE(await(a->storage.loadItems()).size(), 2);
+
+        a->passOrFail();
+        QVERIFY(a->state.collectDirtyRecords().isEmpty());
+    }
+
+    // A pull weighs and keeps each page before it reads the next: a pass that fails half-way keeps what it
+    // read before, saved with its cursor, and the next pass goes on from there.
+    void aPassKeepsEachPageBeforeItPullsTheNext()
+    {
+        SyncWorld world;
+        world.service.service().settings().pullPageSize = 2;
+        auto b = world.device();
+        const DateTime at = world.clock.now();
+        QList<QJsonObject> records;
+        for (int i = 0; i < 5; ++i) {
+            const QString id = QStringLiteral("r%1").arg(i);
+            records.append(envelope(QStringLiteral("item"), id, itemData(id, id, at), at));
+        }
+        pushRemote(world, records);
+        world.service.service().injectFaults(kPull, 1, InjectedFault::delayed(std::chrono::milliseconds(0)));
+        world.service.service().injectFaults(kPull, 3, InjectedFault::reply(503));
+
+        QVERIFY(!b->pass().ok());
+        QCOMPARE(b->visibleTitles(), (QStringList{QStringLiteral("r0"), QStringLiteral("r1")}));
+        QCOMPARE(await(b->storage.loadItems()).size(), 2);
+        QVERIFY(b->storage.loadLastSyncCursor().has_value());
+        QCOMPARE(b->storage.loadLastSyncCursor(), b->state.lastSyncCursor());
+
+        world.service.service().clearRequests();
+        b->passOrFail();
+        QCOMPARE(b->visibleTitles().size(), 5);
+        const QJsonObject firstPull =
+            QJsonDocument::fromJson(world.service.service().requests(kPull).constFirst().body).object();
+        QCOMPARE(firstPull.value(QStringLiteral("since")).toInteger(), *b->state.lastSyncCursor() - 3);
     }
 };
 

@@ -50,16 +50,19 @@ private slots:
         QCOMPARE(a->storage.loadLastSyncCursor(), std::nullopt);
     }
 
-    // The manual pass waits behind the running one and then runs its own: what changed meanwhile goes up.
+    // The manual pass waits behind the running one and then runs its own: what changed meanwhile (after the
+    // running pass sent its changes) goes up.
     void passWhenIdleRunsAfterTheRunningPass()
     {
         SyncWorld world;
         auto a = world.device();
         a->passOrFail();
+        await(a->state.addItem(QStringLiteral("先有的事")));
         const qsizetype pulls = world.service.service().requests(kPullSyncAndImport).size();
-        world.service.service().injectFaults(kPullSyncAndImport, 1, InjectedFault::delayed(300ms));
+        world.service.service().injectFaults(QStringLiteral("/sync/push"), 1, InjectedFault::delayed(300ms));
         bool passDone = false;
         QCoro::Task<void> pass = passInBackground(a.get(), &passDone);
+        QTRY_VERIFY(!world.service.service().requests(QStringLiteral("/sync/push")).isEmpty());
         QVERIFY(a->state.syncing());
         world.tick();
         const Item late = await(a->state.addItem(QStringLiteral("后来的事")));

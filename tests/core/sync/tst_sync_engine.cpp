@@ -60,15 +60,27 @@ public:
         return found == m_records.cend() ? std::nullopt : std::optional(*found);
     }
 
-    void apply(const SyncResult& result)
+    // A page as the central state keeps it: its records in place, then its cursor.
+    QCoro::Task<bool> keepPage(PulledPage page) override
     {
-        for (const SyncRecord& pulled : result.toApply) {
+        if (refuseFrom && --*refuseFrom <= 0) {
+            co_return false;
+        }
+        for (const SyncRecord& pulled : page.toApply) {
+            applied.append(pulled.key());
             if (pulled.purged()) {
                 drop(pulled.key());
             } else if (pulled.entity() != SyncEntity::Unknown) {
                 put(pulled, false);
             }
         }
+        keptSince.append(page.since);
+        cursor = page.cursor;
+        co_return true;
+    }
+
+    void applyPushed(const SyncResult& result)
+    {
         for (const SyncRecord& accepted : result.accepted) {
             const auto local = m_records.constFind(accepted.key());
             if (local != m_records.cend() && !(local->updatedAt() > accepted.updatedAt())) {
@@ -92,6 +104,10 @@ public:
     int dirtyCount() const { return static_cast<int>(m_dirty.size()); }
 
     mutable int lookups = 0;
+    QStringList applied;                    // the keys of every record handed over, in order
+    QList<std::optional<qint64>> keptSince; // where each kept page's pull started
+    std::optional<qint64> cursor;
+    std::optional<int> refuseFrom; // the page from which the store no longer takes the pass (1: the first)
 
 private:
     QHash<QString, SyncRecord> m_records;
@@ -102,18 +118,15 @@ private:
 struct Device {
     SyncHarness h;
     MemoryStore store;
-    std::optional<qint64> cursor;
     SyncEngine engine{h.source};
 
-    // One pass; a completed one is applied and its cursor kept, as the central state does.
+    // One pass from the kept cursor; what the push did is applied as the central state does.
     TaskResult<SyncResult> sync()
     {
-        auto result = runTask(engine.sync(cursor, store));
+        store.applied.clear();
+        auto result = runTask(engine.sync(store.cursor, store));
         if (result.ok()) {
-            store.apply(*result.value);
-            if (result.value->cursor) {
-                cursor = result.value->cursor;
-            }
+            store.applyPushed(*result.value);
         }
         return result;
     }
@@ -200,8 +213,9 @@ private slots:
         QTest::addRow("local newer by a microsecond") << 0 << false << false << -1 << false << false << true;
         QTest::addRow("same instant, pulled deleted") << 0 << true << false << 0 << false << true << false;
         QTest::addRow("same instant, local deleted") << 0 << false << false << 0 << true << false << true;
-        QTest::addRow("same instant, both live") << 0 << false << false << 0 << false << false << false;
-        QTest::addRow("same instant, both deleted") << 0 << true << false << 0 << true << false << false;
+        // Neither replaces the other: the local change goes out, and the service keeps its copy of that instant.
+        QTest::addRow("same instant, both live") << 0 << false << false << 0 << false << false << true;
+        QTest::addRow("same instant, both deleted") << 0 << true << false << 0 << true << false << true;
     }
     void decisionTable()
     {
@@ -226,7 +240,7 @@ private slots:
 
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
         QVERIFY(result.ok());
-        QCOMPARE(keysOf(result.value->toApply).contains("item:x"), applied);
+        QCOMPARE(device.store.applied.contains("item:x"), applied);
         QCOMPARE(device.pushes(), pushed ? 1 : 0);
         QCOMPARE(keysOf(result.value->accepted).contains("item:x"), pushed);
         if (pushed) {
@@ -252,7 +266,7 @@ private slots:
 
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
         QVERIFY(result.ok());
-        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:tomb", "unknown:f1", "futureKind:f2"}));
+        QCOMPARE(device.store.applied, QStringList({"item:tomb", "unknown:f1", "futureKind:f2"}));
         QCOMPARE(keysOf(result.value->accepted), QStringList({"routine:mine"}));
         QCOMPARE(device.store.lookups, 3); // once per pulled record
         QCOMPARE(device.h.sentRecords(kPushSyncEngine).first().size(), 1);
@@ -268,13 +282,15 @@ private slots:
         QVERIFY(result.ok());
         QCOMPARE(device.pulls(), 3);
         QCOMPARE(result.value->cursor, std::optional<qint64>(5));
-        QCOMPARE(result.value->toApply.size(), 5);
+        QCOMPARE(result.value->applied, 5);
+        // Each page was kept before the next was pulled from its cursor.
+        QCOMPARE(device.store.keptSince, (QList<std::optional<qint64>>{std::nullopt, 2, 4}));
 
         // The next pass starts from the cursor and finds nothing new.
         result = device.sync();
         QCOMPARE(device.pulls(), 4);
         QCOMPARE(device.h.requests(kPullSyncEngine).last().body, QByteArray(R"({"since":5})"));
-        QVERIFY(result.value->toApply.isEmpty());
+        QCOMPARE(result.value->applied, 0);
         QCOMPARE(result.value->cursor, std::optional<qint64>(5));
     }
 
@@ -312,7 +328,7 @@ private slots:
         QVERIFY(result.ok());
         QCOMPARE(device.pulls(), pulls);
         QCOMPARE(result.value->cursor, cursor < 0 ? std::nullopt : std::optional(cursor));
-        QCOMPARE(keysOf(result.value->toApply), applied);
+        QCOMPARE(device.store.applied, applied);
     }
 
     void aServiceThatAlwaysHasMoreIsCutAt200Pages()
@@ -329,43 +345,42 @@ private slots:
         QVERIFY(result.ok());
         QCOMPARE(device.pulls(), 200);
         QCOMPARE(result.value->cursor, std::optional<qint64>(200));
-        QCOMPARE(result.value->toApply.size(), 200);
+        QCOMPARE(result.value->applied, 200);
 
         result = device.sync();
         QCOMPARE(device.pulls(), 205);
-        QCOMPARE(result.value->toApply.size(), 5);
+        QCOMPARE(result.value->applied, 5);
         QCOMPARE(device.store.records().size(), 205);
     }
 
-    void aRecordPulledTwiceIsJudgedTwiceAndPushedByItsLaterCopy_data()
+    // Each copy is weighed against the device's copy as the pages before it left it: the newer one is applied
+    // on whichever page it comes, and the local change it replaced does not go out.
+    void aRecordPulledTwiceIsJudgedAgainstTheCopyItMeets_data()
     {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
-        QTest::addColumn<bool>("pushed");
-        // The local copy changed at 10:30 UTC: only the 11:00 copy beats it, on whichever page it comes.
+        // The local copy changed at 10:30 UTC: only the 11:00 copy beats it.
         const char* older = R"({"id":"x","entity":"item","data":{},"updatedAt":"2024-05-01T10:00:00Z"})";
         const char* newer = R"({"id":"x","entity":"item","data":{},"updatedAt":"2024-05-01T11:00:00Z"})";
-        QTest::addRow("older, then newer") << page(older, "1", true) << page(newer, "2", false) << false;
-        QTest::addRow("newer, then older") << page(newer, "1", true) << page(older, "2", false) << true;
+        QTest::addRow("older, then newer") << page(older, "1", true) << page(newer, "2", false);
+        QTest::addRow("newer, then older") << page(newer, "1", true) << page(older, "2", false);
     }
-    void aRecordPulledTwiceIsJudgedTwiceAndPushedByItsLaterCopy()
+    void aRecordPulledTwiceIsJudgedAgainstTheCopyItMeets()
     {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
-        QFETCH(bool, pushed);
         Device device;
         device.store.put(recordSyncEngine("x", 30 * 60));
         device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(200, first));
         device.h.inject(kPullSyncEngine, 1, InjectedFault::reply(200, second));
-        device.h.inject(kPushSyncEngine, 1, InjectedFault::reply(200, "{}"));
         const auto result = runTask(device.engine.sync(std::nullopt, device.store));
         QVERIFY(result.ok());
         QCOMPARE(device.store.lookups, 2);
-        QCOMPARE(result.value->toApply.size(), 1);
-        QCOMPARE(result.value->toApply.first().updatedAt().toUtcIsoString(),
+        QCOMPARE(result.value->applied, 1);
+        QCOMPARE(device.store.records().value("item:x").updatedAt().toUtcIsoString(),
                  QStringLiteral("2024-05-01T11:00:00.000Z"));
-        QCOMPARE(device.pushes(), pushed ? 1 : 0);
-        QCOMPARE(result.value->accepted.size(), pushed ? 1 : 0);
+        QVERIFY(!device.store.isDirty("item:x"));
+        QCOMPARE(device.pushes(), 0);
     }
 
     void nothingToPushMakesNoPushRequest()
@@ -390,8 +405,7 @@ private slots:
         // The purge happened after the device's cursor moved, but the pulled copy says purged.
         device.store.put(recordSyncEngine("x", 60));
         auto result = device.sync();
-        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:x"}));
-        QVERIFY(result.value->toApply.first().purged());
+        QCOMPARE(device.store.applied, QStringList({"item:x"}));
         QCOMPARE(device.pushes(), 0);
         QVERIFY(!device.store.records().contains("item:x"));
 
@@ -426,7 +440,9 @@ private slots:
         QCOMPARE(device.remoteState().size(), 1201);
     }
 
-    void aFailedPullReturnsNothing()
+    // The pages before a failed one stay kept with their cursor; nothing is pushed, and the next pass goes on
+    // from there.
+    void aFailedPullKeepsThePagesBeforeIt()
     {
         Device device;
         device.h.fixture.service().settings().pullPageSize = 1;
@@ -438,12 +454,31 @@ private slots:
         QCOMPARE(failed.error, QStringLiteral("游标无效"));
         QVERIFY(!failed.value);
         QCOMPARE(device.pushes(), 0);
-        QVERIFY(!device.cursor);
+        QCOMPARE(device.store.applied, QStringList{"item:a"});
+        QCOMPARE(device.store.cursor, std::optional<qint64>(1));
         QVERIFY(device.store.isDirty("item:mine"));
 
         QVERIFY(device.sync().ok());
+        QCOMPARE(device.h.requests(kPullSyncEngine).at(2).body, QByteArray(R"({"since":1})"));
         QCOMPARE(device.store.records().size(), 4);
         QCOMPARE(device.store.dirtyCount(), 0);
+    }
+
+    // A device that stops taking the pass (another account signed in) ends it at that page: nothing more is
+    // pulled, nothing pushed.
+    void aPageTheDeviceDoesNotKeepEndsThePass()
+    {
+        Device device;
+        device.h.fixture.service().settings().pullPageSize = 1;
+        device.pushFromElsewhere({recordSyncEngine("a"), recordSyncEngine("b")});
+        device.store.put(recordSyncEngine("mine"));
+        device.store.refuseFrom = 1;
+        const auto result = device.sync();
+        QVERIFY(result.ok());
+        QCOMPARE(result.value->applied, 0);
+        QVERIFY(!result.value->cursor);
+        QCOMPARE(device.pulls(), 1);
+        QCOMPARE(device.pushes(), 0);
     }
 
     void aPushFailingAfterItsFirstChunkMarksNothingSynced()
@@ -459,14 +494,12 @@ private slots:
         QCOMPARE(device.store.dirtyCount(), 1001);
         QCOMPARE(device.remoteState().size(), 500);
 
-        // The next pass pulls the 500 taken ones back at the same instant, so it pushes only the rest; the
-        // pass after it pushes the 500 again and the service takes them as already held.
-        auto retried = device.sync();
+        // The next pass pulls the 500 taken ones back at the same instant, which replace nothing: it pushes all
+        // of them again, and the service takes the 500 as already held.
+        const auto retried = device.sync();
         QVERIFY(retried.ok());
-        QCOMPARE(retried.value->accepted.size(), 501);
-        QCOMPARE(device.store.dirtyCount(), 500);
-        retried = device.sync();
-        QCOMPARE(retried.value->accepted.size(), 500);
+        QCOMPARE(retried.value->applied, 0);
+        QCOMPARE(retried.value->accepted.size(), 1001);
         QCOMPARE(device.store.dirtyCount(), 0);
         QCOMPARE(device.remoteState().size(), 1001);
     }
@@ -483,13 +516,11 @@ private slots:
         QCOMPARE(device.store.dirtyCount(), 2);
         device.h.fixture.service().clearFaults();
 
-        // Same instant on both sides: the pull neither applies nor pushes, and the records stay dirty ...
-        auto result = device.sync();
+        // Same instant on both sides: the pull applies nothing, the records go out again and the service
+        // confirms them.
+        const auto result = device.sync();
         QVERIFY(result.ok());
-        QVERIFY(result.value->toApply.isEmpty() && result.value->accepted.isEmpty());
-        QCOMPARE(device.store.dirtyCount(), 2);
-        // ... until a pass that pulls nothing of them pushes them again and the service confirms.
-        result = device.sync();
+        QCOMPARE(result.value->applied, 0);
         QCOMPARE(result.value->accepted.size(), 2);
         QCOMPARE(device.store.dirtyCount(), 0);
         const auto remote = device.remoteState();
@@ -510,7 +541,7 @@ private slots:
         device.h.inject(kPushSyncEngine, 1, InjectedFault::reply(502, "<html/>"));
         const auto result = device.sync();
         QVERIFY(result.ok());
-        QCOMPARE(keysOf(result.value->toApply), QStringList({"item:a"}));
+        QCOMPARE(device.store.applied, QStringList({"item:a"}));
         QCOMPARE(keysOf(result.value->accepted), QStringList({"item:b"}));
     }
 

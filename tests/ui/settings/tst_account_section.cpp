@@ -202,8 +202,9 @@ private slots:
     }
 
     // Whatever is still queued after the tap's pass is not up to date, and the clearing sign-out counts it
-    // among the changes it would lose: the copy an import revived (the next pass sends it), a record added
-    // while the pass was out, a check-in or a shared-list tick queued offline, a trash setting not uploaded.
+    // among the changes it would lose: a record added while the pass was out, a check-in or a shared-list tick
+    // queued offline, a trash setting not uploaded. The copy an import revived over a purge is not among them:
+    // the pass that revives it sends it.
     void queuedAfterThePassIsNotUpToDateAndCounted_data()
     {
         QTest::addColumn<QString>("queued");
@@ -257,6 +258,11 @@ private slots:
             await(r.s.state->addItem(QStringLiteral("同步途中加的事")));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!summary->busy(), 10000);
+        if (queued == u"revived") {
+            QCOMPARE(r.barText(), QStringLiteral("已同步，云端数据是最新的"));
+            QCOMPARE(r.s.state->pendingChanges(), 0);
+            return;
+        }
         QCOMPARE(r.barText(), QStringLiteral("部分数据未能上传，稍后会自动重试"));
 
         page->accountActionsGroup()->setExpanded(true);

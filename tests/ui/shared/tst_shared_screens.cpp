@@ -269,6 +269,33 @@ private slots:
         code->dismiss();
     }
 
+    // A list whose tasks could not be read says so on its page instead of showing it empty, and shows its
+    // tasks once a pull reads them.
+    void aListThatCannotBeReadSaysSo()
+    {
+        SharedUiRig rig;
+        const SharedList list = rig.me.createList(QStringLiteral("家里"));
+        rig.guest.join(list.inviteCode);
+        rig.me.add(list.id, QStringLiteral("买菜"));
+        rig.fixture.service().injectFaults(QStringLiteral("/shared/pull"), 2, InjectedFault::reply(200, "{\"list\":"));
+        const qsizetype pulls = rig.fixture.service().requests(QStringLiteral("/shared/pull")).size();
+        rig.guest.refresh();
+
+        SharedListScreen* page = rig.guest.openList(list.id);
+        QTRY_COMPARE(rig.fixture.service().requests(QStringLiteral("/shared/pull")).size(), pulls + 2);
+        SharedUiRig::settle();
+        QVERIFY(page->emptyState());
+        QCOMPARE(page->emptyState()->content().title, QStringLiteral("没能读取这张清单"));
+        QCOMPARE(page->emptyState()->content().subtitle, QStringLiteral("服务器无响应（200），下拉可以再试一次"));
+        QVERIFY(page->rows().isEmpty());
+
+        QCoro::waitFor(rig.guest.state.refreshList(list.id));
+        SharedUiRig::settle();
+        QTRY_COMPARE(page->rows().size(), 1);
+        QVERIFY(!page->emptyState());
+        QVERIFY(page->notices().isEmpty());
+    }
+
     void workingTogetherInOneList()
     {
         SharedUiRig rig;

@@ -17,6 +17,7 @@ const QStringList& StorageKeys::userScopedKeys()
                                   pendingPurges,
                                   lastSyncCursor,
                                   lastSyncedAt,
+                                  pulledSetAside,
                                   sampleIds,
                                   lifeBirthDate,
                                   lifeExpectancyYears,

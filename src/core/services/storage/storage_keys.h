@@ -22,6 +22,8 @@ struct StorageKeys {
     static inline const QString pendingPurges = QStringLiteral("pending_purges_v1");
     static inline const QString lastSyncCursor = QStringLiteral("last_sync_cursor_v1");
     static inline const QString lastSyncedAt = QStringLiteral("last_synced_at_v1");
+    // What the pull set aside: the keys told and where to pull again (SetAsideLedger's text).
+    static inline const QString pulledSetAside = QStringLiteral("pulled_set_aside_v1");
     static inline const QString sampleIds = QStringLiteral("sample_ids_v1");
     static inline const QString lifeBirthDate = QStringLiteral("life_birth_date_v1");
     static inline const QString lifeExpectancyYears = QStringLiteral("life_expectancy_years_v1");
@@ -77,7 +79,7 @@ struct StorageKeys {
     // aside under), until a load of that key has told the user and restarted its account's pull.
     static inline const QString entrySetAsideMarkPrefix = QStringLiteral("entry_set_aside_v1:");
 
-    // The 24 per-user keys, in the order the hand-over, purge and clearing walk them.
+    // The 25 per-user keys, in the order the hand-over, purge and clearing walk them.
     static const QStringList& userScopedKeys();
     // The owner's life settings, quotes and AI settings, removed as one group.
     static const QStringList& deviceOwnedPersonalKeys();

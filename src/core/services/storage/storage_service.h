@@ -20,6 +20,7 @@
 #include "services/storage/backup_summary.h"
 #include "services/storage/imported_lists.h"
 #include "services/storage/storage_keys.h"
+#include "sync/set_aside_ledger.h"
 #include "utils/date_time.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,7 @@
 
 class ListRowMirror;
 class PrefsStore;
+struct PrefWrite;
 class SecureStore;
 struct StoredListRows;
 
@@ -167,10 +169,14 @@ public:
     // damage met keeps a copy of its own; an earlier copy is never written over.
     std::optional<QString> keptCopyText(const QString& fullKey) const;
 
-    // Pulled records of the record list under this per-user key that the device does not take, for being past
-    // what it holds: their wire texts as one text, kept beside the list's other kept copies (keptCopyText of the
-    // list's full key). The pull goes on from its cursor. True when the text was not kept before.
-    bool keepRecordsSetAside(const QString& key, const QString& text);
+    // What the owner's pulls set aside, past what the device holds (bounded; the records stay on the service).
+    SetAsideLedger loadSetAsideLedger() const;
+    void saveSetAsideLedger(const SetAsideLedger& ledger);
+    // Earlier builds kept each pulled record they set aside whole, as a kept copy of its list's text that every
+    // start read back: the owner's such copies go (the records are on the service), the damaged lists' copies
+    // stay, and the owner's pull starts again from the beginning, so that the records are weighed again, what
+    // still does not fit is noted, and what was told then is not told again. True when there were any.
+    bool retireRecordCopiesSetAside();
     // How many pulled records were set aside since the last call; recordsSetAside() says so as it happens.
     void noteRecordsSetAside(int count);
     int takeRecordsSetAsideNotice();
@@ -380,6 +386,8 @@ private:
         bool perUser = false;
     };
     static EntryOwner entryOwner(const QString& fullKey);
+    // The writes that retire the owner's kept copies of pulled records (retireRecordCopiesSetAside).
+    QList<PrefWrite> retiringWrites() const;
     // The text of the kept copy under this kept-copy key, if it holds one.
     std::optional<QString> keptTextAt(const QString& keptKey) const;
     // Before a list whose load could not read it is replaced: its stored text is kept, or StorageError

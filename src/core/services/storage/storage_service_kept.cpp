@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <utility>
 
 std::optional<QString> StorageService::keptTextAt(const QString& keptKey) const
@@ -28,9 +29,88 @@ std::optional<QString> StorageService::keptCopyText(const QString& fullKey) cons
     return last;
 }
 
-bool StorageService::keepRecordsSetAside(const QString& key, const QString& text)
+SetAsideLedger StorageService::loadSetAsideLedger() const
 {
-    return keepUnreadText(_uk(key), text);
+    return SetAsideLedger::fromText(m_prefs.text(_uk(StorageKeys::pulledSetAside)).value_or(QString()));
+}
+
+void StorageService::saveSetAsideLedger(const SetAsideLedger& ledger)
+{
+    m_prefs.setText(_uk(StorageKeys::pulledSetAside), ledger.toText());
+}
+
+namespace {
+// Whether a kept copy is one an earlier build made of pulled records it set aside: their wire texts, each
+// beginning with its id and entity, where a damaged list's copy holds the list's own records. Read from the
+// stored text's beginning (the key and the time come first), which holds the copied text as a JSON string;
+// an id is at most 256 characters, each a few bytes escaped.
+bool isCopyOfPulledRecords(const QByteArray& stored)
+{
+    const QByteArrayView head = QByteArrayView(stored).first(std::min<qsizetype>(stored.size(), 8192));
+    const qsizetype at = head.indexOf(QByteArrayView(R"("text":"[{\"id\":\")"));
+    return at >= 0 && head.indexOf(QByteArrayView(R"(\",\"entity\":\")"), at) > at;
+}
+
+const QStringList& pulledListKeys()
+{
+    static const QStringList keys{StorageKeys::items,         StorageKeys::routines,       StorageKeys::specialDays,
+                                  StorageKeys::lifeGoals,     StorageKeys::wishPlans,      StorageKeys::inspirations,
+                                  StorageKeys::focusSessions, StorageKeys::routineCheckins};
+    return keys;
+}
+} // namespace
+
+QList<PrefWrite> StorageService::retiringWrites() const
+{
+    QList<PrefWrite> writes;
+    for (const QString& list : pulledListKeys()) {
+        const QString fullKey = _uk(list);
+        QStringList kept;
+        int number = 1;
+        for (; m_prefs.contains(StorageKeys::keptCopyKey(fullKey, number)); ++number) {
+            const QString copy = StorageKeys::keptCopyKey(fullKey, number);
+            // A long text is handed over by this read, and read from the file should it be needed again.
+            if (isCopyOfPulledRecords(m_prefs.utf8Text(copy).value_or(QByteArray())))
+                writes.append(PrefWrite{copy, {}});
+            else
+                kept.append(copy);
+        }
+        if (kept.size() == number - 1)
+            continue;
+        // The copies that stay keep their order under the numbers from 1 on, which is how they are found.
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QString to = StorageKeys::keptCopyKey(fullKey, int(i + 1));
+            if (kept.at(i) == to)
+                continue;
+            writes.append(PrefWrite{to, *m_prefs.value(kept.at(i))});
+            writes.append(PrefWrite{kept.at(i), {}});
+        }
+    }
+    return writes;
+}
+
+bool StorageService::retireRecordCopiesSetAside()
+{
+    if (m_owner == StorageKeys::localOwner)
+        return false;
+    QList<PrefWrite> writes;
+    try {
+        writes = retiringWrites();
+        if (writes.isEmpty())
+            return false;
+        const QString cursorKey = _uk(StorageKeys::lastSyncCursor);
+        SetAsideLedger ledger = loadSetAsideLedger();
+        if (const std::optional<qint64> cursor = m_prefs.integer(cursorKey))
+            ledger.pulledAgainUpTo(*cursor);
+        writes.append(PrefWrite{_uk(StorageKeys::pulledSetAside), PrefValue(ledger.toText())});
+        writes.append(PrefWrite{cursorKey, {}});
+        m_prefs.applyWrites(writes);
+    } catch (const StorageError& e) {
+        qCWarning(lcStorageRecovery).noquote() << QStringLiteral("清理早先另存的云端记录失败：") + e.message();
+        return false;
+    }
+    qCInfo(lcStorageRecovery).noquote() << QStringLiteral("早先另存的云端记录已清理（它们仍在云端），下次同步从头拉取");
+    return true;
 }
 
 void StorageService::noteRecordsSetAside(int count)
@@ -115,6 +195,7 @@ QString StorageService::entryListName(const QString& key)
         {StorageKeys::pendingPurges, QStringLiteral("回收站")},
         {StorageKeys::lastSyncCursor, QStringLiteral("同步进度")},
         {StorageKeys::lastSyncedAt, QStringLiteral("同步进度")},
+        {StorageKeys::pulledSetAside, QStringLiteral("同步进度")},
         {StorageKeys::sampleIds, QStringLiteral("示例")},
         {StorageKeys::lifeBirthDate, QStringLiteral("生命值")},
         {StorageKeys::lifeExpectancyYears, QStringLiteral("生命值")},
