@@ -861,7 +861,9 @@ std::optional<qint64> AppState::_pullStartFor(SyncIndexes& indexes)
     // them. Those that still do not fit are noted again as it pulls them.
     std::optional<qint64> since = m_lastSyncCursor;
     const std::map<SyncEntity, SetAsideLedger::Waiting> waiting = indexes.ledger.waiting();
-    for (const auto& [entity, records] : waiting) {
+    for (const auto& entry : waiting) {
+        const SyncEntity entity = entry.first;
+        const SetAsideLedger::Waiting& records = entry.second;
         const bool room = entity == SyncEntity::RoutineCheckin
                               ? indexes.limits.checkinsHaveRoom(m_routineCheckinSync, m_routineCheckinTimes, records)
                               : _withRecords(entity, indexes, [&](const auto& list, auto&) {
