@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "services/platform/notification_service.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
@@ -29,18 +28,10 @@ DateTime addMicros(const DateTime& time, qint64 micros)
 
 } // namespace
 
-bool AppState::_roomFor(qsizetype held, qsizetype more, qsizetype bound, const QString& what)
-{
-    if (held + more <= bound)
-        return true;
-    emit addRefused(QStringLiteral("%1已达上限 %2 条，先清理一些再添加").arg(what).arg(bound));
-    return false;
-}
-
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
     const bool here = co_await _awaitWholeItemsStillHere();
-    if (!here || !_roomFor(m_items.size(), 1, RecordLimits::kItems.records, QStringLiteral("待办")))
+    if (!here)
         co_return Item(QString(), title, clockNow(), clockNow());
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
@@ -58,36 +49,44 @@ QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
     item.order = _nextOrder(fields.parentId);
     item.status = ItemStatus::todo;
     item.dirty = true;
+    if (!_takes(-1, item)) {
+        item.id.clear();
+        co_return item;
+    }
     m_items.append(item);
     _syncReminder(item);
     co_await _itemsChanged();
     co_return item;
 }
 
-QCoro::Task<void> AppState::updateItem(Item item)
+QCoro::Task<bool> AppState::updateItem(Item item)
 {
     if (m_itemsPartial && _indexOfStoredItem(item.id) < 0) {
         const bool here = co_await _awaitWholeItemsStillHere();
         if (!here)
-            co_return;
+            co_return false;
     }
     const qsizetype i = _indexOfStoredItem(item.id);
     if (i < 0)
-        co_return;
-    const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
+        co_return false;
     stamp(item, clockNow());
+    _markPlanEdit(m_items.at(i), item);
+    if (!_takes(i, item))
+        co_return false;
+    const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
     m_items[i] = item;
     _syncReminder(item);
     QPointer<AppState> self(this);
     co_await _persistItems();
     if (!self)
-        co_return;
+        co_return true;
     if (planChanged) {
         co_await _persistWishPlans();
         if (!self)
-            co_return;
+            co_return true;
     }
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::toggleDone(QString id)
@@ -367,6 +366,9 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
             item.dirty = true;
             if (item.planLink && !_planStillOwns(*item.planLink))
                 item.planLink.reset();
+            // Purged meanwhile: it comes back as one more.
+            if (!_takes(-1, item))
+                break;
             m_items.append(item);
         }
     }

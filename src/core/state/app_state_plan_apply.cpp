@@ -1,8 +1,8 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "models/wish_plan_undo.h"
 #include "plans/wish_plan_engine.h"
 #include "utils/clock.h"
+#include "utils/ids.h"
 #include "utils/logical_day.h"
 
 #include <QHash>
@@ -93,14 +93,21 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
     const PlanDraftDiff diff = WishPlanEngine::diffDraft(draft, planItems(planId), *plan, planRoutines(planId), today);
     if (diff.phases.isEmpty())
         co_return QStringList();
-    // A change that would take a list past what the program holds is refused whole; the window says which.
-    const qsizetype addedRoutines = std::count_if(diff.added.cbegin(), diff.added.cend(), [](const PlanDraftTask& task) {
-        return task.kind == PlanTaskKind::routine;
-    });
-    const qsizetype addedItems = diff.added.size() - addedRoutines;
-    if (!_roomFor(m_routines.size(), addedRoutines, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
-        !_roomFor(m_items.size(), addedItems > 0 ? addedItems + 1 : 0, RecordLimits::kItems.records,
-                  QStringLiteral("待办")))
+    // A change that would take a list past what the program holds is refused whole; the window says which. Its
+    // entries are weighed as made below, under a project item (one more when the plan has none).
+    QList<Routine> addedRoutines;
+    QList<Item> addedItems;
+    const QString projectId = newUuidV4();
+    for (const PlanDraftTask& task : diff.added) {
+        const PlanPhase& phase = phaseFor(diff.phases, task.phase);
+        if (task.kind == PlanTaskKind::routine)
+            addedRoutines.append(_newPlanRoutine(task, phase, planId, plan->wishId, today, now, plan->isActive()));
+        else
+            addedItems.append(_newPlanItem(task, phase, planId, plan->wishId, projectId, now));
+    }
+    if (const std::optional<LifeGoal> wish = lifeGoalById(plan->wishId); wish && !addedItems.isEmpty())
+        addedItems.append(_newPlanProject(*wish, planId, now));
+    if (!_takesAll(addedRoutines) || !_takesAll(addedItems))
         co_return QStringList();
 
     // Indices, never references: the lists grow below.

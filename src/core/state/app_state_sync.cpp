@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "list_weight.h"
 #include "models/record_limits.h"
 #include "record_index.h"
 #include "services/storage/storage_service.h"
@@ -10,13 +11,11 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <map>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -84,45 +83,23 @@ template <typename Record> void putPulled(QList<Record>& records, RecordIndex<Re
     }
 }
 
-// A record's size in the push's form, which is also the form its list is stored in.
-template <typename Record> qsizetype pushFormBytes(const Record& record, QByteArray& scratch)
-{
-    if constexpr (std::is_same_v<Record, Item>) {
-        scratch.resize(0);
-        record.appendJson(scratch);
-        return scratch.size();
-    } else {
-        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
-    }
-}
+// A pulled record, as it would be held, against the table (RecordLimits::measure).
+using PulledMeasure = RecordLimits::RecordMeasure;
 
-// What of a pulled record, as it would be held, is past the table, and its size in the push's form.
-struct PulledMeasure {
-    std::optional<QString> over;
-    qsizetype bytes = 0;
-};
-
-template <typename Record> PulledMeasure measurePulled(const Record& record, QByteArray& scratch)
+template <typename Record> PulledMeasure measurePulled(const Record& record)
 {
-    if constexpr (std::is_same_v<Record, Item>) {
-        const qsizetype bytes = pushFormBytes(record, scratch);
-        return {RecordLimits::overLimits(record), bytes};
-    } else {
-        const QJsonObject json = record.toJson();
-        const qsizetype bytes = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
-        return {RecordLimits::overLimits(json, Record::knownKeys, RecordLimits::titleCharsOf<Record>()), bytes};
-    }
+    return RecordLimits::measure(record);
 }
 
 // A pulled item's measure. Read straight from the reply, its text there is appendJson's form of it: only the
 // dirty mark the device clears (true becomes false, a byte longer) changes that size, unless the envelope
 // deletes an item its data does not.
-PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled, QByteArray& scratch)
+PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled)
 {
     const std::shared_ptr<const Item>& carried = pulled.item();
     if (carried && pulled.itemTextBytes() >= 0 && (carried->deletedAt || !pulled.deleted()))
-        return {RecordLimits::overLimits(held), pulled.itemTextBytes() + (carried->dirty ? 1 : 0)};
-    return measurePulled(held, scratch);
+        return RecordLimits::measure(*carried, pulled.itemTextBytes());
+    return measurePulled(held);
 }
 
 // Runs `work(begin, end)` over [0, count) in runs on the pool threads, and waits for them.
@@ -190,7 +167,6 @@ public:
         m_count = records.size();
         m_slots.assign(size_t(m_count), Slot());
         inRuns(m_count, [this, &records, &wanted](qsizetype begin, qsizetype end) {
-            QByteArray scratch;
             for (qsizetype i = begin; i < end; ++i) {
                 const SyncRecord& record = records.at(i);
                 if (!wanted(record))
@@ -199,7 +175,7 @@ public:
                 slot.item = Item::fromJson(record.data(), &slot.error);
                 if (slot.item) {
                     holdAsPulled(*slot.item, record);
-                    slot.measure = measurePulled(*slot.item, scratch);
+                    slot.measure = measurePulled(*slot.item);
                 }
                 slot.done = true;
             }
@@ -239,27 +215,6 @@ private:
     std::vector<Slot> m_slots;
 };
 
-RecordLimits::ListLimits listLimitsOf(SyncEntity entity)
-{
-    switch (entity) {
-    case SyncEntity::Item:
-        return RecordLimits::kItems;
-    case SyncEntity::Routine:
-        return RecordLimits::kRoutines;
-    case SyncEntity::SpecialDay:
-        return RecordLimits::kSpecialDays;
-    case SyncEntity::LifeGoal:
-        return RecordLimits::kLifeGoals;
-    case SyncEntity::Inspiration:
-        return RecordLimits::kInspirations;
-    case SyncEntity::FocusSession:
-        return RecordLimits::kFocusSessions;
-    case SyncEntity::WishPlan:
-    default: // only ever asked for the record kinds above
-        return RecordLimits::kWishPlans;
-    }
-}
-
 // The per-user key of the list a kind's records are stored in.
 QString listKeyOf(SyncEntity entity)
 {
@@ -285,12 +240,9 @@ QString listKeyOf(SyncEntity entity)
     return StorageKeys::routineCheckins;
 }
 
-// A routine check-in as kCheckinBytes counts it: its key, and the text of its time when it has one.
-constexpr qsizetype kCheckinTimeChars = 29; // 2025-03-10T09:00:00.000+08:00
-
-// What the pulled records of one pass may still add to each list, and what the pass set aside. A list's sizes
-// in the push's form are measured, by position, at the first pulled record of its kind the pass weighs, and
-// move on with each record it puts; a list the pass does not add to is never measured.
+// What the pulled records of one pass may still add to each list, and what the pass set aside. Each list is
+// weighed as every way in weighs it (ListWeight), measured at the first pulled record of its kind the pass
+// weighs; a list the pass does not add to is never measured.
 class PulledLimits final {
 public:
     // Why the pulled record, measured as it would be held, cannot take the place of the stored copy at `at` (or
@@ -300,43 +252,27 @@ public:
     std::optional<QString> admit(SyncEntity entity, const QList<Record>& records, qsizetype at,
                                  const PulledMeasure& measure)
     {
-        if (measure.over)
-            return measure.over;
-        if (std::optional<QString> over = RecordLimits::overRecordBytes(measure.bytes))
-            return over;
-        const RecordLimits::ListLimits limits = listLimitsOf(entity);
-        if (at < 0 && records.size() >= limits.records)
-            return QStringLiteral("列表已有 %1 条").arg(limits.records);
-        Held& held = m_held[size_t(entity)];
-        if (!held.measured || qsizetype(held.sizes.size()) != records.size())
-            measureHeld(records, held);
-        const qsizetype before = at >= 0 ? held.sizes[size_t(at)] : 0;
-        if (measure.bytes > before && held.total - before + measure.bytes > limits.bytes)
-            return QStringLiteral("列表超过 %1 MB").arg(limits.bytes / (1024 * 1024));
-        held.total += measure.bytes - before;
-        if (at >= 0)
-            held.sizes[size_t(at)] = measure.bytes;
-        else
-            held.sizes.push_back(measure.bytes);
-        return std::nullopt;
+        const std::optional<ListRefusal> refused =
+            m_held[size_t(entity)].take(records, at, measure, listLimitsOf(entity));
+        if (!refused)
+            return std::nullopt;
+        switch (refused->kind) {
+        case ListRefusal::Kind::records:
+            return u"列表已有 " + refused->phrase;
+        case ListRefusal::Kind::bytes:
+            return u"列表超过 " + refused->phrase;
+        case ListRefusal::Kind::record:
+            break;
+        }
+        return refused->phrase;
     }
 
-    // Whether a pulled check-in fits in what the device holds of check-ins in all, counted into it when it does.
-    bool admitCheckin(const QString& key, bool timed, const QMap<QString, CheckinSync>& states,
+    // Whether a pulled check-in, done or taken back, fits in what the device holds of check-ins in all, counted
+    // into it when it does.
+    bool admitCheckin(const QString& key, bool done, bool timed, const OrderedStringSet& held,
                       const QMap<QString, DateTime>& times)
     {
-        if (!m_checkinBytes) {
-            qsizetype bytes = qsizetype(times.size()) * kCheckinTimeChars;
-            for (auto it = states.keyBegin(); it != states.keyEnd(); ++it)
-                bytes += it->size();
-            m_checkinBytes = bytes;
-        }
-        const qsizetype grows =
-            (states.contains(key) ? 0 : key.size()) + (timed && !times.contains(key) ? kCheckinTimeChars : 0);
-        if (grows > 0 && *m_checkinBytes + grows > RecordLimits::kCheckinBytes)
-            return false;
-        *m_checkinBytes += grows;
-        return true;
+        return m_checkins.take(key, done, timed, held, times);
     }
 
     void setAside(const SyncRecord& record, const QString& reason)
@@ -367,35 +303,14 @@ public:
     }
 
 private:
-    struct Held {
-        bool measured = false;
-        std::vector<qsizetype> sizes;
-        qsizetype total = 0;
-    };
     struct Aside {
         QByteArray texts;
         int count = 0;
         QString reason; // the first one, for the log
     };
 
-    template <typename Record> static void measureHeld(const QList<Record>& records, Held& held)
-    {
-        held.sizes.assign(size_t(records.size()), 0);
-        const auto measureRun = [&records, &held](qsizetype begin, qsizetype end) {
-            QByteArray scratch;
-            for (qsizetype i = begin; i < end; ++i)
-                held.sizes[size_t(i)] = pushFormBytes(records.at(i), scratch);
-        };
-        if (records.size() < PreReadItems::kMinimumItems)
-            measureRun(0, records.size());
-        else
-            inRuns(records.size(), measureRun);
-        held.total = std::accumulate(held.sizes.cbegin(), held.sizes.cend(), qsizetype(0));
-        held.measured = true;
-    }
-
-    std::array<Held, size_t(SyncEntity::RoutineCheckin)> m_held;
-    std::optional<qsizetype> m_checkinBytes;
+    std::array<ListWeight, size_t(SyncEntity::RoutineCheckin)> m_held;
+    CheckinWeight m_checkins;
     std::map<SyncEntity, Aside> m_setAside;
 };
 
@@ -1051,11 +966,10 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
         if (!readAhead)
             holdAsPulled(*read, record);
         if (!measure) {
-            QByteArray scratch;
             if constexpr (std::is_same_v<Record, Item>)
-                measure = measurePulledItem(*read, record, scratch);
+                measure = measurePulledItem(*read, record);
             else
-                measure = measurePulled(*read, scratch);
+                measure = measurePulled(*read);
         }
         const qsizetype at = index.find(records, read->id);
         if (const std::optional<QString> over = indexes.limits.admit(entity, records, at, *measure)) {
@@ -1088,8 +1002,9 @@ bool AppState::_applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexe
     const QJsonValue at = record.data().value(QStringLiteral("at"));
     const OptDateTime time =
         record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
-    if (!indexes.limits.admitCheckin(key, time.has_value(), m_routineCheckinSync, m_routineCheckinTimes)) {
-        indexes.limits.setAside(record, QStringLiteral("打卡超过 %1 KB").arg(RecordLimits::kCheckinBytes / 1024));
+    if (!indexes.limits.admitCheckin(key, !record.deleted(), time.has_value(), m_routineCheckins,
+                                     m_routineCheckinTimes)) {
+        indexes.limits.setAside(record, u"打卡超过 " + RecordLimits::megabytes(RecordLimits::kCheckinBytes));
         return false;
     }
     m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), false));
@@ -1271,14 +1186,21 @@ void collectChangedSince(const QList<Record>& records, SyncEntity entity, const 
     }
 }
 
-// The changed copy in place of the reloaded one, or added; still to be pushed.
-template <typename Record> bool putBack(QList<Record>& records, RecordIndex<Record>& index, const SyncRecord& changed)
+// The changed copy in place of the reloaded one, or added; still to be pushed. Weighed against the reloaded
+// list as every way in weighs it (`weight`): false when it is past the table or its list's bounds (`refused`),
+// or cannot be read.
+template <typename Record>
+bool putBack(QList<Record>& records, RecordIndex<Record>& index, ListWeight& weight, SyncEntity entity,
+             const SyncRecord& changed, std::optional<ListRefusal>& refused)
 {
     std::optional<Record> read = Record::fromJson(changed.data());
     if (!read)
         return false;
     read->dirty = true;
     const qsizetype i = index.find(records, read->id);
+    refused = weight.take(records, i, RecordLimits::measure(*read), listLimitsOf(entity));
+    if (refused)
+        return false;
     if (i >= 0) {
         records[i] = std::move(*read);
     } else {
@@ -1314,28 +1236,45 @@ QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
 {
     QSet<SyncEntity> kinds;
     SyncIndexes indexes;
+    std::array<ListWeight, size_t(SyncEntity::RoutineCheckin)> weights;
+    CheckinWeight checkinWeight;
+    // What the import's lists could not take of what was changed meanwhile: told once per list.
+    std::map<SyncEntity, std::pair<ListRefusal, int>> keptOut;
     for (const SyncRecord& record : changes.records) {
         const SyncEntity entity = record.entity();
         if (entity == SyncEntity::RoutineCheckin) {
             const QString& key = record.id();
+            const QJsonValue at = record.data().value(QStringLiteral("at"));
+            const OptDateTime time =
+                record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
+            if (!checkinWeight.take(key, !record.deleted(), time.has_value(), m_routineCheckins,
+                                    m_routineCheckinTimes)) {
+                ++keptOut.try_emplace(entity, ListRefusal{ListRefusal::Kind::bytes, {}}, 0).first->second.second;
+                continue;
+            }
             m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), true));
             if (record.deleted()) {
                 m_routineCheckins.remove(key);
                 m_routineCheckinTimes.remove(key);
             } else {
                 m_routineCheckins.insert(key);
-                const QJsonValue at = record.data().value(QStringLiteral("at"));
-                if (const auto time = DateTime::parse(at.isString() ? at.toString() : QString()))
+                if (time)
                     m_routineCheckinTimes.insert(key, time->toLocal());
             }
             kinds.insert(entity);
-        } else if (_isRecordKind(entity) &&
-                   _withRecords(entity, indexes, [&](auto& records, auto& index) {
-                       return putBack(records, index, record);
-                   })) {
-            kinds.insert(entity);
+        } else if (_isRecordKind(entity)) {
+            std::optional<ListRefusal> refused;
+            const bool put = _withRecords(entity, indexes, [&](auto& records, auto& index) {
+                return putBack(records, index, weights[size_t(entity)], entity, record, refused);
+            });
+            if (put)
+                kinds.insert(entity);
+            if (refused)
+                ++keptOut.try_emplace(entity, *refused, 0).first->second.second;
         }
     }
+    for (const auto& [entity, refusal] : keptOut)
+        _tellKeptOut(entity, refusal.first, refusal.second);
     if (!changes.purges.isEmpty()) {
         for (SyncEntity kind : _dropLocalRecords(changes.purges, false).kinds)
             kinds.insert(kind);
