@@ -355,8 +355,9 @@ QCoro::Task<void> SpecialDayEditorForm::_save()
     if (!self)
         co_return;
     m_saving = false;
-    // Its list refused it (the state says so): the sheet stays with what was typed.
-    if (!taken && state)
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a day gone
+    // meanwhile has nothing left to stay for.
+    if (!taken && state && (!m_existing || state->specialDayById(m_existing->id)))
         co_return;
     if (sheet)
         sheet->closeWith(true);

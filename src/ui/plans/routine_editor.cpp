@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -247,8 +248,14 @@ QCoro::Task<void> RoutineEditor::_save()
     if (!self)
         co_return;
     m_saving = false;
-    // Its list refused it (the state says so): the sheet stays with what was typed.
-    if (!taken && state)
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a routine gone
+    // meanwhile has nothing left to stay for.
+    const auto stillThere = [&] {
+        const QList<Routine> routines = state->routines();
+        return std::any_of(routines.cbegin(), routines.cend(),
+                           [this](const Routine& routine) { return routine.id == m_existing->id; });
+    };
+    if (!taken && state && (!m_existing || stillThere()))
         co_return;
     if (sheet)
         sheet->closeWith(true);

@@ -357,8 +357,9 @@ QCoro::Task<void> WishEditorForm::_save()
     if (!self)
         co_return;
     m_saving = false;
-    // Its list refused it (the state says so): the sheet stays with what was typed.
-    if (!saved && m_state)
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a wish gone
+    // meanwhile has nothing left to stay for.
+    if (!saved && m_state && (!m_existing || m_state->lifeGoalById(m_existing->id)))
         co_return;
     if (sheet)
         sheet->closeWith(true);
