@@ -48,15 +48,19 @@ inline QString filler(qsizetype chars)
     return QString(std::max<qsizetype>(chars, 0), u'记');
 }
 
-// The record's size in the form the push sends it once imported, as the import measures it.
-template <typename R> qsizetype pushBytes(const QJsonObject& json)
+// The record as the import measures it (RecordLimits::measure), as a device holds it once synced.
+template <typename R> RecordLimits::RecordMeasure measured(const QJsonObject& json)
 {
-    std::optional<R> record = R::fromJson(json);
+    const std::optional<R> record = R::fromJson(json);
     if (!record)
         fail(QStringLiteral("a record its reader refuses"));
-    // As the import measures it: as a device holds it once synced.
-    record->dirty = false;
-    return QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
+    return RecordLimits::measure(*record);
+}
+
+// The record's size in the form the push sends it once imported.
+template <typename R> qsizetype pushBytes(const QJsonObject& json)
+{
+    return measured<R>(json).bytes;
 }
 
 // Fields of a newer build at their bounds: nested kUnknownDepth deep (the record's unknown fields counted as
@@ -90,11 +94,10 @@ QByteArray listText(const RecordLimits::ListLimits& limits, const std::function<
     qsizetype room = limits.bytes - kSlackBytes;
     for (int i = 0; i < limits.records; ++i) {
         QJsonObject json = make(i);
-        if (const auto over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>()))
-            fail(QStringLiteral("record %1 of a list: %2").arg(i).arg(*over));
-        const qsizetype bytes = pushBytes<R>(json);
-        if (bytes > RecordLimits::kRecordBytes)
-            fail(QStringLiteral("record %1 of a list is %2 bytes").arg(i).arg(bytes));
+        const RecordLimits::RecordMeasure measure = measured<R>(json);
+        if (measure.over)
+            fail(QStringLiteral("record %1 of a list: %2").arg(i).arg(*measure.over));
+        const qsizetype bytes = measure.bytes;
         room -= bytes;
         records.append(std::move(json));
         sizes.append(bytes);
@@ -297,17 +300,17 @@ inline QByteArray inspirationsText(const QString& at)
 }
 
 // The check-ins: one on every kept day of as many routines as the check-ins' bytes hold, with their times, as
-// the import measures them (each key written with its quotes and comma, the times as one compact object).
+// the import measures them (RecordLimits::checkinBytes).
 inline QByteArray checkinsText(const QString& at)
 {
     const QDate today = LogicalDay::today();
     QJsonArray keys;
     QJsonObject times;
-    qsizetype bytes = 2; // the times' braces
+    qsizetype bytes = 0;
     for (int routine = 0; routine < RecordLimits::kRoutines.records; ++routine) {
         for (int day = 0; day <= CheckinSync::kKeepDays; ++day) {
             const QString key = today.addDays(-day).toString(u"yyyy-MM-dd") + u'|' + sampleItemId(routine);
-            const qsizetype adds = (key.size() + 3) + (key.size() + at.size() + 6);
+            const qsizetype adds = RecordLimits::checkinBytes(key, true);
             if (bytes + adds > RecordLimits::kCheckinBytes)
                 break;
             bytes += adds;

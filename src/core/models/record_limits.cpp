@@ -1,13 +1,20 @@
 #include "record_limits.h"
 
+#include "focus_session.h"
 #include "inspiration.h"
 #include "item.h"
+#include "life_goal.h"
+#include "routine.h"
+#include "routine_checkin.h"
+#include "special_day.h"
+#include "wish_plan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 
 static_assert(RecordLimits::kInspirationChars == Inspiration::maxTitleLength, "an inspiration holds what its reader keeps");
+static_assert(RecordLimits::kCheckinDays == CheckinSync::kKeepDays + 2, "the check-ins' bytes hold the days a load keeps");
 
 namespace {
 bool isTitleKey(QStringView key)
@@ -89,6 +96,89 @@ std::optional<QString> overUnknown(const QJsonObject& unknown)
         return QStringLiteral("未知字段超过 %1 KB").arg(kUnknownBytes / 1024);
     return overValue(unknown, {}, 1, RecordLimits::kTitleChars);
 }
+
+QString idTooLong()
+{
+    return QStringLiteral("编号超过 %1 字").arg(RecordLimits::kIdChars);
+}
+
+std::optional<QString> overText(const QString& text)
+{
+    if (text.size() <= RecordLimits::kNoteChars)
+        return std::nullopt;
+    return QStringLiteral("文字超过 %1 字").arg(RecordLimits::kNoteChars);
+}
+
+std::optional<QString> overText(const SharedOptional<QString>& text)
+{
+    return text ? overText(*text) : std::nullopt;
+}
+
+// Every record kind but the item is measured through its JSON form: its lists and nested parts are walked
+// where they are written.
+template <typename R> RecordLimits::RecordMeasure measureByJson(const R& record)
+{
+    QJsonObject json = record.toJson();
+    json.insert(QStringLiteral("dirty"), false);
+    std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>());
+    const qsizetype bytes = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
+    return {over ? std::move(over) : RecordLimits::overRecordBytes(bytes), bytes};
+}
+
+// What of an item is past the table, field by field: every text it holds, as the JSON walk reads its form.
+std::optional<QString> overItem(const Item& item)
+{
+    using namespace RecordLimits;
+    if (item.id.size() > kIdChars)
+        return idTooLong();
+    if (item.title.size() > kTitleChars)
+        return QStringLiteral("标题超过 %1 字").arg(kTitleChars);
+    for (const auto* text : {&item.note, &item.parentId, &item.remindAnchor}) {
+        if (auto over = overText(*text))
+            return over;
+    }
+    if (item.planLink) {
+        for (const QString* text : {&item.planLink->planId, &item.planLink->wishId, &item.planLink->taskKey}) {
+            if (auto over = overText(*text))
+                return over;
+        }
+    }
+    const QStringList& tags = item.tags;
+    if (tags.size() > kTagsPerItem)
+        return QStringLiteral("标签超过 %1 个").arg(kTagsPerItem);
+    if (std::any_of(tags.cbegin(), tags.cend(), [](const QString& tag) { return tag.size() > kTagChars; }))
+        return QStringLiteral("标签超过 %1 字").arg(kTagChars);
+    return overUnknown(item.extra);
+}
+
+// The bytes of a text written as a JSON string, its quotes included, as QJsonDocument and JsonUtf8 write it:
+// counted, not written (check-ins are weighed by the ten thousand).
+qsizetype jsonStringBytes(QStringView text)
+{
+    qsizetype bytes = 2;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit == u'"' || unit == u'\\' || unit == u'\b' || unit == u'\f' || unit == u'\n' || unit == u'\r' ||
+            unit == u'\t') {
+            bytes += 2;
+        } else if (unit < 0x20) {
+            bytes += 6;
+        } else if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (!QChar::isSurrogate(unit)) {
+            bytes += 3;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 6; // a lone half of a pair is escaped
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::span<const QStringView> knownKeys,
@@ -101,6 +191,8 @@ std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::
             unknown.insert(key, it.value());
             continue;
         }
+        if (key == u"id" && it.value().toString().size() > kIdChars)
+            return idTooLong();
         if (auto over = overValue(it.value(), key, 1, titleChars))
             return over;
     }
@@ -109,16 +201,62 @@ std::optional<QString> RecordLimits::overLimits(const QJsonObject& record, std::
 
 std::optional<QString> RecordLimits::overLimits(const Item& item)
 {
-    if (item.title.size() > kTitleChars)
-        return QStringLiteral("标题超过 %1 字").arg(kTitleChars);
-    if (item.note && item.note->size() > kNoteChars)
-        return QStringLiteral("文字超过 %1 字").arg(kNoteChars);
-    const QStringList& tags = item.tags;
-    if (tags.size() > kTagsPerItem)
-        return QStringLiteral("标签超过 %1 个").arg(kTagsPerItem);
-    if (std::any_of(tags.cbegin(), tags.cend(), [](const QString& tag) { return tag.size() > kTagChars; }))
-        return QStringLiteral("标签超过 %1 字").arg(kTagChars);
-    return overUnknown(item.extra);
+    return overItem(item);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const Item& item, qsizetype textBytes)
+{
+    const qsizetype bytes = textBytes + (item.dirty ? 1 : 0);
+    std::optional<QString> over = overItem(item);
+    return {over ? std::move(over) : overRecordBytes(bytes), bytes};
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const Item& item)
+{
+    QByteArray text;
+    item.appendJson(text);
+    return measure(item, text.size());
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const Routine& routine)
+{
+    return measureByJson(routine);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const SpecialDay& day)
+{
+    return measureByJson(day);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const LifeGoal& goal)
+{
+    return measureByJson(goal);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const WishPlan& plan)
+{
+    return measureByJson(plan);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const Inspiration& note)
+{
+    return measureByJson(note);
+}
+
+RecordLimits::RecordMeasure RecordLimits::measure(const FocusSession& session)
+{
+    return measureByJson(session);
+}
+
+qsizetype RecordLimits::checkinBytes(QStringView key, bool timed)
+{
+    const qsizetype keyBytes = jsonStringBytes(key);
+    return keyBytes + 1 + (timed ? keyBytes + 1 + kCheckinTimeBytes + 1 : 0);
+}
+
+QString RecordLimits::megabytes(qsizetype bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
 std::optional<QString> RecordLimits::overRecordBytes(qsizetype bytes)

@@ -9,13 +9,20 @@
 #include <optional>
 #include <span>
 
+class FocusSession;
 class Inspiration;
 class Item;
+class LifeGoal;
+class Routine;
+class SpecialDay;
+class WishPlan;
 
 // What the program holds at most, in one table: for each kind of record it stores, the most of each part that
-// grows, and for what other people write into shared lists and circles. Every way a record comes in applies it:
-// a backup's import leaves a record over it out (and counts it), or refuses the file when a list would hold more;
-// a pull and the data other people write set such a record aside and tell it; the editors stop typing at it.
+// grows, and for what other people write into shared lists and circles. Every way a record comes in applies it
+// through one measure per kind (measure, checkinBytes below) and a list's bounds (ListLimits): a backup's import
+// leaves a record over it out (and counts it), or refuses the file when a list would hold more; a pull and the
+// data other people write set such a record aside and tell it; the put-back of what was changed during an import
+// and the editors refuse it and say so where the user typed; the editors also stop typing at a text's bound.
 // Each bound is what a person could make with room to spare and what the screens can show at once. The lists'
 // sizes add up to less than a backup the import reads (kMaxOwnBackupBytes), so an account held within them can
 // always be exported and imported again. Texts are counted in UTF-16 code units.
@@ -42,8 +49,13 @@ inline constexpr int kUnknownDepth = 16;
 inline constexpr qsizetype kUnknownBytes = 16 * 1024;
 // One record in the form the push sends it: larger ones the service refuses for good.
 inline constexpr qsizetype kRecordBytes = WireLimits::kRecordDataBytes;
+// A record's id: the service refuses a longer one for good.
+inline constexpr qsizetype kIdChars = WireLimits::kRecordNameChars;
 
-// A list of the account's records: how many, and all of them in the push's form.
+// A list of the account's records: how many, and all of them in the push's form (measure), those in the trash
+// and deleted ones not yet purged included, as the export and the sync carry them. The bytes do not hold the
+// count at the largest a record may be (100,000 items of 10,000-character notes would be gigabytes): every way
+// in weighs the list's bytes as well as its count, the editors before they take a text.
 struct ListLimits {
     int records;
     qsizetype bytes;
@@ -65,8 +77,9 @@ inline constexpr ListLimits kLifeGoals{100, 256 * 1024};
 inline constexpr ListLimits kWishPlans{200, 4 * 1024 * 1024};
 // Some 210 bytes each written whole with a sentence of a title.
 inline constexpr ListLimits kInspirations{10'000, 5 * 512 * 1024};
-// Routine check-ins: one a day per routine over the days a load keeps, keys and times together.
-inline constexpr qsizetype kCheckinBytes = 2 * 1024 * 1024;
+// Routine check-ins as a backup holds them (checkinBytes): a timed one on every day a load keeps (up to
+// tomorrow) of as many routines as the table holds, with the ids the program makes, is some 2.37 MiB.
+inline constexpr qsizetype kCheckinBytes = 5 * 512 * 1024;
 
 // Shared lists and circles, written by other people and read from the service.
 inline constexpr int kSharedLists = 50;
@@ -107,6 +120,39 @@ template <> constexpr int titleCharsOf<Inspiration>()
 std::optional<QString> overLimits(const Item& item);
 // The phrase for a record whose push form has `bytes`, when that is over kRecordBytes.
 std::optional<QString> overRecordBytes(qsizetype bytes);
+
+// A record as the program holds it, against the table: what of it is past a bound (overLimits' phrase, or
+// overRecordBytes'), and its size in the push's form as every device holds it once synced (its upload mark
+// cleared: "false" is a byte longer than "true"), which is what its list's bytes count. The one measure of a
+// record of each kind, wherever it comes in.
+struct RecordMeasure {
+    std::optional<QString> over;
+    qsizetype bytes = 0;
+};
+RecordMeasure measure(const Item& item);
+RecordMeasure measure(const Routine& routine);
+RecordMeasure measure(const SpecialDay& day);
+RecordMeasure measure(const LifeGoal& goal);
+RecordMeasure measure(const WishPlan& plan);
+RecordMeasure measure(const Inspiration& note);
+RecordMeasure measure(const FocusSession& session);
+// measure for an item whose push form (appendJson's text, marked as `dirty` says) is known to have `textBytes`.
+RecordMeasure measure(const Item& item, qsizetype textBytes);
+
+// A routine check-in as a backup holds it, the one measure of check-ins wherever they come in: its key in the
+// list of check-ins and, when it has a time, the key and the time in the map of times, each with its separator.
+inline constexpr qsizetype kCheckinTimeBytes = 31; // "2025-03-10T09:00:00.000+08:00" with its quotes, at most
+qsizetype checkinBytes(QStringView key, bool timed);
+// A check-in of the program's own: a day, "|" and a routine id as newUuidV4 makes it.
+inline constexpr qsizetype kOwnCheckinKeyBytes = 10 + 1 + 36 + 2; // with its quotes
+inline constexpr qsizetype kOwnCheckinBytes = kOwnCheckinKeyBytes + 1 + kOwnCheckinKeyBytes + 1 + kCheckinTimeBytes + 1;
+// The days of check-ins a load keeps, today and tomorrow (another device's clock may run ahead) included.
+inline constexpr int kCheckinDays = 92 + 2;
+static_assert(qsizetype(kRoutines.records) * kCheckinDays * kOwnCheckinBytes <= kCheckinBytes,
+              "every routine the table holds checked in on every day a load keeps fits the check-ins' bytes");
+
+// A size as the user reads a bound: "0.25 MB", "2.5 MB", "44 MB".
+QString megabytes(qsizetype bytes);
 // A title copied from another record (a focus target's), within kTitleChars and never ending in half a pair.
 QString copiedTitle(const QString& title);
 } // namespace RecordLimits

@@ -18,6 +18,7 @@
 #include "services/storage/imported_lists.h"
 #include "state/item_list.h"
 #include "state/item_view.h"
+#include "state/list_weight.h"
 #include "state/ordered_string_set.h"
 #include "state/plan_abandon_undo.h"
 #include "state/value_save_watch.h"
@@ -281,8 +282,9 @@ public:
     // ---- Item operations ---------------------------------------------------------------------------------
 
     QCoro::Task<Item> addItem(QString title, NewItemFields fields = {});
-    // Replaces the stored item with the same id (trashed ones too) by this one.
-    QCoro::Task<void> updateItem(Item item);
+    // Replaces the stored item with the same id (trashed ones too) by this one; false when none is stored or the
+    // list refused it (addRefused).
+    QCoro::Task<bool> updateItem(Item item);
     QCoro::Task<void> toggleDone(QString id);
     QCoro::Task<void> setStatus(QString id, ItemStatus status);
     QCoro::Task<void> setQuadrant(QString id, Quadrant quadrant);
@@ -394,8 +396,9 @@ public:
     // Marks the routine done for the logical day of now, or takes that back; any id is accepted.
     QCoro::Task<void> toggleRoutineCheckin(QString routineId);
     QCoro::Task<Routine> addRoutine(Routine routine);
-    // Replaces the stored routine with the same id (trashed ones too); unknown ids change nothing.
-    QCoro::Task<void> updateRoutine(Routine routine);
+    // Replaces the stored routine with the same id (trashed ones too); unknown ids change nothing. False when
+    // nothing changed (an unknown id, or the list refused it: addRefused).
+    QCoro::Task<bool> updateRoutine(Routine routine);
     QCoro::Task<void> toggleRoutine(QString id);
     // Moves the routine to the trash; gives it for restoreRoutine.
     QCoro::Task<std::optional<Routine>> deleteRoutine(QString id);
@@ -408,7 +411,9 @@ public:
     std::optional<SpecialDay> featuredSpecialDay() const;
     std::optional<SpecialDay> specialDayById(const QString& id) const;
     QCoro::Task<SpecialDay> addSpecialDay(SpecialDay day);
-    QCoro::Task<void> updateSpecialDay(SpecialDay day);
+    // The edits of a day, a wish and a note: false when nothing changed (an unknown id, or the list refused it:
+    // addRefused).
+    QCoro::Task<bool> updateSpecialDay(SpecialDay day);
     QCoro::Task<void> togglePinSpecialDay(QString id);
     QCoro::Task<std::optional<SpecialDay>> deleteSpecialDay(QString id);
     QCoro::Task<void> restoreSpecialDay(SpecialDay day);
@@ -423,7 +428,7 @@ public:
     int achievedLifeGoalCount() const;
     qint64 nextLifeGoalColor() const;
     QCoro::Task<LifeGoal> addLifeGoal(LifeGoalCategory category, QString title, NewLifeGoalFields fields = {});
-    QCoro::Task<void> updateLifeGoal(LifeGoal goal);
+    QCoro::Task<bool> updateLifeGoal(LifeGoal goal);
     QCoro::Task<void> toggleLifeGoalAchieved(QString id);
     QCoro::Task<std::optional<LifeGoal>> deleteLifeGoal(QString id);
     QCoro::Task<void> restoreLifeGoal(LifeGoal goal);
@@ -454,7 +459,7 @@ public:
     std::optional<Inspiration> inspirationById(const QString& id) const;
     int inspirationCount() const;
     QCoro::Task<Inspiration> addInspiration(QString text);
-    QCoro::Task<void> updateInspiration(QString id, QString text);
+    QCoro::Task<bool> updateInspiration(QString id, QString text);
     QCoro::Task<std::optional<Inspiration>> deleteInspiration(QString id);
     QCoro::Task<void> restoreInspiration(Inspiration note);
     // The first line becomes the item's title, the rest its note; the note goes to the trash.
@@ -465,7 +470,8 @@ public:
     QList<FocusSession> focusSessions() const;
     QCoro::Task<FocusSession> addFocusSession(NewFocusSession session);
     QCoro::Task<FocusSession> addManualFocusSession(int minutes, DateTime startedAt, std::optional<FocusTarget> target);
-    QCoro::Task<void> updateFocusSession(QString id, int minutes, DateTime startedAt,
+    // False when nothing changed (an unknown id, or the list refused it: addRefused).
+    QCoro::Task<bool> updateFocusSession(QString id, int minutes, DateTime startedAt,
                                          std::optional<FocusTarget> target);
     // Gives the session as it was before the delete, for restoreFocusSession.
     QCoro::Task<std::optional<FocusSession>> deleteFocusSession(QString id);
@@ -631,15 +637,29 @@ signals:
     void localChangeEpochChanged();
     // A save of a collection failed while none was owed; it is tried again (above).
     void saveFailed(std::exception_ptr error);
-    // An addition was refused: its list holds the most records the program keeps (RecordLimits). The refused
-    // record comes back with an empty id.
+    // An addition or an edit was refused: the record, or its list with it, would be past what the program holds
+    // (RecordLimits), or the list at its bounds could not take back a change made during an import. A refused
+    // addition comes back with an empty id, a refused edit as false; the message says which list and what makes
+    // room.
     void addRefused(const QString& message);
 
 private:
     friend struct AppStateTestAccess;
 
-    // True when a list holding `held` records takes `more`; otherwise tells addRefused, naming the list as `what`.
-    bool _roomFor(qsizetype held, qsizetype more, qsizetype bound, const QString& what);
+    // The editors' weighing, as every way in weighs (ListWeight, RecordLimits::measure), app_state_limits.cpp:
+    // whether the record's list takes `record` in place of the one at `at` (or as one more, < 0), or `added` as
+    // more records; otherwise tells addRefused why.
+    template <typename Record> bool _takes(qsizetype at, const Record& record);
+    template <typename Record> bool _takesAll(const QList<Record>& added);
+    // Whether the check-ins can hold `key` done with a time now; otherwise tells addRefused.
+    bool _takesCheckin(const QString& key);
+    // Says why a list refused a record (added, or an edit), naming the list and what makes room; `deleted`: how
+    // many of its records are in the trash or deleted and not yet purged (they count).
+    void _tellRefused(SyncEntity entity, const ListRefusal& refusal, qsizetype deleted, bool adding);
+    // Says how many changes made during an import the imported lists did not take, and why.
+    void _tellKeptOut(SyncEntity entity, const ListRefusal& refusal, int count);
+    QString _refusalText(SyncEntity entity, const ListRefusal& refusal, qsizetype deleted, bool adding) const;
+    template <typename Record> const QList<Record>& _recordsOf() const;
 
     // Loading and data owner
     // False when a sign-out or another read of the owner's data took the state over while it read: it then
@@ -713,6 +733,8 @@ private:
     bool _settleItemTree();
     // Whether one more sub-item of `parentId` may be added (`more` of them); otherwise tells addRefused.
     bool _roomUnder(const QString& parentId, qsizetype more);
+    // True when an item holding `held` sub-items takes `more`; otherwise tells addRefused.
+    bool _subItemsFit(qsizetype held, qsizetype more);
     QCoro::Task<void> _renumberSiblings(QList<qsizetype> siblings);
     // Saves the items and notifies.
     QCoro::Task<void> _itemsChanged();
@@ -760,6 +782,9 @@ private:
 
     // Wish plans
     bool _notePlanItemEdit(const Item& stored, Item& changed);
+    // The mark of a plan entry whose time the user changed, as the notes above set it.
+    static void _markPlanEdit(const Item& stored, Item& changed);
+    static void _markPlanEdit(const Routine& stored, Routine& changed);
     bool _planStillOwns(const PlanLink& link) const;
     bool _notePlanRoutineEdit(const Routine& stored, Routine& changed);
     bool _renamePlanTask(const PlanLink& link, const QString& title);
@@ -860,6 +885,8 @@ private:
     StorageService& m_storage;
 
     ItemList m_items;
+    // Each record list as its bounds count it, by kind, followed at each weighing of the editors.
+    std::array<ListWeight, size_t(SyncEntity::RoutineCheckin)> m_listWeights;
     QList<Routine> m_routines;
     QList<SpecialDay> m_specialDays;
     QList<LifeGoal> m_lifeGoals;

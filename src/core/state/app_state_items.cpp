@@ -39,14 +39,6 @@ DateTime addMicros(const DateTime& time, qint64 micros)
 
 } // namespace
 
-bool AppState::_roomFor(qsizetype held, qsizetype more, qsizetype bound, const QString& what)
-{
-    if (held + more <= bound)
-        return true;
-    emit addRefused(QStringLiteral("%1已达上限 %2 条，先清理一些再添加").arg(what).arg(bound));
-    return false;
-}
-
 QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
 {
     const bool here = co_await _awaitWholeItemsStillHere();
@@ -55,8 +47,7 @@ QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
     // A parent gone meanwhile leaves the item at the top level, as the tree's rule has it.
     if (fields.parentId && _indexOfVisibleItem(*fields.parentId) < 0)
         fields.parentId.reset();
-    if (!_roomFor(m_items.size(), 1, RecordLimits::kItems.records, QStringLiteral("待办")) ||
-        (fields.parentId && !_roomUnder(*fields.parentId, 1)))
+    if (fields.parentId && !_roomUnder(*fields.parentId, 1))
         co_return Item(QString(), title, clockNow(), clockNow());
     const DateTime now = clockNow();
     Item item(newUuidV4(), title.trimmed(), now, now);
@@ -74,27 +65,34 @@ QCoro::Task<Item> AppState::addItem(QString title, NewItemFields fields)
     item.order = _nextOrder(fields.parentId);
     item.status = ItemStatus::todo;
     item.dirty = true;
+    if (!_takes(-1, item)) {
+        item.id.clear();
+        co_return item;
+    }
     m_items.append(item);
     _syncReminder(item);
     co_await _itemsChanged();
     co_return item;
 }
 
-QCoro::Task<void> AppState::updateItem(Item item)
+QCoro::Task<bool> AppState::updateItem(Item item)
 {
     if (m_itemsPartial && _indexOfStoredItem(item.id) < 0) {
         const bool here = co_await _awaitWholeItemsStillHere();
         if (!here)
-            co_return;
+            co_return false;
     }
     const qsizetype i = _indexOfStoredItem(item.id);
     if (i < 0)
-        co_return;
-    const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
+        co_return false;
     // Only a new parent, or a record coming back from the trash or going there, can change the tree.
     const bool reshaped =
         m_items.at(i).parentId != item.parentId || m_items.at(i).deletedAt.has_value() != item.deletedAt.has_value();
     stamp(item, clockNow());
+    _markPlanEdit(m_items.at(i), item);
+    if (!_takes(i, item))
+        co_return false;
+    const bool planChanged = _notePlanItemEdit(m_items.at(i), item);
     m_items[i] = item;
     if (reshaped && _settleItemTree())
         item = m_items.at(i);
@@ -102,13 +100,14 @@ QCoro::Task<void> AppState::updateItem(Item item)
     QPointer<AppState> self(this);
     co_await _persistItems();
     if (!self)
-        co_return;
+        co_return true;
     if (planChanged) {
         co_await _persistWishPlans();
         if (!self)
-            co_return;
+            co_return true;
     }
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::toggleDone(QString id)
@@ -403,6 +402,9 @@ QCoro::Task<void> AppState::restoreItems(QList<Item> items)
             item.dirty = true;
             if (item.planLink && !_planStillOwns(*item.planLink))
                 item.planLink.reset();
+            // Purged meanwhile: it comes back as one more.
+            if (!_takes(-1, item))
+                break;
             m_items.append(item);
             stored.insert(item.id, m_items.size() - 1);
             restored.append(m_items.size() - 1);
@@ -509,7 +511,16 @@ bool AppState::_roomUnder(const QString& parentId, qsizetype more)
     const qsizetype held = std::count_if(m_items.cbegin(), m_items.cend(), [&parentId](const Item& item) {
         return !item.deletedAt && item.parentId == parentId;
     });
-    return _roomFor(held, more, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项"));
+    return _subItemsFit(held, more);
+}
+
+bool AppState::_subItemsFit(qsizetype held, qsizetype more)
+{
+    if (held + more <= RecordLimits::kSubItemsPerItem)
+        return true;
+    emit addRefused(
+        QStringLiteral("子事项已达上限 %1 条，先清理一些再添加").arg(RecordLimits::kSubItemsPerItem));
+    return false;
 }
 
 QCoro::Task<qsizetype> AppState::_visibleItemForEdit(QString id)

@@ -1,6 +1,5 @@
 #include "app_state.h"
 #include "config/life_quotes.h"
-#include "models/record_limits.h"
 #include "services/storage/storage_service.h"
 #include "utils/calendar_months.h"
 #include "utils/clock.h"
@@ -88,11 +87,11 @@ std::optional<SpecialDay> AppState::specialDayById(const QString& id) const
 
 QCoro::Task<SpecialDay> AppState::addSpecialDay(SpecialDay day)
 {
-    if (!_roomFor(m_specialDays.size(), 1, RecordLimits::kSpecialDays.records, QStringLiteral("记录的日子"))) {
+    stampAppStateLife(day, clockNow());
+    if (!_takes(-1, day)) {
         day.id.clear();
         co_return day;
     }
-    stampAppStateLife(day, clockNow());
     m_specialDays.append(day);
     QPointer<AppState> self(this);
     co_await _persistSpecialDays();
@@ -103,21 +102,24 @@ QCoro::Task<SpecialDay> AppState::addSpecialDay(SpecialDay day)
     co_return day;
 }
 
-QCoro::Task<void> AppState::updateSpecialDay(SpecialDay day)
+QCoro::Task<bool> AppState::updateSpecialDay(SpecialDay day)
 {
     const qsizetype i = _indexOfStoredSpecialDay(day.id);
     if (i < 0)
-        co_return;
+        co_return false;
+    stampAppStateLife(day, clockNow());
+    if (!_takes(i, day))
+        co_return false;
     // Offsets the edit removed would otherwise keep ringing under their own keys.
     _cancelSpecialDayReminders(m_specialDays.at(i));
-    stampAppStateLife(day, clockNow());
     m_specialDays[i] = day;
     QPointer<AppState> self(this);
     co_await _persistSpecialDays();
     if (!self)
-        co_return;
+        co_return true;
     _syncSpecialDayReminders(day);
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::togglePinSpecialDay(QString id)
@@ -160,6 +162,9 @@ QCoro::Task<void> AppState::restoreSpecialDay(SpecialDay day)
     if (i < 0) {
         day.deletedAt.reset();
         stampAppStateLife(day, now);
+        // Purged meanwhile: it comes back as one more.
+        if (!_takes(-1, day))
+            co_return;
         m_specialDays.append(day);
         restored = m_specialDays.size() - 1;
     } else if (!m_specialDays.at(i).deletedAt) {
@@ -270,7 +275,7 @@ QCoro::Task<LifeGoal> AppState::addLifeGoal(LifeGoalCategory category, QString t
     goal.targetAge = fields.targetAge;
     goal.note = fields.note;
     goal.dirty = true;
-    if (!_roomFor(m_lifeGoals.size(), 1, RecordLimits::kLifeGoals.records, QStringLiteral("愿望"))) {
+    if (!_takes(-1, goal)) {
         goal.id.clear();
         co_return goal;
     }
@@ -282,17 +287,20 @@ QCoro::Task<LifeGoal> AppState::addLifeGoal(LifeGoalCategory category, QString t
     co_return goal;
 }
 
-QCoro::Task<void> AppState::updateLifeGoal(LifeGoal goal)
+QCoro::Task<bool> AppState::updateLifeGoal(LifeGoal goal)
 {
     const qsizetype i = _indexOfStoredLifeGoal(goal.id);
     if (i < 0)
-        co_return;
+        co_return false;
     stampAppStateLife(goal, clockNow());
+    if (!_takes(i, goal))
+        co_return false;
     m_lifeGoals[i] = goal;
     QPointer<AppState> self(this);
     co_await _persistLifeGoals();
     if (self)
         emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::toggleLifeGoalAchieved(QString id)
@@ -344,6 +352,9 @@ QCoro::Task<void> AppState::restoreLifeGoal(LifeGoal goal)
     if (i < 0) {
         goal.deletedAt.reset();
         stampAppStateLife(goal, now);
+        // Purged meanwhile: it comes back as one more.
+        if (!_takes(-1, goal))
+            co_return;
         m_lifeGoals.append(goal);
     } else if (!m_lifeGoals.at(i).deletedAt) {
         co_return;

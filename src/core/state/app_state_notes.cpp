@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 
@@ -52,7 +51,7 @@ QCoro::Task<Inspiration> AppState::addInspiration(QString text)
 {
     Inspiration note(newUuidV4(), Inspiration::normalizeTitle(text), clockNow());
     note.dirty = true;
-    if (!_roomFor(m_inspirations.size(), 1, RecordLimits::kInspirations.records, QStringLiteral("灵感"))) {
+    if (!_takes(-1, note)) {
         note.id.clear();
         co_return note;
     }
@@ -64,19 +63,23 @@ QCoro::Task<Inspiration> AppState::addInspiration(QString text)
     co_return note;
 }
 
-QCoro::Task<void> AppState::updateInspiration(QString id, QString text)
+QCoro::Task<bool> AppState::updateInspiration(QString id, QString text)
 {
     const qsizetype i = _indexOfVisibleInspiration(id);
     if (i < 0)
-        co_return;
-    Inspiration& note = m_inspirations[i];
+        co_return false;
+    Inspiration note = m_inspirations.at(i);
     note.title = Inspiration::normalizeTitle(text);
     note.updatedAt = clockNow();
     note.dirty = true;
+    if (!_takes(i, note))
+        co_return false;
+    m_inspirations[i] = std::move(note);
     QPointer<AppState> self(this);
     co_await _persistInspirations();
     if (self)
         emit changed();
+    co_return true;
 }
 
 QCoro::Task<std::optional<Inspiration>> AppState::deleteInspiration(QString id)
@@ -106,6 +109,9 @@ QCoro::Task<void> AppState::restoreInspiration(Inspiration note)
         note.deletedAt.reset();
         note.updatedAt = now;
         note.dirty = true;
+        // Purged meanwhile: it comes back as one more.
+        if (!_takes(-1, note))
+            co_return;
         m_inspirations.append(note);
     } else if (!stored->deletedAt) {
         co_return;
@@ -200,7 +206,7 @@ QCoro::Task<FocusSession> AppState::addFocusSession(NewFocusSession fields)
     session.quadrant = _quadrantOfTarget(session.target);
     session.dirty = true;
     session.updatedAt = now;
-    if (!_roomFor(m_focusSessions.size(), 1, RecordLimits::kFocusSessions.records, QStringLiteral("专注记录"))) {
+    if (!_takes(-1, session)) {
         session.id.clear();
         co_return session;
     }
@@ -224,12 +230,12 @@ QCoro::Task<FocusSession> AppState::addManualFocusSession(int minutes, DateTime 
     co_return co_await addFocusSession(fields);
 }
 
-QCoro::Task<void> AppState::updateFocusSession(QString id, int minutes, DateTime startedAt,
+QCoro::Task<bool> AppState::updateFocusSession(QString id, int minutes, DateTime startedAt,
                                                std::optional<FocusTarget> target)
 {
     const qsizetype i = _indexOfVisibleFocusSession(id);
     if (i < 0)
-        co_return;
+        co_return false;
     const DateTime now = clockNow();
     const FocusSession& old = m_focusSessions.at(i);
     const int clamped = std::clamp(minutes, 1, FocusSession::maxMinutes);
@@ -247,11 +253,15 @@ QCoro::Task<void> AppState::updateFocusSession(QString id, int minutes, DateTime
     init.dirty = true;
     init.updatedAt = now;
     init.extra = old.extra;
-    m_focusSessions[i] = FocusSession(init);
+    const FocusSession session(init);
+    if (!_takes(i, session))
+        co_return false;
+    m_focusSessions[i] = session;
     QPointer<AppState> self(this);
     co_await _persistFocusSessions();
     if (self)
         emit changed();
+    co_return true;
 }
 
 QCoro::Task<std::optional<FocusSession>> AppState::deleteFocusSession(QString id)
@@ -284,10 +294,14 @@ QCoro::Task<void> AppState::restoreFocusSession(FocusSession session)
     changes.dirty = true;
     changes.updatedAt = clockNow();
     const FocusSession restored = session.copyWith(changes);
-    if (stored == m_focusSessions.end())
+    if (stored == m_focusSessions.end()) {
+        // Purged meanwhile: it comes back as one more.
+        if (!_takes(-1, restored))
+            co_return;
         m_focusSessions.append(restored);
-    else
+    } else {
         *stored = restored;
+    }
     QPointer<AppState> self(this);
     co_await _persistFocusSessions();
     if (self)

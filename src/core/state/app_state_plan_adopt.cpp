@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/ids.h"
 #include "utils/logical_day.h"
@@ -82,15 +81,11 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     const bool here = co_await _awaitWholeItemsStillHere();
     if (!here)
         co_return WishPlan(QString(), wish.id, clockNow());
-    const auto routineCount = std::count_if(draft.tasks.cbegin(), draft.tasks.cend(), [](const PlanDraftTask& task) {
-        return task.kind == PlanTaskKind::routine;
+    // The project holds each of the plan's items as its sub-item.
+    const qsizetype itemTasks = std::count_if(draft.tasks.cbegin(), draft.tasks.cend(), [](const PlanDraftTask& task) {
+        return task.kind == PlanTaskKind::item;
     });
-    // The items and the project holding them.
-    const qsizetype itemCount = draft.tasks.size() - routineCount + 1;
-    if (!_roomFor(m_wishPlans.size(), 1, RecordLimits::kWishPlans.records, QStringLiteral("心愿计划")) ||
-        !_roomFor(m_routines.size(), routineCount, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
-        !_roomFor(m_items.size(), itemCount, RecordLimits::kItems.records, QStringLiteral("待办")) ||
-        !_roomFor(0, itemCount - 1, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项")))
+    if (!_subItemsFit(0, itemTasks))
         co_return WishPlan(QString(), wish.id, clockNow());
     const DateTime now = clockNow();
     const QDate today = LogicalDay::dateOf(now);
@@ -100,13 +95,24 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     std::stable_sort(phases.begin(), phases.end(),
                      [](const PlanPhase& a, const PlanPhase& b) { return a.index < b.index; });
 
+    // Made whole before any lands: a plan that would take a list past what the program holds is refused whole.
+    QList<Item> newItems;
+    QList<Routine> newRoutines;
+    // Each after the siblings made before it, as though each had landed at once.
+    QHash<QString, int> nextOrders;
+    const auto place = [&](Item item) {
+        int& next = nextOrders[item.parentId.value_or(QString())];
+        item.order = std::max(item.order, next);
+        next = item.order + 1;
+        newItems.append(std::move(item));
+    };
     std::optional<QString> containerId;
     const bool hasItems = std::any_of(draft.tasks.cbegin(), draft.tasks.cend(),
                                       [](const PlanDraftTask& task) { return task.kind == PlanTaskKind::item; });
     if (hasItems && !phases.isEmpty()) {
         const Item container = _newPlanProject(wish, planId, now);
         containerId = container.id;
-        m_items.append(container);
+        place(container);
     }
 
     QList<PlanTask> tasks;
@@ -120,12 +126,12 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
         if (task.kind == PlanTaskKind::routine) {
             const Routine routine = _newPlanRoutine(task, phase, planId, wish.id, today, now, true);
             refId = routine.id;
-            m_routines.append(routine);
+            newRoutines.append(routine);
         } else {
             const Item item = _newPlanItem(task, phase, planId, wish.id, containerId, now);
             refId = item.id;
             newItemIds.append(item.id);
-            m_items.append(item);
+            place(item);
         }
         tasks.append(
             PlanTask{task.key, task.kind, phase.index, task.title.trimmed(), refId, task.minutes, task.milestone});
@@ -149,6 +155,11 @@ QCoro::Task<WishPlan> AppState::adoptWishPlan(QList<PlanAnswer> answers, PlanDra
     plan.tasks = std::move(tasks);
     plan.dirty = true;
     plan.activatedPhase = _phaseMarker(plan, today);
+    if (!_takes(-1, plan) || !_takesAll(newRoutines) || !_takesAll(newItems))
+        co_return WishPlan(QString(), wish.id, clockNow());
+    for (Item& item : newItems)
+        m_items.append(std::move(item));
+    m_routines.append(newRoutines);
     m_wishPlans.append(plan);
 
     // The plan is in the list first, so the reminders carry its wish's title.

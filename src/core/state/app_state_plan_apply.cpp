@@ -1,8 +1,8 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "models/wish_plan_undo.h"
 #include "plans/wish_plan_engine.h"
 #include "utils/clock.h"
+#include "utils/ids.h"
 #include "utils/logical_day.h"
 
 #include <QHash>
@@ -93,21 +93,30 @@ QCoro::Task<QStringList> AppState::applyPlanDraft(QString planId, PlanDraft draf
     const PlanDraftDiff diff = WishPlanEngine::diffDraft(draft, planItems(planId), *plan, planRoutines(planId), today);
     if (diff.phases.isEmpty())
         co_return QStringList();
-    // A change that would take a list past what the program holds is refused whole; the window says which.
-    const qsizetype addedRoutines = std::count_if(diff.added.cbegin(), diff.added.cend(), [](const PlanDraftTask& task) {
-        return task.kind == PlanTaskKind::routine;
-    });
-    const qsizetype addedItems = diff.added.size() - addedRoutines;
+    // A change that would take a list past what the program holds is refused whole; the window says which. Its
+    // entries are weighed as made below, under a project item (one more when the plan has none).
+    QList<Routine> addedRoutines;
+    QList<Item> addedItems;
+    const QString projectId = newUuidV4();
+    for (const PlanDraftTask& task : diff.added) {
+        const PlanPhase& phase = phaseFor(diff.phases, task.phase);
+        if (task.kind == PlanTaskKind::routine)
+            addedRoutines.append(_newPlanRoutine(task, phase, planId, plan->wishId, today, now, plan->isActive()));
+        else
+            addedItems.append(_newPlanItem(task, phase, planId, plan->wishId, projectId, now));
+    }
     // The plan's project holds its items.
     const auto project = std::find_if(m_items.cbegin(), m_items.cend(), [&planId](const Item& item) {
         return !item.deletedAt && item.planLink && item.planLink->planId == planId &&
                item.planLink->taskKey == PlanLink::projectTaskKey;
     });
-    if (!_roomFor(m_routines.size(), addedRoutines, RecordLimits::kRoutines.records, QStringLiteral("例行")) ||
-        !_roomFor(m_items.size(), addedItems > 0 ? addedItems + 1 : 0, RecordLimits::kItems.records,
-                  QStringLiteral("待办")) ||
-        (addedItems > 0 && project != m_items.cend() && !_roomUnder(project->id, addedItems)) ||
-        !_roomFor(0, addedItems, RecordLimits::kSubItemsPerItem, QStringLiteral("子事项")))
+    const qsizetype addedSubItems = addedItems.size();
+    if (addedSubItems > 0 &&
+        !(project != m_items.cend() ? _roomUnder(project->id, addedSubItems) : _subItemsFit(0, addedSubItems)))
+        co_return QStringList();
+    if (const std::optional<LifeGoal> wish = lifeGoalById(plan->wishId); wish && !addedItems.isEmpty())
+        addedItems.append(_newPlanProject(*wish, planId, now));
+    if (!_takesAll(addedRoutines) || !_takesAll(addedItems))
         co_return QStringList();
 
     // Indices, never references: the lists grow below.

@@ -8,12 +8,19 @@ const QString kProjectTaskKey = QStringLiteral("_project");
 
 } // namespace
 
+void AppState::_markPlanEdit(const Item& stored, Item& changed)
+{
+    if (!changed.planLink || changed.planLink->taskKey == kProjectTaskKey)
+        return;
+    if ((stored.scheduledAt != changed.scheduledAt || stored.deadline != changed.deadline) && !changed.planLink->edited)
+        changed.planLink = changed.planLink->copyWith(std::nullopt, true);
+}
+
 bool AppState::_notePlanItemEdit(const Item& stored, Item& changed)
 {
     if (!changed.planLink || changed.planLink->taskKey == kProjectTaskKey)
         return false;
-    if ((stored.scheduledAt != changed.scheduledAt || stored.deadline != changed.deadline) && !changed.planLink->edited)
-        changed.planLink = changed.planLink->copyWith(std::nullopt, true);
+    _markPlanEdit(stored, changed);
     if (stored.title == changed.title)
         return false;
     return _renamePlanTask(*changed.planLink, changed.title);
@@ -46,15 +53,22 @@ bool AppState::_planStillOwns(const PlanLink& link) const
                        [&link](const PlanTask& task) { return task.key == link.taskKey; });
 }
 
-bool AppState::_notePlanRoutineEdit(const Routine& stored, Routine& changed)
+void AppState::_markPlanEdit(const Routine& stored, Routine& changed)
 {
     if (!changed.planLink)
-        return false;
+        return;
     const bool retimed = stored.recurrenceType != changed.recurrenceType || stored.weekdays != changed.weekdays ||
                          stored.monthDay != changed.monthDay || stored.hour != changed.hour ||
                          stored.minute != changed.minute;
     if (retimed && !changed.planLink->edited)
         changed.planLink = changed.planLink->copyWith(std::nullopt, true);
+}
+
+bool AppState::_notePlanRoutineEdit(const Routine& stored, Routine& changed)
+{
+    if (!changed.planLink)
+        return false;
+    _markPlanEdit(stored, changed);
     if (stored.title == changed.title)
         return false;
     return _renamePlanTask(*changed.planLink, changed.title);

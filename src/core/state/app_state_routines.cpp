@@ -1,5 +1,4 @@
 #include "app_state.h"
-#include "models/record_limits.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
 
@@ -88,6 +87,8 @@ QCoro::Task<void> AppState::toggleRoutineCheckin(QString routineId)
     const DateTime now = clockNow();
     const QString key = CheckinSync::keyFor(LogicalDay::dateOf(now), routineId);
     const bool wasDone = m_routineCheckins.contains(key);
+    if (!wasDone && !_takesCheckin(key))
+        co_return;
     if (wasDone) {
         m_routineCheckins.remove(key);
         m_routineCheckinTimes.remove(key);
@@ -107,11 +108,11 @@ QCoro::Task<void> AppState::toggleRoutineCheckin(QString routineId)
 
 QCoro::Task<Routine> AppState::addRoutine(Routine routine)
 {
-    if (!_roomFor(m_routines.size(), 1, RecordLimits::kRoutines.records, QStringLiteral("例行"))) {
+    stampAppStateRoutines(routine, clockNow());
+    if (!_takes(-1, routine)) {
         routine.id.clear();
         co_return routine;
     }
-    stampAppStateRoutines(routine, clockNow());
     m_routines.append(routine);
     QPointer<AppState> self(this);
     co_await _persistRoutines();
@@ -122,25 +123,29 @@ QCoro::Task<Routine> AppState::addRoutine(Routine routine)
     co_return routine;
 }
 
-QCoro::Task<void> AppState::updateRoutine(Routine routine)
+QCoro::Task<bool> AppState::updateRoutine(Routine routine)
 {
     const qsizetype i = _indexOfStoredRoutine(routine.id);
     if (i < 0)
-        co_return;
-    const bool planChanged = _notePlanRoutineEdit(m_routines.at(i), routine);
+        co_return false;
     stampAppStateRoutines(routine, clockNow());
+    _markPlanEdit(m_routines.at(i), routine);
+    if (!_takes(i, routine))
+        co_return false;
+    const bool planChanged = _notePlanRoutineEdit(m_routines.at(i), routine);
     m_routines[i] = routine;
     QPointer<AppState> self(this);
     co_await _persistRoutines();
     if (!self)
-        co_return;
+        co_return true;
     if (planChanged) {
         co_await _persistWishPlans();
         if (!self)
-            co_return;
+            co_return true;
     }
     _refreshRoutineReminders();
     emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::toggleRoutine(QString id)
@@ -186,6 +191,9 @@ QCoro::Task<void> AppState::restoreRoutine(Routine routine)
         routine.deletedAt.reset();
         stampAppStateRoutines(routine, now);
         _detachRestoredRoutine(routine);
+        // Purged meanwhile: it comes back as one more.
+        if (!_takes(-1, routine))
+            co_return;
         m_routines.append(routine);
     } else if (!m_routines.at(i).deletedAt) {
         co_return;

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "list_weight.h"
 #include "models/record_limits.h"
 #include "record_index.h"
 #include "services/storage/storage_service.h"
@@ -13,13 +14,11 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <map>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -98,45 +97,23 @@ void putPulled(List& records, RecordIndex<Record>& index, qsizetype at, Record r
     }
 }
 
-// A record's size in the push's form, which is also the form its list is stored in.
-template <typename Record> qsizetype pushFormBytes(const Record& record, QByteArray& scratch)
-{
-    if constexpr (std::is_same_v<Record, Item>) {
-        scratch.resize(0);
-        record.appendJson(scratch);
-        return scratch.size();
-    } else {
-        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
-    }
-}
+// A pulled record, as it would be held, against the table (RecordLimits::measure).
+using PulledMeasure = RecordLimits::RecordMeasure;
 
-// What of a pulled record, as it would be held, is past the table, and its size in the push's form.
-struct PulledMeasure {
-    std::optional<QString> over;
-    qsizetype bytes = 0;
-};
-
-template <typename Record> PulledMeasure measurePulled(const Record& record, QByteArray& scratch)
+template <typename Record> PulledMeasure measurePulled(const Record& record)
 {
-    if constexpr (std::is_same_v<Record, Item>) {
-        const qsizetype bytes = pushFormBytes(record, scratch);
-        return {RecordLimits::overLimits(record), bytes};
-    } else {
-        const QJsonObject json = record.toJson();
-        const qsizetype bytes = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
-        return {RecordLimits::overLimits(json, Record::knownKeys, RecordLimits::titleCharsOf<Record>()), bytes};
-    }
+    return RecordLimits::measure(record);
 }
 
 // A pulled item's measure. Read straight from the reply, its text there is appendJson's form of it: only the
 // dirty mark the device clears (true becomes false, a byte longer) changes that size, unless the envelope
 // deletes an item its data does not.
-PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled, QByteArray& scratch)
+PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled)
 {
     const std::shared_ptr<const Item>& carried = pulled.item();
     if (carried && pulled.itemTextBytes() >= 0 && (carried->deletedAt || !pulled.deleted()))
-        return {RecordLimits::overLimits(held), pulled.itemTextBytes() + (carried->dirty ? 1 : 0)};
-    return measurePulled(held, scratch);
+        return RecordLimits::measure(*carried, pulled.itemTextBytes());
+    return measurePulled(held);
 }
 
 // Runs `work(begin, end)` over [0, count) in runs on the pool threads, and waits for them.
@@ -204,7 +181,6 @@ public:
         m_count = records.size();
         m_slots.assign(size_t(m_count), Slot());
         inRuns(m_count, [this, &records, &wanted](qsizetype begin, qsizetype end) {
-            QByteArray scratch;
             for (qsizetype i = begin; i < end; ++i) {
                 const SyncRecord& record = records.at(i);
                 if (!wanted(record))
@@ -213,7 +189,7 @@ public:
                 slot.item = Item::fromJson(record.data(), &slot.error);
                 if (slot.item) {
                     holdAsPulled(*slot.item, record);
-                    slot.measure = measurePulled(*slot.item, scratch);
+                    slot.measure = measurePulled(*slot.item);
                 }
                 slot.done = true;
             }
@@ -253,29 +229,30 @@ private:
     std::vector<Slot> m_slots;
 };
 
-RecordLimits::ListLimits listLimitsOf(SyncEntity entity)
+// The per-user key of the list a kind's records are stored in.
+QString listKeyOf(SyncEntity entity)
 {
     switch (entity) {
     case SyncEntity::Item:
-        return RecordLimits::kItems;
+        return StorageKeys::items;
     case SyncEntity::Routine:
-        return RecordLimits::kRoutines;
+        return StorageKeys::routines;
     case SyncEntity::SpecialDay:
-        return RecordLimits::kSpecialDays;
+        return StorageKeys::specialDays;
     case SyncEntity::LifeGoal:
-        return RecordLimits::kLifeGoals;
+        return StorageKeys::lifeGoals;
     case SyncEntity::Inspiration:
-        return RecordLimits::kInspirations;
+        return StorageKeys::inspirations;
     case SyncEntity::FocusSession:
-        return RecordLimits::kFocusSessions;
+        return StorageKeys::focusSessions;
     case SyncEntity::WishPlan:
-    default: // only ever asked for the record kinds above
-        return RecordLimits::kWishPlans;
+        return StorageKeys::wishPlans;
+    case SyncEntity::RoutineCheckin:
+    case SyncEntity::Unknown:
+        break;
     }
+    return StorageKeys::routineCheckins;
 }
-
-// A routine check-in as kCheckinBytes counts it: its key, and the text of its time when it has one.
-constexpr qsizetype kCheckinTimeChars = 29; // 2025-03-10T09:00:00.000+08:00
 
 // Why a pulled record is not taken: past the table itself, or its list has no room for it now.
 struct PulledRefusal {
@@ -285,10 +262,9 @@ struct PulledRefusal {
     qsizetype needs = 0;      // the bytes its list must have free for it
 };
 
-// What the pulled records of one pass may still add to each list, and what each page set aside. A list's sizes
-// in the push's form are measured, by position, at the first pulled record of its kind a page weighs, and move
-// on with each record it puts; a list no page adds to is never measured. The item list's measure carries over
-// to the next page while nothing else wrote the list in between (the others are small, measured again).
+// What the pulled records of one pass may still add to each list, and what each page set aside. Each list is
+// weighed as every way in weighs it (ListWeight), brought up to the list at its first weighing in a page (what
+// else wrote it between pages is measured again); a list no page adds to is never measured.
 class PulledLimits final {
 public:
     // Why the pulled record, measured as it would be held, cannot take the place of the stored copy at `at` (or
@@ -298,38 +274,32 @@ public:
     std::optional<PulledRefusal> admit(SyncEntity entity, const QList<Record>& records, qsizetype at,
                                        const PulledMeasure& measure)
     {
-        if (measure.over)
-            return PulledRefusal{*measure.over};
-        if (std::optional<QString> over = RecordLimits::overRecordBytes(measure.bytes))
-            return PulledRefusal{*over};
-        const RecordLimits::ListLimits limits = listLimitsOf(entity);
-        if (at < 0 && records.size() >= limits.records)
-            return PulledRefusal{QStringLiteral("列表已有 %1 条").arg(limits.records), true, true, measure.bytes};
-        Held& held = measured(entity, records);
-        const qsizetype before = at >= 0 ? held.sizes[size_t(at)] : 0;
-        if (measure.bytes > before && held.total - before + measure.bytes > limits.bytes)
-            return PulledRefusal{QStringLiteral("列表超过 %1 MB").arg(limits.bytes / (1024 * 1024)), true, at < 0,
-                                 measure.bytes - before};
-        held.total += measure.bytes - before;
-        if (at >= 0)
-            held.sizes[size_t(at)] = measure.bytes;
-        else
-            held.sizes.push_back(measure.bytes);
-        return std::nullopt;
+        ListWeight& weight = followed(entity, records);
+        const qsizetype before = at >= 0 ? weight.bytesAt(at) : 0;
+        const std::optional<ListRefusal> refused = weight.take(records, at, measure, listLimitsOf(entity));
+        if (!refused)
+            return std::nullopt;
+        switch (refused->kind) {
+        case ListRefusal::Kind::records:
+            return PulledRefusal{u"列表已有 " + refused->phrase, true, true, measure.bytes};
+        case ListRefusal::Kind::bytes:
+            return PulledRefusal{u"列表超过 " + refused->phrase, true, at < 0, measure.bytes - before};
+        case ListRefusal::Kind::record:
+            break;
+        }
+        return PulledRefusal{refused->phrase};
     }
 
-    // Whether a pulled check-in fits in what the device holds of check-ins in all, counted into it when it does.
-    std::optional<PulledRefusal> admitCheckin(const QString& key, bool timed, const QMap<QString, CheckinSync>& states,
+    // Whether a pulled check-in, done or taken back, fits in what the device holds of check-ins in all, counted
+    // into it when it does.
+    std::optional<PulledRefusal> admitCheckin(const QString& key, bool done, bool timed, const OrderedStringSet& held,
                                               const QMap<QString, DateTime>& times)
     {
-        const qsizetype grows =
-            (states.contains(key) ? 0 : key.size()) + (timed && !times.contains(key) ? kCheckinTimeChars : 0);
-        qsizetype& held = checkinBytes(states, times);
-        if (grows > 0 && held + grows > RecordLimits::kCheckinBytes)
-            return PulledRefusal{QStringLiteral("打卡超过 %1 KB").arg(RecordLimits::kCheckinBytes / 1024), true, false,
-                                 grows};
-        held += grows;
-        return std::nullopt;
+        if (m_checkins.take(key, done, timed, held, times))
+            return std::nullopt;
+        const qsizetype before = held.contains(key) ? RecordLimits::checkinBytes(key, times.contains(key)) : 0;
+        return PulledRefusal{u"打卡超过 " + RecordLimits::megabytes(RecordLimits::kCheckinBytes), true, false,
+                             RecordLimits::checkinBytes(key, timed) - before};
     }
 
     // Whether the list now has the room one of the records waiting for it needs.
@@ -340,30 +310,26 @@ public:
         const bool place = waiting.newBytes >= 0 && records.size() < limits.records;
         if (!place && waiting.growBytes < 0)
             return false;
-        const qsizetype total = measured(entity, records).total;
+        const qsizetype total = followed(entity, records).total();
         return (place && total + waiting.newBytes <= limits.bytes) ||
                (waiting.growBytes >= 0 && total + waiting.growBytes <= limits.bytes);
     }
-    bool checkinsHaveRoom(const QMap<QString, CheckinSync>& states, const QMap<QString, DateTime>& times,
+    bool checkinsHaveRoom(const OrderedStringSet& held, const QMap<QString, DateTime>& times,
                           const SetAsideLedger::Waiting& waiting)
     {
         const qsizetype needs = std::max(waiting.newBytes, waiting.growBytes);
-        return needs >= 0 && checkinBytes(states, times) + needs <= RecordLimits::kCheckinBytes;
+        return needs >= 0 && m_checkins.total(held, times) + needs <= RecordLimits::kCheckinBytes;
     }
 
-    // A page starts: what was measured before may have changed while the last one was stored (the item list's
-    // revision tells), and what the last one set aside is kept.
-    void startPage(quint64 itemsRevision)
+    // A page starts: the lists may have been written since the last one was stored (each is brought up to date
+    // at its first weighing), and what the last one set aside is kept.
+    void startPage()
     {
-        for (size_t kind = 0; kind < m_held.size(); ++kind) {
-            if (SyncEntity(kind) != SyncEntity::Item || itemsRevision != m_itemsRevision)
-                m_held[kind] = Held();
-        }
-        m_checkinBytes.reset();
+        for (Weighed& weighed : m_held)
+            weighed.followed = false;
+        m_checkins = CheckinWeight();
         m_aside.clear();
     }
-    // The page's records are in the lists, which now stand at this revision of the item list.
-    void pageApplied(quint64 itemsRevision) { m_itemsRevision = itemsRevision; }
 
     void setAside(const SyncRecord& record, PulledRefusal refusal)
     {
@@ -393,55 +359,28 @@ public:
     }
 
 private:
-    struct Held {
-        bool measured = false;
-        std::vector<qsizetype> sizes;
-        qsizetype total = 0;
-    };
     struct Aside {
         QString key;
         SyncEntity entity;
         PulledRefusal refusal;
     };
 
-    template <typename Record> Held& measured(SyncEntity entity, const QList<Record>& records)
+    template <typename Record> ListWeight& followed(SyncEntity entity, const QList<Record>& records)
     {
-        Held& held = m_held[size_t(entity)];
-        if (!held.measured || qsizetype(held.sizes.size()) != records.size())
-            measureHeld(records, held);
-        return held;
-    }
-
-    qsizetype& checkinBytes(const QMap<QString, CheckinSync>& states, const QMap<QString, DateTime>& times)
-    {
-        if (!m_checkinBytes) {
-            qsizetype bytes = qsizetype(times.size()) * kCheckinTimeChars;
-            for (auto it = states.keyBegin(); it != states.keyEnd(); ++it)
-                bytes += it->size();
-            m_checkinBytes = bytes;
+        Weighed& weighed = m_held[size_t(entity)];
+        if (!weighed.followed || weighed.weight.count() != records.size()) {
+            weighed.weight.follow(records);
+            weighed.followed = true;
         }
-        return *m_checkinBytes;
+        return weighed.weight;
     }
 
-    template <typename Record> static void measureHeld(const QList<Record>& records, Held& held)
-    {
-        held.sizes.assign(size_t(records.size()), 0);
-        const auto measureRun = [&records, &held](qsizetype begin, qsizetype end) {
-            QByteArray scratch;
-            for (qsizetype i = begin; i < end; ++i)
-                held.sizes[size_t(i)] = pushFormBytes(records.at(i), scratch);
-        };
-        if (records.size() < PreReadItems::kMinimumItems)
-            measureRun(0, records.size());
-        else
-            inRuns(records.size(), measureRun);
-        held.total = std::accumulate(held.sizes.cbegin(), held.sizes.cend(), qsizetype(0));
-        held.measured = true;
-    }
-
-    std::array<Held, size_t(SyncEntity::RoutineCheckin)> m_held;
-    quint64 m_itemsRevision = 0;
-    std::optional<qsizetype> m_checkinBytes;
+    struct Weighed {
+        ListWeight weight;
+        bool followed = false;
+    };
+    std::array<Weighed, size_t(SyncEntity::RoutineCheckin)> m_held;
+    CheckinWeight m_checkins;
     std::vector<Aside> m_aside;
 };
 
@@ -865,7 +804,7 @@ std::optional<qint64> AppState::_pullStartFor(SyncIndexes& indexes)
         const SyncEntity entity = entry.first;
         const SetAsideLedger::Waiting& records = entry.second;
         const bool room = entity == SyncEntity::RoutineCheckin
-                              ? indexes.limits.checkinsHaveRoom(m_routineCheckinSync, m_routineCheckinTimes, records)
+                              ? indexes.limits.checkinsHaveRoom(m_routineCheckins, m_routineCheckinTimes, records)
                               : _withRecords(entity, indexes, [&](const auto& list, auto&) {
                                     return indexes.limits.hasRoom(entity, listOf(list), records);
                                 });
@@ -876,7 +815,6 @@ std::optional<qint64> AppState::_pullStartFor(SyncIndexes& indexes)
     }
     if (m_lastSyncCursor && since != m_lastSyncCursor)
         indexes.ledger.pulledAgainUpTo(*m_lastSyncCursor);
-    indexes.limits.pageApplied(m_items.revision());
     return since;
 }
 
@@ -887,7 +825,7 @@ QCoro::Task<bool> AppState::_keepPulledPage(PulledPage page, std::shared_ptr<Syn
         co_return false;
     indexes->clockDrift = page.clockDrift;
     indexes->pulledItems = PreReadItems();
-    indexes->limits.startPage(m_items.revision());
+    indexes->limits.startPage();
     // Only the lists the page changed are saved: a page with nothing new writes nothing.
     QSet<SyncEntity> changedKinds = _applyRemoteRecords(page.toApply, *indexes);
     page.toApply = {};
@@ -895,7 +833,6 @@ QCoro::Task<bool> AppState::_keepPulledPage(PulledPage page, std::shared_ptr<Syn
     // with the next pass, so every device holds the same tree.
     if (changedKinds.contains(SyncEntity::Item) && _settleItemTree())
         indexes->treeRepaired = true;
-    indexes->limits.pageApplied(m_items.revision());
     const int told = indexes->limits.keep(indexes->ledger, page.since, page.cursor);
     if (page.skipped > 0) {
         m_skippedRemoteTotal += page.skipped;
@@ -1235,11 +1172,10 @@ bool AppState::_applyRemoteRecord(const SyncRecord& record, SyncIndexes& indexes
         if (!readAhead)
             holdAsPulled(*read, record);
         if (!measure) {
-            QByteArray scratch;
             if constexpr (std::is_same_v<Record, Item>)
-                measure = measurePulledItem(*read, record, scratch);
+                measure = measurePulledItem(*read, record);
             else
-                measure = measurePulled(*read, scratch);
+                measure = measurePulled(*read);
         }
         const qsizetype at = index.find(records, read->id);
         if (std::optional<PulledRefusal> refused = indexes.limits.admit(entity, listOf(records), at, *measure)) {
@@ -1280,8 +1216,8 @@ bool AppState::_applyRemoteCheckin(const SyncRecord& record, SyncIndexes& indexe
     const QJsonValue at = record.data().value(QStringLiteral("at"));
     const OptDateTime time =
         record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
-    if (std::optional<PulledRefusal> refused =
-            indexes.limits.admitCheckin(key, time.has_value(), m_routineCheckinSync, m_routineCheckinTimes)) {
+    if (std::optional<PulledRefusal> refused = indexes.limits.admitCheckin(
+            key, !record.deleted(), time.has_value(), m_routineCheckins, m_routineCheckinTimes)) {
         indexes.limits.setAside(record, std::move(*refused));
         return false;
     }
@@ -1470,15 +1406,21 @@ void collectChangedSince(const QList<Record>& records, SyncEntity entity, const 
     }
 }
 
-// The changed copy in place of the imported one, or added; still to be pushed.
+// The changed copy in place of the reloaded one, or added; still to be pushed. Weighed against the reloaded
+// list as every way in weighs it (`weight`): false when it is past the table or its list's bounds (`refused`),
+// or cannot be read.
 template <typename List, typename Record>
-bool putBack(List& records, RecordIndex<Record>& index, const SyncRecord& changed)
+bool putBack(List& records, RecordIndex<Record>& index, ListWeight& weight, SyncEntity entity,
+             const SyncRecord& changed, std::optional<ListRefusal>& refused)
 {
     std::optional<Record> read = Record::fromJson(changed.data());
     if (!read)
         return false;
     read->dirty = true;
     const qsizetype i = index.find(listOf(records), read->id);
+    refused = weight.take(listOf(records), i, RecordLimits::measure(*read), listLimitsOf(entity));
+    if (refused)
+        return false;
     if (i >= 0) {
         records[i] = std::move(*read);
     } else {
@@ -1560,28 +1502,45 @@ QList<SyncEntity> AppState::_putBackChanges(const ChangesMeanwhile& changes)
 {
     QSet<SyncEntity> kinds;
     SyncIndexes indexes;
+    std::array<ListWeight, size_t(SyncEntity::RoutineCheckin)> weights;
+    CheckinWeight checkinWeight;
+    // What the import's lists could not take of what was changed meanwhile: told once per list.
+    std::map<SyncEntity, std::pair<ListRefusal, int>> keptOut;
     for (const SyncRecord& record : changes.records) {
         const SyncEntity entity = record.entity();
         if (entity == SyncEntity::RoutineCheckin) {
             const QString& key = record.id();
+            const QJsonValue at = record.data().value(QStringLiteral("at"));
+            const OptDateTime time =
+                record.deleted() ? std::nullopt : DateTime::parse(at.isString() ? at.toString() : QString());
+            if (!checkinWeight.take(key, !record.deleted(), time.has_value(), m_routineCheckins,
+                                    m_routineCheckinTimes)) {
+                ++keptOut.try_emplace(entity, ListRefusal{ListRefusal::Kind::bytes, {}}, 0).first->second.second;
+                continue;
+            }
             m_routineCheckinSync.insert(key, CheckinSync(record.updatedAt(), record.deleted(), true));
             if (record.deleted()) {
                 m_routineCheckins.remove(key);
                 m_routineCheckinTimes.remove(key);
             } else {
                 m_routineCheckins.insert(key);
-                const QJsonValue at = record.data().value(QStringLiteral("at"));
-                if (const auto time = DateTime::parse(at.isString() ? at.toString() : QString()))
+                if (time)
                     m_routineCheckinTimes.insert(key, time->toLocal());
             }
             kinds.insert(entity);
-        } else if (_isRecordKind(entity) &&
-                   _withRecords(entity, indexes, [&](auto& records, auto& index) {
-                       return putBack(records, index, record);
-                   })) {
-            kinds.insert(entity);
+        } else if (_isRecordKind(entity)) {
+            std::optional<ListRefusal> refused;
+            const bool put = _withRecords(entity, indexes, [&](auto& records, auto& index) {
+                return putBack(records, index, weights[size_t(entity)], entity, record, refused);
+            });
+            if (put)
+                kinds.insert(entity);
+            if (refused)
+                ++keptOut.try_emplace(entity, *refused, 0).first->second.second;
         }
     }
+    for (const auto& [entity, refusal] : keptOut)
+        _tellKeptOut(entity, refusal.first, refusal.second);
     if (!changes.purges.isEmpty()) {
         for (SyncEntity kind : _dropLocalRecords(changes.purges, false).kinds)
             kinds.insert(kind);

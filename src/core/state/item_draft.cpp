@@ -161,11 +161,11 @@ QCoro::Task<Item> addItemFromDraft(AppState& state, ItemDraft draft, std::option
     co_return state.itemById(id).value_or(item);
 }
 
-bool applyDraftToStoredItem(AppState& state, const ItemDraft& draft, const QString& itemId)
+QCoro::Task<bool> applyDraftToStoredItem(AppState& state, ItemDraft draft, QString itemId)
 {
     const std::optional<Item> stored = state.itemById(itemId);
     if (!stored)
-        return false;
+        co_return false;
     ItemChanges changes;
     changes.title = draft.title.trimmed();
     const QString note = draft.note.trimmed();
@@ -184,8 +184,11 @@ bool applyDraftToStoredItem(AppState& state, const ItemDraft& draft, const QStri
     changes.clearScheduled = !draft.scheduledAt;
     changes.quadrant = draft.quadrant;
     changes.tags = draft.tags;
-    (void)state.updateItem(stored->copyWith(changes));
+    QPointer<AppState> guard(&state);
+    const bool taken = co_await state.updateItem(stored->copyWith(changes));
+    if (!guard || !taken)
+        co_return false;
     if (draft.status != stored->status)
-        (void)state.setStatus(itemId, draft.status);
-    return true;
+        co_await state.setStatus(itemId, draft.status);
+    co_return true;
 }

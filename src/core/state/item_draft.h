@@ -65,5 +65,6 @@ struct ItemDraft {
 QCoro::Task<Item> addItemFromDraft(AppState& state, ItemDraft draft, std::optional<QString> parentId);
 
 // An edit save: the draft's fields over the item as stored now, and its status when it differs. False,
-// with nothing written, when the item is gone or in the trash. The writes are started, not awaited.
-bool applyDraftToStoredItem(AppState& state, const ItemDraft& draft, const QString& itemId);
+// with nothing written, when the item is gone or in the trash, or its list refused the edit (the state says
+// why).
+QCoro::Task<bool> applyDraftToStoredItem(AppState& state, ItemDraft draft, QString itemId);

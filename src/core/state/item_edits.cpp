@@ -8,6 +8,6 @@ QCoro::Task<bool> changeStoredItem(AppState& state, QString itemId, ItemChanges 
     if (!stored)
         co_return false;
     const Item changed = stored->copyWith(changes);
-    co_await state.updateItem(changed);
-    co_return true;
+    const bool taken = co_await state.updateItem(changed);
+    co_return taken;
 }

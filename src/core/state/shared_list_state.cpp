@@ -307,6 +307,20 @@ void SharedListState::_replaceList(const SharedList& list)
     m_data.lists = std::move(copy);
 }
 
+std::optional<QString> SharedListState::_newTaskRefusal(const QString& listId, const QString& title,
+                                                       const std::optional<QString>& note) const
+{
+    if (title.size() > RecordLimits::kTitleChars)
+        return QStringLiteral("事项标题超过 %1 字").arg(RecordLimits::kTitleChars);
+    if (note && note->size() > RecordLimits::kNoteChars)
+        return QStringLiteral("事项备注超过 %1 字").arg(RecordLimits::kNoteChars);
+    // A list not read yet has no count here: the reply is weighed as any task others write.
+    const auto tasks = m_data.tasks.constFind(listId);
+    if (tasks != m_data.tasks.cend() && tasks->size() >= RecordLimits::kSharedTasksPerList)
+        return QStringLiteral("清单已有 %1 条事项，达到上限，删除一些再添加").arg(RecordLimits::kSharedTasksPerList);
+    return std::nullopt;
+}
+
 void SharedListState::_upsert(const SharedTask& task)
 {
     if (task.deleted) {

@@ -126,6 +126,10 @@ private:
     QList<SharedList> _boundLists(QList<SharedList> lists);
     // Tells once of each part set aside (by key, for this owner).
     void _noteSetAside(const QStringList& keys);
+    // Why the list cannot take a task the user wrote, weighed before it is sent as a task others write is
+    // weighed when it comes (admitTask): past the table, or the list at its bound.
+    std::optional<QString> _newTaskRefusal(const QString& listId, const QString& title,
+                                           const std::optional<QString>& note) const;
     void _upsert(const SharedTask& task);
     void _removeTask(const SharedTask& task);
     void _dropList(const QString& listId);

@@ -68,6 +68,9 @@ QCoro::Task<void> SharedListState::setDone(SharedTask task, bool done)
 QCoro::Task<SharedTask> SharedListState::addTask(QString listId, QString title, std::optional<QString> dueDay,
                                                  std::optional<QString> note, std::optional<QString> assigneeId)
 {
+    // Weighed before it is sent: a task the list cannot show would reach every member but its author.
+    if (const std::optional<QString> refusal = _newTaskRefusal(listId, title, note))
+        throw SharedListException(*refusal, QStringLiteral("list_full"), 0);
     QPointer<SharedListState> self(this);
     const int generation = m_generation;
     const QString id = newUuidV4();

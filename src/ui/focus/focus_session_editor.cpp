@@ -33,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -365,21 +366,38 @@ QCoro::Task<void> FocusSessionEditor::_save()
     const int minutes = m_draft.minutes;
     const DateTime startAt = m_draft.startAt();
     const std::optional<FocusTarget> target = m_draft.target;
-    if (isNew()) {
+    const QPointer<FocusSessionEditor> self(this);
+    const bool adding = isNew();
+    const QString id = adding ? QString() : m_existing->id;
+    bool taken = false;
+    if (adding) {
         QCoro::Task<FocusSession> adding = state->addManualFocusSession(minutes, startAt, target);
         const FocusSession added = co_await std::move(adding);
-        if (sheet)
-            sheet->closeWith(true);
-        if (messenger && !added.id.isEmpty())
-            showSuccessBar(messenger, QStringLiteral("已补录 ") + formatFocusMinutes(minutes));
+        taken = !added.id.isEmpty();
     } else {
-        QCoro::Task<void> updating = state->updateFocusSession(m_existing->id, minutes, startAt, target);
-        co_await std::move(updating);
-        if (sheet)
-            sheet->closeWith(true);
-        if (messenger)
-            showSuccessBar(messenger, QStringLiteral("已保存"));
+        QCoro::Task<bool> updating = state->updateFocusSession(id, minutes, startAt, target);
+        taken = co_await std::move(updating);
     }
+    // Its list refused it (the state says so): the sheet stays with what was chosen. A session gone meanwhile
+    // has nothing left to edit.
+    const auto stillThere = [&state, &id] {
+        const QList<FocusSession> sessions = state->focusSessions();
+        return std::any_of(sessions.cbegin(), sessions.cend(),
+                           [&id](const FocusSession& session) { return session.id == id; });
+    };
+    if (!taken && self && state && (adding || stillThere())) {
+        m_saving = false;
+        refresh();
+        co_return;
+    }
+    if (sheet)
+        sheet->closeWith(true);
+    if (!messenger || !taken)
+        co_return;
+    if (adding)
+        showSuccessBar(messenger, QStringLiteral("已补录 ") + formatFocusMinutes(minutes));
+    else
+        showSuccessBar(messenger, QStringLiteral("已保存"));
 }
 
 QCoro::Task<void> showFocusSessionEditor(QWidget* context, AppState& state, std::optional<QDate> day,

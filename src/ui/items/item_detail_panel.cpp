@@ -331,6 +331,22 @@ void ItemDetailPanel::write(const ItemChanges& changes)
         (void)changeStoredItem(*m_state, m_id, changes);
 }
 
+QCoro::Task<void> ItemDetailPanel::writeText(ItemChanges changes, bool title, QString before)
+{
+    if (!m_state)
+        co_return;
+    QPointer<ItemDetailPanel> self(this);
+    QPointer<AppState> state = m_state;
+    const QString id = m_id;
+    const bool taken = co_await changeStoredItem(*state, id, changes);
+    if (taken || !self || !state || !state->itemById(id))
+        co_return;
+    // Still the field's text: the next commit offers it again, and the item's own text does not replace it.
+    TakenText& field = title ? m_titleTaken : m_noteTaken;
+    field.stored = before;
+    field.shown.clear();
+}
+
 void ItemDetailPanel::follow(GrowingTextEdit* field, TakenText& taken, const QString& stored, int bound)
 {
     if (field->text() != taken.shown || stored == taken.stored)
@@ -358,7 +374,7 @@ void ItemDetailPanel::commitTitle()
         return;
     ItemChanges changes;
     changes.title = title;
-    write(changes);
+    (void)writeText(changes, true, item->title);
 }
 
 void ItemDetailPanel::commitNote()
@@ -379,7 +395,7 @@ void ItemDetailPanel::commitNote()
         changes.clearNote = true;
     else
         changes.note = note;
-    write(changes);
+    (void)writeText(changes, false, item->note.value_or(QString()));
 }
 
 void ItemDetailPanel::hideEvent(QHideEvent* event)

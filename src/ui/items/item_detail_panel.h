@@ -67,6 +67,9 @@ private:
     QWidget* buildTimes(QWidget* parent);
     void refresh();
     void write(const ItemChanges& changes);
+    // Writes a text the user typed; when the item's list refuses it (the state says why), the field keeps it,
+    // counted as not taken.
+    QCoro::Task<void> writeText(ItemChanges changes, bool title, QString before);
     void addTag(const QString& text);
     void removeTag(const QString& tag);
     void applyPreset(int index);

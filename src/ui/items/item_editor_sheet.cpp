@@ -331,9 +331,16 @@ QCoro::Task<void> ItemEditor::save()
     QPointer<QWidget> messenger = m_messenger;
     QPointer<AppState> state = m_state;
     if (m_existing) {
-        const bool written = applyDraftToStoredItem(*state, draft, m_existing->id);
-        if (sheet)
-            sheet->closeWith(true);
+        const QString id = m_existing->id;
+        const bool written = co_await applyDraftToStoredItem(*state, draft, id);
+        if (!sheet || sheet->isFinished())
+            co_return;
+        if (!written && state && state->itemById(id)) {
+            // Its list refused the edit (the state says so): the sheet stays with what was typed.
+            m_saving = false;
+            co_return;
+        }
+        sheet->closeWith(true);
         if (!written)
             co_return;
     } else {

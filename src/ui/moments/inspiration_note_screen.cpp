@@ -152,43 +152,58 @@ QCoro::Task<void> InspirationNoteScreen::_save()
     }
     m_saving = true;
     QPointer<InspirationNoteScreen> self(this);
+    bool taken = true;
     do {
         m_saveAgain = false;
-        co_await saveOnce();
+        taken = co_await saveOnce();
         if (!self)
             co_return;
-    } while (m_saveAgain);
+    } while (m_saveAgain && taken);
     m_saving = false;
     refresh();
+    // A refused text stays on the page, unsaved, with the state's word on why.
+    if (!taken)
+        m_exitAfterSave = false;
     if (m_exitAfterSave) {
         m_closing = true;
         emit backRequested();
     }
 }
 
-QCoro::Task<void> InspirationNoteScreen::saveOnce()
+QCoro::Task<bool> InspirationNoteScreen::saveOnce()
 {
     const QString text = Inspiration::normalizeTitle(m_edit->toPlainText());
     if (text == m_saved || text.isEmpty() || !m_state || m_state->dataOwner() != m_owner)
-        co_return;
+        co_return true;
     QPointer<InspirationNoteScreen> self(this);
     QPointer<AppState> state = m_state;
+    // Counted as saved while it is on its way: a save asked meanwhile saves only what was typed after it.
+    const QString before = m_saved;
     m_saved = text;
+    bool taken = false;
     if (m_noteId && state->inspirationById(*m_noteId)) {
-        co_await state->updateInspiration(*m_noteId, text);
+        const QString id = *m_noteId;
+        taken = co_await state->updateInspiration(id, text);
     } else {
         // No note yet, or the note went away meanwhile (deleted elsewhere, purged by a sync): the text
         // becomes a new note rather than being dropped.
         const Inspiration note = co_await state->addInspiration(text);
-        if (!self || note.id.isEmpty())
-            co_return;
-        m_noteId = note.id;
-        setObjectName(routeOf(m_noteId));
+        taken = !note.id.isEmpty();
+        if (self && taken) {
+            m_noteId = note.id;
+            setObjectName(routeOf(m_noteId));
+        }
     }
     if (!self)
-        co_return;
+        co_return taken;
+    if (!taken) {
+        if (m_saved == text)
+            m_saved = before;
+        co_return false;
+    }
     m_shownTime = clockNow();
     refresh();
+    co_return true;
 }
 
 void InspirationNoteScreen::_handleExit()

@@ -49,7 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> saveOnce();
+    // False when the state refused the text (it says why), which then stays unsaved.
+    QCoro::Task<bool> saveOnce();
     QCoro::Task<void> _delete();
     QCoro::Task<void> _convertToItem();
     void onTextChanged();

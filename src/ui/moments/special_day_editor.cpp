@@ -157,7 +157,7 @@ SpecialDayEditorForm::SpecialDayEditorForm(AppState& state, const std::optional<
     m_save->setCursor(Qt::PointingHandCursor);
     SheetFormParts::addActions(column, sheet, {m_save});
 
-    connect(m_save, &QPushButton::clicked, this, &SpecialDayEditorForm::_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)_save(); });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &SpecialDayEditorForm::refresh);
     refresh();
 }
@@ -303,14 +303,14 @@ void SpecialDayEditorForm::refresh()
         m_colorDots[i]->setChecked(m_color == colorChoices().at(i));
 }
 
-void SpecialDayEditorForm::_save()
+QCoro::Task<void> SpecialDayEditorForm::_save()
 {
-    if (!m_state)
-        return;
+    if (!m_state || m_saving)
+        co_return;
     const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_error->showFault(SpecialDayTexts::emptyTitleError(m_kind));
-        return;
+        co_return;
     }
     const QString noteText = keptText(m_note).trimmed();
     const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
@@ -318,7 +318,11 @@ void SpecialDayEditorForm::_save()
         m_kind == SpecialDayKind::birthday && !m_yearKnown ? std::nullopt : std::optional<int>(m_date.year());
     QList<int> reminds = m_reminds;
     std::sort(reminds.begin(), reminds.end());
-    AppState* state = m_state;
+    QPointer<SpecialDayEditorForm> self(this);
+    QPointer<AppState> state = m_state;
+    QPointer<AppSheet> sheet = m_sheet;
+    m_saving = true;
+    bool taken = false;
     if (m_existing) {
         SpecialDayChanges changes;
         changes.title = title;
@@ -338,19 +342,25 @@ void SpecialDayEditorForm::_save()
         changes.note = note;
         changes.clearNote = !note;
         const SpecialDay changed = m_existing->copyWith(changes);
-        if (m_sheet)
-            m_sheet->closeWith(true);
-        (void)state->updateSpecialDay(changed);
-        return;
+        taken = co_await state->updateSpecialDay(changed);
+    } else {
+        SpecialDay day(newUuidV4(), title, m_kind, year, m_date.month(), m_date.day(), m_repeatYearly, clockNow());
+        day.relation = m_relation;
+        day.remindDaysBefore = reminds;
+        day.colorValue = m_color;
+        day.note = note;
+        const SpecialDay added = co_await state->addSpecialDay(day);
+        taken = !added.id.isEmpty();
     }
-    SpecialDay day(newUuidV4(), title, m_kind, year, m_date.month(), m_date.day(), m_repeatYearly, clockNow());
-    day.relation = m_relation;
-    day.remindDaysBefore = reminds;
-    day.colorValue = m_color;
-    day.note = note;
-    if (m_sheet)
-        m_sheet->closeWith(true);
-    (void)state->addSpecialDay(day);
+    if (!self)
+        co_return;
+    m_saving = false;
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a day gone
+    // meanwhile has nothing left to stay for.
+    if (!taken && state && (!m_existing || state->specialDayById(m_existing->id)))
+        co_return;
+    if (sheet)
+        sheet->closeWith(true);
 }
 
 QCoro::Task<void> showSpecialDayEditor(QWidget* context, AppState& state, std::optional<SpecialDay> existing,

@@ -59,7 +59,7 @@ public:
 
     void _onKindChanged(SpecialDayKind kind);
     QCoro::Task<void> _pickDate();
-    void _save();
+    QCoro::Task<void> _save();
 
 private:
     QWidget* buildKindRow();
@@ -76,6 +76,7 @@ private:
     std::optional<QString> m_relation;
     QDate m_date;
     bool m_datePicked = false;
+    bool m_saving = false;
     bool m_yearKnown = true;
     bool m_repeatYearly = true;
     QList<int> m_reminds{0};

@@ -17,9 +17,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -128,7 +130,7 @@ RoutineEditor::RoutineEditor(AppState& state, std::optional<Routine> existing, A
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumHeight(44);
     SheetFormParts::addActions(column, m_sheet, {m_save});
-    connect(m_save, &QPushButton::clicked, this, &RoutineEditor::_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)_save(); });
 
     connect(&ThemeController::instance(), &ThemeController::changed, this, &RoutineEditor::refresh);
     refresh();
@@ -207,23 +209,29 @@ void RoutineEditor::refresh()
         m_quadrantChips.at(i)->setChecked(kQuadrants.at(size_t(i)).quadrant == m_quadrant);
 }
 
-void RoutineEditor::_save()
+QCoro::Task<void> RoutineEditor::_save()
 {
     const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_titleError->showFault(QStringLiteral("请输入例行名称"));
-        return;
+        co_return;
     }
-    if (!m_state)
-        return;
+    if (!m_state || m_saving)
+        co_return;
     const QTime time = m_schedule->time();
+    QPointer<RoutineEditor> self(this);
+    QPointer<AppState> state = m_state;
+    QPointer<AppSheet> sheet = m_sheet;
+    m_saving = true;
+    bool taken = false;
     if (!m_existing) {
         Routine routine(newUuidV4(), title, m_schedule->recurrence(), m_schedule->weekdays(), time.hour(),
                         time.minute(), clockNow());
         routine.monthDay = m_schedule->monthDay();
         routine.advanceMinutes = m_lead;
         routine.quadrant = m_quadrant;
-        (void)m_state->addRoutine(std::move(routine));
+        const Routine added = co_await state->addRoutine(std::move(routine));
+        taken = !added.id.isEmpty();
     } else {
         RoutineChanges changes;
         changes.title = title;
@@ -234,10 +242,23 @@ void RoutineEditor::_save()
         changes.minute = time.minute();
         changes.advanceMinutes = m_lead;
         changes.quadrant = m_quadrant;
-        (void)m_state->updateRoutine(m_existing->copyWith(changes));
+        const Routine changed = m_existing->copyWith(changes);
+        taken = co_await state->updateRoutine(changed);
     }
-    if (m_sheet)
-        m_sheet->closeWith(true);
+    if (!self)
+        co_return;
+    m_saving = false;
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a routine gone
+    // meanwhile has nothing left to stay for.
+    const auto stillThere = [&] {
+        const QList<Routine> routines = state->routines();
+        return std::any_of(routines.cbegin(), routines.cend(),
+                           [this](const Routine& routine) { return routine.id == m_existing->id; });
+    };
+    if (!taken && state && (!m_existing || stillThere()))
+        co_return;
+    if (sheet)
+        sheet->closeWith(true);
 }
 
 QCoro::Task<void> showRoutineEditor(QWidget* context, AppState& state, std::optional<Routine> existing)

@@ -47,7 +47,7 @@ public:
     QPushButton* quadrantChip(Quadrant quadrant) const;
     QPushButton* saveButton() const { return m_save; }
 
-    void _save();
+    QCoro::Task<void> _save();
 
 private:
     void buildChips(QVBoxLayout* column);
@@ -59,6 +59,7 @@ private:
 
     int m_lead = 0;
     Quadrant m_quadrant = Quadrant::importantNotUrgent;
+    bool m_saving = false;
 
     QLabel* m_heading = nullptr;
     PlanSourceLine* m_source = nullptr;

@@ -45,21 +45,22 @@ QToolButton* headerButtonWishEditorSheet(const QString& tooltip, QWidget* parent
     return button;
 }
 
-// Saving runs after the sheet closed: a failure is reported on the screen below.
-QCoro::Task<void> saveWish(QPointer<AppState> state, QPointer<QWidget> messenger, std::optional<LifeGoal> changed,
+// The wish saved: false when the list refused it (the state says so) or the save failed (said here).
+QCoro::Task<bool> saveWish(QPointer<AppState> state, QPointer<QWidget> messenger, std::optional<LifeGoal> changed,
                            LifeGoalCategory category, QString title, NewLifeGoalFields fields)
 {
     if (!state)
-        co_return;
+        co_return false;
     try {
         if (changed)
-            co_await state->updateLifeGoal(*changed);
-        else
-            co_await state->addLifeGoal(category, title, fields);
+            co_return co_await state->updateLifeGoal(*changed);
+        const LifeGoal added = co_await state->addLifeGoal(category, title, fields);
+        co_return !added.id.isEmpty();
     } catch (...) {
         if (messenger)
             showErrorBar(messenger, errorTextOf(std::current_exception()));
     }
+    co_return false;
 }
 
 } // namespace
@@ -116,7 +117,7 @@ WishEditorForm::WishEditorForm(AppState& state, std::optional<LifeGoal> existing
     m_save->setObjectName(QStringLiteral("wishSave"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumHeight(44);
-    connect(m_save, &QPushButton::clicked, this, &WishEditorForm::_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)_save(); });
 
     if (m_existing && state.showPlanEntryFor(*m_existing)) {
         const bool hasPlan = state.openPlanForWish(m_existing->id).has_value();
@@ -314,18 +315,18 @@ void WishEditorForm::refresh()
         m_plan->setIcon(ItemIcons::icon(ItemIcon::route, theme.scheme.primary));
 }
 
-void WishEditorForm::_save()
+QCoro::Task<void> WishEditorForm::_save()
 {
-    if (!m_state)
-        return;
+    if (!m_state || m_saving)
+        co_return;
     const QString title = keptText(m_title).trimmed();
     if (title.isEmpty()) {
         m_error->showFault(QStringLiteral("写下你的愿望"));
-        return;
+        co_return;
     }
     if (!WishPlanWizardRules::wishTitleFits(title)) {
         m_error->showFault(WishPlanWizardRules::wishTitleLimitText());
-        return;
+        co_return;
     }
     const QString noteText = keptText(m_note).trimmed();
     const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
@@ -347,10 +348,21 @@ void WishEditorForm::_save()
         fields.note = note;
         fields.targetAge = targetAge;
     }
+    QPointer<WishEditorForm> self(this);
     QPointer<QWidget> messenger = m_below ? m_below->window() : window();
-    if (m_sheet)
-        m_sheet->closeWith(true);
-    (void)saveWish(m_state, messenger, changed, m_category, title, fields);
+    QPointer<AppSheet> sheet = m_sheet;
+    const LifeGoalCategory category = m_category;
+    m_saving = true;
+    const bool saved = co_await saveWish(m_state, messenger, changed, category, title, fields);
+    if (!self)
+        co_return;
+    m_saving = false;
+    // Its list refused it (the state says so): the sheet stays with what was typed. An edit of a wish gone
+    // meanwhile has nothing left to stay for.
+    if (!saved && m_state && (!m_existing || m_state->lifeGoalById(m_existing->id)))
+        co_return;
+    if (sheet)
+        sheet->closeWith(true);
 }
 
 QCoro::Task<void> WishEditorForm::_toggleAchieved()

@@ -60,7 +60,7 @@ public:
     QPushButton* planButton() const { return m_plan; }
 
     void setTargetAgeOn(bool on);
-    void _save();
+    QCoro::Task<void> _save();
     QCoro::Task<void> _toggleAchieved();
     QCoro::Task<void> _delete();
     QCoro::Task<void> _plan();
@@ -80,6 +80,7 @@ private:
     bool m_ageOn = false;
     int m_targetAge = 30;
     qint64 m_colorValue = 0;
+    bool m_saving = false;
 
     QLabel* m_heading = nullptr;
     QToolButton* m_achieve = nullptr;

@@ -61,7 +61,17 @@ private slots:
         QTest::addRow("note past the bound")
             << item({{"note", QString(kNoteChars + 1, u'记')}}) << "文字超过 10000 字" << true;
         QTest::addRow("another text past the note's bound")
-            << item({{"parentId", QString(kNoteChars + 1, u'p')}}) << "文字超过 10000 字" << false;
+            << item({{"parentId", QString(kNoteChars + 1, u'p')}}) << "文字超过 10000 字" << true;
+        QTest::addRow("a plan link's text past the note's bound")
+            << item({{"wishPlan", QJsonObject{{"planId", QString(kNoteChars + 1, u'p')},
+                                              {"wishId", "w"},
+                                              {"taskKey", "t"},
+                                              {"phase", 0}}}})
+            << "文字超过 10000 字" << true;
+        QTest::addRow("an id as long as the service keeps") << QJsonObject{{"id", QString(kIdChars, u'i')}}
+                                                            << QString() << true;
+        QTest::addRow("an id longer than the service keeps")
+            << QJsonObject{{"id", QString(kIdChars + 1, u'i')}} << "编号超过 256 字" << true;
 
         QTest::addRow("tags at both bounds") << item({{"tags", textsOf(kTagsPerItem, kTagChars)}}) << QString() << true;
         QTest::addRow("one tag too many") << item({{"tags", textsOf(kTagsPerItem + 1, 2)}}) << "标签超过 20 个" << true;
@@ -119,6 +129,27 @@ private slots:
         QCOMPARE(over(note(RecordLimits::kInspirationChars + 1)), std::optional<QString>(QStringLiteral("标题超过 2000 字")));
         QCOMPARE(RecordLimits::overLimits(note(RecordLimits::kTitleChars + 1), Item::knownKeys),
                  std::optional<QString>(QStringLiteral("标题超过 500 字")));
+    }
+
+    // A check-in is measured as a backup writes it, whatever its key holds: the key with its comma in the list of
+    // check-ins and, timed, the key, its colon, the time and a comma in the map of times.
+    void aCheckinIsMeasuredAsABackupWritesIt_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addRow("the program's own") << QStringLiteral("2025-03-10|0f8fad5b-d9cb-469f-a165-70867728950e");
+        QTest::addRow("characters of three bytes") << QStringLiteral("2025-03-10|晨跑");
+        QTest::addRow("a pair of four bytes") << QStringLiteral("2025-03-10|跑👍🏽");
+        QTest::addRow("escaped characters") << QStringLiteral("2025-03-10|\"\\\n\t\x01");
+        QTest::addRow("half a pair") << QStringLiteral("2025-03-10|") + QChar(0xd83d);
+    }
+    void aCheckinIsMeasuredAsABackupWritesIt()
+    {
+        QFETCH(QString, key);
+        const QString time = QStringLiteral("2025-03-10T09:00:00.000+08:00");
+        const qsizetype listed = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).size() - 2 + 1;
+        const qsizetype timed = QJsonDocument(QJsonObject{{key, time}}).toJson(QJsonDocument::Compact).size() - 2 + 1;
+        QCOMPARE(RecordLimits::checkinBytes(key, false), listed);
+        QCOMPARE(RecordLimits::checkinBytes(key, true), listed + timed);
     }
 
     void overRecordBytes()

@@ -615,19 +615,19 @@ private slots:
                                  [&](int i) -> QByteArray { return paddedRoutine(i, int(each) + (i < wider)); }) +
                           '}')
             << "备份里的例行超过了本机能保存的 0.5 MB";
-        // A check-in on each kept day of 100 routines with ids as long as the service keeps.
+        // A check-in on each kept day of 120 routines with ids as long as the service keeps.
         const auto longId = [](int i) -> QString { return QString(240, u'r') + QString::number(10000 + i); };
         QStringList keys;
         const QDate today = LogicalDay::today();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 120; ++i) {
             for (int day = 0; day <= CheckinSync::kKeepDays; ++day)
                 keys.append(today.addDays(-day).toString(u"yyyy-MM-dd") + u'|' + longId(i));
         }
         QTest::addRow("check-ins larger than held")
             << QByteArray(R"({"items":[],"routines":)" +
-                          listOf(100, [&](int i) -> QByteArray { return routine(longId(i)); }) +
+                          listOf(120, [&](int i) -> QByteArray { return routine(longId(i)); }) +
                           R"(,"routineCheckins":)" + QJsonDocument(QJsonArray::fromStringList(keys)).toJson() + '}')
-            << "备份里的打卡记录超过了本机能保存的 2 MB";
+            << "备份里的打卡记录超过了本机能保存的 2.5 MB";
     }
     void aListPastWhatTheProgramHoldsRefusesTheBackup()
     {

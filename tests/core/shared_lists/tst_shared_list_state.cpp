@@ -2,6 +2,7 @@
 #include "fakes/fake_secure_store.h"
 #include "fakes/manual_timer_source.h"
 #include "fakes/memory_prefs_store.h"
+#include "fakes/task_result.h"
 #include "models/record_limits.h"
 #include "services/storage/storage_service.h"
 #include "shared_rig.h"
@@ -495,6 +496,32 @@ private slots:
         QVERIFY(!rig.state.setAsideNotice());
         QVERIFY(!rig.state.error());
         QCOMPARE(rig.state.lists().size(), RecordLimits::kSharedLists);
+    }
+
+    // A task the user writes is weighed before it is sent, as the tasks others write are when they come: a list
+    // that shows as many tasks as the device shows refuses the next with a word, and the service never hears of
+    // it (it would reach every other member and stay hidden from its author).
+    void aTaskForAFullListIsRefusedBeforeItIsSent()
+    {
+        StateRig rig;
+        const QString listId = rig.createList();
+        for (int i = 0; i < RecordLimits::kSharedTasksPerList; ++i)
+            rig.addTask(rig.other, listId, QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')));
+        rig.bind(rig.me);
+        rig.refresh();
+        QCOMPARE(rig.taskIds(listId).size(), RecordLimits::kSharedTasksPerList);
+        const qsizetype sent = rig.fixture.service().requests(QStringLiteral("/shared/task/create")).size();
+
+        const TaskResult<SharedTask> added = runTask(rig.state.addTask(listId, QStringLiteral("再买点水果"), std::nullopt));
+        QCOMPARE(added.error, std::optional<QString>(QStringLiteral("清单已有 500 条事项，达到上限，删除一些再添加")));
+        QCOMPARE(rig.fixture.service().requests(QStringLiteral("/shared/task/create")).size(), sent);
+        QCOMPARE(rig.taskIds(listId).size(), RecordLimits::kSharedTasksPerList);
+        QVERIFY(!rig.state.setAsideNotice());
+
+        // Once one is deleted there is room again.
+        QVERIFY(runTask(rig.state.deleteTask(rig.state.taskMap(listId)->first())).ok());
+        QVERIFY(runTask(rig.state.addTask(listId, QStringLiteral("再买点水果"), std::nullopt)).ok());
+        QCOMPARE(rig.taskIds(listId).size(), RecordLimits::kSharedTasksPerList);
     }
 
     void queuedTicksReplayInOrderAndStopAtANetworkFailure()

@@ -77,26 +77,27 @@ private slots:
     }
 
     // A list at its bound refuses the next record: it comes back without an id, the list stays as it was and the
-    // state says which list is full. A plan that would put a list past its bound is refused whole.
+    // state says which list is full and what makes room. What is in the trash counts (it is exported and synced
+    // until purged), so deleting alone makes none. A plan that would put a list past its bound is refused whole.
     void aFullListRefusesTheNextRecord_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::addRow("items") << QStringLiteral("items") << QStringLiteral("待办已达上限 100000 条，先清理一些再添加");
-        QTest::addRow("routines") << QStringLiteral("routines")
-                                  << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
-        QTest::addRow("special days") << QStringLiteral("special days")
-                                      << QStringLiteral("记录的日子已达上限 200 条，先清理一些再添加");
-        QTest::addRow("life goals") << QStringLiteral("life goals")
-                                    << QStringLiteral("愿望已达上限 100 条，先清理一些再添加");
-        QTest::addRow("inspirations") << QStringLiteral("inspirations")
-                                      << QStringLiteral("灵感已达上限 10000 条，先清理一些再添加");
-        QTest::addRow("focus sessions") << QStringLiteral("focus sessions")
-                                        << QStringLiteral("专注记录已达上限 30000 条，先清理一些再添加");
-        QTest::addRow("a plan's routines")
-            << QStringLiteral("plan") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+        const QString emptyTrash = QStringLiteral("回收站里的也算在内：删除一些并在回收站彻底删除后再添加");
+        QTest::addRow("items") << QStringLiteral("items") << u"待办已达上限 100000 条，" + emptyTrash;
+        QTest::addRow("items, some in the trash")
+            << QStringLiteral("items in the trash")
+            << QStringLiteral("待办已达上限 100000 条，其中 3 条在回收站：在回收站彻底删除后才能再添加");
+        QTest::addRow("routines") << QStringLiteral("routines") << u"例行已达上限 200 条，" + emptyTrash;
+        QTest::addRow("special days") << QStringLiteral("special days") << u"记录的日子已达上限 200 条，" + emptyTrash;
+        QTest::addRow("life goals") << QStringLiteral("life goals") << u"愿望已达上限 100 条，" + emptyTrash;
+        QTest::addRow("inspirations") << QStringLiteral("inspirations") << u"灵感已达上限 10000 条，" + emptyTrash;
+        QTest::addRow("focus sessions")
+            << QStringLiteral("focus sessions")
+            << QStringLiteral("专注记录已达上限 30000 条，删除的 30 天后才清除，在那之前也算在内");
+        QTest::addRow("a plan's routines") << QStringLiteral("plan") << u"例行已达上限 200 条，" + emptyTrash;
         QTest::addRow("a plan change's routines")
-            << QStringLiteral("plan change") << QStringLiteral("例行已达上限 200 条，先清理一些再添加");
+            << QStringLiteral("plan change") << u"例行已达上限 200 条，" + emptyTrash;
         // Sub-items in the trash make no count; a breakdown past the bound is refused whole.
         QTest::addRow("an item's sub-items")
             << QStringLiteral("sub-items") << QStringLiteral("子事项已达上限 500 条，先清理一些再添加");
@@ -123,9 +124,13 @@ private slots:
         };
         std::function<qsizetype()> held;
         std::function<QString()> addOne;
-        if (kind == u"items") {
-            fill(AppStateTestAccess::items(s), kItems.records,
-                 [&](const QString& id) { return Item(id, QStringLiteral("旧事"), now, now); });
+        if (kind == u"items" || kind == u"items in the trash") {
+            fill(AppStateTestAccess::items(s), kItems.records, [&](const QString& id) {
+                Item item(id, QStringLiteral("旧事"), now, now);
+                if (kind == u"items in the trash" && AppStateTestAccess::itemList(s).size() < 3)
+                    item.deletedAt = now;
+                return item;
+            });
             held = [&] { return AppStateTestAccess::itemList(s).size(); };
             addOne = [&] { return f.add(QStringLiteral("再一件")).id; };
         } else if (kind == u"routines" || kind == u"plan" || kind == u"plan change") {
@@ -248,6 +253,87 @@ private slots:
         QSignalSpy refused(&s, &AppState::addRefused);
         QVERIFY(addOne().isEmpty());
         QCOMPARE(held(), before);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toString(), message);
+    }
+
+    // An edit is weighed as an addition is: one that would take its list past its bytes is refused, the record
+    // stays as it was and the state says so; an edit that does not make the record larger goes through.
+    void anEditThatTakesAFullListPastItsBytesIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString emptyTrash = QStringLiteral("回收站里的也算在内：删除一些并在回收站彻底删除后再保存");
+        QTest::addRow("a wish") << QStringLiteral("wish") << u"愿望已达上限 0.25 MB，" + emptyTrash;
+        QTest::addRow("a special day") << QStringLiteral("day") << u"记录的日子已达上限 0.5 MB，" + emptyTrash;
+        QTest::addRow("an inspiration") << QStringLiteral("note") << u"灵感已达上限 2.5 MB，" + emptyTrash;
+    }
+    void anEditThatTakesAFullListPastItsBytesIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        AppStateFixture f;
+        f.loadWithoutSamples();
+        AppState& s = *f.state;
+        const DateTime now = f.clock.now();
+        const QString longTitle(RecordLimits::kTitleChars, u'长');
+        const QString longNote(RecordLimits::kNoteChars, u'记');
+        const QString longText(RecordLimits::kInspirationChars, u'想');
+        // Filled with long records while one more and the short one to edit still fit; the edit makes the short
+        // one larger than any of them, by more than the short one takes.
+        const auto fill = [](auto& list, qsizetype bytes, const auto& make) {
+            const auto sizeOf = [](const auto& record) {
+                return QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).size();
+            };
+            const auto shortOne = make(QStringLiteral("short"), false);
+            qsizetype held = sizeOf(shortOne);
+            for (int i = 0;; ++i) {
+                const auto record = make(QStringLiteral("full-%1").arg(i), true);
+                if (held + sizeOf(record) > bytes)
+                    break;
+                held += sizeOf(record);
+                list.append(record);
+            }
+            list.append(shortOne);
+        };
+        std::function<void()> edit;
+        std::function<QString()> text;
+        if (kind == u"wish") {
+            fill(AppStateTestAccess::lifeGoals(s), RecordLimits::kLifeGoals.bytes, [&](const QString& id, bool full) {
+                LifeGoal goal(id, QStringLiteral("看极光"), LifeGoalCategory::travel, 0, now);
+                goal.note = full ? longNote : QStringLiteral("短");
+                return goal;
+            });
+            edit = [&] {
+                LifeGoal goal = *s.lifeGoalById(QStringLiteral("short"));
+                goal.title = longTitle;
+                goal.note = longNote;
+                await(s.updateLifeGoal(goal));
+            };
+            text = [&] { return s.lifeGoalById(QStringLiteral("short"))->note.value_or(QString()); };
+        } else if (kind == u"day") {
+            fill(AppStateTestAccess::specialDays(s), RecordLimits::kSpecialDays.bytes, [&](const QString& id, bool full) {
+                SpecialDay day(id, QStringLiteral("纪念日"), SpecialDayKind::anniversary, 2020, 5, 20, true, now);
+                day.note = full ? longNote : QStringLiteral("短");
+                return day;
+            });
+            edit = [&] {
+                SpecialDay day = *s.specialDayById(QStringLiteral("short"));
+                day.title = longTitle;
+                day.note = longNote;
+                await(s.updateSpecialDay(day));
+            };
+            text = [&] { return s.specialDayById(QStringLiteral("short"))->note.value_or(QString()); };
+        } else {
+            fill(AppStateTestAccess::inspirations(s), RecordLimits::kInspirations.bytes, [&](const QString& id, bool full) {
+                return Inspiration(id, full ? longText.left(longText.size() / 2) : QStringLiteral("短"), now);
+            });
+            edit = [&] { await(s.updateInspiration(QStringLiteral("short"), longText)); };
+            text = [&] { return s.inspirationById(QStringLiteral("short"))->title; };
+        }
+        QSignalSpy refused(&s, &AppState::addRefused);
+        edit();
+        QCOMPARE(text(), QStringLiteral("短"));
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.first().first().toString(), message);
     }

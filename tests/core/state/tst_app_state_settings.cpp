@@ -2,6 +2,7 @@
 #include "fakes/held_sqlite_writer.h"
 #include "fakes/held_worker_pool.h"
 #include "fakes/manual_timer_source.h"
+#include "models/record_limits.h"
 #include "test_registry.h"
 
 #include <QCoro/QCoroFuture>
@@ -473,6 +474,52 @@ private slots:
         QCOMPARE(file->text(QStringLiteral("theme_mode_v1")), std::optional(QStringLiteral("dark")));
         const QString key = LogicalDay::today().toString(QStringLiteral("yyyy-MM-dd")) + u'|' + routine.id;
         QCOMPARE(file->textList(QStringLiteral("u:a:routine_checkins_v1")), std::optional(QStringList{key}));
+    }
+
+    // A change made while an import runs is weighed against the lists the import brings, as every way in weighs
+    // it: a routine added meanwhile is not kept over a backup holding as many routines as the program holds, and
+    // the state says so; a check-in made meanwhile, which fits, is.
+    void aChangeMadeWhileTheImportRunsIsWeighedAgainstWhatItBrings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
+        f.loadWithoutSamples();
+        await(f.state->bindDataOwner(QStringLiteral("a")));
+        const Routine kept = await(f.state->addRoutine(
+            Routine(QStringLiteral("r0"), QStringLiteral("跑步"), RecurrenceType::daily, {}, 7, 0, f.clock.now())));
+        QJsonArray routines{kept.toJson()};
+        for (int i = 1; i < RecordLimits::kRoutines.records; ++i)
+            routines.append(
+                Routine(QStringLiteral("r%1").arg(i), QStringLiteral("例行"), RecurrenceType::daily, {}, 7, 0, f.clock.now())
+                    .toJson());
+        const QJsonObject backup{{"items", QJsonArray()}, {"routines", routines}};
+        f.clock.advanceMinutes(1);
+
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::Opening);
+        QCoro::Task<bool> importing = f.state->importBackup(QString::fromUtf8(QJsonDocument(backup).toJson()));
+        QVERIFY(held.waitUntilHeld());
+        f.clock.advanceSecs(1);
+        QSignalSpy refused(f.state.get(), &AppState::addRefused);
+        QCoro::Task<Routine> adding = f.state->addRoutine(
+            Routine(QStringLiteral("new"), QStringLiteral("导入时加的"), RecurrenceType::daily, {}, 8, 0, f.clock.now()));
+        QCoro::Task<void> checking = f.state->toggleRoutineCheckin(kept.id);
+        QCOMPARE(refused.count(), 0); // the list it was weighed against had room
+        held.release();
+        QCOMPARE(runTask(std::move(importing)).value, std::optional(true));
+        QVERIFY(runTask(std::move(adding)).ok());
+        QVERIFY(runTask(std::move(checking)).ok());
+        QVERIFY(await(f.state->flushSaves(std::chrono::seconds(30))));
+
+        QCOMPARE(AppStateTestAccess::routines(*f.state).size(), RecordLimits::kRoutines.records);
+        QVERIFY(!f.state->dirtyRecordKeys().contains(QStringLiteral("routine:new")));
+        QVERIFY(f.state->isRoutineDoneToday(kept.id));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toString(),
+                 QStringLiteral("导入期间的 1 条改动没有保留：例行已达上限 200 条，回收站里的也算在内："
+                                "删除一些并在回收站彻底删除后再添加"));
+        const QString exported = await(f.state->exportBackup());
+        QCOMPARE(StorageService::inspectBackupText(exported).summary->routines, RecordLimits::kRoutines.records);
     }
 
     // A save that fails once the import has written (the disk filled right after it) is a save of its own:

@@ -30,6 +30,8 @@ struct AppStateTestAccess {
     static QList<WishPlan>& wishPlans(AppState& s) { return s.m_wishPlans; }
     static QCoro::Task<void> persistAll(AppState& s) { return s._persistAll(); }
     static QMap<QString, CheckinSync>& checkinSync(AppState& s) { return s.m_routineCheckinSync; }
+    static OrderedStringSet& checkins(AppState& s) { return s.m_routineCheckins; }
+    static QMap<QString, DateTime>& checkinTimes(AppState& s) { return s.m_routineCheckinTimes; }
 
     // The check-in toggle of the routines screen: checked <-> unchecked, stamped and dirty.
     static QCoro::Task<void> toggleCheckin(AppState& s, const QString& key)

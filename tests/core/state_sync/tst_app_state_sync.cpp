@@ -54,7 +54,12 @@ PastTheTable pastTheTable(const QString& scenario, const DateTime& at)
             out.records.append(envelope(QStringLiteral("routine"), id, data, at));
         }
     };
-    if (scenario == u"title") {
+    if (scenario == u"parent id") {
+        // Every text an item holds is weighed as the import weighs it, a parent's id among them.
+        item(QStringLiteral("child"),
+             [](QJsonObject& d) { d[QStringLiteral("parentId")] = QString(RecordLimits::kNoteChars + 1, u'p'); });
+        out.setAside = QStringList{QStringLiteral("child")};
+    } else if (scenario == u"title") {
         item(QStringLiteral("long"), [](QJsonObject& d) { d[QStringLiteral("title")] = QString(501, u'长'); });
         out.setAside = QStringList{QStringLiteral("long")};
     } else if (scenario == u"tags") {
@@ -504,7 +509,7 @@ private slots:
     void pulledRecordsPastTheTableAreSetAside_data()
     {
         QTest::addColumn<QString>("scenario");
-        for (const char* scenario : {"title", "tags", "nesting", "note", "routine count", "routine bytes"})
+        for (const char* scenario : {"title", "parent id", "tags", "nesting", "note", "routine count", "routine bytes"})
             QTest::addRow("%s", scenario) << QString::fromLatin1(scenario);
     }
 
@@ -764,20 +769,28 @@ private slots:
         QCOMPARE(b->storage.keptCopyText(itemsKey), damaged);
     }
 
-    // The routine check-ins held in all stay within their bound: a pull past it sets the rest aside.
+    // The routine check-ins held in all stay within their bound, measured as a backup writes them (a check-in
+    // taken back takes no room): a pull past it sets the rest aside.
     void pulledCheckinsPastTheirBoundAreSetAside()
     {
         SyncWorld world;
         auto b = world.device();
         const QDate today = LogicalDay::today();
         const DateTime at = world.clock.now();
-        // Check-ins taken back here, under long routine ids, fill all but a little of the bound.
-        QMap<QString, CheckinSync>& states = AppStateTestAccess::checkinSync(b->state);
+        // Timed check-ins held here, under long routine ids, fill all but a little of the bound; as many taken back
+        // beside them take none.
         qsizetype held = 0;
-        for (int i = 0; held + 111 <= RecordLimits::kCheckinBytes - 100; ++i) {
+        for (int i = 0;; ++i) {
             const QString key = CheckinSync::keyFor(today, QStringLiteral("%1").arg(i, 100, 10, QLatin1Char('0')));
-            states.insert(key, CheckinSync(at, true, false));
-            held += key.size();
+            const qsizetype bytes = RecordLimits::checkinBytes(key, true);
+            if (held + bytes > RecordLimits::kCheckinBytes - 350)
+                break;
+            held += bytes;
+            AppStateTestAccess::checkins(b->state).insert(key);
+            AppStateTestAccess::checkinTimes(b->state).insert(key, at);
+            AppStateTestAccess::checkinSync(b->state).insert(key, CheckinSync(at, false, false));
+            const QString takenBack = CheckinSync::keyFor(today.addDays(-1), key.mid(11));
+            AppStateTestAccess::checkinSync(b->state).insert(takenBack, CheckinSync(at, true, false));
         }
         QList<QJsonObject> records;
         QStringList keys;

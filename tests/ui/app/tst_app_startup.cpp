@@ -232,7 +232,8 @@ private slots:
             if (shown->isVisible())
                 bars.append(shown->messageText());
         }
-        QCOMPARE(bars, QStringList{QStringLiteral("待办已达上限 100000 条，先清理一些再添加")});
+        QCOMPARE(bars, QStringList{QStringLiteral(
+                           "待办已达上限 100000 条，回收站里的也算在内：删除一些并在回收站彻底删除后再添加")});
     }
 
     // The quit's own pass brings an item completed and one added on another device: the reminders follow

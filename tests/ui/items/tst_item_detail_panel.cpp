@@ -339,6 +339,52 @@ private slots:
         QCOMPARE(f.item(held.id).note, std::optional<QString>(text));
     }
 
+    // A note the item's list refuses (its bytes are full; the state says why) stays in its field, not taken: the
+    // item keeps its note, a change from elsewhere does not set the field back, and once there is room the
+    // field's text is written.
+    void aRefusedNoteStaysInItsField()
+    {
+        PanelFixture f;
+        const Item item = f.add(QStringLiteral("短的"));
+        QList<Item>& items = AppStateTestAccess::items(*f.state);
+        const auto bytesOf = [](const Item& held) {
+            QByteArray text;
+            held.appendJson(text);
+            return text.size() + (held.dirty ? 1 : 0);
+        };
+        qsizetype held = 0;
+        for (const Item& stored : std::as_const(items))
+            held += bytesOf(stored);
+        Item filler(QString(), QStringLiteral("旧事"), item.createdAt, item.createdAt);
+        filler.note = QString(5000, u'记');
+        for (int i = 0;; ++i) {
+            filler.id = QStringLiteral("filler-%1").arg(i, 5, 10, QLatin1Char('0'));
+            if (held + bytesOf(filler) > RecordLimits::kItems.bytes)
+                break;
+            held += bytesOf(filler);
+            items.append(filler);
+        }
+        QSignalSpy refused(f.state.get(), &AppState::addRefused);
+        ItemDetailPanel* p = f.show(item.id);
+        const QString note(6000, u'想');
+        typeInto(p->noteField(), note);
+        p->tagEditor()->input()->setFocus();
+        QTRY_COMPARE(refused.count(), 1);
+        QVERIFY(!f.item(item.id).note);
+        QCOMPARE(p->noteField()->text(), note);
+
+        await(f.state->setQuadrant(item.id, Quadrant::importantUrgent));
+        ItemsFixture::settle();
+        QCOMPARE(p->noteField()->text(), note);
+
+        items.removeLast();
+        items.removeLast();
+        p->noteField()->setFocus();
+        p->tagEditor()->input()->setFocus();
+        QTRY_COMPARE(f.item(item.id).note, std::optional<QString>(note));
+        QCOMPARE(refused.count(), 1);
+    }
+
     void aPickWritesOnlyItsOwnField()
     {
         PanelFixture f;

@@ -29,10 +29,9 @@
 namespace {
 constexpr int kBackupVersion = 6;
 
-// What the import makes of an element its kind's reader accepts: the record's size in the form the push sends
-// it once imported (stamped `restoredAt` when alive, every field written) as every device holds it once it has
-// synced, its dirty mark cleared ("false" is a byte longer than "true": a list measured marked would not fit
-// on the device that pulls it), and what of it is past what the program holds, if anything.
+// What the import makes of an element its kind's reader accepts: the record as every device holds it once
+// imported and synced (stamped `restoredAt` when alive), measured as every way in measures it
+// (RecordLimits::measure): its size in the push's form, and what of it is past what the program holds, if anything.
 struct ReadRecord {
     qsizetype pushBytes = 0;
     std::optional<QString> over;
@@ -79,21 +78,10 @@ template <typename R> RecordReader readerOf()
         std::optional<R> record = R::fromJson(json, error);
         if (!record)
             return std::nullopt;
-        // Walked before it is written out: a deep or long element costs no more than the walk.
-        if (std::optional<QString> over = RecordLimits::overLimits(json, R::knownKeys, RecordLimits::titleCharsOf<R>()))
-            return ReadRecord{0, std::move(over)};
-        record->dirty = false;
         if (!record->deletedAt)
             record->updatedAt = restoredAt;
-        qsizetype bytes = 0;
-        if constexpr (RecordListCodec::detail::WritesJsonText<R>) {
-            QByteArray text;
-            record->appendJson(text);
-            bytes = text.size();
-        } else {
-            bytes = QJsonDocument(record->toJson()).toJson(QJsonDocument::Compact).size();
-        }
-        ReadRecord read{bytes, RecordLimits::overRecordBytes(bytes)};
+        RecordLimits::RecordMeasure measured = RecordLimits::measure(*record);
+        ReadRecord read{measured.bytes, std::move(measured.over)};
         if constexpr (std::is_same_v<R, Item>) {
             read.id = record->id;
             read.parentId = record->parentId;
@@ -372,10 +360,9 @@ PreparedImport takeDocument(const QJsonObject& document, const QString& restored
 
     if (checkins) {
         prepared.times = QJsonDocument(keptTimes).toJson(QJsonDocument::Compact);
-        // Keys and times as the export writes them.
-        qsizetype checkinBytes = prepared.times.size();
+        qsizetype checkinBytes = 0;
         for (const QString& key : checkinKeys)
-            checkinBytes += key.toUtf8().size() + 3;
+            checkinBytes += RecordLimits::checkinBytes(key, keptTimes.contains(key));
         if (checkinBytes > RecordLimits::kCheckinBytes)
             return refusedFor(BackupSummary::overCheckinBytes(RecordLimits::kCheckinBytes));
         prepared.checkins = std::move(checkinKeys);

@@ -5,6 +5,7 @@
 #include "kit/controls/empty_state.h"
 #include "kit/pages/page_bar.h"
 #include "life_rig.h"
+#include "models/record_limits.h"
 #include "moments/inspiration_note_card.h"
 #include "moments/inspiration_note_screen.h"
 #include "moments/inspiration_screen.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -65,6 +67,32 @@ QStringList titles(const QList<Inspiration>& notes)
 class TstInspirationPages : public QObject {
     Q_OBJECT
 private slots:
+    // A note its list refuses (the state says why) stays on its page, unsaved, with what was typed, on leaving
+    // as on 完成; once there is room, leaving saves it.
+    void aRefusedNoteStaysWithWhatWasTyped()
+    {
+        LifeRig rig;
+        QList<Inspiration>& notes = AppStateTestAccess::inspirations(*rig.state);
+        for (int i = 0; i < RecordLimits::kInspirations.records; ++i)
+            notes.append(Inspiration(QStringLiteral("n%1").arg(i), QStringLiteral("旧灵感"), rig.clock.now()));
+        QSignalSpy refused(rig.state.get(), &AppState::addRefused);
+        InspirationNoteScreen* note = openNote(rig, std::nullopt);
+        type(note, QStringLiteral("周末去爬山"));
+        note->doneAction()->click();
+        settle();
+        clickBack(note);
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(rig.top<InspirationNoteScreen>(), note);
+        QCOMPARE(note->editor()->toPlainText(), QStringLiteral("周末去爬山"));
+        QVERIFY(note->doneAction()->isVisibleTo(note));
+        QCOMPARE(notes.size(), RecordLimits::kInspirations.records);
+
+        notes.removeLast();
+        clickBack(note);
+        QTRY_VERIFY(rig.top<InspirationNoteScreen>() != note);
+        QCOMPARE(notes.constLast().title, QStringLiteral("周末去爬山"));
+    }
+
     void emptyListLeadsToANewNoteThatNeedsText()
     {
         LifeRig rig;

@@ -7,6 +7,7 @@
 #include "kit/sheets/confirm_dialog.h"
 #include "kit/sheets/date_picker_dialog.h"
 #include "life_rig.h"
+#include "models/record_limits.h"
 #include "moments/special_day_detail_screen.h"
 #include "moments/special_day_editor.h"
 #include "overlay_find.h"
@@ -74,6 +75,33 @@ QStringList reminderPayloads(LifeRig& rig)
 class TstSpecialDayPages : public QObject {
     Q_OBJECT
 private slots:
+    // A day its list refuses (the state says why) leaves the sheet open with what was typed; once there is room
+    // the same press saves it.
+    void aRefusedDayKeepsTheSheetAndWhatWasTyped()
+    {
+        LifeRig rig;
+        QList<SpecialDay>& days = AppStateTestAccess::specialDays(*rig.state);
+        for (int i = 0; i < RecordLimits::kSpecialDays.records; ++i)
+            days.append(SpecialDay(QStringLiteral("d%1").arg(i), QStringLiteral("旧日子"), SpecialDayKind::anniversary,
+                                   2020, 5, 20, true, rig.clock.now()));
+        QSignalSpy refused(rig.state.get(), &AppState::addRefused);
+        SpecialDayEditorForm* form = openEditor(rig);
+        form->titleEdit()->setText(QStringLiteral("妈妈"));
+        form->noteEdit()->setPlainText(QStringLiteral("买花"));
+        form->saveButton()->click();
+        settle();
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(openOverlay<AppSheet>(rig.root.get()));
+        QCOMPARE(form->titleEdit()->text(), QStringLiteral("妈妈"));
+        QCOMPARE(form->noteEdit()->toPlainText(), QStringLiteral("买花"));
+        QCOMPARE(days.size(), RecordLimits::kSpecialDays.records);
+
+        days.removeLast();
+        form->saveButton()->click();
+        QTRY_VERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        QCOMPARE(days.constLast().title, QStringLiteral("妈妈"));
+    }
+
     void kindsSetRepeatAndYearRules()
     {
         LifeRig rig;

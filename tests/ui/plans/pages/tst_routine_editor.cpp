@@ -1,5 +1,6 @@
 #include "account/auth_form_widgets.h"
 #include "kit/sheets/app_sheet.h"
+#include "models/record_limits.h"
 #include "plan_page_rig.h"
 #include "plans/repeat_schedule_rows.h"
 #include "plans/routine_editor.h"
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 namespace {
 
@@ -35,6 +37,31 @@ std::optional<Routine> routineTitled(LifeRig& rig, const QString& title)
 class TstRoutineEditor : public QObject {
     Q_OBJECT
 private slots:
+    // A routine its list refuses (the state says why) leaves the sheet open with what was typed; once there is
+    // room the same press saves it.
+    void aRefusedRoutineKeepsTheSheetAndWhatWasTyped()
+    {
+        LifeRig rig;
+        QList<Routine>& routines = AppStateTestAccess::mutableRoutines(*rig.state);
+        for (int i = 0; i < RecordLimits::kRoutines.records; ++i)
+            routines.append(Routine(QStringLiteral("r%1").arg(i), QStringLiteral("旧例行"), RecurrenceType::daily, {}, 8,
+                                    0, rig.clock.now()));
+        QSignalSpy refused(rig.state.get(), &AppState::addRefused);
+        RoutineEditor* editor = openEditor(rig, std::nullopt);
+        editor->titleEdit()->setText(QStringLiteral("晨跑"));
+        editor->saveButton()->click();
+        settle();
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(openOverlay<AppSheet>(rig.root.get()));
+        QCOMPARE(editor->titleEdit()->text(), QStringLiteral("晨跑"));
+        QCOMPARE(routines.size(), RecordLimits::kRoutines.records);
+
+        routines.removeLast();
+        editor->saveButton()->click();
+        QTRY_VERIFY(!openOverlay<AppSheet>(rig.root.get()));
+        QVERIFY(routineTitled(rig, QStringLiteral("晨跑")));
+    }
+
     void newRoutineNeedsATitleAndKeepsOneWeekday()
     {
         LifeRig rig;

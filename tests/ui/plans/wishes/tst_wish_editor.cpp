@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -93,6 +94,31 @@ private slots:
         QCOMPARE(goals.at(0).targetAge, std::optional<int>(45));
         QCOMPARE(goals.at(0).colorValue, AppState::lifeGoalPalette().at(2));
         QCOMPARE(goals.at(0).note, std::optional<QString>(QStringLiteral("夏天去")));
+    }
+
+    // A wish its list refuses (the state says why) leaves the sheet open with what was typed; once there is room
+    // the same press saves it.
+    void aRefusedWishKeepsTheSheetAndWhatWasTyped()
+    {
+        QList<LifeGoal>& wishes = AppStateTestAccess::lifeGoals(*rig->state);
+        for (int i = 0; i < RecordLimits::kLifeGoals.records; ++i)
+            wishes.append(LifeGoal(QStringLiteral("w%1").arg(i), QStringLiteral("旧愿望"), LifeGoalCategory::travel, 0,
+                                   rig->clock.now()));
+        QSignalSpy refused(rig->state.get(), &AppState::addRefused);
+        WishEditorForm* editor = openEditor();
+        editor->titleEdit()->setText(QStringLiteral("看极光"));
+        editor->noteEdit()->setPlainText(QStringLiteral("冬天去"));
+        rig->press(editor->saveButton());
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(rig->sheet());
+        QCOMPARE(editor->titleEdit()->text(), QStringLiteral("看极光"));
+        QCOMPARE(editor->noteEdit()->toPlainText(), QStringLiteral("冬天去"));
+        QCOMPARE(wishes.size(), RecordLimits::kLifeGoals.records);
+
+        wishes.removeLast();
+        rig->press(editor->saveButton());
+        QVERIFY(!rig->sheet());
+        QCOMPARE(wishes.constLast().title, QStringLiteral("看极光"));
     }
 
     void targetAgeFollowsTheBirthDate()
@@ -337,7 +363,10 @@ private slots:
         rig->sheet()->dismiss();
         settle();
 
-        const LifeGoal longOne = rig->addWish(QString(2000, u'远'));
+        // Held from before the limits: the editor would not take it.
+        const LifeGoal longOne(QStringLiteral("long"), QString(2000, u'远'), LifeGoalCategory::learning, 0,
+                               rig->clock.now());
+        AppStateTestAccess::lifeGoals(*rig->state).append(longOne);
         editor = openEditor(longOne);
         QCOMPARE(editor->titleEdit()->text(), longOne.title.left(RecordLimits::kTitleChars));
         QVERIFY(cutTextLine(editor->titleEdit())->isVisibleTo(editor));
