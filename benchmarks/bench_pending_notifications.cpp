@@ -2,8 +2,8 @@
 // facility initialized, i.e. the list read and scheduled), and the write after a reminder rebuild that
 // ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
 // figures time the flush alone; "writes" counts what reached the store per flush. The save after a tick
-// times the GUI thread's own CPU from the change until the list is stored. BM_RemindersDueTogether: 5,000
-// reminders falling due within one minute among 300,000 waiting (a hundred thousand items with their three
+// times the GUI thread's own CPU from the change until the list is stored. BM_RemindersDueTogether: 1,000 or
+// 5,000 reminders falling due within one minute among 300,000 waiting (a hundred thousand items with their three
 // reminders), the program holding the duty as it does on the desktop: the GUI thread's CPU per reminder
 // shown, over the first and the last 500 of them, and what handing them over at the quit costs.
 #include "bench_probes.h"
@@ -166,7 +166,7 @@ public:
 
 void BM_RemindersDueTogether(benchmark::State& state)
 {
-    constexpr int kDue = 5000;
+    const int kDue = int(state.range(0));
     constexpr int kWaiting = 300'000;
     constexpr int kEdge = 500;
     MovedClock clock(DateTime::local(QDate(2025, 3, 7), QTime(9, 0)));
@@ -277,7 +277,7 @@ BENCHMARK(BM_PendingSaveAfterTick)
     ->Iterations(30);
 BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RemindersDueTogether)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemindersDueTogether)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
