@@ -99,8 +99,8 @@ private slots:
     }
 
     // Asking every plan for its items, as Today's reviews and the wishes' cards do, reads the item list
-    // once, not once per plan: two hundred plans over twenty thousand items answer in less than ten passes
-    // over the items would take.
+    // once, not once per plan: two hundred plans over twenty thousand items answer in less time than ten
+    // passes over the items take.
     void everyPlanAskedReadsTheItemsOnce()
     {
         PlanFixture f;
@@ -136,7 +136,13 @@ private slots:
             }
             return best;
         };
-        const double pass = fastest([&] { QCOMPARE(f.state->items().size(), kItems); });
+        // What one pass over the items costs, reading what the plans' lookup reads of each.
+        const double pass = fastest([&] {
+            qsizetype linked = 0;
+            for (const Item& item : AppStateTestAccess::itemList(*f.state))
+                linked += !item.deletedAt && item.planLink ? 1 : 0;
+            QCOMPARE(linked, kItems / 50);
+        });
         const double everyPlan = fastest([&] { QCOMPARE(askEveryPlan(), kItems / 50); });
         QVERIFY2(everyPlan < 10 * pass, qPrintable(QStringLiteral("%1 passes").arg(everyPlan / pass)));
         QCOMPARE(titlesOf(f.state->planItems(plans.at(1))),

@@ -48,12 +48,19 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
         m_duty->handOverAgain();
     });
     connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
-        if (m_initialized && !m_saveTimer.isActive())
-            m_saveTimer.start();
+        if (m_initialized && (!m_saveTimer.isActive() || m_saveTimer.interval() > 0))
+            m_saveTimer.start(0);
         // The agent read the list when the duty came back to it: a change after that (the quit's own sync)
         // must reach it, or a cancelled reminder would ring and a new one would not.
         if (m_dutyHandedOver && !m_handAgainTimer.isActive())
             m_handAgainTimer.start();
+    });
+    // What fell due leaves the stored list within a moment, not on the next turn: each write copies and
+    // encodes the whole list (a hundred thousand items keep some 300,000 reminders), and thousands may fall
+    // due one after another. The quit writes it at once.
+    connect(&m_scheduler, &NotificationScheduler::handedOut, this, [this] {
+        if (m_initialized && !m_saveTimer.isActive())
+            m_saveTimer.start(kHandedOutSaveDelayMs);
     });
     connect(&m_scheduler, &NotificationScheduler::due, this, &LinuxNotificationFacility::onDue);
     connect(m_presenter.get(), &NotificationPresenter::activated, this, &LinuxNotificationFacility::onActivated);
@@ -151,7 +158,7 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
     if (m_store.holdsLastList())
         m_scheduler.markStoredIfPendingIs(stored);
     if (kept.size() != stored.size())
-        m_saveTimer.start();
+        m_saveTimer.start(0);
     return std::nullopt;
 }
 

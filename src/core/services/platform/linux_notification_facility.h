@@ -29,6 +29,9 @@ public:
     // Notifications that fell due while the program was not running are shown at the next start only
     // when they are at most this late; older ones would arrive as a burst of stale reminders.
     static constexpr qint64 kLateOnStartSecs = 15 * 60;
+    // How long the stored list may still hold reminders that fell due (and were shown): a crash meanwhile
+    // shows them again at the next start.
+    static constexpr int kHandedOutSaveDelayMs = 1000;
 
     // Without a presenter, notifications go to the desktop's notification server over D-Bus.
     explicit LinuxNotificationFacility(PrefsStore& prefs, std::unique_ptr<NotificationPresenter> presenter = {},

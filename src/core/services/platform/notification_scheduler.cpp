@@ -134,7 +134,7 @@ void NotificationScheduler::checkDue()
     }
     // Taken out before anyone hears of them, so a listener may schedule or cancel freely.
     if (!dueNow.isEmpty()) {
-        emit changed();
+        emit handedOut();
         for (const PendingNotification& notification : std::as_const(dueNow))
             emit due(notification);
     }

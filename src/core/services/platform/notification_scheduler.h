@@ -60,8 +60,10 @@ public:
 
 signals:
     void due(const PendingNotification& notification);
-    // The set of pending notifications changed.
+    // The set of pending notifications changed: added to, removed from or cleared.
     void changed();
+    // Notifications that fell due left the set, just before each is handed out.
+    void handedOut();
 
 private:
     void insert(const PendingNotification& notification);

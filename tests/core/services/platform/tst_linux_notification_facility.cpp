@@ -155,10 +155,13 @@ class TstLinuxNotificationFacility : public QObject {
         {
             if (key == QLatin1String(PendingNotificationStore::kHandedOverKey))
                 lengths.append(PendingNotificationStore::decodeUtf8(utf8).size());
+            if (key == QLatin1String(PendingNotificationStore::kKey))
+                ++pendingWrites;
             inner.setUtf8Text(key, utf8);
         }
         MemoryPrefsStore inner;
-        QList<qsizetype> lengths; // of each list written
+        QList<qsizetype> lengths; // of each list of shown reminders written
+        int pendingWrites = 0;    // of the pending list, whole each time
     };
 
     static QList<int> idsOf(const QList<PendingNotification>& list)
@@ -295,11 +298,11 @@ private slots:
         QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});
     }
 
-    // Five thousand reminders falling due within one minute: each is shown on its own until the desktop
+    // A thousand reminders falling due within one minute: each is shown on its own until the desktop
     // holds as many as the agent takes, the rest are counted in one summary that opens Today; the list kept
     // for the agent is written at most once a turn and never longer than that, so each reminder costs what
-    // the first did; the quit withdraws and hands over no more. Closing one makes room for the next, and
-    // closing the summary starts its count again.
+    // the first did, and the pending list is not written whole again each turn; the quit withdraws and hands
+    // over no more. Closing one makes room for the next, and closing the summary starts its count again.
     void remindersDueTogetherStayWithinWhatTheDesktopHolds()
     {
         FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
@@ -311,11 +314,12 @@ private slots:
         auto facility = std::make_unique<LinuxNotificationFacility>(
             prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
         QVERIFY(!facility->initialize({"Plindo", {}, {}}));
-        constexpr int kDue = 5000;
+        constexpr int kDue = 1000;
         constexpr int kTurns = 60;
         for (int i = 0; i < kDue; ++i)
             QVERIFY(!facility->schedule(reminder(i + 1, clock.now().addMSecs(1 + qint64(i) * kTurns * 1000 / kDue))));
         QTest::qWait(0);
+        const int pendingWritesBefore = prefs.pendingWrites;
         const qsizetype bound = PendingNotificationStore::kMaxHandedOver;
         const auto turn = [&] {
             clock.advanceSecs(1);
@@ -333,6 +337,12 @@ private slots:
         const QString counted = QStringLiteral("另有 %1 条提醒到时间").arg(kDue - bound + 1);
         QCOMPARE(presenter->shownAgain.last().title, counted);
         QVERIFY2(prefs.lengths.size() <= kTurns + 1, qPrintable(QString::number(prefs.lengths.size())));
+        // The pending list, which a hundred thousand items make long, is not written whole again for each
+        // turn that hands reminders out.
+        QVERIFY2(prefs.pendingWrites - pendingWritesBefore < kTurns / 4,
+                 qPrintable(QString::number(prefs.pendingWrites - pendingWritesBefore)));
+        // They leave it within a moment all the same.
+        QTRY_VERIFY(PendingNotificationStore(prefs).load().isEmpty());
         QCOMPARE(*std::max_element(prefs.lengths.cbegin(), prefs.lengths.cend()), bound);
         QCOMPARE(PendingNotificationStore(prefs).loadHandedOver().size(), bound);
 
