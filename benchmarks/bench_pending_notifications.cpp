@@ -2,12 +2,16 @@
 // facility initialized, i.e. the list read and scheduled), and the write after a reminder rebuild that
 // ends with the same list (cancel all, schedule the same again) or with one reminder changed. The flush
 // figures time the flush alone; "writes" counts what reached the store per flush. The save after a tick
-// times the GUI thread's own CPU from the change until the list is stored.
+// times the GUI thread's own CPU from the change until the list is stored. BM_RemindersDueTogether: 1,000 or
+// 5,000 reminders falling due within one minute among 300,000 waiting (a hundred thousand items with their three
+// reminders), the program holding the duty as it does on the desktop: the GUI thread's CPU per reminder
+// shown, over the first and the last 500 of them, and what handing them over at the quit costs.
 #include "bench_probes.h"
 #include "bench_main.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_presenter.h"
 #include "services/platform/notification_service.h"
+#include "services/platform/reminder_duty.h"
 #include "services/storage/sqlite_prefs_store.h"
 #include "utils/clock.h"
 
@@ -136,6 +140,76 @@ void flushAfterRebuild(benchmark::State& state, int changed)
     state.counters["writes"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
 }
 
+// A wall clock the benchmark moves.
+class MovedClock final : public Clock {
+public:
+    explicit MovedClock(const DateTime& start) : m_now(start) { Clock::install(this); }
+    ~MovedClock() override { Clock::install(nullptr); }
+    MovedClock(const MovedClock&) = delete;
+    MovedClock& operator=(const MovedClock&) = delete;
+    DateTime now() const override { return m_now; }
+    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+
+private:
+    DateTime m_now;
+};
+
+// The agent's side of the duty as a running agent gives it, without a bus.
+class AgentThere final : public ReminderDuty {
+public:
+    Taken take(const DateTime&) override { return {}; }
+    void markShown(qint64) override {}
+    bool agentRuns() const override { return true; }
+    void release() override {}
+    void handOverAgain() override {}
+};
+
+void BM_RemindersDueTogether(benchmark::State& state)
+{
+    const int kDue = int(state.range(0));
+    constexpr int kWaiting = 300'000;
+    constexpr int kEdge = 500;
+    MovedClock clock(DateTime::local(QDate(2025, 3, 7), QTime(9, 0)));
+    StoredList stored(kWaiting);
+    auto prefs = SqlitePrefsStore::open(stored.path());
+    auto facility = std::make_unique<LinuxNotificationFacility>(*prefs, std::make_unique<SilentPresenter>(),
+                                                                std::make_unique<AgentThere>());
+    (void)facility->initialize({QStringLiteral("Plindo"), {}, {}});
+    QList<PendingNotification> due = sampleReminders(kDue);
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        due[i].id = -int(i) - 1;
+        due[i].at = DateTime::utcFromMSecs(clock.now().toMSecsSinceEpoch() + 1 + i * 60'000 / kDue);
+        (void)facility->schedule(due.at(i));
+    }
+    facility->flush();
+    QList<double> each;
+    double quit = 0;
+    for (auto _ : state) {
+        // Each reminder falls due on its own turn of the event loop, as reminders a few ms apart do.
+        for (int i = 0; i < kDue; ++i) {
+            clock.advanceMs(60'000 / kDue);
+            const double before = threadCpuMs();
+            facility->scheduler().checkDue();
+            QCoreApplication::processEvents();
+            each.append(threadCpuMs() - before);
+        }
+        const double before = threadCpuMs();
+        facility->handOverAtQuit();
+        quit = threadCpuMs() - before;
+    }
+    const auto meanOf = [&each](qsizetype from) {
+        double sum = 0;
+        for (qsizetype i = from; i < from + kEdge; ++i)
+            sum += each.at(i);
+        return sum / kEdge;
+    };
+    state.counters["first_ms"] = meanOf(0);
+    state.counters["last_ms"] = meanOf(each.size() - kEdge);
+    state.counters["quit_ms"] = quit;
+    if (facility->scheduler().pending().size() != kWaiting)
+        state.SkipWithError("not every due reminder was handed out");
+}
+
 double guiThreadCpuSeconds()
 {
     timespec now{};
@@ -203,6 +277,7 @@ BENCHMARK(BM_PendingSaveAfterTick)
     ->Iterations(30);
 BENCHMARK(BM_PendingFlushSameListAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PendingFlushOneChangedAfterRebuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemindersDueTogether)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

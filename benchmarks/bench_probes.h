@@ -1,11 +1,13 @@
 #pragma once
 
-// What the benchmarks read of the process, and a presenter that shows nothing.
+// What the benchmarks read of the process, waits for the window to be idle, and a presenter that shows nothing.
 #include "services/platform/notification_presenter.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QList>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
@@ -50,6 +52,50 @@ inline void resetPeakRss()
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+}
+
+// Blocks in an event loop for a while, as the program's own loop does between events: the thread's CPU
+// time counts the work done meanwhile, not the waiting.
+inline void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the loop until the main thread has done no more than 2 ms of work in the last 1.2 s (at most 15 s).
+// The wait looks every 200 ms from one loop and one timer: each look wakes the thread, which costs it about
+// 0.15 ms here, so the figures include some 1-2 ms of the wait's own.
+inline void untilIdle()
+{
+    constexpr int slice = 200;
+    constexpr int quietSlices = 6;
+    constexpr double quietMs = 2.0;
+    QList<double> spent;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(slice);
+    double before = threadCpuMs();
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const double now = threadCpuMs();
+        spent.append(now - before);
+        before = now;
+        if (waited.elapsed() >= 15'000) {
+            loop.quit();
+            return;
+        }
+        if (spent.size() < quietSlices)
+            return;
+        double recent = 0;
+        for (qsizetype i = spent.size() - quietSlices; i < spent.size(); ++i)
+            recent += spent.at(i);
+        if (recent <= quietMs)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
 }
 
 // The longest time the thread it lives on went without running its event loop while it watched.

@@ -1,13 +1,16 @@
 // What visiting the item tabs costs with 10,000 stored items, in the home shell of a shown window at the
-// program's default size, up to the paint: the first visit of the to-do tab, the matrix and the schedule
-// (wall time from the switch until the tab's first paint, main-thread CPU until its fade has ended), that of
-// every tab with the worst backup the import accepts loaded (BM_FirstVisitWorst), a
+// program's default size, each tab opened by a click on its entry of the rail as the user opens it: the first
+// visit of the to-do tab, the matrix and the schedule (wall time from the click until the tab is first drawn,
+// main-thread CPU until the window is idle again, the fade, the rebuilds and the screen's own paint
+// included), that of every tab with the worst backup the import accepts loaded (BM_FirstVisitWorst), a
 // repeat visit with nothing changed (main-thread CPU), a visit after one item changed elsewhere, and the
-// resident memory that visiting every tab once adds. Run under a display (xvfb-run) or offscreen.
+// resident memory that visiting every tab once adds. Each checks that the click opened the tab it meant. Run
+// under a display (xvfb-run) or offscreen.
 // Targets: a first visit painted <= 200 ms, a repeat visit <= 20 ms CPU, every tab <= +25 MB.
 #include "sample_items.h"
 #include "seeded_state.h"
 #include "shell_window.h"
+#include "app/app_objects.h"
 #include "moments/inspiration_screen.h"
 
 namespace {
@@ -28,6 +31,19 @@ SeededState* worstLoaded()
     return state;
 }
 
+// The state lent to every page as start-up lends it (the rail's pages read it there), for one benchmark.
+struct LentState {
+    explicit LentState(AppState* state)
+    {
+        AppObjects objects;
+        objects.appState = state;
+        lendAppObjects(objects);
+    }
+    ~LentState() { lendAppObjects({}); }
+    LentState(const LentState&) = delete;
+    LentState& operator=(const LentState&) = delete;
+};
+
 void BM_FirstVisit(benchmark::State& state)
 {
     const int tab = int(state.range(0));
@@ -35,12 +51,17 @@ void BM_FirstVisit(benchmark::State& state)
         state.SkipWithError("items not loaded");
         return;
     }
+    const LentState lent(loaded().state.get());
     double cpu = 0;
     for (auto _ : state) {
         const ShellWindow window(loaded().state.get());
-        const auto [painted, spent] = window.visit(tab);
-        state.SetIterationTime(painted / 1e3);
-        cpu += spent;
+        const VisitCost visit = window.visit(tab);
+        if (!visit.opened) {
+            state.SkipWithError("the click did not open the tab");
+            return;
+        }
+        state.SetIterationTime(visit.paintedMs / 1e3);
+        cpu += visit.cpuMs;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
@@ -53,10 +74,10 @@ BENCHMARK(BM_FirstVisit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The first visit of every tab with the worst account loaded: main-thread CPU until the tab is painted and its
-// fade has ended (target: 1 s each), the wall time to the paint as "painted_ms". Today, the tab the shell opens
-// on, is visited as the shell is made and shown; the last argument is the inspirations page the rail opens over
-// the shell. Run it alone (--benchmark_filter=Worst).
+// The first visit of every tab with the worst account loaded: main-thread CPU from the click until the window
+// is idle again (target: 1 s each), the wall time until the tab was first drawn as "painted_ms". Today, the
+// tab the shell opens on, is visited as the window is made and shown; the last argument is the inspirations
+// page the rail's own entry opens over the shell. Run it alone (--benchmark_filter=Worst).
 constexpr int kInspirationsPage = HomeShell::kTabCount;
 void BM_FirstVisitWorst(benchmark::State& state)
 {
@@ -66,27 +87,23 @@ void BM_FirstVisitWorst(benchmark::State& state)
         state.SkipWithError("the worst backup was not imported whole");
         return;
     }
+    const LentState lent(account->state.get());
     double longest = 0;
     double painted = 0;
     for (auto _ : state) {
-        double spent = 0;
-        if (tab == HomeShell::todayTab) {
-            const double cpu0 = threadCpuMs();
-            QElapsedTimer wall;
-            wall.start();
-            const ShellWindow window(account->state.get());
-            spent = threadCpuMs() - cpu0;
-            painted = std::max(painted, double(wall.nsecsElapsed()) / 1e6);
-        } else {
-            const ShellWindow window(account->state.get());
-            const auto [wall, cpu] = tab == kInspirationsPage
-                                         ? window.open([&] { return new InspirationScreen(*account->state); })
-                                         : window.visit(tab);
-            spent = cpu;
-            painted = std::max(painted, wall);
+        const ShellWindow window(account->state.get());
+        VisitCost visit = window.opening;
+        if (tab == kInspirationsPage)
+            visit = window.openInspirations([](QWidget* page) { return qobject_cast<InspirationScreen*>(page); });
+        else if (tab != HomeShell::todayTab)
+            visit = window.visit(tab);
+        if (!visit.opened) {
+            state.SkipWithError("the click did not open the tab");
+            return;
         }
-        longest = std::max(longest, spent);
-        state.SetIterationTime(spent / 1e3);
+        painted = std::max(painted, visit.paintedMs);
+        longest = std::max(longest, visit.cpuMs);
+        state.SetIterationTime(visit.cpuMs / 1e3);
     }
     state.counters["max_cpu_ms"] = longest;
     state.counters["painted_ms"] = painted;
@@ -103,13 +120,17 @@ BENCHMARK(BM_FirstVisitWorst)
 void BM_RepeatVisit(benchmark::State& state)
 {
     const int tab = int(state.range(0));
+    const LentState lent(loaded().state.get());
     const ShellWindow window(loaded().state.get());
     window.visit(tab);
     window.visit(HomeShell::todayTab);
     for (auto _ : state) {
-        const auto [painted, spent] = window.visit(tab);
-        state.SetIterationTime(spent / 1e3);
-        benchmark::DoNotOptimize(painted);
+        const VisitCost visit = window.visit(tab);
+        if (!visit.opened) {
+            state.SkipWithError("the click did not open the tab");
+            return;
+        }
+        state.SetIterationTime(visit.cpuMs / 1e3);
         state.PauseTiming();
         window.visit(HomeShell::todayTab);
         state.ResumeTiming();
@@ -125,11 +146,12 @@ BENCHMARK(BM_RepeatVisit)
     ->Unit(benchmark::kMillisecond);
 
 // A visit after one item changed while the tab was hidden (renamed from another tab): main-thread CPU of the
-// switch, the catch-up and the paint, until the fade is done. The renamed item is the first open top-level
+// click, the catch-up and the paint, until the window is idle. The renamed item is the first open top-level
 // one, which the to-do tab shows at its top.
 void BM_VisitAfterChange(benchmark::State& state)
 {
     const int tab = int(state.range(0));
+    const LentState lent(loaded().state.get());
     const ShellWindow window(loaded().state.get());
     window.visit(tab);
     window.visit(HomeShell::todayTab);
@@ -147,9 +169,12 @@ void BM_VisitAfterChange(benchmark::State& state)
         QCoro::waitFor(app.updateItem(*item));
         window.settle();
         state.ResumeTiming();
-        const auto [painted, spent] = window.visit(tab);
-        state.SetIterationTime(spent / 1e3);
-        benchmark::DoNotOptimize(painted);
+        const VisitCost visit = window.visit(tab);
+        if (!visit.opened) {
+            state.SkipWithError("the click did not open the tab");
+            return;
+        }
+        state.SetIterationTime(visit.cpuMs / 1e3);
         state.PauseTiming();
         window.visit(HomeShell::todayTab);
         state.ResumeTiming();
@@ -167,17 +192,22 @@ BENCHMARK(BM_VisitAfterChange)
 // Run it alone (--benchmark_filter=EveryTab) for a figure that no earlier window inflated.
 void BM_VisitEveryTabMemory(benchmark::State& state)
 {
+    const LentState lent(loaded().state.get());
     loaded();
     double grown = 0;
     for (auto _ : state) {
         const ShellWindow window(loaded().state.get());
         const double before = rssMb();
-        for (int tab = 0; tab < HomeShell::kTabCount; ++tab)
-            window.visit(tab);
+        for (int tab = 0; tab < HomeShell::kTabCount; ++tab) {
+            if (!window.visit(tab).opened) {
+                state.SkipWithError("the click did not open the tab");
+                return;
+            }
+        }
         window.visit(HomeShell::todayTab);
         // Read as a user would find it once done switching: the shell hands freed pages back a second after
         // the last switch.
-        spin(1500);
+        runLoopFor(1500);
         grown = rssMb() - before;
         state.SetIterationTime(0.001);
     }

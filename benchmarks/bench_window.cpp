@@ -6,7 +6,10 @@
 // clean-up the click set off included.
 //
 //   BM_TickInWindow    a click on the done check of the first row of Today
+//   BM_TickInWindowWorst  the same over the store the import of the worst backup leaves (200 wish plans,
+//                      100,000 items, every list at its bound)
 //   BM_RevisitToday    back to Today from the to-do tab, nothing changed meanwhile
+//   BM_RevisitTodayWorst  back to Today from the check-in tab over the worst store
 //   BM_RevisitTab      back to another tab from Today, nothing changed meanwhile (the comparison)
 //   BM_FirstTickMemory resident memory the first tick adds, once the program has settled
 //   BM_TabTourMemory   resident memory that visiting every tab once and coming back to Today adds
@@ -23,6 +26,8 @@
 #include "app/app_startup.h"
 #include "app/my_app.h"
 #include "sample_items.h"
+#include "silent_notification_service.h"
+#include "worst_backup.h"
 #include "services/platform/linux_notification_facility.h"
 #include "services/platform/notification_presenter.h"
 #include "services/platform/platform_notification_service.h"
@@ -94,53 +99,13 @@ private:
 
 const QString kWindowUser = QStringLiteral("bench-window-user");
 
-// Blocks in an event loop for a while, as the program's own loop does between events: the thread's CPU
-// time counts the work done meanwhile, not the waiting.
-void runLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// What a data folder holds: sample items, or the store the program's import of the worst backup the import
+// accepts leaves (200 wish plans, 100,000 items and every other list at its bound; tools/seed_items' "worst").
+enum class Seed { sampleItems, worstBackup };
 
-// Runs the loop until the main thread has done no more than 2 ms of work in the last 1.2 s (at most 15 s).
-// The wait looks every 200 ms from one loop and one timer: each look wakes the thread, which costs it about
-// 0.15 ms here, so the figures include some 1-2 ms of the wait's own.
-void untilIdle()
-{
-    constexpr int slice = 200;
-    constexpr int quietSlices = 6;
-    constexpr double quietMs = 2.0;
-    QList<double> spent;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(slice);
-    double before = threadCpuMs();
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const double now = threadCpuMs();
-        spent.append(now - before);
-        before = now;
-        if (waited.elapsed() >= 15'000) {
-            loop.quit();
-            return;
-        }
-        if (spent.size() < quietSlices)
-            return;
-        double recent = 0;
-        for (qsizetype i = spent.size() - quietSlices; i < spent.size(); ++i)
-            recent += spent.at(i);
-        if (recent <= quietMs)
-            loop.quit();
-    });
-    tick.start();
-    loop.exec();
-}
-
-
-// A user's data folder holding `count` items and a kept session, as tools/seed_items leaves it.
-void seedDataFolder(InMemorySecureStore& secure, int count)
+// A user's data folder holding `count` items (or the worst backup imported) and a kept session, as
+// tools/seed_items leaves it; false when the import did not land whole.
+bool seedDataFolder(InMemorySecureStore& secure, int count, Seed seed)
 {
     PrefsStore& prefs = PrefsStore::instance();
     const QJsonObject user{{QStringLiteral("id"), kWindowUser},
@@ -155,18 +120,37 @@ void seedDataFolder(InMemorySecureStore& secure, int count)
     prefs.setBool(StorageKeys::storageNsMigrated, true);
     QCoro::waitFor(storage.setOwner(kWindowUser));
     storage.saveDataOwner(kWindowUser);
-    QCoro::waitFor(storage.saveItems(sampleItems(count)));
+    if (seed == Seed::sampleItems) {
+        QCoro::waitFor(storage.saveItems(sampleItems(count)));
+        return true;
+    }
+    // Imported as the program imports: through the central state, which saves what its load settles.
+    const QString backup = QString::fromUtf8(WorstBackup::backupText());
+    if (!WorstBackup::takenWhole(StorageService::inspectBackupText(backup).summary))
+        return false;
+    SilentNotificationService reminders;
+    NotificationService::setInstance(&reminders);
+    bool landed = false;
+    {
+        AppState state(storage);
+        QCoro::waitFor(state.load(true));
+        QCoro::waitFor(state.bindDataOwner(kWindowUser));
+        landed = QCoro::waitFor(state.importBackup(backup)) &&
+                 QCoro::waitFor(state.flushSaves(std::chrono::minutes(2)));
+    }
+    NotificationService::setInstance(nullptr);
+    return landed;
 }
 
 // The program as main() starts it, in a data folder of its own, shown and settled on Today.
 class ProgramWindow {
 public:
-    explicit ProgramWindow(int count)
+    explicit ProgramWindow(int count, Seed seed = Seed::sampleItems)
     {
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         PrefsStore::closeDefault();
         SecureStore::setInstance(&m_secure);
-        seedDataFolder(m_secure, count);
+        seeded = seedDataFolder(m_secure, count, seed);
         // Read again from the file, as a new process reads it.
         PrefsStore::closeDefault();
         m_notifications = std::make_unique<PlatformNotificationService>(std::make_unique<LinuxNotificationFacility>(
@@ -200,6 +184,9 @@ public:
     }
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    // False when the worst backup's import did not land whole.
+    bool seeded = false;
 
     HomeShell* shell() const { return qobject_cast<HomeShell*>(m_startup->gate().currentScreen()); }
     TodayScreen* today() const
@@ -262,9 +249,9 @@ double medianOf(QList<double> figures)
     return figures.size() % 2 ? figures.at(mid) : (figures.at(mid - 1) + figures.at(mid)) / 2;
 }
 
-void BM_TickInWindow(benchmark::State& state)
+// Ticks Today's first row once per iteration: the ticks' figures.
+void timeTicks(benchmark::State& state, const ProgramWindow& program)
 {
-    const ProgramWindow program(int(state.range(0)));
     QList<double> figures;
     for (auto _ : state) {
         TodayTaskTile* tile = program.firstTile();
@@ -286,6 +273,12 @@ void BM_TickInWindow(benchmark::State& state)
     }
     state.counters["median_ms"] = medianOf(figures);
 }
+
+void BM_TickInWindow(benchmark::State& state)
+{
+    const ProgramWindow program(int(state.range(0)));
+    timeTicks(state, program);
+}
 BENCHMARK(BM_TickInWindow)
     ->ArgName("items")
     ->Arg(1'000)
@@ -294,6 +287,18 @@ BENCHMARK(BM_TickInWindow)
     ->Iterations(11)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same tick in the program started over the worst store the import accepts (target: 60 ms).
+void BM_TickInWindowWorst(benchmark::State& state)
+{
+    const ProgramWindow program(0, Seed::worstBackup);
+    if (!program.seeded) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
+    }
+    timeTicks(state, program);
+}
+BENCHMARK(BM_TickInWindowWorst)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Back to `to` from `from`, nothing changed meanwhile, once per iteration: the returns' figures.
 void timeReturns(benchmark::State& state, const ProgramWindow& program, int from, int to)
@@ -328,6 +333,18 @@ BENCHMARK(BM_RevisitToday)
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Back to Today from the check-in tab in the program started over the worst store.
+void BM_RevisitTodayWorst(benchmark::State& state)
+{
+    const ProgramWindow program(0, Seed::worstBackup);
+    if (!program.seeded) {
+        state.SkipWithError("the worst backup was not imported whole");
+        return;
+    }
+    timeReturns(state, program, HomeShell::checkinTab, HomeShell::todayTab);
+}
+BENCHMARK(BM_RevisitTodayWorst)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same return to a tab that is not Today, from Today.
 void BM_RevisitTab(benchmark::State& state)

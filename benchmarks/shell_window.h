@@ -1,9 +1,10 @@
 #pragma once
 
 // The home shell in a shown window at the program's default size, as the benchmarks over its tabs drive it:
-// switching a tab and waiting for the paint of the screen it shows.
+// clicking a tab's entry on the rail and waiting for the paint of the screen it shows.
 #include "app/app_navigator.h"
 #include "shell/home_shell.h"
+#include "shell/home_shell_nav.h"
 #include "shell/tab_fade.h"
 
 #include <functional>
@@ -12,23 +13,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
 
-// Runs the event loop for a while.
-inline void spin(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Notes the first paint of any widget inside a watched screen, and ends the loop waiting for it.
+// Notes the first paint of any widget inside the watched screen (looked for at each paint: a click may bring
+// it up and paint it before the click returns), and ends the loop waiting for it.
 class PaintWatch final : public QObject {
 public:
-    QWidget* screen = nullptr;
+    std::function<QWidget*()> screen;
     QEventLoop* waiting = nullptr;
     bool painted = false;
 
@@ -37,7 +31,8 @@ protected:
     {
         if (!painted && screen && event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget == screen || screen->isAncestorOf(widget)) {
+            QWidget* shown = screen();
+            if (shown && (widget == shown || shown->isAncestorOf(widget))) {
                 painted = true;
                 if (waiting)
                     waiting->quit(); // once the paint under way is done
@@ -47,77 +42,89 @@ protected:
     }
 };
 
+// What one visit cost: the wall time from the click until the screen was first drawn, the main thread's CPU
+// from the click until the window was idle again, and whether what the click opened is what was asked.
+struct VisitCost {
+    double paintedMs = 0;
+    double cpuMs = 0;
+    bool opened = false;
+};
+
 // A shown window holding the shell over `state` on its opening tab, settled.
 struct ShellWindow {
-    HomeShell* shell;
+    HomeShell* shell = nullptr;
     std::unique_ptr<AppNavigator> navigator;
+
+    // What opening the window cost: made and shown on its opening tab (today), until idle.
+    VisitCost opening;
 
     explicit ShellWindow(AppState* state)
     {
-        shell = new HomeShell(state);
-        navigator = std::make_unique<AppNavigator>(shell);
-        navigator->resize(1200, 800);
-        navigator->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!(navigator->windowHandle() && navigator->windowHandle()->isExposed()) && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        settle();
+        opening = timedUntilPainted(
+            [&] {
+                shell = new HomeShell(state);
+                navigator = std::make_unique<AppNavigator>(shell);
+                navigator->resize(1200, 800);
+                navigator->show();
+            },
+            [this] { return shell ? shell->shownScreen() : nullptr; });
+        opening.opened = shell->currentTab() == HomeShell::todayTab && shell->shownScreen() != nullptr;
     }
-    void settle() const
+    // Until the window is idle again (after a change made elsewhere, say).
+    void settle() const { untilIdle(); }
+    // A click of the left button at the middle of a widget, through the window as the mouse gives it.
+    void click(QWidget* widget) const
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (shell->tabFade()->isAnimating() && waited.elapsed() < 2000)
-            spin(5);
-        spin(30);
+        const QPoint at = widget->mapTo(navigator.get(), widget->rect().center());
+        QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {}, at);
     }
-    // Switches and waits for the paint: the wall time to it, and the CPU spent until the fade is done.
-    // Both waits block in an event loop, as the program's own loop does between frames: the thread's CPU
-    // time then counts the work, not the waiting.
-    std::pair<double, double> visit(int tab) const
+    // Clicks the tab's entry on the rail as the user does, and waits for the tab's screen to be drawn and for
+    // the window to be idle again.
+    VisitCost visit(int tab) const
     {
-        return timedUntilPainted([&] {
-            shell->switchTab(tab);
-            return shell->shownScreen();
-        });
+        RailButton* button = shell->rail()->buttonFor(tab);
+        if (!button)
+            return {};
+        VisitCost cost = timedUntilPainted([&] { click(button); },
+                                           [this, tab] { return shell->currentTab() == tab ? shell->shownScreen() : nullptr; });
+        cost.opened = shell->currentTab() == tab && shell->shownScreen() == shell->tabScreen(tab);
+        return cost;
     }
-    // Opens a page over the shell as the rail does (made by `make`) and waits for its paint, as visit() does.
-    std::pair<double, double> open(const std::function<QWidget*()>& make) const
+    // Clicks the rail's inspiration entry and waits as visit() does; opened when the page on top is the one
+    // `isPage` expects.
+    VisitCost openInspirations(const std::function<bool(QWidget*)>& isPage) const
     {
-        return timedUntilPainted([&] {
-            QWidget* page = make();
-            navigator->push(page);
-            return page;
-        });
+        const auto page = [this, isPage]() -> QWidget* {
+            QWidget* top = navigator->top();
+            return top && isPage(top) ? top : nullptr;
+        };
+        VisitCost cost = timedUntilPainted([&] { click(shell->rail()->inspirationButton()); }, page);
+        cost.opened = page() != nullptr;
+        return cost;
     }
 
 private:
-    // Runs `show`, which returns the screen it brought up, and waits for that screen's first paint and for the
-    // tab fade to end: the wall time to the paint, and the CPU spent until the window is idle again.
-    std::pair<double, double> timedUntilPainted(const std::function<QWidget*()>& show) const
+    // Runs `act` and waits for the first paint of what `shown` gives, and then until the window is idle (the
+    // fade, the rebuilds it set off and the screen's own paint done).
+    VisitCost timedUntilPainted(const std::function<void()>& act, std::function<QWidget*()> shown) const
     {
         PaintWatch watch;
         QEventLoop untilPainted;
         watch.waiting = &untilPainted;
+        watch.screen = std::move(shown);
         qApp->installEventFilter(&watch);
         QElapsedTimer wall;
         const double cpu0 = threadCpuMs();
         wall.start();
-        watch.screen = show();
+        act();
         QTimer::singleShot(5000, &untilPainted, &QEventLoop::quit);
         if (!watch.painted)
             untilPainted.exec();
-        const double painted = double(wall.nsecsElapsed()) / 1e6;
+        VisitCost cost;
+        cost.paintedMs = double(wall.nsecsElapsed()) / 1e6;
         qApp->removeEventFilter(&watch);
-        if (shell->tabFade()->isAnimating()) {
-            QEventLoop untilSettled;
-            QObject::connect(shell->tabFade(), &TabFade::fadeEnded, &untilSettled, &QEventLoop::quit);
-            QTimer::singleShot(5000, &untilSettled, &QEventLoop::quit);
-            untilSettled.exec();
-        }
-        // The screen's own paint once the fade is over.
-        QCoreApplication::processEvents();
-        return {painted, threadCpuMs() - cpu0};
+        untilIdle();
+        cost.cpuMs = threadCpuMs() - cpu0;
+        return cost;
     }
 };

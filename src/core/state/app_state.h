@@ -17,6 +17,7 @@
 #include "plans/plan_review.h"
 #include "services/storage/imported_lists.h"
 #include "state/item_list.h"
+#include "state/item_plan_index.h"
 #include "state/item_view.h"
 #include "state/list_weight.h"
 #include "state/ordered_string_set.h"
@@ -954,4 +955,7 @@ private:
     // bringing it up to the whole list would cost the window's thread a pass over every item read since.
     mutable bool m_queryIndexOfPartial = false;
     bool m_queryIndexWarming = false;
+    // The items of each plan, brought up to m_items by its changes: a screen asking for every plan's items
+    // reads the list once.
+    mutable ItemPlanIndex m_itemPlanIndex;
 };

@@ -93,9 +93,10 @@ QCoro::Task<std::optional<PlanAbandonUndo>> AppState::abandonWishPlan(QString pl
         }
         _touchRoutine(routine);
     }
-    for (Item& item : m_items.edit()) {
-        if (item.deletedAt || !item.planLink || item.planLink->planId != planId)
-            continue;
+    // A copy: the index is brought up to the writes below at its next query.
+    const QList<qsizetype> entries = m_itemPlanIndex.positionsOf(m_items, planId);
+    for (qsizetype i : entries) {
+        Item& item = m_items[i];
         if (deleteEntries)
             item.deletedAt = now;
         else

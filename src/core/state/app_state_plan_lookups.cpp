@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -7,12 +8,12 @@ namespace {
 
 const QString kProjectTaskKeyAppStatePlanLookups = QStringLiteral("_project");
 
-template <typename Record> QList<Record> entriesOf(const QList<Record>& records, const QString& planId)
+QList<Routine> routinesOfPlan(const QList<Routine>& routines, const QString& planId)
 {
-    QList<Record> out;
-    for (const Record& record : records) {
-        if (!record.deletedAt && record.planLink && record.planLink->planId == planId)
-            out.append(record);
+    QList<Routine> out;
+    for (const Routine& routine : routines) {
+        if (!routine.deletedAt && routine.planLink && routine.planLink->planId == planId)
+            out.append(routine);
     }
     return out;
 }
@@ -66,12 +67,18 @@ std::optional<WishPlan> AppState::latestPlanForWish(const QString& wishId) const
 
 QList<Item> AppState::planItems(const QString& planId) const
 {
-    return entriesOf(m_items.list(), planId);
+    const QList<qsizetype>& positions = m_itemPlanIndex.positionsOf(m_items, planId);
+    QList<Item> out;
+    out.reserve(positions.size());
+    for (qsizetype i : positions)
+        out.append(m_items.at(i));
+    return out;
 }
 
 QList<Routine> AppState::planRoutines(const QString& planId) const
 {
-    return entriesOf(m_routines, planId);
+    // The routines are a few hundred at most: a pass per plan costs less than keeping an index.
+    return routinesOfPlan(m_routines, planId);
 }
 
 bool AppState::isPlanTaskItem(const Item& item) const
@@ -91,16 +98,26 @@ QList<Item> AppState::openPlanTaskItems() const
         qint64 time;
         qsizetype index;
     };
+    // Gathered plan by plan through the index, then in list order on equal times.
     QList<Keyed> keyed;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const Item& item = m_items.at(i);
-        if (item.deletedAt || item.status == ItemStatus::done || !isPlanTaskItem(item) ||
-            !_findPlan(item.planLink->planId)->isOpen())
+    QSet<QString> seen;
+    for (const WishPlan& plan : m_wishPlans) {
+        // The first live plan of an id is the one its items link to.
+        if (plan.deletedAt || seen.contains(plan.id))
             continue;
-        const OptDateTime& when = item.scheduledAt ? item.scheduledAt : item.deadline;
-        keyed.append(Keyed{when ? when->toMicrosSinceEpoch() : std::numeric_limits<qint64>::max(), i});
+        seen.insert(plan.id);
+        if (!plan.isOpen())
+            continue;
+        for (qsizetype i : m_itemPlanIndex.positionsOf(m_items, plan.id)) {
+            const Item& item = m_items.at(i);
+            if (item.status == ItemStatus::done || item.planLink->taskKey == kProjectTaskKeyAppStatePlanLookups)
+                continue;
+            const OptDateTime& when = item.scheduledAt ? item.scheduledAt : item.deadline;
+            keyed.append(Keyed{when ? when->toMicrosSinceEpoch() : std::numeric_limits<qint64>::max(), i});
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.time < b.time; });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& a, const Keyed& b) { return a.time != b.time ? a.time < b.time : a.index < b.index; });
     QList<Item> out;
     out.reserve(keyed.size());
     for (const Keyed& entry : std::as_const(keyed))

@@ -158,11 +158,13 @@ QCoro::Task<bool> AppState::advancePlanPhase(QString planId)
         routine.activeUntil = phase->end;
         _touchRoutine(routine);
     }
-    for (Item& item : m_items.edit()) {
-        if (item.deletedAt || item.status == ItemStatus::done || !item.planLink || item.planLink->planId != planId ||
-            item.planLink->taskKey == PlanLink::projectTaskKey || item.planLink->phase <= current->index ||
-            (!item.scheduledAt && !item.deadline))
+    const QList<qsizetype> entries = m_itemPlanIndex.positionsOf(m_items, planId);
+    for (qsizetype i : entries) {
+        const Item& entry = m_items.at(i);
+        if (entry.status == ItemStatus::done || entry.planLink->taskKey == PlanLink::projectTaskKey ||
+            entry.planLink->phase <= current->index || (!entry.scheduledAt && !entry.deadline))
             continue;
+        Item& item = m_items[i];
         undo.append(PlanUndoEntry::entrySnapshot(item));
         if (item.scheduledAt)
             item.scheduledAt = earlierByDays(*item.scheduledAt, shift);

@@ -376,7 +376,7 @@ void AppState::warmQueryIndex()
             return;
         m_itemQueryIndex = std::make_unique<ItemQueryIndex>(std::move(*warmed));
         // The list may have changed since the copy: the next query compares every item with the index.
-        m_items.noteAllChanged();
+        m_items.noteAllChanged(ItemList::Reader::queryIndex);
     });
     watcher->setFuture(QtConcurrent::run([items = m_items.list()] {
         auto index = std::make_shared<ItemQueryIndex>();

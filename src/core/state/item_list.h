@@ -3,6 +3,7 @@
 #include "models/item.h"
 
 #include <QList>
+#include <array>
 #include <optional>
 
 // The central state's item list. Reading is free; every way of writing notes what it may change (one item
@@ -61,11 +62,14 @@ public:
         return m_items;
     }
 
-    // The next take reports every item: for a reader that took its copy of the list by another way.
-    void noteAllChanged() const { m_forQueries.changedAll(); }
+    // The readers that keep results between queries, each with its own account of the writes.
+    enum class Reader { queryIndex, planIndex };
+    static constexpr size_t kReaders = 2;
+    // The reader's next take reports every item: for a reader that took its copy of the list by another way.
+    void noteAllChanged(Reader reader) const { m_forReaders[size_t(reader)].changedAll(); }
     // Counts the ways of writing taken: equal counts mean an unchanged list.
     quint64 revision() const { return m_revision; }
-    Changes takeChanges() const { return m_forQueries.take(); }
+    Changes takeChanges(Reader reader) const { return m_forReaders[size_t(reader)].take(); }
 
     // What was written since the last save was queued: the positions, or none for possibly anything. The
     // store then writes those items alone.
@@ -112,18 +116,20 @@ private:
     void changed(qsizetype i)
     {
         ++m_revision;
-        m_forQueries.changed(i);
+        for (Noted& reader : m_forReaders)
+            reader.changed(i);
         m_forStorage.changed(i);
     }
     void changedAll()
     {
         ++m_revision;
-        m_forQueries.changedAll();
+        for (Noted& reader : m_forReaders)
+            reader.changedAll();
         m_forStorage.changedAll();
     }
 
     QList<Item> m_items;
-    Noted m_forQueries;
+    std::array<Noted, kReaders> m_forReaders;
     Noted m_forStorage;
     quint64 m_revision = 0;
 };

@@ -104,7 +104,7 @@ bool ItemQueryIndex::before(Listing listing, qsizetype a, qsizetype b) const
 void ItemQueryIndex::refresh(const ItemList& list)
 {
     const QList<Item>& items = list.list();
-    ItemList::Changes changes = list.takeChanges();
+    ItemList::Changes changes = list.takeChanges(ItemList::Reader::queryIndex);
     if (items.size() < m_entries.size() || (m_entries.isEmpty() && !items.isEmpty())) {
         rebuild(items);
         return;

@@ -49,7 +49,7 @@ public:
 
     // Builds every list from a copy of the state's items, on any thread, so that the first query after
     // loading a long list need not. Before a query reads it, the state's list must count as wholly changed
-    // (ItemList::noteAllChanged): the query then compares each item with what was taken of it.
+    // (ItemList::noteAllChanged for the query index): the query then compares each item with what was taken of it.
     void prepare(const QList<Item>& items);
     bool isEmpty() const { return m_entries.isEmpty(); }
 

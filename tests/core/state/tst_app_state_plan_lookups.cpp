@@ -1,7 +1,11 @@
 #include "app_state_fixture.h"
 #include "test_registry.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -92,6 +96,57 @@ private slots:
 
         QCOMPARE(titlesOf(f.state->openPlanTaskItems()),
                  (QStringList{QStringLiteral("早"), QStringLiteral("中"), QStringLiteral("晚"), QStringLiteral("无时间")}));
+    }
+
+    // Asking every plan for its items, as Today's reviews and the wishes' cards do, reads the item list
+    // once, not once per plan: two hundred plans over twenty thousand items answer in less time than ten
+    // passes over the items take.
+    void everyPlanAskedReadsTheItemsOnce()
+    {
+        PlanFixture f;
+        constexpr int kPlans = 200;
+        constexpr int kItems = 20'000;
+        QStringList plans;
+        for (int p = 0; p < kPlans; ++p) {
+            plans.append(QStringLiteral("plan%1").arg(p));
+            f.addPlan(plans.last(), WishPlanStatus::active);
+        }
+        QList<Item>& items = AppStateTestAccess::items(*f.state);
+        const DateTime at = f.clock.now();
+        for (int i = 0; i < kItems; ++i) {
+            Item item(QStringLiteral("i%1").arg(i), QStringLiteral("事项 %1").arg(i), at, at);
+            if (i % 50 == 0)
+                item.planLink = PlanLink(plans.at(i / 50 % kPlans), f.wishId, 0, QStringLiteral("t%1").arg(i));
+            items.append(item);
+        }
+        const auto askEveryPlan = [&] {
+            qsizetype found = 0;
+            for (const QString& plan : std::as_const(plans))
+                found += f.state->planItems(plan).size();
+            return found;
+        };
+        QCOMPARE(askEveryPlan(), kItems / 50);
+        const auto fastest = [](const std::function<void()>& run) {
+            double best = std::numeric_limits<double>::max();
+            for (int k = 0; k < 3; ++k) {
+                QElapsedTimer timer;
+                timer.start();
+                run();
+                best = std::min(best, double(timer.nsecsElapsed()));
+            }
+            return best;
+        };
+        // What one pass over the items costs, reading what the plans' lookup reads of each.
+        const double pass = fastest([&] {
+            qsizetype linked = 0;
+            for (const Item& item : AppStateTestAccess::itemList(*f.state))
+                linked += !item.deletedAt && item.planLink ? 1 : 0;
+            QCOMPARE(linked, kItems / 50);
+        });
+        const double everyPlan = fastest([&] { QCOMPARE(askEveryPlan(), kItems / 50); });
+        QVERIFY2(everyPlan < 10 * pass, qPrintable(QStringLiteral("%1 passes").arg(everyPlan / pass)));
+        QCOMPARE(titlesOf(f.state->planItems(plans.at(1))),
+                 (QStringList{QStringLiteral("事项 50"), QStringLiteral("事项 10050")}));
     }
 
     void pauseOnlyAnActivePlan()

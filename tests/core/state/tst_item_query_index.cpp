@@ -10,7 +10,7 @@
 #include <random>
 #include <tuple>
 
-// The unscheduled, top-level and archive queries keep what they read of each item between calls. After
+// The unscheduled, top-level, archive and plan queries keep what they read of each item between calls. After
 // every random change (through the state's calls or written straight into the list, as a sync apply does;
 // one item or many; a zone switch; another day start) each must equal a plain recomputation over the list.
 namespace {
@@ -127,6 +127,16 @@ PlainArchive plainArchive(const QList<Item>& items)
     return out;
 }
 
+QStringList plainPlanItems(const QList<Item>& items, const QString& planId)
+{
+    QStringList out;
+    for (const Item& item : items) {
+        if (!item.deletedAt && item.planLink && item.planLink->planId == planId)
+            out.append(item.title);
+    }
+    return out;
+}
+
 // Random items over a small id pool, so parents, orphans, duplicate ids and cycles all occur.
 struct RandomItems {
     std::mt19937 random{20251215};
@@ -135,6 +145,11 @@ struct RandomItems {
 
     int below(int n) { return int(random() % unsigned(n)); }
     QString poolId() { return QStringLiteral("i%1").arg(below(40)); }
+    static const QStringList& planIds()
+    {
+        static const QStringList ids{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")};
+        return ids;
+    }
 
     OptDateTime someTime()
     {
@@ -156,7 +171,7 @@ struct RandomItems {
 
     void change(Item& item)
     {
-        switch (below(10)) {
+        switch (below(11)) {
         case 0:
             item.status = ItemStatus(below(3));
             break;
@@ -183,6 +198,11 @@ struct RandomItems {
             break;
         case 8:
             item.order = below(4);
+            break;
+        case 9:
+            item.planLink = below(4) == 0 ? std::nullopt
+                                          : std::optional(PlanLink(planIds().at(below(3)), QStringLiteral("w"), 0,
+                                                                   QStringLiteral("t%1").arg(below(3))));
             break;
         default:
             item.id = poolId();
@@ -239,6 +259,8 @@ private slots:
             QVERIFY2(titlesOf(f.state->topLevelItems()) == plainTopLevel(list), where.constData());
             QVERIFY2(titlesOf(archive.recent) == plain.recent, where.constData());
             QVERIFY2(titlesOf(archive.older) == plain.older, where.constData());
+            for (const QString& plan : RandomItems::planIds())
+                QVERIFY2(titlesOf(f.state->planItems(plan)) == plainPlanItems(list, plan), where.constData());
         };
         check(0, "start");
 

@@ -71,21 +71,25 @@ void FreedesktopNotifier::notify(const PendingNotification& notification, const 
 
     const int id = notification.id;
     const quint64 request = ++m_requestCounter;
-    m_latestRequest.insert(id, request);
+    m_inFlight.insert(id, request);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id, request](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
+            if (m_inFlight.value(id) == request)
+                m_inFlight.remove(id);
             emit failed(QStringLiteral("显示通知失败：") + reply.error().message());
             return;
         }
         const uint serverId = reply.value();
-        if (m_latestRequest.value(id) != request) {
+        const auto latest = m_inFlight.constFind(id);
+        if (latest == m_inFlight.cend() || *latest != request) {
             // Cancelled or replaced while the server was answering.
             closeOnServer(serverId);
             return;
         }
+        m_inFlight.erase(latest);
         if (const auto old = m_serverIdById.constFind(id); old != m_serverIdById.constEnd() && *old != serverId)
             m_idByServerId.remove(*old);
         m_serverIdById.insert(id, serverId);
@@ -95,7 +99,7 @@ void FreedesktopNotifier::notify(const PendingNotification& notification, const 
 
 void FreedesktopNotifier::close(int id)
 {
-    m_latestRequest.insert(id, ++m_requestCounter);
+    m_inFlight.remove(id);
     const auto it = m_serverIdById.constFind(id);
     if (it == m_serverIdById.constEnd())
         return;
@@ -107,8 +111,9 @@ void FreedesktopNotifier::close(int id)
 
 void FreedesktopNotifier::closeAll()
 {
-    const QList<int> ids = m_latestRequest.keys();
-    for (const int id : ids)
+    QList<int> ids = m_inFlight.keys();
+    ids += m_serverIdById.keys();
+    for (const int id : std::as_const(ids))
         close(id);
 }
 

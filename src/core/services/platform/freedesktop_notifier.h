@@ -36,7 +36,8 @@ private:
     bool m_bodyMarkup = true;
     QHash<uint, int> m_idByServerId;
     QHash<int, uint> m_serverIdById;
-    // The newest show or close per id: a reply that arrives for an older request is stale.
-    QHash<int, quint64> m_latestRequest;
+    // The newest show per id the server has not answered yet: a reply to an older one, or to one closed
+    // meanwhile, is stale. Only what is on its way is kept, so a close of everything costs what is shown.
+    QHash<int, quint64> m_inFlight;
     quint64 m_requestCounter = 0;
 };

@@ -26,8 +26,14 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
                                                      std::unique_ptr<ReminderDuty> duty, QObject* parent)
     : NotificationFacility(parent), m_prefs(prefs), m_store(prefs),
       m_presenter(presenter ? std::move(presenter) : std::make_unique<FreedesktopNotifier>()), m_duty(std::move(duty)),
-      m_saveLine(std::make_shared<SaveLine>())
+      m_shown(*m_presenter), m_saveLine(std::make_shared<SaveLine>())
 {
+    static_assert(DesktopReminders::kMaxShown <= PendingNotificationStore::kMaxHandedOver,
+                  "the agent takes every reminder handed over");
+    m_storeShownTimer.setSingleShot(true);
+    m_storeShownTimer.setInterval(0);
+    connect(&m_storeShownTimer, &QTimer::timeout, this, &LinuxNotificationFacility::storeShown);
+    connect(&m_shown, &DesktopReminders::changed, this, &LinuxNotificationFacility::storeShownSoon);
     // A rebuild schedules hundreds of reminders in one go: write the list once afterwards.
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(0);
@@ -42,19 +48,23 @@ LinuxNotificationFacility::LinuxNotificationFacility(PrefsStore& prefs,
         m_duty->handOverAgain();
     });
     connect(&m_scheduler, &NotificationScheduler::changed, this, [this] {
-        if (m_initialized && !m_saveTimer.isActive())
-            m_saveTimer.start();
+        if (m_initialized && (!m_saveTimer.isActive() || m_saveTimer.interval() > 0))
+            m_saveTimer.start(0);
         // The agent read the list when the duty came back to it: a change after that (the quit's own sync)
         // must reach it, or a cancelled reminder would ring and a new one would not.
         if (m_dutyHandedOver && !m_handAgainTimer.isActive())
             m_handAgainTimer.start();
     });
+    // What fell due leaves the stored list within a moment, not on the next turn: each write copies and
+    // encodes the whole list (a hundred thousand items keep some 300,000 reminders), and thousands may fall
+    // due one after another. The quit writes it at once.
+    connect(&m_scheduler, &NotificationScheduler::handedOut, this, [this] {
+        if (m_initialized && !m_saveTimer.isActive())
+            m_saveTimer.start(kHandedOutSaveDelayMs);
+    });
     connect(&m_scheduler, &NotificationScheduler::due, this, &LinuxNotificationFacility::onDue);
     connect(m_presenter.get(), &NotificationPresenter::activated, this, &LinuxNotificationFacility::onActivated);
-    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) {
-        if (m_shown.remove(id))
-            storeShown();
-    });
+    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) { m_shown.forget(id); });
     connect(m_presenter.get(), &NotificationPresenter::failed, this, &NotificationFacility::deliveryFailed);
 }
 
@@ -89,15 +99,10 @@ void LinuxNotificationFacility::handOverDuty()
     flush();
     // A reminder left on the desktop would send its click to this process once it has gone: the agent shows
     // it again under its own name. Withdrawn before the duty goes, so that the agent's copy comes after.
+    m_storeShownTimer.stop();
     if (!m_shown.isEmpty() && m_duty->agentRuns()) {
-        QList<PendingNotification> shown = m_shown.values();
-        std::sort(shown.begin(), shown.end(), [](const PendingNotification& a, const PendingNotification& b) {
-            return a.at != b.at ? a.at < b.at : a.id < b.id;
-        });
-        if (m_store.saveHandedOver(shown)) {
-            m_shown.clear();
-            m_presenter->withdrawAll();
-        }
+        if (m_store.saveHandedOver(m_shown.inDueOrder()))
+            m_shown.withdrawAll();
     } else {
         // Nobody takes them: they stay where they are, and the next start does not show them again.
         (void)m_store.saveHandedOver({});
@@ -124,10 +129,8 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
         // when it took the duty back, else here, this program holding the duty now.
         const QList<PendingNotification> handedOver = m_store.loadHandedOver();
         if (!handedOver.isEmpty() && PendingNotificationStore::digest(handedOver) != taken.handedOverShown) {
-            for (const PendingNotification& notification : handedOver) {
-                m_shown.insert(notification.id, notification);
-                m_presenter->showAgain(notification);
-            }
+            for (const PendingNotification& notification : handedOver)
+                m_shown.showAgain(notification);
         }
         storeShown();
         // The agent's links carry a proof made with the secret; it reads the secret, never makes it.
@@ -155,7 +158,7 @@ PlatformError LinuxNotificationFacility::initialize(const Settings& settings)
     if (m_store.holdsLastList())
         m_scheduler.markStoredIfPendingIs(stored);
     if (kept.size() != stored.size())
-        m_saveTimer.start();
+        m_saveTimer.start(0);
     return std::nullopt;
 }
 
@@ -192,8 +195,11 @@ PlatformError LinuxNotificationFacility::cancelAll()
     // What is shown stays unless it is not asked for again in this turn: a rebuild of the reminders
     // cancels all and asks for each again, and only the reminders of items done, deleted or changed go.
     m_scheduler.clear();
-    for (auto it = m_shown.keyBegin(); it != m_shown.keyEnd(); ++it)
-        m_withdrawing.insert(*it);
+    // The summary of reminders that fell due is nobody's to ask for again.
+    for (const int id : m_shown.ids()) {
+        if (id != DesktopReminders::kSummaryId)
+            m_withdrawing.insert(id);
+    }
     if (!m_withdrawing.isEmpty())
         m_withdrawTimer.start();
     return std::nullopt;
@@ -201,41 +207,30 @@ PlatformError LinuxNotificationFacility::cancelAll()
 
 void LinuxNotificationFacility::keepShown(const PendingNotification& notification)
 {
-    const auto it = m_shown.find(notification.id);
-    if (it == m_shown.end())
-        return;
-    m_withdrawing.remove(notification.id);
-    if (*it == notification)
-        return;
     // Its texts changed: replaced, quietly, as the user has met it already.
-    *it = notification;
-    m_presenter->showAgain(notification);
-    storeShown();
+    if (m_shown.replace(notification))
+        m_withdrawing.remove(notification.id);
 }
 
 void LinuxNotificationFacility::settleWithdrawals()
 {
     m_withdrawTimer.stop();
-    bool withdrawn = false;
-    for (const int id : std::exchange(m_withdrawing, {})) {
-        if (m_shown.remove(id)) {
-            m_presenter->close(id);
-            withdrawn = true;
-        }
-    }
-    if (withdrawn)
-        storeShown();
+    for (const int id : std::exchange(m_withdrawing, {}))
+        m_shown.withdraw(id);
+}
+
+void LinuxNotificationFacility::storeShownSoon()
+{
+    if (m_duty && !m_dutyHandedOver)
+        m_storeShownTimer.start();
 }
 
 void LinuxNotificationFacility::storeShown()
 {
+    m_storeShownTimer.stop();
     if (!m_duty || m_dutyHandedOver)
         return;
-    QList<PendingNotification> shown = m_shown.values();
-    std::sort(shown.begin(), shown.end(), [](const PendingNotification& a, const PendingNotification& b) {
-        return a.at != b.at ? a.at < b.at : a.id < b.id;
-    });
-    (void)m_store.saveHandedOver(shown);
+    (void)m_store.saveHandedOver(m_shown.inDueOrder());
 }
 
 void LinuxNotificationFacility::saveInBackground()
@@ -336,15 +331,13 @@ void LinuxNotificationFacility::onDue(const PendingNotification& notification)
     if (m_dutyHandedOver)
         return;
     m_withdrawing.remove(notification.id);
-    m_shown.insert(notification.id, notification);
-    m_presenter->show(notification);
-    storeShown();
+    m_shown.show(notification);
 }
 
 void LinuxNotificationFacility::onActivated(int id, const QString& actionKey)
 {
-    const auto it = m_shown.constFind(id);
-    if (it == m_shown.constEnd())
+    const PendingNotification* it = m_shown.find(id);
+    if (!it)
         return;
     // Reported as the clicked element's argument, in both places, as the facility's contract says.
     if (actionKey == QLatin1String(NotificationPresenter::kDefaultAction)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop_reminders.h"
 #include "notification_facility.h"
 #include "notification_presenter.h"
 #include "notification_scheduler.h"
@@ -17,14 +18,20 @@
 // running (given a duty, the program takes the showing over from the agent at initialize and hands it
 // back, the list written, at the end of the quit, after its last sync pass; the reminders it shows that are still on the
 // desktop then go to the agent too, which shows them again, so that a click on one still reaches the
-// program; the list of what it shows is kept in the preferences as it changes, so that a crash hands
-// them over too). The list is written on a pool thread where the store allows it.
+// program; the list of what it shows is kept in the preferences as it changes, once per turn of the event
+// loop, so that a crash hands them over too). The pending list is written on a pool thread where the store
+// allows it. At most DesktopReminders::kMaxShown of its reminders are on the desktop at once, a summary of
+// the rest among them, so that showing each, writing down what is shown and withdrawing it all at quitting
+// cost no more when thousands fall due together.
 class LinuxNotificationFacility final : public NotificationFacility {
     Q_OBJECT
 public:
     // Notifications that fell due while the program was not running are shown at the next start only
     // when they are at most this late; older ones would arrive as a burst of stale reminders.
     static constexpr qint64 kLateOnStartSecs = 15 * 60;
+    // How long the stored list may still hold reminders that fell due (and were shown): a crash meanwhile
+    // shows them again at the next start.
+    static constexpr int kHandedOutSaveDelayMs = 1000;
 
     // Without a presenter, notifications go to the desktop's notification server over D-Bus.
     explicit LinuxNotificationFacility(PrefsStore& prefs, std::unique_ptr<NotificationPresenter> presenter = {},
@@ -37,6 +44,7 @@ public:
     PlatformError cancel(int id) override;
     PlatformError cancelAll() override;
     bool showing(int id) const override { return m_shown.contains(id); }
+    const DesktopReminders& shown() const { return m_shown; }
     void keepShown(const PendingNotification& notification) override;
     std::optional<NotificationResponse> launchDetails() override { return std::nullopt; }
     // Gives the duty back to the agent with the list as it stands (also when the facility goes). A change
@@ -65,7 +73,8 @@ private:
     void handOverDuty();
     // Withdraws the shown notifications a cancel put in question that were not asked for again.
     void settleWithdrawals();
-    // Keeps the list of shown notifications in the preferences, for the agent.
+    // Keeps the list of shown notifications in the preferences, for the agent: at the end of this turn.
+    void storeShownSoon();
     void storeShown();
     void onActivated(int id, const QString& actionKey);
 
@@ -75,7 +84,8 @@ private:
     std::unique_ptr<ReminderDuty> m_duty;
     NotificationScheduler m_scheduler;
     // Shown notifications by id, to tell a click on the body from a button press.
-    QHash<int, PendingNotification> m_shown;
+    DesktopReminders m_shown;
+    QTimer m_storeShownTimer;
     // Shown ones cancelled in this turn of the event loop: withdrawn at its end unless asked for again.
     QSet<int> m_withdrawing;
     QTimer m_withdrawTimer;

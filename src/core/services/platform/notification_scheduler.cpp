@@ -9,6 +9,12 @@ bool schedulerDueBefore(const PendingNotification& a, const PendingNotification&
 {
     return a.at != b.at ? a.at < b.at : a.id < b.id;
 }
+
+// The heap's order: the first due on top.
+template <typename Entry> bool dueAfterInHeap(const Entry& a, const Entry& b)
+{
+    return a.at != b.at ? a.at > b.at : a.id > b.id;
+}
 } // namespace
 
 NotificationScheduler::NotificationScheduler(QObject* parent) : QObject(parent)
@@ -30,6 +36,7 @@ void NotificationScheduler::add(const QList<PendingNotification>& notifications)
     if (notifications.isEmpty())
         return;
     m_pending.reserve(m_pending.size() + notifications.size());
+    m_due.reserve(m_due.size() + notifications.size());
     for (const PendingNotification& notification : notifications)
         insert(notification);
     emit changed();
@@ -38,15 +45,30 @@ void NotificationScheduler::add(const QList<PendingNotification>& notifications)
 
 void NotificationScheduler::insert(const PendingNotification& notification)
 {
-    const auto inserted = m_pending.emplace(notification.id, PackedNotification(notification, &m_shapes));
-    if (m_firstId == notification.id) {
-        m_firstId.reset(); // the first one moved: look again
-    } else if (m_pending.size() == 1) {
-        m_firstId = notification.id;
-    } else if (m_firstId) {
-        const auto first = m_pending.constFind(*m_firstId);
-        if (PackedNotification::dueBefore(*inserted, *first))
-            m_firstId = notification.id;
+    m_pending.insert(notification.id, PackedNotification(notification, &m_shapes));
+    m_due.append(DueEntry{notification.at, notification.id});
+    std::push_heap(m_due.begin(), m_due.end(), dueAfterInHeap<DueEntry>);
+}
+
+bool NotificationScheduler::current(const DueEntry& entry) const
+{
+    const auto held = m_pending.constFind(entry.id);
+    return held != m_pending.cend() && held->at() == entry.at;
+}
+
+void NotificationScheduler::dropStaleTops()
+{
+    // Many stale entries (a rebuild cancels all and asks for each again, a sync moves many): made anew.
+    if (m_due.size() > 2 * m_pending.size() + 64) {
+        m_due.clear();
+        m_due.reserve(m_pending.size());
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+            m_due.append(DueEntry{it->at(), it.key()});
+        std::make_heap(m_due.begin(), m_due.end(), dueAfterInHeap<DueEntry>);
+    }
+    while (!m_due.isEmpty() && !current(m_due.constFirst())) {
+        std::pop_heap(m_due.begin(), m_due.end(), dueAfterInHeap<DueEntry>);
+        m_due.removeLast();
     }
 }
 
@@ -56,8 +78,6 @@ bool NotificationScheduler::remove(int id)
     if (!m_pending.contains(id))
         return false;
     m_pending.remove(id);
-    if (m_firstId == id)
-        m_firstId.reset();
     emit changed();
     rearm();
     return true;
@@ -65,10 +85,10 @@ bool NotificationScheduler::remove(int id)
 
 void NotificationScheduler::clear()
 {
+    m_due.clear();
     if (m_pending.isEmpty())
         return;
     m_pending.clear();
-    m_firstId.reset();
     emit changed();
     rearm();
 }
@@ -104,18 +124,17 @@ void NotificationScheduler::checkDue()
 {
     const DateTime now = clockNow();
     QList<PendingNotification> dueNow;
-    // Read first, so that a check with nothing due leaves a shared set shared.
-    for (const PackedNotification& packed : std::as_const(m_pending)) {
-        if (packed.at() <= now)
-            dueNow.append(packed.unpacked());
+    // Taken from the top of the due order, in due order; a check with nothing due leaves a shared set shared.
+    for (dropStaleTops(); !m_due.isEmpty() && m_due.constFirst().at <= now; dropStaleTops()) {
+        const int id = m_due.constFirst().id;
+        std::pop_heap(m_due.begin(), m_due.end(), dueAfterInHeap<DueEntry>);
+        m_due.removeLast();
+        dueNow.append(m_pending.value(id).unpacked());
+        m_pending.remove(id);
     }
-    for (const PendingNotification& notification : std::as_const(dueNow))
-        m_pending.remove(notification.id);
     // Taken out before anyone hears of them, so a listener may schedule or cancel freely.
     if (!dueNow.isEmpty()) {
-        m_firstId.reset();
-        std::sort(dueNow.begin(), dueNow.end(), schedulerDueBefore);
-        emit changed();
+        emit handedOut();
         for (const PendingNotification& notification : std::as_const(dueNow))
             emit due(notification);
     }
@@ -181,14 +200,11 @@ bool NotificationScheduler::matches(const Set& other) const
 
 void NotificationScheduler::rearm()
 {
-    if (m_pending.isEmpty()) {
-        m_firstId.reset();
+    dropStaleTops();
+    if (m_due.isEmpty()) {
         m_timer.stop();
         return;
     }
-    if (!m_firstId)
-        m_firstId = std::min_element(m_pending.cbegin(), m_pending.cend(), PackedNotification::dueBefore)->id();
-    const auto next = m_pending.constFind(*m_firstId);
-    const qint64 wait = std::clamp<qint64>(clockNow().msecsTo(next->at()), 0, kMaxWaitMs);
+    const qint64 wait = std::clamp<qint64>(clockNow().msecsTo(m_due.constFirst().at), 0, kMaxWaitMs);
     m_timer.start(static_cast<int>(wait));
 }

@@ -60,19 +60,34 @@ public:
 
 signals:
     void due(const PendingNotification& notification);
-    // The set of pending notifications changed.
+    // The set of pending notifications changed: added to, removed from or cleared.
     void changed();
+    // Notifications that fell due left the set, just before each is handed out.
+    void handedOut();
 
 private:
     void insert(const PendingNotification& notification);
     void rearm();
 
+    // One entry of the due order: a pending notification's time and id when it was added.
+    struct DueEntry {
+        DateTime at;
+        int id;
+    };
+    // Whether the entry still stands for a pending notification (it was not removed, or replaced at
+    // another time since).
+    bool current(const DueEntry& entry) const;
+    // Drops entries from the top of the due order that no longer stand for a notification.
+    void dropStaleTops();
+
     // The texts pending notifications share, kept once.
     NotificationShapes m_shapes;
     Set m_pending;
-    // The first notification due, kept up to date so that adding thousands (a reminder rebuild) stays
-    // linear; none when it must be looked for again.
-    std::optional<int> m_firstId;
+    // The pending notifications in due order, as a heap with the first due on top, so that a check takes
+    // out only what is due and never looks at the rest (tens of thousands wait after a reminder rebuild). A
+    // removed or replaced notification leaves its entry, skipped once it comes to the top; the heap is
+    // made again from the set when such entries outnumber the rest.
+    QList<DueEntry> m_due;
     // Shares m_pending's data until either changes.
     std::optional<Set> m_stored;
     QTimer m_timer;

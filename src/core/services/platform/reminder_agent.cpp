@@ -17,11 +17,11 @@ ReminderAgent::ReminderAgent(QString prefsPath, QString shownMarkPath, std::uniq
                              Launcher launch, TimerSource* timers, QObject* parent)
     : QObject(parent), m_prefsPath(std::move(prefsPath)), m_shownMarkPath(std::move(shownMarkPath)),
       m_presenter(std::move(presenter)), m_launch(std::move(launch)),
-      m_timers(timers ? *timers : TimerSource::qtTimers())
+      m_timers(timers ? *timers : TimerSource::qtTimers()), m_shown(*m_presenter)
 {
     connect(&m_scheduler, &NotificationScheduler::due, this, &ReminderAgent::onDue);
     connect(m_presenter.get(), &NotificationPresenter::activated, this, &ReminderAgent::onActivated);
-    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) { m_shown.remove(id); });
+    connect(m_presenter.get(), &NotificationPresenter::closed, this, [this](int id) { m_shown.forget(id); });
     connect(m_presenter.get(), &NotificationPresenter::failed, this,
             [](const QString& error) { qWarning().noquote() << "reminder agent:" << error; });
 }
@@ -159,10 +159,8 @@ bool ReminderAgent::showHandedOver(PendingNotificationStore& pending, const Remi
     ReminderShownMark::State state = mark.load();
     if (state.handedOverShown == digest)
         return true;
-    for (const PendingNotification& notification : handedOver) {
-        m_shown.insert(notification.id, notification);
-        m_presenter->showAgain(notification);
-    }
+    for (const PendingNotification& notification : handedOver)
+        m_shown.showAgain(notification);
     state.handedOverShown = digest;
     mark.store(state);
     return true;
@@ -184,15 +182,14 @@ void ReminderAgent::onDue(const PendingNotification& notification)
     // (One due at the mark itself is one of those due together, the mark being the last one shown.)
     if (notification.at.toMSecsSinceEpoch() < mark.read())
         return;
-    m_shown.insert(notification.id, notification);
-    m_presenter->show(notification);
+    m_shown.show(notification);
     mark.advanceTo(notification.at.toMSecsSinceEpoch());
 }
 
 void ReminderAgent::onActivated(int id, const QString& actionKey)
 {
-    const auto it = m_shown.constFind(id);
-    if (it == m_shown.constEnd())
+    const PendingNotification* it = m_shown.find(id);
+    if (!it)
         return;
     QString argument;
     if (actionKey == QLatin1String(NotificationPresenter::kDefaultAction)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop_reminders.h"
 #include "notification_presenter.h"
 #include "notification_scheduler.h"
 
@@ -87,7 +88,7 @@ private:
     int m_retry = 0;
     std::chrono::milliseconds m_retryGap = kFirstRetry;
     NotificationScheduler m_scheduler;
-    QHash<int, PendingNotification> m_shown;
+    DesktopReminders m_shown;
     // The program's link secret, read with its pending list.
     QByteArray m_linkSecret;
     bool m_onDuty = false;

@@ -145,6 +145,25 @@ class TstLinuxNotificationFacility : public QObject {
         Calls& calls;
     };
 
+    // Preferences in memory that note each write of the list of shown reminders kept for the agent.
+    struct ShownListWrites final : PrefsStore {
+        std::optional<PrefValue> value(const QString& key) const override { return inner.value(key); }
+        void setValue(const QString& key, const PrefValue& value) override { inner.setValue(key, value); }
+        void remove(const QString& key) override { inner.remove(key); }
+        QStringList keys() const override { return inner.keys(); }
+        void setUtf8Text(const QString& key, const QByteArray& utf8) override
+        {
+            if (key == QLatin1String(PendingNotificationStore::kHandedOverKey))
+                lengths.append(PendingNotificationStore::decodeUtf8(utf8).size());
+            if (key == QLatin1String(PendingNotificationStore::kKey))
+                ++pendingWrites;
+            inner.setUtf8Text(key, utf8);
+        }
+        MemoryPrefsStore inner;
+        QList<qsizetype> lengths; // of each list of shown reminders written
+        int pendingWrites = 0;    // of the pending list, whole each time
+    };
+
     static QList<int> idsOf(const QList<PendingNotification>& list)
     {
         QList<int> ids;
@@ -279,6 +298,82 @@ private slots:
         QCOMPARE(idsOf(PendingNotificationStore(prefs).load()), QList<int>{3});
     }
 
+    // A thousand reminders falling due within one minute: each is shown on its own until the desktop
+    // holds as many as the agent takes, the rest are counted in one summary that opens Today; the list kept
+    // for the agent is written at most once a turn and never longer than that, so each reminder costs what
+    // the first did, and the pending list is not written whole again each turn; the quit withdraws and hands
+    // over no more. Closing one makes room for the next, and closing the summary starts its count again.
+    void remindersDueTogetherStayWithinWhatTheDesktopHolds()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        ShownListWrites prefs;
+        StubDuty::Calls calls;
+        auto* presenter = new FakeNotificationPresenter;
+        int withdrawals = 0;
+        presenter->withdrawAllCounter = &withdrawals;
+        auto facility = std::make_unique<LinuxNotificationFacility>(
+            prefs, std::unique_ptr<NotificationPresenter>(presenter), std::make_unique<StubDuty>(calls));
+        QVERIFY(!facility->initialize({"Plindo", {}, {}}));
+        constexpr int kDue = 1000;
+        constexpr int kTurns = 60;
+        for (int i = 0; i < kDue; ++i)
+            QVERIFY(!facility->schedule(reminder(i + 1, clock.now().addMSecs(1 + qint64(i) * kTurns * 1000 / kDue))));
+        QTest::qWait(0);
+        const int pendingWritesBefore = prefs.pendingWrites;
+        const qsizetype bound = PendingNotificationStore::kMaxHandedOver;
+        const auto turn = [&] {
+            clock.advanceSecs(1);
+            facility->scheduler().checkDue();
+            QTest::qWait(0);
+        };
+        for (int second = 0; second < kTurns; ++second)
+            turn();
+
+        QCOMPARE(presenter->shown.size(), bound);
+        const PendingNotification summary = presenter->shown.last();
+        QCOMPARE(summary.launchArgument, QStringLiteral("today"));
+        QCOMPARE(presenter->shown.at(bound - 2).id, int(bound - 1));
+        QVERIFY(presenter->shownAgain.size() < kTurns);
+        const QString counted = QStringLiteral("另有 %1 条提醒到时间").arg(kDue - bound + 1);
+        QCOMPARE(presenter->shownAgain.last().title, counted);
+        QVERIFY2(prefs.lengths.size() <= kTurns + 1, qPrintable(QString::number(prefs.lengths.size())));
+        // The pending list, which a hundred thousand items make long, is not written whole again for each
+        // turn that hands reminders out.
+        QVERIFY2(prefs.pendingWrites - pendingWritesBefore < kTurns / 4,
+                 qPrintable(QString::number(prefs.pendingWrites - pendingWritesBefore)));
+        // They leave it within a moment all the same.
+        QTRY_VERIFY(PendingNotificationStore(prefs).load().isEmpty());
+        QCOMPARE(*std::max_element(prefs.lengths.cbegin(), prefs.lengths.cend()), bound);
+        QCOMPARE(PendingNotificationStore(prefs).loadHandedOver().size(), bound);
+
+        // A click on the summary opens Today.
+        QStringList opened;
+        connect(facility.get(), &NotificationFacility::responded, this,
+                [&opened](const NotificationResponse& raw) { opened << raw.payload.value_or(QString()); });
+        presenter->press(summary.id, QStringLiteral("default"));
+        QCOMPARE(opened, QStringList{QStringLiteral("today")});
+
+        // One closed makes room for the next on its own; the one after it is counted.
+        presenter->dismiss(1);
+        for (int id : {kDue + 1, kDue + 2})
+            QVERIFY(!facility->schedule(reminder(id, clock.now().addMSecs(500))));
+        turn();
+        QCOMPARE(presenter->shown.last().id, kDue + 1);
+        QCOMPARE(presenter->shownAgain.last().title, QStringLiteral("另有 %1 条提醒到时间").arg(kDue - bound + 2));
+        // The summary closed: the next one counted starts a new one, heard again.
+        presenter->dismiss(summary.id);
+        QVERIFY(!facility->schedule(reminder(kDue + 3, clock.now().addMSecs(500))));
+        turn();
+        QCOMPARE(presenter->shown.last().id, summary.id);
+        QCOMPARE(presenter->shown.last().title, QStringLiteral("另有 1 条提醒到时间"));
+
+        facility.reset();
+        QCOMPARE(withdrawals, 1);
+        const QList<PendingNotification> handedOver = PendingNotificationStore(prefs).loadHandedOver();
+        QCOMPARE(handedOver.size(), bound);
+        QCOMPARE(handedOver.last().id, summary.id);
+    }
+
     // A rebuild of the reminders (cancel all, ask for each again; a time already past is not scheduled)
     // leaves on the desktop what is shown, unless its item is done or deleted (not asked for again) or its
     // texts changed (replaced, quietly); what stays is handed over at quitting as before.
@@ -373,9 +468,10 @@ private slots:
                 QVERIFY(!crashed->schedule(reminder(id, clock.now().addSecs(10 * id))));
             clock.advanceSecs(25);
             crashed->scheduler().checkDue();
-            QCOMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), (QList<int>{1, 2}));
+            // Written down at the end of the turn.
+            QTRY_COMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), (QList<int>{1, 2}));
             presenter->dismiss(1);
-            QCOMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), QList<int>{2});
+            QTRY_COMPARE(idsOf(PendingNotificationStore(prefs).loadHandedOver()), QList<int>{2});
             // Ends before the agent has shown its list (a crash leaves the same list).
             crashed.reset();
         }

@@ -4,9 +4,14 @@
 #include "services/storage/pending_notification_store.h"
 #include "test_registry.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <random>
 
 // The in-process scheduler on a fake wall clock: what is due fires, what is far away waits, and a jump
 // of the clock (or a sleep) is caught at the next check.
@@ -139,6 +144,98 @@ private slots:
         // Both were due and already taken out before the first listener ran.
         QCOMPARE(fired, (QList<int>{1, 2}));
         QVERIFY(scheduler.contains(10));
+    }
+
+    // Through random adds (one or many, ids met before among them), removals, clears and checks, every check
+    // hands out exactly what a plain list holds due by then, in due order, and arms for the first one left.
+    void checksAgreeWithAPlainListThroughAnyChanges()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QSignalSpy due(&scheduler, &NotificationScheduler::due);
+        QHash<int, DateTime> plain;
+        std::mt19937 random(93);
+        const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+        const auto someTime = [&] { return clock.now().addMSecs(qint64(below(240'000)) - 20'000).toUtc(); };
+        for (int step = 0; step < 4000; ++step) {
+            const int id = below(80);
+            const int kind = below(12);
+            if (kind < 4) {
+                const DateTime when = someTime();
+                scheduler.add(at(id, when));
+                plain.insert(id, when);
+            } else if (kind < 5) {
+                QList<PendingNotification> many;
+                for (int k = below(30); k > 0; --k) {
+                    many.append(at(below(80), someTime()));
+                    plain.insert(many.last().id, many.last().at);
+                }
+                scheduler.add(many);
+            } else if (kind < 7) {
+                QCOMPARE(scheduler.remove(id), plain.remove(id));
+            } else if (kind < 8 && below(30) == 0) {
+                scheduler.clear();
+                plain.clear();
+            } else {
+                clock.set(clock.now().addMSecs(below(8000)));
+                due.clear();
+                scheduler.checkDue();
+                QList<std::pair<DateTime, int>> expected;
+                for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+                    if (it.value() <= clock.now())
+                        expected.append({it.value(), it.key()});
+                }
+                std::sort(expected.begin(), expected.end());
+                QList<int> expectedIds;
+                for (const auto& [when, dueId] : std::as_const(expected)) {
+                    expectedIds.append(dueId);
+                    plain.remove(dueId);
+                }
+                QCOMPARE(ids(due), expectedIds);
+                qint64 wait = -1;
+                if (!plain.isEmpty()) {
+                    const DateTime first = *std::min_element(plain.cbegin(), plain.cend());
+                    wait = std::clamp<qint64>(clock.now().msecsTo(first), 0, NotificationScheduler::kMaxWaitMs);
+                }
+                QCOMPARE(scheduler.armedIntervalMs(), int(wait));
+            }
+            QCOMPARE(scheduler.pending().size(), plain.size());
+        }
+    }
+
+    // A check takes out what is due without looking at what waits: with a hundred thousand reminders ahead,
+    // two thousand checks that each find one due cost less than two hundred passes over the pending set (each
+    // check looking at every one would cost two thousand).
+    void aCheckLooksOnlyAtWhatIsDue()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        NotificationScheduler scheduler;
+        QList<PendingNotification> ahead;
+        constexpr int kPending = 100'000;
+        for (int i = 0; i < kPending; ++i)
+            ahead.append(at(i + 1, clock.now().addSecs(i + 1)));
+        scheduler.add(ahead);
+        ahead.clear();
+        double pass = std::numeric_limits<double>::max();
+        for (int k = 0; k < 3; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            qint64 sum = 0;
+            for (const PackedNotification& packed : scheduler.snapshot())
+                sum += packed.at().toMSecsSinceEpoch() & 1;
+            pass = std::min(pass, double(timer.nsecsElapsed()) + double(sum & 1));
+        }
+        int fired = 0;
+        connect(&scheduler, &NotificationScheduler::due, this, [&fired] { ++fired; });
+        QElapsedTimer timer;
+        timer.start();
+        for (int check = 0; check < 2000; ++check) {
+            clock.advanceSecs(1);
+            scheduler.checkDue();
+        }
+        const double checks = double(timer.nsecsElapsed());
+        QCOMPARE(fired, 2000);
+        QVERIFY2(checks < 200 * pass, qPrintable(QStringLiteral("%1 passes").arg(checks / pass)));
     }
 
     // Whatever the texts, the scheduler hands back exactly what it was given: in the pending list, in the

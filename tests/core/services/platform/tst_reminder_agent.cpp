@@ -231,6 +231,36 @@ private slots:
         QCOMPARE(rig.presenter->shownAgain.last().id, 5000);
     }
 
+    // Reminders falling due together while the program is closed: the agent shows each on its own while the
+    // desktop holds fewer than a hundred of them, then one summary that counts the rest, whose click opens
+    // Today in the program.
+    void manyDueTogetherAreCountedInOneSummary()
+    {
+        FakeClock clock(FakeClock::at(2025, 3, 7, 9, 0));
+        Rig rig;
+        QList<PendingNotification> list;
+        constexpr int kDue = 300;
+        for (int id = 1; id <= kDue; ++id)
+            list.append(reminder(id, clock.now().addSecs(30)));
+        rig.leavePending(list);
+        const QByteArray secret = rig.leaveHandedOver({});
+        rig.agent.takeOver();
+        clock.advanceSecs(60);
+        rig.agent.scheduler().checkDue();
+        QTest::qWait(0);
+        const qsizetype bound = PendingNotificationStore::kMaxHandedOver;
+        QCOMPARE(rig.presenter->shown.size(), bound);
+        const PendingNotification summary = rig.presenter->shown.last();
+        QCOMPARE(summary.title, QStringLiteral("另有 %1 条提醒到时间").arg(kDue - bound + 1));
+        QVERIFY(rig.presenter->shownAgain.isEmpty());
+
+        rig.presenter->press(summary.id, QStringLiteral("default"));
+        QCOMPARE(rig.links.size(), 1);
+        const LinkRoute route = LinkRoute::of(AppLink::parse(rig.links.first()));
+        QCOMPARE(route.notificationArgument, QStringLiteral("today"));
+        QVERIFY(NotificationLink::proves(route.notificationArgument, route.notificationProof, secret));
+    }
+
     // A mark later than the clock was written by a clock that was ahead (a start before network time
     // corrected it): it silences nothing that falls due from now on, with the program closed.
     void aMarkAheadOfTheClockSilencesNothing_data()
