@@ -229,31 +229,6 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// The per-user key of the list a kind's records are stored in.
-QString listKeyOf(SyncEntity entity)
-{
-    switch (entity) {
-    case SyncEntity::Item:
-        return StorageKeys::items;
-    case SyncEntity::Routine:
-        return StorageKeys::routines;
-    case SyncEntity::SpecialDay:
-        return StorageKeys::specialDays;
-    case SyncEntity::LifeGoal:
-        return StorageKeys::lifeGoals;
-    case SyncEntity::Inspiration:
-        return StorageKeys::inspirations;
-    case SyncEntity::FocusSession:
-        return StorageKeys::focusSessions;
-    case SyncEntity::WishPlan:
-        return StorageKeys::wishPlans;
-    case SyncEntity::RoutineCheckin:
-    case SyncEntity::Unknown:
-        break;
-    }
-    return StorageKeys::routineCheckins;
-}
-
 // Why a pulled record is not taken: past the table itself, or its list has no room for it now.
 struct PulledRefusal {
     QString reason;           // for the log, such as "列表已有 200 条"
