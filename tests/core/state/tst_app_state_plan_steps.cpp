@@ -1,6 +1,9 @@
 #include "app_state_fixture.h"
+#include "fakes/held_sqlite_writer.h"
 #include "models/wish_plan_undo.h"
 #include "test_registry.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -320,11 +323,13 @@ private slots:
     // works on the lists as they are then, and both changes are stored.
     void saveInterleavedWithAnotherOperation()
     {
-        AppStateFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        AppStateFixture f(path);
         f.loadWithoutSamples();
         const SwimPlan swim(f);
         QList<Routine>& routines = AppStateTestAccess::mutableRoutines(*f.state);
-        // Lists this long are written from a worker thread, so the save really waits.
+        // Lists this long are written from a worker thread, held below until the others have run.
         for (int i = 0; i < 250; ++i) {
             AppStateTestAccess::items(*f.state).append(
                 Item(QStringLiteral("filler-%1").arg(i), QStringLiteral("喝水"), f.clock.now(), f.clock.now()));
@@ -342,12 +347,15 @@ private slots:
             planRoutine(QStringLiteral("cook"), AppStateTestAccess::wishPlans(*f.state).last(), 0, f.at(3, 1)));
 
         QSignalSpy changed(f.state.get(), &AppState::changed);
+        HeldSqliteWriter held(path, HeldSqliteWriter::Point::Opening);
         QCoro::Task<void> pausing = f.state->pauseWishPlan(swim.planId);
+        QVERIFY(held.waitUntilHeld());
         QCOMPARE(changed.count(), 0); // still saving
         QCoro::Task<Routine> adding = f.state->addRoutine(Routine(QStringLiteral("stretch"), QStringLiteral("拉伸"),
                                                                   RecurrenceType::daily, {}, 22, 0, f.clock.now()));
         QCoro::Task<QList<Item>> deleting = f.state->deleteItem(goggles.id);
         QCoro::Task<void> achieving = f.state->toggleLifeGoalAchieved(cooking.id);
+        held.release();
         await(std::move(pausing));
         const Routine stretch = await(std::move(adding));
         await(std::move(deleting));
