@@ -20,8 +20,9 @@ class QPlainTextEdit;
 class QPushButton;
 class SwitchRow;
 
-// The form of a special day in the editor sheet: kind, title, relation (birthdays), date with its preview,
-// year and repeat switches, reminder chips, colour and note. "记录这个日子" / "保存修改" saves and closes.
+// What a day is made of, in the editor sheet: its kind, title, relation (birthdays only), date and how far it
+// is, whether the year is known and it comes back each year, when to be reminded, colour and note. Saving
+// closes the sheet once the day is kept; when its list has no room, the sheet stays with what was typed.
 class SpecialDayEditorForm final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SpecialDayEditorForm)
