@@ -9,6 +9,7 @@
 #include "sync/sync_log.h"
 #include "utils/clock.h"
 #include "utils/logical_day.h"
+#include "utils/pooled_runs.h"
 #include "utils/timer_source.h"
 
 #include <QCoro/QCoroFuture>
@@ -16,8 +17,6 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <map>
 #include <vector>
 
@@ -116,17 +115,6 @@ PulledMeasure measurePulledItem(const Item& held, const SyncRecord& pulled)
     return measurePulled(held);
 }
 
-// Runs `work(begin, end)` over [0, count) in runs on the pool threads, and waits for them.
-template <typename Work> void inRuns(qsizetype count, const Work& work)
-{
-    const qsizetype runs = qMax(1, QThreadPool::globalInstance()->maxThreadCount()) * 4;
-    std::vector<std::pair<qsizetype, qsizetype>> ranges;
-    for (qsizetype i = 0; i < runs; ++i)
-        ranges.emplace_back(count * i / runs, count * (i + 1) / runs);
-    QtConcurrent::blockingMap(
-        ranges, [&work](const std::pair<qsizetype, qsizetype>& range) { work(range.first, range.second); });
-}
-
 // Clears dirty unless the record changed again after the copy the service took.
 template <typename List, typename Record>
 bool clearDirtyIn(List& records, RecordIndex<Record>& index, const SyncRecord& accepted)
@@ -180,7 +168,7 @@ public:
         m_base = records.constData();
         m_count = records.size();
         m_slots.assign(size_t(m_count), Slot());
-        inRuns(m_count, [this, &records, &wanted](qsizetype begin, qsizetype end) {
+        inPooledRuns(m_count, [this, &records, &wanted](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
                 const SyncRecord& record = records.at(i);
                 if (!wanted(record))
@@ -272,9 +260,8 @@ public:
     {
         if (m_checkins.take(key, done, timed, held, times))
             return std::nullopt;
-        const qsizetype before = held.contains(key) ? RecordLimits::checkinBytes(key, times.contains(key)) : 0;
         return PulledRefusal{u"打卡超过 " + RecordLimits::megabytes(RecordLimits::kCheckinBytes), true, false,
-                             RecordLimits::checkinBytes(key, timed) - before};
+                             CheckinWeight::growth(key, done, timed, held, times)};
     }
 
     // Whether the list now has the room one of the records waiting for it needs.

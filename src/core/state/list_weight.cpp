@@ -1,7 +1,6 @@
 #include "list_weight.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include "utils/pooled_runs.h"
 
 RecordLimits::ListLimits listLimitsOf(SyncEntity entity)
 {
@@ -40,28 +39,29 @@ std::optional<ListRefusal> ListWeight::refusal(qsizetype joined, qsizetype other
 
 void ListWeight::inRuns(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work)
 {
-    if (count < kPooledRecords) {
+    if (count < kPooledRecords)
         work(0, count);
-        return;
-    }
-    const qsizetype runs = qMax(1, QThreadPool::globalInstance()->maxThreadCount()) * 4;
-    std::vector<std::pair<qsizetype, qsizetype>> ranges;
-    for (qsizetype i = 0; i < runs; ++i)
-        ranges.emplace_back(count * i / runs, count * (i + 1) / runs);
-    QtConcurrent::blockingMap(ranges,
-                              [&work](const std::pair<qsizetype, qsizetype>& range) { work(range.first, range.second); });
+    else
+        inPooledRuns(count, work);
 }
 
 bool CheckinWeight::take(const QString& key, bool done, bool timed, const OrderedStringSet& held,
                          const QMap<QString, DateTime>& times)
 {
-    total(held, times);
+    const qsizetype grows = growth(key, done, timed, held, times);
+    const qsizetype total = this->total(held, times);
+    if (grows > 0 && total + grows > RecordLimits::kCheckinBytes)
+        return false;
+    *m_total += grows;
+    return true;
+}
+
+qsizetype CheckinWeight::growth(const QString& key, bool done, bool timed, const OrderedStringSet& held,
+                                const QMap<QString, DateTime>& times)
+{
     const qsizetype before = held.contains(key) ? RecordLimits::checkinBytes(key, times.contains(key)) : 0;
     const qsizetype after = done ? RecordLimits::checkinBytes(key, timed) : 0;
-    if (after > before && *m_total - before + after > RecordLimits::kCheckinBytes)
-        return false;
-    *m_total += after - before;
-    return true;
+    return after - before;
 }
 
 qsizetype CheckinWeight::total(const OrderedStringSet& held, const QMap<QString, DateTime>& times)

@@ -165,6 +165,9 @@ public:
               const QMap<QString, DateTime>& times);
     // The bytes the check-ins held take now.
     qsizetype total(const OrderedStringSet& held, const QMap<QString, DateTime>& times);
+    // What holding the check-in so adds to those bytes (less than 0 when it frees some).
+    static qsizetype growth(const QString& key, bool done, bool timed, const OrderedStringSet& held,
+                            const QMap<QString, DateTime>& times);
 
 private:
     std::optional<qsizetype> m_total;
